@@ -1,0 +1,37 @@
+// The CPU command and the processor choice.
+#include <array>
+
+#include "shell/commands.hpp"
+
+namespace kova {
+
+void selectCpuType(ProgramState& state, CpuType cpu) {
+    state.cpu = cpu;
+    state.validOpcodes = validOpcodesFor(cpu);
+}
+
+void runCpu(ProgramState& state, const CommandArgs& args) {
+    if (args.count == 0) {
+        state.console.printLine("Error - Specify a CPU type: 6502, 65C02 or 65816.");
+        return;
+    }
+    if (args.count >= 2) {
+        state.console.printLine("Error - Only a single CPU type may be specified.");
+        return;
+    }
+    struct CpuName {
+        std::string_view name;
+        CpuType cpu;
+    };
+    constexpr std::array<CpuName, 3> cpuNames = {{
+        {"6502", CpuType::mos6502}, {"65C02", CpuType::wdc65c02}, {"65816", CpuType::wdc65816}}};
+    for (const CpuName& entry : cpuNames) {
+        if (args.arg(1) == entry.name) {
+            selectCpuType(state, entry.cpu);
+            return;
+        }
+    }
+    state.console.printLine("Error - CPU type must be 6502, 65C02 or 65816.");
+}
+
+}  // namespace kova

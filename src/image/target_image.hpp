@@ -1,0 +1,40 @@
+#pragma once
+// The file under disassembly: header length, the open file, the current address, and the
+// one rule for reading bytes at an address. The origin lives in symbol record 0.
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/files.hpp"
+
+namespace kova {
+
+class TargetImage {
+public:
+    bool fileOpen() const { return file_.isOpen(); }
+    // Replaces the open file; the old one stays open when the new one cannot be opened.
+    bool open(const std::string& path, std::string& errorText);
+
+    std::int32_t headerLength = 0;
+    std::int32_t currentAddress = 0;
+
+    // Bytes at an address under the given origin; outside the file they read as 0.
+    void readImageBytes(std::int32_t address, std::int32_t origin, std::span<std::uint8_t> out);
+    // Bytes at an image offset (0 = first byte after the header), for search and export.
+    // Reads straight through, without the block cache: these move whole pieces.
+    bool readAtImageOffset(std::int64_t imageOffset, std::span<std::uint8_t> out) const;
+    std::int64_t fileLength() const { return file_.length(); }
+
+    // Each command sees the file as it is on disk when it starts.
+    void dropCache() { cacheValid_ = false; }
+
+private:
+    static constexpr std::int64_t blockSize = 16384;
+
+    ReadOnlyFile file_;
+    std::array<std::uint8_t, blockSize> cache_{};
+    std::int64_t cacheStart_ = 0;
+    bool cacheValid_ = false;
+};
+
+}  // namespace kova

@@ -1,0 +1,42 @@
+#pragma once
+// The screen and keyboard as the commands see them.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kova {
+
+inline constexpr int noKey = -1;
+
+class Console {
+public:
+    virtual ~Console() = default;
+
+    // Output is buffered; implementations flush before every read of input.
+    virtual void print(std::string_view text) = 0;
+    void printLine(std::string_view text) {
+        print(text);
+        print("\n");
+    }
+    virtual void clearScreen() = 0;
+    virtual void moveToColumn(int column) = 0;  // 1-based, on the current line
+    virtual void setCursorVisible(bool visible) = 0;
+    virtual void bell() = 0;
+    virtual void flush() = 0;
+    // Wipes a message on the current line: column 1, blanks, column 1 on a terminal;
+    // elsewhere a plain line end.
+    virtual void eraseLine(int width) = 0;
+    // Transient text at a column of the current line (file dump progress); terminal only.
+    virtual void showProgressAt(int column, std::string_view text) = 0;
+
+    // One line typed at the prompt, without its line end; nullopt at end of input.
+    virtual std::optional<std::string> readLine() = 0;
+    // One key press without Enter; noKey at end of input.
+    virtual int readKey() = 0;
+    // One key if one is waiting, else noKey; never blocks.
+    virtual int pollKey() = 0;
+    // True when keys come from a person at a terminal.
+    virtual bool isInteractive() const = 0;
+};
+
+}  // namespace kova

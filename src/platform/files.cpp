@@ -1,0 +1,357 @@
+#include "platform/files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kova {
+namespace {
+
+constexpr std::size_t writeBufferSize = 1 << 16;
+
+std::string normaliseSeparators(std::string_view name) {
+    std::string path(name);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The entry of a directory whose name matches case-insensitively, first in byte order.
+std::optional<std::string> matchInDirectory(const std::string& directory, std::string_view component) {
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (dir == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> best;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName(entry->d_name);
+        if (equalsIgnoringCase(entryName, component) && (!best || entryName < *best)) {
+            best = std::string(entryName);
+        }
+    }
+    ::closedir(dir);
+    return best;
+}
+
+// Resolves every component case-insensitively; the last one may be missing when
+// allowMissingLast is set, and is then kept as given.
+std::optional<std::string> resolvePath(const std::string& path, bool allowMissingLast) {
+    std::string resolved;
+    std::size_t pos = 0;
+    if (!path.empty() && path[0] == '/') {
+        resolved = "/";
+        pos = 1;
+    }
+    while (pos <= path.size()) {
+        std::size_t slash = path.find('/', pos);
+        const bool last = slash == std::string::npos;
+        if (last) {
+            slash = path.size();
+        }
+        const std::string component = path.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (component.empty() || component == "." || component == "..") {
+            if (!component.empty()) {
+                resolved += component;
+            }
+            if (!last) {
+                if (!resolved.empty() && resolved.back() != '/') {
+                    resolved += '/';
+                }
+                continue;
+            }
+            break;
+        }
+        const std::string exact = resolved + component;
+        std::string chosen;
+        if (exists(exact)) {
+            chosen = component;
+        } else if (auto match = matchInDirectory(resolved, component)) {
+            chosen = *match;
+        } else if (last && allowMissingLast) {
+            chosen = component;
+        } else {
+            return std::nullopt;
+        }
+        resolved += chosen;
+        if (last) {
+            break;
+        }
+        resolved += '/';
+    }
+    return resolved;
+}
+
+}  // namespace
+
+std::optional<std::string> findExistingFile(std::string_view name) {
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    const std::string path = normaliseSeparators(name);
+    if (isRegularFile(path)) {
+        return path;
+    }
+    auto resolved = resolvePath(path, false);
+    if (resolved && isRegularFile(*resolved)) {
+        return resolved;
+    }
+    return std::nullopt;
+}
+
+std::string pathForWriting(std::string_view name) {
+    const std::string path = normaliseSeparators(name);
+    if (exists(path)) {
+        return path;
+    }
+    if (auto resolved = resolvePath(path, true)) {
+        return *resolved;
+    }
+    return path;
+}
+
+// ---------------------------------------------------------------- ReadOnlyFile
+
+ReadOnlyFile::~ReadOnlyFile() { close(); }
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), errorText_(std::move(other.errorText_)) {}
+
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        errorText_ = std::move(other.errorText_);
+    }
+    return *this;
+}
+
+bool ReadOnlyFile::open(const std::string& path) {
+    close();
+    // O_NONBLOCK keeps a FIFO from hanging the open; only regular files are accepted.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        errorText_ = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        errorText_ = "not a regular file";
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    fd_ = fd;
+    return true;
+}
+
+void ReadOnlyFile::close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+std::int64_t ReadOnlyFile::length() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+bool ReadOnlyFile::readAt(std::int64_t offset, std::span<std::uint8_t> buffer) const {
+    std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+    std::size_t skip = 0;
+    if (offset < 0) {
+        // Bytes before the start of the file read as zero.
+        const auto before = static_cast<std::uint64_t>(-offset);
+        if (before >= buffer.size()) {
+            return true;
+        }
+        skip = static_cast<std::size_t>(before);
+        offset = 0;
+    }
+    if (fd_ < 0) {
+        return true;
+    }
+    std::size_t done = skip;
+    while (done < buffer.size()) {
+        const ssize_t n = ::pread(fd_, buffer.data() + done, buffer.size() - done,
+                                  static_cast<off_t>(offset + static_cast<std::int64_t>(done - skip)));
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break;  // end of file: the rest stays zero
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// -------------------------------------------------------------- BufferedWriter
+
+void BufferedWriter::reset(int fd) {
+    fd_ = fd;
+    buffer_.clear();
+    buffer_.reserve(writeBufferSize);
+    failed_ = false;
+    errorText_.clear();
+}
+
+void BufferedWriter::fail(int error) {
+    if (!failed_) {
+        failed_ = true;
+        errorText_ = std::strerror(error);
+    }
+}
+
+bool BufferedWriter::flushBuffer() {
+    std::size_t done = 0;
+    while (done < buffer_.size() && !failed_) {
+        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            fail(n < 0 ? errno : ENOSPC);
+        }
+    }
+    buffer_.clear();
+    return !failed_;
+}
+
+bool BufferedWriter::write(std::string_view bytes) {
+    if (fd_ < 0 || failed_) {
+        return false;
+    }
+    buffer_.append(bytes);
+    if (buffer_.size() >= writeBufferSize) {
+        return flushBuffer();
+    }
+    return true;
+}
+
+bool BufferedWriter::write(std::span<const std::uint8_t> bytes) {
+    return write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool BufferedWriter::closeDescriptor() {
+    if (fd_ < 0) {
+        return !failed_;
+    }
+    flushBuffer();
+    if (::close(fd_) != 0) {
+        fail(errno);
+    }
+    fd_ = -1;
+    return !failed_;
+}
+
+// ------------------------------------------------------------ AtomicFileWriter
+
+AtomicFileWriter::~AtomicFileWriter() { abandon(); }
+
+bool AtomicFileWriter::open(const std::string& path) {
+    abandon();
+    reset(-1);
+    path_ = path;
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string pattern = directory + ".kova-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        fail(errno);
+        return false;
+    }
+    // mkstemp creates 0600; give the file the mode an ordinary create would.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    reset(fd);
+    tempPath_ = name.data();
+    return true;
+}
+
+bool AtomicFileWriter::commit() {
+    if (fd_ < 0) {
+        return false;
+    }
+    bool ok = closeDescriptor();
+    if (ok && ::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+        fail(errno);
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(tempPath_.c_str());
+    }
+    tempPath_.clear();
+    return ok;
+}
+
+void AtomicFileWriter::abandon() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+    }
+}
+
+// ------------------------------------------------------------------ AppendFile
+
+AppendFile::~AppendFile() { close(); }
+
+bool AppendFile::open(const std::string& path) {
+    close();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    reset(fd);
+    if (fd < 0) {
+        fail(errno);
+        return false;
+    }
+    return true;
+}
+
+bool AppendFile::close() { return closeDescriptor(); }
+
+}  // namespace kova

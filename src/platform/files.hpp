@@ -1,0 +1,103 @@
+#pragma once
+// Files as the commands see them: names are matched case-insensitively, "\" is "/",
+// reads past the end give zeros, and replaced files are written whole or not at all.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kova {
+
+// The path of an existing regular file for a typed name (exact spelling first, then each
+// component matched case-insensitively, first match in byte order); nullopt if none.
+std::optional<std::string> findExistingFile(std::string_view name);
+
+// Where a file that a command creates or replaces goes: the existing case-insensitive match,
+// else the name exactly as given.
+std::string pathForWriting(std::string_view name);
+
+// The target file and symbol files: read only, raw bytes.
+class ReadOnlyFile {
+public:
+    ReadOnlyFile() = default;
+    ~ReadOnlyFile();
+    ReadOnlyFile(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // Opens a regular file; false (and errorText set) when it cannot be opened.
+    bool open(const std::string& path);
+    bool isOpen() const { return fd_ >= 0; }
+    void close();
+    // The length now on disk; 0 when it cannot be read.
+    std::int64_t length() const;
+    // Fills the whole buffer from the offset; bytes before 0 or past the end are 0.
+    // Returns false on a read error (the buffer is then zero-filled past what was read).
+    bool readAt(std::int64_t offset, std::span<std::uint8_t> buffer) const;
+    const std::string& errorText() const { return errorText_; }
+
+private:
+    int fd_ = -1;
+    std::string errorText_;
+};
+
+// Buffered writes to one descriptor; the first error is kept and stops further writes.
+class BufferedWriter {
+public:
+    BufferedWriter() = default;
+    BufferedWriter(const BufferedWriter&) = delete;
+    BufferedWriter& operator=(const BufferedWriter&) = delete;
+
+    bool write(std::string_view bytes);
+    bool write(std::span<const std::uint8_t> bytes);
+    bool failed() const { return failed_; }
+    // Why the first failed operation failed, e.g. "No space left on device".
+    const std::string& errorText() const { return errorText_; }
+
+protected:
+    ~BufferedWriter() = default;
+    bool flushBuffer();
+    void fail(int error);
+    void reset(int fd);
+    // Closes the descriptor after flushing; false when either failed.
+    bool closeDescriptor();
+
+    int fd_ = -1;
+
+private:
+    std::string buffer_;
+    bool failed_ = false;
+    std::string errorText_;
+};
+
+// Creates or replaces a file atomically: the bytes go to a temporary file in the same
+// directory, which replaces the target only when commit() succeeds.
+class AtomicFileWriter final : public BufferedWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+
+    bool open(const std::string& path);
+    // Flushes, closes and renames into place; on failure the old file stays.
+    bool commit();
+    // Removes the temporary file; the old file stays.
+    void abandon();
+
+private:
+    std::string path_;
+    std::string tempPath_;
+};
+
+// A text file opened for appending (the dump file).
+class AppendFile final : public BufferedWriter {
+public:
+    AppendFile() = default;
+    ~AppendFile();
+
+    bool open(const std::string& path);
+    bool close();
+};
+
+}  // namespace kova

@@ -1,0 +1,47 @@
+#pragma once
+// The console on standard input and output. Control sequences are written only when
+// standard output is a terminal; keys are read raw only when standard input is one.
+#include <string>
+
+#include "platform/console.hpp"
+
+namespace kova {
+
+class StreamConsole final : public Console {
+public:
+    StreamConsole(int inputFd, int outputFd);
+    ~StreamConsole() override;
+    StreamConsole(const StreamConsole&) = delete;
+    StreamConsole& operator=(const StreamConsole&) = delete;
+
+    void print(std::string_view text) override;
+    void clearScreen() override;
+    void moveToColumn(int column) override;
+    void setCursorVisible(bool visible) override;
+    void bell() override;
+    void flush() override;
+    void eraseLine(int width) override;
+    void showProgressAt(int column, std::string_view text) override;
+
+    std::optional<std::string> readLine() override;
+    int readKey() override;
+    int pollKey() override;
+    bool isInteractive() const override { return inputIsTerminal_; }
+
+private:
+    bool fillInput(bool wait);
+    void writeControl(std::string_view sequence);
+
+    int inputFd_;
+    int outputFd_;
+    bool inputIsTerminal_;
+    bool outputIsTerminal_;
+    bool cursorHidden_ = false;
+    bool outputFailed_ = false;
+    std::string output_;
+    std::string input_;
+    std::size_t inputPos_ = 0;
+    bool inputEnded_ = false;
+};
+
+}  // namespace kova

@@ -1,0 +1,36 @@
+#pragma once
+// What differs between kova and telvo; everything else is shared code.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace kova {
+
+using AddressHook = std::int32_t (*)(std::int32_t);
+
+struct BuildProfile {
+    std::string_view programName;      // "KOVA" / "TELVO"
+    std::string_view startBanner;      // v1.20 line without the maker's notice
+    std::string_view helpBanner;       // v1.30 line without the maker's notice
+    std::string_view usageLine;
+    std::string_view defaultSymbolFile;     // tested at start-up
+    std::string_view defaultSymbolCommand;  // run when it exists
+    bool hasCpuChoice;   // CPU command and the 6502/65C02 opcode sets
+    bool hasOrgCommand;
+    bool hasSfxAbsCommands;
+    // kova adds 65536 to a negative 8-bit branch target; telvo shows it as the hook gives it.
+    bool correctsNegativeBranch;
+    AddressHook absoluteToSfx;
+    AddressHook sfxToAbsolute;
+    std::string_view sourceHeaderStars;  // lines 1 and 5 of a source file header
+    std::string_view sourceHeaderTitle;  // line 3
+    std::span<const std::string_view> helpLines;  // after the help banner
+};
+
+// Shared by both programs' banners; at most 40 characters.
+inline constexpr std::string_view makersNotice = "(c) 2026 The KOVA and TELVO developers";
+
+const BuildProfile& kovaProfile();
+const BuildProfile& telvoProfile();
+
+}  // namespace kova

@@ -1,0 +1,76 @@
+#include "shell/arguments.hpp"
+
+#include <string>
+
+namespace kova {
+namespace {
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
+bool isHexText(std::string_view text) {
+    for (char c : text) {
+        if (hexDigitValue(c) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::int32_t hexValue(std::string_view text) {
+    std::uint32_t value = 0;
+    for (char c : text) {
+        const int digit = hexDigitValue(c);
+        if (digit < 0) {
+            break;
+        }
+        value = (value << 4) | static_cast<std::uint32_t>(digit);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t addressOrLabel(const SymbolTable& symbols, std::string_view text) {
+    if (isHexText(text)) {
+        return hexValue(text);
+    }
+    return symbols.addressOfLabel(text);
+}
+
+bool isSixDigitHex(std::string_view text) { return text.size() <= 6 && isHexText(text); }
+
+void appendHex(std::string& out, std::uint32_t value, int digits) {
+    char buffer[8];
+    for (int i = digits - 1; i >= 0; --i) {
+        buffer[i] = hexDigits[value & 0xF];
+        value >>= 4;
+    }
+    out.append(buffer, static_cast<std::size_t>(digits));
+}
+
+std::string hexText(std::uint32_t value, int digits) {
+    std::string out;
+    appendHex(out, value, digits);
+    return out;
+}
+
+std::string hexTextShort(std::uint32_t value) {
+    std::string out;
+    do {
+        out.insert(out.begin(), hexDigits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    return out;
+}
+
+}  // namespace kova

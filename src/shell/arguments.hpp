@@ -1,0 +1,27 @@
+#pragma once
+// Hexadecimal text, and the rule that hex-only text is a number and anything else a label.
+#include <cstdint>
+#include <string_view>
+
+#include "symbols/symbol_table.hpp"
+
+namespace kova {
+
+// True when every character is one of 0-9, A-F; the empty text counts as hexadecimal.
+bool isHexText(std::string_view text);
+// The leading hexadecimal digits as an unsigned number, keeping the low 32 bits; 0 when
+// the text does not start with a digit.
+std::int32_t hexValue(std::string_view text);
+// A hex-only text is its value, anything else the address of the label of that name, or -1.
+std::int32_t addressOrLabel(const SymbolTable& symbols, std::string_view text);
+// At most six characters, all hexadecimal digits: the typed-address check of LAB, DC, REG.
+bool isSixDigitHex(std::string_view text);
+
+// Upper-case hexadecimal, zero-padded to `digits`; of a longer value only the rightmost
+// digits (negative values in 32-bit two's complement).
+void appendHex(std::string& out, std::uint32_t value, int digits);
+std::string hexText(std::uint32_t value, int digits);
+// Upper-case hexadecimal without leading zeros.
+std::string hexTextShort(std::uint32_t value);
+
+}  // namespace kova

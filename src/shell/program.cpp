@@ -1,0 +1,128 @@
+#include "shell/program.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/files.hpp"
+#include "platform/stream_console.hpp"
+#include "shell/command_line.hpp"
+#include "shell/dispatcher.hpp"
+
+namespace kova {
+namespace {
+
+std::string upperCased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+std::string trimmedBlanks(std::string_view text) {
+    const std::size_t begin = text.find_first_not_of(' ');
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(begin, text.find_last_not_of(' ') + 1 - begin));
+}
+
+// The text before the first "." that is not the first character, else the whole name.
+std::string baseName(const std::string& argument) {
+    const std::size_t dot = argument.find('.');
+    if (dot == std::string::npos || dot == 0) {
+        return argument;
+    }
+    return argument.substr(0, dot);
+}
+
+void loadDefaultSymbols(ProgramState& state) {
+    if (findExistingFile(state.profile.defaultSymbolFile)) {
+        dispatchCommand(state, state.profile.defaultSymbolCommand);
+    }
+}
+
+void printUsage(ProgramState& state) {
+    state.console.printLine("");
+    state.console.printLine(state.profile.usageLine);
+    state.console.printLine("");
+    state.console.printLine("filespec = name of file to load for disassembly");
+}
+
+}  // namespace
+
+std::string commandTail(int argc, char** argv) {
+    std::string tail;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            tail.push_back(' ');
+        }
+        tail.append(argv[i]);
+    }
+    const std::size_t begin = tail.find_first_not_of(' ');
+    return upperCased(begin == std::string::npos ? std::string_view() : std::string_view(tail).substr(begin));
+}
+
+bool startProgram(ProgramState& state, std::string_view tail) {
+    state.console.clearScreen();
+    std::string banner(state.profile.startBanner);
+    banner.append(makersNotice);
+    state.console.printLine(banner);
+    if (state.profile.hasCpuChoice) {
+        selectCpuType(state, CpuType::wdc65816);
+    }
+
+    const std::string rawArgument(tail);
+    const std::string argument = trimmedBlanks(rawArgument);
+    if (rawArgument.empty()) {
+        loadDefaultSymbols(state);
+        return true;
+    }
+    if (argument == "/?" || argument == "-H" || argument == "--HELP") {
+        printUsage(state);
+        return false;
+    }
+    if (findExistingFile(argument)) {
+        dispatchCommand(state, "LOAD " + rawArgument);
+        const std::string base = baseName(argument);
+        if (findExistingFile(base + ".DST")) {
+            dispatchCommand(state, "LSYM " + base);
+        } else {
+            loadDefaultSymbols(state);
+        }
+        return true;
+    }
+    state.console.bell();
+    state.console.printLine("");
+    state.console.printLine("Error-" + argument + " not found.");
+    return true;
+}
+
+void runCommandLoop(ProgramState& state) {
+    while (!state.quitRequested) {
+        std::optional<std::string> line = readCommandLine(state.console);
+        if (!line) {
+            break;  // end of input ends the program as QUIT does
+        }
+        dispatchCommand(state, *line);
+    }
+    state.console.flush();
+}
+
+int runProgram(const BuildProfile& profile, int argc, char** argv) {
+    StreamConsole console(STDIN_FILENO, STDOUT_FILENO);
+    ProgramState state(profile, console);
+    if (const char* printer = std::getenv("LPT1"); printer != nullptr && *printer != '\0') {
+        state.printerPath = printer;
+    }
+    if (startProgram(state, commandTail(argc, argv))) {
+        runCommandLoop(state);
+    }
+    console.flush();
+    return 0;
+}
+
+}  // namespace kova
