@@ -26,6 +26,13 @@ bool add(SymbolTable& table, std::int32_t address, std::string_view name, std::s
     return true;
 }
 
+// Built by append: "C" + std::to_string trips a false -Wrestrict in GCC 12.
+template <class Number>
+std::string numbered(std::string prefix, Number n) {
+    prefix.append(std::to_string(n));
+    return prefix;
+}
+
 void addSwitch(SymbolTable& table, int slot, std::int32_t address, std::string_view type) {
     SymbolRecord& entry = table.record(slot);
     entry.address = address;
@@ -72,7 +79,7 @@ const std::vector<Collision> collisions = {
 TEST(SymbolStore, CollidingAddressesProbeDownwardAndWrap) {
     SymbolTable table;
     for (std::size_t i = 0; i < collisions.size(); ++i) {
-        ASSERT_TRUE(add(table, collisions[i].address, "C" + std::to_string(i)));
+        ASSERT_TRUE(add(table, collisions[i].address, numbered("C", i)));
     }
     for (std::size_t i = 0; i < collisions.size(); ++i) {
         const int slot = firstLabelSlot + static_cast<int>(i);
@@ -85,7 +92,7 @@ TEST(SymbolStore, CollidingAddressesProbeDownwardAndWrap) {
 TEST(SymbolStore, DeletingTheFirstCollisionShiftsTheRunBack) {
     SymbolTable table;
     for (std::size_t i = 0; i < collisions.size(); ++i) {
-        ASSERT_TRUE(add(table, collisions[i].address, "C" + std::to_string(i)));
+        ASSERT_TRUE(add(table, collisions[i].address, numbered("C", i)));
     }
     table.deleteSymbol(firstLabelSlot);
     EXPECT_EQ(table.addressIndexEntry(16379), -1);
@@ -97,7 +104,7 @@ TEST(SymbolStore, DeletingTheFirstCollisionShiftsTheRunBack) {
     for (std::size_t i = 1; i < collisions.size(); ++i) {
         const int slot = table.findSlotByAddress(collisions[i].address);
         ASSERT_GE(slot, firstLabelSlot) << i;
-        EXPECT_EQ(table.findSlotByName("C" + std::to_string(i)), slot) << i;
+        EXPECT_EQ(table.findSlotByName(numbered("C", i)), slot) << i;
     }
 }
 
@@ -242,7 +249,7 @@ TEST(SymbolStore, ClearEmptiesEverythingButTheOrigin) {
 TEST(SymbolStore, HoldsExactlySixThousandSixteenLabels) {
     SymbolTable table;
     for (int i = 0; i < labelCapacity; ++i) {
-        ASSERT_TRUE(add(table, i * 3, "L" + std::to_string(i))) << i;
+        ASSERT_TRUE(add(table, i * 3, numbered("L", i))) << i;
     }
     EXPECT_TRUE(table.labelsFull());
     EXPECT_FALSE(table.insertSymbol(lastSymbolSlot + 1));
