@@ -28,6 +28,7 @@ public:
     std::optional<std::string> readLine() override;
     int readKey() override;
     int pollKey() override;
+    bool inputEnded() const override { return inputEnded_ && inputPos_ == input_.size(); }
     bool isInteractive() const override { return inputIsTerminal_; }
 
 private:
