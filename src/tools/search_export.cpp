@@ -65,7 +65,7 @@ void findSequence(ProgramState& state, std::span<const std::uint8_t> sequence) {
         if (onLine != 0) {
             console.print("\n");
         }
-    } else {
+    } else if (!state.interrupted()) {
         console.printLine("Sequence not found.");
     }
 }
