@@ -291,12 +291,16 @@ TEST(Tmux, CtrlCAtThePromptDiscardsTheTypedText) {
     EXPECT_EQ(terminal.screenText().find("DISCARDED"), std::string::npos);
 }
 
+const std::string replaceQuestion = "Press 'R' to replace, any other key to cancel:";
+
 // Every way out gives the terminal back as it was, with a visible cursor.
 struct ExitCase {
     std::string name;
-    std::string keys;   // pressed at the prompt, or empty
+    std::string keys;   // pressed at the end, or empty
     int signal = 0;     // sent to the program, or 0
     std::string status; // as the shell reports it
+    std::vector<std::string> lines;  // typed first
+    std::string waitRow = "*";       // the last row before the end
 };
 
 void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
@@ -311,6 +315,11 @@ TEST_P(TerminalExit, RestoresModesAndCursor) {
                                      programCommand(Program::kova) + "'; echo $? > status.txt; " +
                                      "stty -g > after.txt; exec sleep 60");
     ASSERT_TRUE(terminal.waitForLastRow("*")) << terminal.screenText();
+    for (const std::string& line : c.lines) {
+        terminal.type(line);
+        terminal.press("Enter");
+    }
+    ASSERT_TRUE(terminal.waitForLastRow(c.waitRow)) << terminal.screenText();
     if (c.signal != 0) {
         const pid_t pid = static_cast<pid_t>(std::stol(workspace.read("program.pid")));
         ASSERT_EQ(::kill(pid, c.signal), 0);
@@ -327,8 +336,115 @@ INSTANTIATE_TEST_SUITE_P(Tmux, TerminalExit,
                          ::testing::Values(ExitCase{"quit", "q Enter", 0, "0"},
                                            ExitCase{"end_of_input", "C-d", 0, "0"},
                                            ExitCase{"sigterm", "", SIGTERM, "143"},
-                                           ExitCase{"sighup", "", SIGHUP, "129"}),
+                                           ExitCase{"sighup", "", SIGHUP, "129"},
+                                           // single-key mode is on while the question waits
+                                           ExitCase{"sigterm_at_question", "", SIGTERM, "143",
+                                                    {"lab 8000 a", "lab 9000 a"}, replaceQuestion},
+                                           ExitCase{"quit_after_question", "q Enter", 0, "0",
+                                                    {"lab 8000 a", "lab 9000 a", "n"}}),
                          CaseName{});
+
+// The question takes one key without Enter and without the terminal's echo, echoes it
+// once and ends the line; the next prompt has the cursor back.
+struct QuestionCase {
+    std::string name;
+    std::string key;
+    std::string location;  // of the label afterwards
+};
+
+void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalQuestion : public ::testing::TestWithParam<QuestionCase> {};
+
+TEST_P(TerminalQuestion, AnswersWithOneKey) {
+    SKIP_WITHOUT_TMUX();
+    const QuestionCase& c = GetParam();
+    Workspace workspace;
+    Terminal terminal(workspace, programCommand(Program::kova));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    for (std::string_view line : {"lab 8000 reset", "lab 9000 reset"}) {
+        terminal.type(line);
+        terminal.press("Enter");
+    }
+    ASSERT_TRUE(terminal.waitForLastRow(replaceQuestion)) << terminal.screenText();
+    EXPECT_EQ(terminal.query("#{cursor_flag}"), "1");
+    terminal.type(c.key);
+    ASSERT_TRUE(terminal.waitForLastRow("*")) << terminal.screenText();
+    const std::vector<std::string> rows = terminal.rows();
+    EXPECT_EQ(rows[3], "This label is already defined as address 008000.");
+    EXPECT_EQ(rows[4], replaceQuestion + " " + c.key);
+    EXPECT_EQ(rows[5], "*");
+    EXPECT_EQ(terminal.query("#{cursor_flag}"), "1");
+    terminal.type("lab reset");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow(" Location: $" + c.location)) << terminal.screenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tmux, TerminalQuestion,
+                         ::testing::Values(QuestionCase{"replace", "R", "9000"},
+                                           QuestionCase{"replace_lower_case", "r", "9000"},
+                                           QuestionCase{"cancel", "n", "8000"}),
+                         CaseName{});
+
+std::string allByteValues() {
+    std::string out;
+    for (int i = 0; i < 768; ++i) {
+        out.push_back(static_cast<char>(i & 0xFF));
+    }
+    return out;
+}
+
+TEST(Tmux, FileDumpRewritesItsProgressInPlace) {
+    SKIP_WITHOUT_TMUX();
+    Workspace workspace;
+    workspace.write("ALL.BIN", allByteValues());
+    Terminal terminal(workspace, programCommand(Program::kova, "all.bin"));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.type("fdump 0 300");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow("Dumping to file.  Current address: $0002FF")) << terminal.screenText();
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    const std::vector<std::string> rows = terminal.rows();
+    EXPECT_EQ(rows[1], "*fdump 0 300");
+    EXPECT_EQ(rows[2], "Dumping to file.  Current address: $0002FF");
+    EXPECT_EQ(rows[3], "*");
+    EXPECT_EQ(terminal.query("#{cursor_flag}"), "1");
+}
+
+// Code points, as the terminal shows one glyph per column here.
+std::size_t glyphCount(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+TEST(Tmux, DumpOfEveryByteValueHasNoControlEffect) {
+    SKIP_WITHOUT_TMUX();
+    Workspace workspace;
+    workspace.write("ALL.BIN", allByteValues());
+    Terminal terminal(workspace, programCommand(Program::kova, "all.bin"));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.type("dump 0");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitFor([](const auto& rows) { return rows.size() > 18 && rows[18] == "*"; }))
+        << terminal.screenText();
+    const std::vector<std::string> rows = terminal.rows();
+    EXPECT_EQ(rows[0], firstLine(banner(Program::kova)));
+    EXPECT_EQ(rows[1], "*dump 0");
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (int line = 0; line < 16; ++line) {
+        std::string hex = "   $0000" + std::string(1, digits[line]) + "0: ";
+        for (int i = 0; i < 16; ++i) {
+            hex += std::string{digits[line], digits[i], ' '};
+        }
+        hex += " -- ";
+        const std::string& row = rows[static_cast<std::size_t>(2 + line)];
+        ASSERT_EQ(row.substr(0, hex.size()), hex) << "line " << line;
+        EXPECT_EQ(glyphCount(row.substr(hex.size())), 16u) << "line " << line;
+    }
+    EXPECT_EQ(rows[2].substr(64), "................");
+    EXPECT_EQ(rows[6].substr(64), "@ABCDEFGHIJKLMNO");
+    EXPECT_EQ(terminal.query("#{cursor_x},#{cursor_y}"), "1,18");
+}
 
 }  // namespace
 }  // namespace e2e
