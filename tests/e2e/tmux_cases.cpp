@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,8 +77,8 @@ std::string binaryOf(Program program) { return program == Program::kova ? KOVA_B
 class Terminal {
 public:
     Terminal(const Workspace& workspace, const std::string& shellCommand) {
-        static std::atomic<int> counter{0};
-        socket_ = "kova-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        // The server's socket lives in the workspace, so it goes with it.
+        socket_ = shellQuoted(workspace.path().string() + "/.tmux.sock");
         const std::string config = workspace.path().string() + "/.tmux.conf";
         workspace.write(".tmux.conf",
                         "set -g status off\nset -g remain-on-exit on\nset -g default-terminal screen\n");
@@ -152,7 +151,7 @@ public:
 
 private:
     std::string tmux(const std::string& arguments) {
-        return commandOutput("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+        return commandOutput("tmux -S " + socket_ + " " + arguments + " 2>/dev/null");
     }
 
     std::string socket_;
