@@ -15,7 +15,7 @@ struct ModeSyntax {
 };
 
 // Indexed by mode code "0".."9", "A".."O".
-constexpr ModeSyntax modeSyntax[25] = {
+constexpr ModeSyntax modeSyntax[modeCount] = {
     {"", ""},      // 0 implied
     {"A", ""},     // 1 accumulator
     {"", ""},      // 2 abs
@@ -43,8 +43,6 @@ constexpr ModeSyntax modeSyntax[25] = {
     {"#$", ""},    // O REP/SEP
 };
 
-int modeIndex(char mode) { return mode <= '9' ? mode - '0' : mode - 'A' + 10; }
-
 }  // namespace
 
 void appendInstructionText(std::string& out, const ProgramState& state, const DecodedInstruction& decoded) {
@@ -54,7 +52,7 @@ void appendInstructionText(std::string& out, const ProgramState& state, const De
     }
     out.append(state.opcodes.mnemonic(decoded.opcode));
     out.push_back(' ');
-    const ModeSyntax& syntax = modeSyntax[modeIndex(decoded.mode)];
+    const ModeSyntax& syntax = modeSyntax[modeNumber(decoded.mode)];
     out.append(syntax.before);
     const auto value = static_cast<std::uint32_t>(decoded.value);
     switch (decoded.kind) {
@@ -72,8 +70,7 @@ void appendInstructionText(std::string& out, const ProgramState& state, const De
         case OperandKind::address: {
             const int slot = state.symbols.findSlotByAddress(decoded.value);
             if (slot >= 0) {
-                const std::string_view name = state.symbols.record(slot).nameText();
-                out.append(name.substr(0, name.find_last_not_of(' ') + 1));
+                out.append(state.symbols.record(slot).trimmedName());
             } else {
                 out.push_back('$');
                 appendHex(out, value, decoded.digits);

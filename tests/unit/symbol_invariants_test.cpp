@@ -29,12 +29,12 @@ TEST(SymbolInvariants, SoundAfterCollidingInsertsAndDeletes) {
     SymbolTable table;
     EXPECT_EQ(symbolInvariantFault(table), "");
     for (int i = 0; i < 40; ++i) {
-        addLabel(table, i * 0x4000, "L" + std::to_string(i));  // all on one home position
+        addLabel(table, i * 0x4000, std::string("L").append(std::to_string(i)));  // all on one home position
     }
     addSwitch(table, 1, 0x8000);
     addSwitch(table, 2, 0x9000);
     for (int i = 0; i < 40; i += 3) {
-        table.deleteSymbol(table.findSlotByName("L" + std::to_string(i)));
+        table.deleteSymbol(table.findSlotByName(std::string("L").append(std::to_string(i))));
         EXPECT_EQ(symbolInvariantFault(table), "") << i;
     }
 }
