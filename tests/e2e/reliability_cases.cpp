@@ -1,6 +1,13 @@
 // Faults from outside: failing writes, interrupts and hostile input. Every case checks the
 // whole screen output and every file left in the directory.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -75,6 +82,225 @@ std::string listLines() {
     }
     return out + "000004 00 00                  BRK \n";
 }
+
+
+// kova running in a workspace with pipes on both ends, so a test can type, wait for output,
+// change files and send signals between commands.
+class Session {
+public:
+    explicit Session(const Workspace& workspace) {
+        int in[2];
+        int out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::dup2(in[0], STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            ::dup2(out[1], STDERR_FILENO);
+            ::close(in[0]); ::close(in[1]); ::close(out[0]); ::close(out[1]);
+            if (::chdir(workspace.path().c_str()) != 0) {
+                ::_exit(126);
+            }
+            ::alarm(60);  // a hung program fails its case instead of the whole suite
+            ::execl(KOVA_BINARY, KOVA_BINARY, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+        ::signal(SIGPIPE, SIG_IGN);
+    }
+    ~Session() {
+        if (input_ >= 0) {
+            ::close(input_);
+        }
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+        ::close(output_);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    void type(std::string_view text) const {
+        while (!text.empty()) {
+            const ssize_t n = ::write(input_, text.data(), text.size());
+            if (n <= 0) {
+                return;
+            }
+            text.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+    void signal(int number) const { ::kill(child_, number); }
+    // Reads until the output (from `from` on) holds the text; false after 20 s without it.
+    bool waitFor(std::string_view text, std::size_t from = 0) {
+        while (output.find(text, from) == std::string::npos) {
+            if (!readSome(20000)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Ends the input and collects the rest; the exit status, or -1 when it does not end.
+    int finish() {
+        ::close(input_);
+        input_ = -1;
+        while (readSome(20000)) {
+        }
+        int status = 0;
+        if (::waitpid(child_, &status, 0) != child_) {
+            return -1;
+        }
+        child_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::string output;
+
+private:
+    bool readSome(int timeoutMs) {
+        pollfd p{output_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) {
+            return false;
+        }
+        char chunk[65536];
+        const ssize_t n = ::read(output_, chunk, sizeof chunk);
+        if (n <= 0) {
+            return false;
+        }
+        output.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    pid_t child_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+};
+
+// The text after the last occurrence of `mark`.
+std::string after(const std::string& text, std::string_view mark) {
+    const std::size_t at = text.rfind(mark);
+    return at == std::string::npos ? std::string() : text.substr(at + mark.size());
+}
+
+// The 6-digit address on the last line before `mark`: after `prefix`, or at the start of
+// the line when the prefix is empty.
+std::string addressBefore(const std::string& text, std::string_view mark, std::string_view prefix) {
+    const std::size_t at = text.rfind(mark);
+    if (!prefix.empty()) {
+        return text.substr(text.rfind(prefix, at) + prefix.size(), 6);
+    }
+    return text.substr(text.rfind('\n', at - 2) + 1, 6);
+}
+
+std::string hex6(long value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06lX", value);
+    return text;
+}
+
+// Ctrl-C during a long command: the command stops at the next line or piece with one line,
+// old files stay, and the program takes the next command where the interrupted one stopped.
+struct InterruptCase {
+    std::string name;
+    std::string command;          // runs long over 64 KB of NOPs
+    std::string progressMark;     // output that shows the command is well under way, or
+    std::string progressFile;     // a file that must first grow past 64 KB
+    std::string oldFile;          // an existing output file that must survive, or ""
+    std::string next;             // the command typed afterwards
+    std::string lastPrefix;       // what precedes the address on the last line shown
+    std::size_t nextColumn = 0;   // where the address is on the first line of `next`
+    int step = 0;                 // bytes from the last line shown to the next; 0: count NOP lines
+    std::string nextAddress;      // or the address `next` must start at
+    int imageSize = 0x10000;
+    std::size_t filesLeft = 1;    // T.BIN and what the command may keep
+};
+
+void PrintTo(const InterruptCase& testCase, std::ostream* os) { *os << testCase.name; }
+
+bool waitForFileSize(const Workspace& workspace, const std::string& name, std::uintmax_t size) {
+    for (int tries = 0; tries < 2000; ++tries) {
+        std::error_code error;
+        if (fs::file_size(workspace.path() / name, error) > size && !error) {
+            return true;
+        }
+        ::usleep(10000);
+    }
+    return false;
+}
+
+std::size_t countOf(const std::string& text, std::string_view piece) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+class Interrupt : public testing::TestWithParam<InterruptCase> {};
+
+TEST_P(Interrupt, EndsTheCommandAndKeepsTheProgram) {
+    const InterruptCase& c = GetParam();
+    Workspace workspace;
+    workspace.write("T.BIN", std::string(static_cast<std::size_t>(c.imageSize), '\xEA'));
+    if (!c.oldFile.empty()) {
+        workspace.write(c.oldFile, oldText);
+    }
+    Session session(workspace);
+    session.type("LOAD T.BIN\nLAB 8000 MARK\n" + c.command + "\n");
+    if (c.progressFile.empty()) {
+        ASSERT_TRUE(session.waitFor(c.progressMark)) << session.output.substr(0, 2000);
+    } else {
+        ASSERT_TRUE(waitForFileSize(workspace, c.progressFile, 0x10000));
+    }
+    session.signal(SIGINT);
+    ASSERT_TRUE(session.waitFor("Interrupted.\n*"));
+    // The prompt is back, the program answers and the symbol table is as it was.
+    const std::size_t mark = session.output.size();
+    session.type(c.next + "\nLAB MARK\n");
+    ASSERT_TRUE(session.waitFor("Location: $8000", mark));
+    // Ctrl-C at the prompt alone does not end the program either.
+    session.signal(SIGINT);
+    session.type("LAB MARK\n");
+    ASSERT_TRUE(session.waitFor("Location: $8000", session.output.rfind("Location: $8000") + 1));
+    EXPECT_EQ(session.finish(), 0);
+
+    const std::string& out = session.output;
+    EXPECT_EQ(out.find("Interrupted."), out.rfind("Interrupted."));
+    const std::string resumed = after(out, "Interrupted.\n*").substr(c.nextColumn, 6);
+    if (!c.nextAddress.empty()) {
+        EXPECT_EQ(resumed, c.nextAddress);
+    } else if (c.step == 0) {
+        // Source lines carry no address: the walk started at 0 with one byte per NOP.
+        EXPECT_EQ(resumed, hex6(static_cast<long>(countOf(out.substr(0, mark), "           NOP \n"))));
+    } else {
+        const std::string last = addressBefore(out, "Interrupted.\n", c.lastPrefix);
+        EXPECT_EQ(resumed, hex6(std::stol(last, nullptr, 16) + c.step)) << "continues after the last line shown";
+    }
+    if (!c.oldFile.empty()) {
+        EXPECT_EQ(workspace.read(c.oldFile), oldText);
+    }
+    EXPECT_EQ(directoryContents(workspace).size(), c.filesLeft) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reliability, Interrupt, testing::Values(
+    InterruptCase{.name = "Fout", .command = "FOUT BIG 0 FFFFFF", .progressMark = "\n001000 EA",
+                  .oldFile = "BIG.TXT", .next = "L", .step = 1, .filesLeft = 2},
+    InterruptCase{.name = "Dasm", .command = "DASM BIG 0 FFFFFF", .progressMark = "NOP \n           NOP \n",
+                  .oldFile = "BIG.TXT", .next = "L", .step = 0, .filesLeft = 2},
+    InterruptCase{.name = "Dump", .command = "DUMP 0 FFFFFF", .progressMark = "$010000:", .next = "DUMP",
+                  .lastPrefix = "\n   $", .nextColumn = 4, .step = 16},
+    // Only the final address of a file dump reaches a screen that is not a terminal.
+    InterruptCase{.name = "Fdump", .command = "FDUMP 0 FFFFFF", .progressFile = "ZAZUROD.TXT", .next = "DUMP",
+                  .lastPrefix = "Current address: $", .nextColumn = 4, .step = 1, .filesLeft = 2},
+    // FIND leaves currentAddress alone; 16 MB of matches take long enough to interrupt.
+    InterruptCase{.name = "Find", .command = "FIND EA", .progressMark = "  001000  ", .next = "DUMP",
+                  .nextColumn = 4, .nextAddress = "000000", .imageSize = 0x1000000}
+), CaseName{});
 
 class WriteFault : public testing::TestWithParam<DirectoryCase> {};
 
