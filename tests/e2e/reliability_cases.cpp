@@ -1,6 +1,7 @@
 // Faults from outside: failing writes, interrupts and hostile input. Every case checks the
 // whole screen output and every file left in the directory.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -301,6 +302,139 @@ INSTANTIATE_TEST_SUITE_P(Reliability, Interrupt, testing::Values(
     InterruptCase{.name = "Find", .command = "FIND EA", .progressMark = "  001000  ", .next = "DUMP",
                   .nextColumn = 4, .nextAddress = "000000", .imageSize = 0x1000000}
 ), CaseName{});
+
+// One 18-byte symbol file record.
+std::string record(std::int32_t address, std::int16_t count, std::string name, std::string type) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<char>((static_cast<std::uint32_t>(address) >> (8 * i)) & 0xFF));
+    }
+    out.push_back(static_cast<char>(static_cast<std::uint16_t>(count) & 0xFF));
+    out.push_back(static_cast<char>(static_cast<std::uint16_t>(count) >> 8));
+    name.resize(10, ' ');
+    type.resize(2, ' ');
+    return out + name + type;
+}
+
+const std::string origin0 = record(0, 1, "START", "O");
+
+std::string manyLabels(int n) {
+    std::string out = origin0;
+    for (int i = 0; i < n; ++i) {
+        out += record(0x100 + i, 1, "L" + std::to_string(i), "L");
+    }
+    return out;
+}
+
+// NOPs, then LDA #$12 and BIT $EA,X.
+const std::string code = bytes({0xEA, 0xEA, 0xEA, 0xEA, 0xA9, 0x12, 0x34, 0xEA});
+const std::string codeSource = lines({"           NOP ", "           NOP ", "           NOP ", "           NOP ",
+                                      "           LDA #$12", "           BIT $EA,X", "           BRK "});
+const std::string oddRecords = origin0 + record(1, 1, "", "EX") + record(4, 1, "", "E\xFF") +
+                               record(0, -5, "NEG", "H") + record(2, 1, "UNK", "ZZ") + record(3, 0, "ZERO", "A") +
+                               record(6, -32768, "MIN", "S");
+
+class HostileSymbolFile : public testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(HostileSymbolFile, LoadsSafelyAndSavesWhatItHolds) { checkDirectoryCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Reliability, HostileSymbolFile, testing::Values(
+    // A switch at -1 would end the switches early and hide the ones after it; a label at -1
+    // cannot be indexed. Both are dropped; the rest keeps its order.
+    DirectoryCase{.name = "RecordsAtMinusOneAreDropped",
+                  .files = {{"T.BIN", code}, {"IN.DST", origin0 + record(5, 1, "", "E1") + record(-1, 1, "", "E0") +
+                                                            record(7, 1, "", "E2") + record(0x10, 1, "A", "L") +
+                                                            record(-1, 1, "B", "L") + record(0x20, 1, "C", "L")}},
+                  .input = "LOAD T.BIN\nLSYM IN\nSSYM OUT\n", .expectedOutput = "****",
+                  .expectedDirectory = {{"T.BIN", code},
+                                        {"IN.DST", origin0 + record(5, 1, "", "E1") + record(-1, 1, "", "E0") +
+                                                       record(7, 1, "", "E2") + record(0x10, 1, "A", "L") +
+                                                       record(-1, 1, "B", "L") + record(0x20, 1, "C", "L")},
+                                        {"OUT.DST", origin0 + record(5, 1, "", "E1") + record(7, 1, "", "E2") +
+                                                        record(0x10, 1, "A", "L") + record(0x20, 1, "C", "L")}}},
+    // Switch digits that are no digits, negative and zero counts, an unknown type and a
+    // trailing part record: loaded as they are, listed without a hang, saved back whole.
+    DirectoryCase{.name = "OddRecordsListAndSaveBack",
+                  .files = {{"T.BIN", code}, {"IN.DST", oddRecords + "\x01\x02"}},
+                  .input = "LOAD T.BIN\nLSYM IN\nDASM SRC\nSSYM OUT\n",
+                  .expectedOutput = "***" + codeSource + "**",
+                  .expectedDirectory = {{"T.BIN", code}, {"IN.DST", oddRecords + "\x01\x02"}, {"OUT.DST", oddRecords},
+                                        {"SRC.TXT", ";**************************************************\r\n;\r\n"
+                                                    ";  This 65816 disassembly was produced using KOVA\r\n;\r\n"
+                                                    ";**************************************************\r\n"
+                                                    "          ORG   $0\r\n           NOP \r\n           NOP \r\n"
+                                                    "           NOP \r\n           NOP \r\n           LDA #$12\r\n"
+                                                    "           BIT $EA,X\r\n           BRK \r\n"}}},
+    // Saved again, a switch among the labels would come back as a switch: it is dropped.
+    DirectoryCase{.name = "SwitchAmongLabelsIsDropped",
+                  .files = {{"T.BIN", code}, {"IN.DST", origin0 + record(0x10, 1, "A", "L") + record(5, 1, "", "E2") +
+                                                            record(0x20, 1, "C", "L")}},
+                  .input = "LOAD T.BIN\nLSYM IN\nSSYM OUT\n", .expectedOutput = "****",
+                  .expectedDirectory = {{"T.BIN", code},
+                                        {"IN.DST", origin0 + record(0x10, 1, "A", "L") + record(5, 1, "", "E2") +
+                                                       record(0x20, 1, "C", "L")},
+                                        {"OUT.DST", origin0 + record(0x10, 1, "A", "L") + record(0x20, 1, "C", "L")}}},
+    DirectoryCase{.name = "MoreRecordsThanSlots",
+                  .files = {{"T.BIN", code}, {"IN.DST", manyLabels(6200)}},
+                  .input = "LOAD T.BIN\nLSYM IN\nLAB 1867\nSSYM OUT\n",
+                  .expectedOutput = "**Error - 6016 labels and constants already defined; 184 records not loaded.\n"
+                                    "* Location: $1867\n     Name: L5991     \n**",
+                  .expectedDirectory = {{"T.BIN", code}, {"IN.DST", manyLabels(6200)}, {"OUT.DST", manyLabels(6016)}}}
+), CaseName{});
+
+// Special files as targets and symbol files are refused at once, never read until a hang.
+class SpecialFile : public testing::TestWithParam<Case> {};
+
+TEST_P(SpecialFile, IsRefused) {
+    Workspace workspace;
+    ASSERT_EQ(::mkfifo((workspace.path() / "FIFO.BIN").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((workspace.path() / "FIFO.DST").c_str(), 0600), 0);
+    fs::create_directory(workspace.path() / "SUB");
+    const Case& c = GetParam();
+    const RunResult result = workspace.run(c.program, c.arguments, c.input);
+    EXPECT_EQ(result.output, c.expectedOutput);
+    EXPECT_EQ(result.exitStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reliability, SpecialFile, testing::Values(
+    Case{.name = "LoadFifo", .input = "LOAD FIFO.BIN\nLSYM FIFO\n",
+         .expectedOutput = banner(Program::kova) + "*File not found - FIFO.BIN\n*Error - Symbol table file not found\n*"},
+    Case{.name = "LoadDevices", .input = "LOAD /DEV/ZERO\nLOAD /DEV/NULL\nLOAD SUB\nL\n",
+         .expectedOutput = banner(Program::kova) + "*File not found - /DEV/ZERO\n*File not found - /DEV/NULL\n"
+                                                   "*File not found - SUB\n*No file open for disassembly.\n*"},
+    Case{.name = "StartWithFifo", .arguments = {"fifo.bin"}, .input = "",
+         .expectedOutput = banner(Program::kova) + "\a\nError-FIFO.BIN not found.\n*"}
+), CaseName{});
+
+// No byte of the target reaches the screen as a control code: DC C lines and dumps of all
+// 256 byte values show code page 437 glyphs in UTF-8.
+TEST(TerminalSafety, EveryByteValueShowsAsAGlyph) {
+    std::string all;
+    for (int value = 0; value < 256; ++value) {
+        all.push_back(static_cast<char>(value));
+    }
+    for (const Program program : {Program::kova, Program::telvo}) {
+        Workspace workspace;
+        workspace.write("ALL.BIN", all);
+        const std::string start = program == Program::kova ? "0" : "8000";
+        const RunResult result = workspace.run(program, {}, "LOAD ALL.BIN\nDC C " + start + " 100 ALL\n" + start +
+                                                                "L\nD " + start + " 100\nXD " + start + " 100 FF\n");
+        for (const char c : result.output) {
+            const auto code = static_cast<unsigned char>(c);
+            ASSERT_FALSE((code < 32 && c != '\n') || code == 127) << "control byte " << int(code);
+        }
+        // The text line of the first 40 bytes, and glyphs for DEL and 255 in the dump.
+        EXPECT_NE(result.output.find(" ALL        DC  C,' \u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB"
+                                     "\u25D9\u2642\u2640\u266A\u266B\u263C\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC"
+                                     "\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC !\"#$%&''\n"),
+                  std::string::npos)
+            << result.output;
+        EXPECT_NE(result.output.find("pqrstuvwxyz{|}~\u2302\n"), std::string::npos);
+        EXPECT_NE(result.output.find("\u2261\u00B1\u2265\u2264\u2320\u2321\u00F7\u2248\u00B0\u2219\u00B7\u221A"
+                                     "\u207F\u00B2\u25A0\u00A0\n"),
+                  std::string::npos);
+    }
+}
 
 class WriteFault : public testing::TestWithParam<DirectoryCase> {};
 
