@@ -321,7 +321,9 @@ const std::string origin0 = record(0, 1, "START", "O");
 std::string manyLabels(int n) {
     std::string out = origin0;
     for (int i = 0; i < n; ++i) {
-        out += record(0x100 + i, 1, "L" + std::to_string(i), "L");
+        std::string name = "L";
+        name.append(std::to_string(i));
+        out += record(0x100 + i, 1, name, "L");
     }
     return out;
 }
@@ -435,6 +437,80 @@ TEST(TerminalSafety, EveryByteValueShowsAsAGlyph) {
                   std::string::npos);
     }
 }
+
+// The target file changes between commands: every command reads it as it is now, bytes past
+// its end as 0, and the default end of DASM follows the new length.
+TEST(ChangingTarget, ShrinksAndGrowsBetweenCommands) {
+    Workspace workspace;
+    workspace.write("T.BIN", std::string(32, '\x11'));
+    Session session(workspace);
+    session.type("LOAD T.BIN\nD 0 20\n");
+    ASSERT_TRUE(session.waitFor("$000010:"));
+    ASSERT_TRUE(session.waitFor("\n*"));
+    fs::resize_file(workspace.path() / "T.BIN", 4);
+    std::size_t mark = session.output.size();
+    session.type("D 0 20\nDASM S\n");
+    ASSERT_TRUE(session.waitFor("BRK \n*", mark));
+    workspace.write("T.BIN", std::string(48, '\x22'));
+    mark = session.output.size();
+    session.type("D 0 8\nFIND 22\n");
+    ASSERT_TRUE(session.waitFor("00002F  \n*", mark));
+    EXPECT_EQ(session.finish(), 0);
+
+    const std::string ones = "11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11  -- ................\n";
+    const std::string zeros = "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  -- ................\n";
+    std::string matches;
+    for (int at = 0; at < 48; ++at) {
+        matches.append(hex6(at)).append((at + 1) % 10 == 0 ? "  \n" : "  ");
+    }
+    EXPECT_EQ(session.output,
+              banner(Program::kova) + "**   $000000: " + ones + "   $000010: " + ones +
+                  "*   $000000: 11 11 11 11 00 00 00 00 00 00 00 00 00 00 00 00  -- ................\n"
+                  "   $000010: " + zeros +
+                  "*           ORA ($11),Y\n           ORA ($11),Y\n           BRK \n"
+                  "*   $000000: 22 22 22 22 22 22 22 22                          -- \"\"\"\"\"\"\"\"\n"
+                  "*" + matches + "\n*");
+    EXPECT_EQ(workspace.read("S.TXT").substr(workspace.read("S.TXT").find("ORG")),
+              "ORG   $0\r\n           ORA ($11),Y\r\n           ORA ($11),Y\r\n           BRK \r\n");
+}
+
+// Arguments at their limits: long, overlong numbers, non-ASCII and NUL bytes. Each line gets
+// its one message or its ordinary effect, after LOAD of four NOPs.
+Case limitCase(std::string name, const std::string& lines, const std::string& output) {
+    return Case{.name = std::move(name), .files = {{"T.BIN", nops}}, .input = load + lines,
+                .expectedOutput = banner(Program::kova) + "*" + output};
+}
+
+const std::string longText(4000, 'Z');
+const std::string addressError = "Error - Address must be a valid hexadecimal number from 0 to FFFFFF.\n";
+const std::string byteError = "Error - All bytes in sequence must be 0 to FF.\n";
+
+class ArgumentLimit : public testing::TestWithParam<Case> {};
+
+TEST_P(ArgumentLimit, OneMessageOrTheOrdinaryEffect) { checkCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Reliability, ArgumentLimit, testing::Values(
+    limitCase("LongLabelLookup", "LAB " + longText + "\n" + longText + "L\n",
+              "*Error - Label does not exist\n**"),
+    limitCase("LongNames", "LAB 10 " + longText + "\nDASM X " + longText + "\nGRAB " + longText + " 0 1\n",
+              "*Error - Label must be 10 characters or less\n*Error - Invalid start address\n"
+              "*Error - Filename must be 11 characters or less.\n*"),
+    limitCase("LongByteIsZero", "FIND " + longText + "\n", "*Sequence not found.\n*"),
+    limitCase("SevenDigits", "HEDR 1234567\nLAB 1234567 X\nREG 10 1234567\nDC H 1234567 1 T\nFIND 1234567\n",
+              "*Error - Header length must be a valid hexadecimal number from 0 to FFFFFF.\n*" + addressError +
+                  "*" + addressError + "*" + addressError + "*" + byteError + "*"),
+    limitCase("NineDigits", "HEDR 123456789\nLAB 123456789 X\nDC H 10 123456789 T\nXDUMP 0 4 123456789\n"
+                            "GRAB X.BIN 123456789 5\nCPU 123456789\nLSYM 123456789\n",
+              "*Error - Header length must be a valid hexadecimal number from 0 to FFFFFF.\n*" + addressError +
+                  "*Error - Length must be 1 or greater\n*Error - Exclusive or value must be from 0 to FF\n"
+                  "*Error - Start address is larger than end address.\n"
+                  "*Error - CPU type must be 6502, 65C02 or 65816.\n"
+                  "*Error - Filename must be 8 characters or less, and may not contain\n        an extension\n*"),
+    limitCase("LeadingZerosCount", "HEDR 00000010\n",
+              "*Error - Header length must be a valid hexadecimal number from 0 to FFFFFF.\n*"),
+    limitCase("NonAsciiName", "LAB 10 \xC3\xA9\xFF\nLAB 10\n", "** Location: $10\n     Name: \xC3\xA9\xFF       \n*"),
+    limitCase("NulBytes", std::string("\0L\nLAB 1\0 X\n\0\0\n", 15), "**" + addressError + "**")
+), CaseName{});
 
 class WriteFault : public testing::TestWithParam<DirectoryCase> {};
 
