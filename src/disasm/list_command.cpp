@@ -1,6 +1,29 @@
-// Placeholder until this module lands; replaced by its real implementation.
+// The L command: "L" continues at currentAddress, "[addr/label]L" starts elsewhere.
+#include <algorithm>
+
+#include "disasm/listing.hpp"
+#include "shell/arguments.hpp"
 #include "shell/commands.hpp"
 
 namespace kova {
-void runList(ProgramState&, const CommandArgs&) {}
+
+void runList(ProgramState& state, const CommandArgs& args) {
+    if (args.word == "L") {
+        listScreen(state);
+        return;
+    }
+    const std::string_view text = std::string_view(args.word).substr(0, args.word.size() - 1);
+    const std::int32_t typed = addressOrLabel(state.symbols, text);
+    if (typed == -1) {
+        return;  // neither a number nor a known label
+    }
+    state.image.currentAddress = std::max(state.toAbsolute(typed), state.symbols.origin());
+    // The typed form is what the symbol table holds.
+    const int covering = state.symbols.resolveListingStart(typed, state.widthState);
+    if (covering >= 0) {
+        state.image.currentAddress = state.toAbsolute(state.symbols.record(covering).address);
+    }
+    listScreen(state);
+}
+
 }  // namespace kova

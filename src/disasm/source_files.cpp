@@ -1,7 +1,167 @@
-// Placeholder until this module lands; replaced by its real implementation.
+#include "disasm/source_files.hpp"
+
+#include <string>
+
+#include "disasm/listing.hpp"
+#include "platform/files.hpp"
+#include "shell/arguments.hpp"
 #include "shell/commands.hpp"
 
 namespace kova {
-void runDasm(ProgramState&, const CommandArgs&) {}
-void runFout(ProgramState&, const CommandArgs&) {}
+namespace {
+
+constexpr int pageLines = 60;  // a page breaks once it holds more item lines than this
+constexpr std::string_view pageBreak = "\f\r\n\r\n\r\n";
+constexpr std::size_t longestFileName = 8;
+
+enum class FileLayout { source, list };
+
+// Each line goes to the file, then to the screen in the same form.
+class FileSink final : public ListingSink {
+public:
+    FileSink(AtomicFileWriter& file, Console& console, FileLayout layout)
+        : file_(file), console_(console), layout_(layout) {}
+
+    void line(const ListingLine& line) override {
+        buffer_.clear();
+        append(buffer_, line, false);
+        buffer_.append("\r\n");
+        file_.write(buffer_);
+        if (line.textHasTargetBytes) {
+            buffer_.clear();
+            append(buffer_, line, true);
+            buffer_.push_back('\n');
+        } else {
+            buffer_.resize(buffer_.size() - 2);
+            buffer_.push_back('\n');
+        }
+        console_.print(buffer_);
+        // Counting per line breaks a data constant across pages at the same line as
+        // counting per item and re-checking inside constants would.
+        if (layout_ == FileLayout::list && ++pageCounter_ > pageLines) {
+            file_.write(pageBreak);
+            pageCounter_ = 0;
+        }
+    }
+
+private:
+    void append(std::string& out, const ListingLine& line, bool forScreen) const {
+        if (layout_ == FileLayout::source) {
+            appendSourceLayout(out, line, forScreen);
+        } else {
+            appendScreenLayout(out, line, forScreen);
+        }
+    }
+
+    AtomicFileWriter& file_;
+    Console& console_;
+    FileLayout layout_;
+    int pageCounter_ = 0;
+    std::string buffer_;
+};
+
+void writeHeader(AtomicFileWriter& file, const ProgramState& state, std::int32_t start) {
+    std::string header;
+    for (std::string_view line : {state.profile.sourceHeaderStars, std::string_view(";"),
+                                  state.profile.sourceHeaderTitle, std::string_view(";"),
+                                  state.profile.sourceHeaderStars}) {
+        header.append(line);
+        header.append("\r\n");
+    }
+    header.append("          ORG   $");
+    header.append(hexTextShort(static_cast<std::uint32_t>(state.toShown(start))));
+    header.append("\r\n");
+    file.write(header);
+}
+
+bool writeFile(ProgramState& state, std::string_view name, std::int32_t start, std::int32_t end,
+               FileLayout layout) {
+    const std::string fileName = std::string(name) + ".TXT";
+    AtomicFileWriter file;
+    const auto reportFailure = [&] {
+        state.console.printLine("Error - Cannot write " + fileName + ": " + file.errorText());
+        return false;
+    };
+    if (!file.open(pathForWriting(fileName))) {
+        return reportFailure();
+    }
+    writeHeader(file, state, start);
+    state.image.currentAddress = start;
+    FileSink sink(file, state.console, layout);
+    ListingWalk walk(state);
+    // In 64 bits: an end at the top of the address range is passed, not wrapped around.
+    std::int64_t position = start;
+    while (position <= end && !file.failed()) {
+        position = walk.item(sink).next;
+    }
+    if (!file.commit()) {
+        return reportFailure();
+    }
+    return true;
+}
+
+void runFileCommand(ProgramState& state, const CommandArgs& args, FileLayout layout) {
+    if (!state.image.fileOpen()) {
+        state.console.printLine("Error - No file open for disassembly");
+        return;
+    }
+    const std::string name = args.count >= 1 ? args.arg(1) : std::string();
+    const std::int32_t origin = state.symbols.origin();
+    const std::string startText =
+        args.count >= 2 ? args.arg(2) : hexTextShort(static_cast<std::uint32_t>(state.toShown(origin)));
+    const auto fileEnd = static_cast<std::uint32_t>(static_cast<std::int64_t>(origin) + state.image.fileLength());
+    const std::string endText = args.count >= 3
+                                    ? args.arg(3)
+                                    : hexTextShort(static_cast<std::uint32_t>(
+                                          state.toShown(static_cast<std::int32_t>(fileEnd))));
+    // An empty name would make a file called ".TXT".
+    if (name.empty() || name.size() > longestFileName || name.find('.') != std::string::npos) {
+        state.console.printLine("Error - Filename must be 8 characters or less, and may not contain");
+        state.console.printLine("        an extension");
+        return;
+    }
+    const std::int32_t startValue = addressOrLabel(state.symbols, startText);
+    const std::int32_t endValue = addressOrLabel(state.symbols, endText);
+    if (startValue == -1) {
+        state.console.printLine("Error - Invalid start address");
+        return;
+    }
+    if (endValue == -1) {
+        state.console.printLine("Error - Invalid end address");
+        return;
+    }
+    std::int32_t start = state.toAbsolute(startValue);
+    const std::int32_t end = state.toAbsolute(endValue);
+    if (end < start) {
+        state.console.printLine("Error - Start address is larger than end address.");
+        return;
+    }
+    // A label or constant at the start keeps the widths as they are.
+    if (state.symbols.findSlotByAddress(startValue) == -1) {
+        const int covering = state.symbols.resolveListingStart(startValue, state.widthState);
+        if (covering >= 0) {
+            start = state.toAbsolute(state.symbols.record(covering).address);
+        }
+    }
+    if (layout == FileLayout::source) {
+        writeSourceFile(state, name, start, end);
+    } else {
+        writeListFile(state, name, start, end);
+    }
+}
+
+}  // namespace
+
+bool writeSourceFile(ProgramState& state, std::string_view name, std::int32_t start, std::int32_t end) {
+    return writeFile(state, name, start, end, FileLayout::source);
+}
+
+bool writeListFile(ProgramState& state, std::string_view name, std::int32_t start, std::int32_t end) {
+    return writeFile(state, name, start, end, FileLayout::list);
+}
+
+void runDasm(ProgramState& state, const CommandArgs& args) { runFileCommand(state, args, FileLayout::source); }
+
+void runFout(ProgramState& state, const CommandArgs& args) { runFileCommand(state, args, FileLayout::list); }
+
 }  // namespace kova

@@ -23,6 +23,7 @@ public:
     std::optional<std::string> readLine() override;
     int readKey() override;
     int pollKey() override { return readKey(); }
+    bool inputEnded() const override { return pos_ >= input_.size(); }
     bool isInteractive() const override { return false; }
 
     const std::string& output() const { return output_; }

@@ -35,6 +35,9 @@ public:
     virtual int readKey() = 0;
     // One key if one is waiting, else noKey; never blocks.
     virtual int pollKey() = 0;
+    // True once input has ended and nothing of it is left unread (pollKey's noKey then
+    // means no key will ever come).
+    virtual bool inputEnded() const = 0;
     // True when keys come from a person at a terminal.
     virtual bool isInteractive() const = 0;
 };

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/terminal_signals.hpp"
+
 namespace kova {
 namespace {
 
@@ -54,9 +56,13 @@ StreamConsole::~StreamConsole() {
         setCursorVisible(true);
     }
     flush();
+    editor_.reset();  // the editor puts the terminal's modes back
 }
 
 void StreamConsole::print(std::string_view text) {
+    if (text.find('\n') != std::string_view::npos) {
+        partialLineWritten_ = false;
+    }
     output_.append(text);
     if (output_.size() >= outputFlushSize) {
         flush();
@@ -108,6 +114,9 @@ void StreamConsole::showProgressAt(int column, std::string_view text) {
 }
 
 void StreamConsole::flush() {
+    if (!output_.empty()) {
+        partialLineWritten_ = output_.back() != '\n';
+    }
     std::size_t done = 0;
     while (done < output_.size() && !outputFailed_) {
         const ssize_t n = ::write(outputFd_, output_.data() + done, output_.size() - done);
@@ -123,9 +132,9 @@ void StreamConsole::flush() {
     output_.clear();
 }
 
-bool StreamConsole::fillInput(bool wait) {
+StreamConsole::Fill StreamConsole::fillInput(bool wait) {
     if (inputEnded_) {
-        return false;
+        return Fill::ended;
     }
     if (inputPos_ == input_.size()) {
         input_.clear();
@@ -134,7 +143,7 @@ bool StreamConsole::fillInput(bool wait) {
     if (!wait) {
         pollfd p{inputFd_, POLLIN, 0};
         if (poll(&p, 1, 0) <= 0) {
-            return false;
+            return Fill::none;
         }
     }
     char chunk[inputChunk];
@@ -142,25 +151,93 @@ bool StreamConsole::fillInput(bool wait) {
         const ssize_t n = ::read(inputFd_, chunk, sizeof chunk);
         if (n > 0) {
             input_.append(chunk, static_cast<std::size_t>(n));
-            return true;
+            return Fill::data;
         }
         if (n < 0 && errno == EINTR) {
+            // Ctrl-C at a terminal abandons the wait; a script just goes on.
+            if (inputIsTerminal_ && terminal::interruptPending()) {
+                return Fill::interrupted;
+            }
             continue;
         }
         inputEnded_ = true;
-        return false;
+        return Fill::ended;
     }
 }
 
+std::string StreamConsole::takePrompt() {
+    const std::size_t newline = output_.rfind('\n');
+    const std::size_t begin = newline == std::string::npos ? 0 : newline + 1;
+    if (newline == std::string::npos && partialLineWritten_) {
+        return {};
+    }
+    for (std::size_t i = begin; i < output_.size(); ++i) {
+        if (static_cast<unsigned char>(output_[i]) < 32) {
+            return {};  // control sequences stay in the output, not in the editor's prompt
+        }
+    }
+    std::string prompt = output_.substr(begin);
+    output_.resize(begin);
+    return prompt;
+}
+
+std::optional<std::string> StreamConsole::readEditedLine() {
+    const std::string prompt = takePrompt();
+    flush();
+    const std::string typeAhead = input_.substr(inputPos_);
+    input_.clear();
+    inputPos_ = 0;
+    std::string line;
+    switch (editor_->read(prompt, typeAhead, line)) {
+        case LineEditor::Result::line:
+            terminal::clearInterrupt();
+            return line;
+        case LineEditor::Result::interrupted:
+            // The typed text stays visible above; the prompt comes again on a new line.
+            terminal::clearInterrupt();
+            print("\n");
+            return std::string();
+        case LineEditor::Result::ended:
+            break;
+    }
+    print("\n");  // ends the prompt's line as Enter would
+    return std::nullopt;
+}
+
 std::optional<std::string> StreamConsole::readLine() {
+    if (cursorHidden_) {
+        setCursorVisible(true);  // a person typing sees where
+    }
+    terminal::clearInterrupt();
+    if (!editorTried_ && inputIsTerminal_ && outputIsTerminal_) {
+        editorTried_ = true;
+        editor_ = LineEditor::open(inputFd_, outputFd_);
+    }
+    if (editor_) {
+        return readEditedLine();
+    }
     flush();
     std::string line;
     for (;;) {
-        if (inputPos_ == input_.size() && !fillInput(true)) {
-            if (line.empty()) {
-                return std::nullopt;
+        if (inputPos_ == input_.size()) {
+            const Fill fill = fillInput(true);
+            if (fill == Fill::interrupted) {
+                // The terminal has dropped the typed text; show a fresh prompt.
+                terminal::clearInterrupt();
+                if (outputIsTerminal_) {
+                    print("\n");
+                }
+                return std::string();
             }
-            break;
+            if (fill != Fill::data) {
+                if (line.empty()) {
+                    if (inputIsTerminal_ && outputIsTerminal_) {
+                        print("\n");
+                    }
+                    return std::nullopt;
+                }
+                break;
+            }
         }
         const std::size_t end = input_.find('\n', inputPos_);
         if (end == std::string::npos) {
@@ -172,40 +249,55 @@ std::optional<std::string> StreamConsole::readLine() {
         inputPos_ = end + 1;
         break;
     }
+    terminal::clearInterrupt();
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
     }
     return line;
 }
 
+int StreamConsole::takeKey() {
+    const int key = static_cast<unsigned char>(input_[inputPos_++]);
+    if (key == 27 && inputIsTerminal_) {
+        // A key such as an arrow arrives as one burst starting with ESC: it is one key.
+        input_.clear();
+        inputPos_ = 0;
+    }
+    return key;
+}
+
 int StreamConsole::readKey() {
     flush();
     if (inputPos_ == input_.size()) {
+        Fill fill;
         if (inputIsTerminal_) {
             RawKeyMode raw(inputFd_);
-            if (!fillInput(true)) {
-                return noKey;
-            }
-        } else if (!fillInput(true)) {
+            fill = fillInput(true);
+        } else {
+            fill = fillInput(true);
+        }
+        if (fill != Fill::data) {
             return noKey;
         }
     }
-    return static_cast<unsigned char>(input_[inputPos_++]);
+    return takeKey();
 }
 
 int StreamConsole::pollKey() {
     flush();
     if (inputPos_ == input_.size()) {
+        Fill fill;
         if (inputIsTerminal_) {
             RawKeyMode raw(inputFd_);
-            if (!fillInput(false)) {
-                return noKey;
-            }
-        } else if (!fillInput(false)) {
+            fill = fillInput(false);
+        } else {
+            fill = fillInput(false);
+        }
+        if (fill != Fill::data) {
             return noKey;
         }
     }
-    return static_cast<unsigned char>(input_[inputPos_++]);
+    return takeKey();
 }
 
 }  // namespace kova

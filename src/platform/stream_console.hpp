@@ -1,9 +1,11 @@
 #pragma once
 // The console on standard input and output. Control sequences are written only when
 // standard output is a terminal; keys are read raw only when standard input is one.
+#include <memory>
 #include <string>
 
 #include "platform/console.hpp"
+#include "platform/line_editor.hpp"
 
 namespace kova {
 
@@ -26,10 +28,15 @@ public:
     std::optional<std::string> readLine() override;
     int readKey() override;
     int pollKey() override;
+    bool inputEnded() const override { return inputEnded_ && inputPos_ == input_.size(); }
     bool isInteractive() const override { return inputIsTerminal_; }
 
 private:
-    bool fillInput(bool wait);
+    enum class Fill { data, none, ended, interrupted };
+    Fill fillInput(bool wait);
+    int takeKey();
+    std::string takePrompt();
+    std::optional<std::string> readEditedLine();
     void writeControl(std::string_view sequence);
 
     int inputFd_;
@@ -42,6 +49,10 @@ private:
     std::string input_;
     std::size_t inputPos_ = 0;
     bool inputEnded_ = false;
+    // The start of the unfinished last line has already been written out.
+    bool partialLineWritten_ = false;
+    bool editorTried_ = false;
+    std::unique_ptr<LineEditor> editor_;
 };
 
 }  // namespace kova

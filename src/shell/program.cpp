@@ -6,6 +6,7 @@
 
 #include "platform/files.hpp"
 #include "platform/stream_console.hpp"
+#include "platform/terminal_signals.hpp"
 #include "shell/command_line.hpp"
 #include "shell/dispatcher.hpp"
 
@@ -112,9 +113,26 @@ void runCommandLoop(ProgramState& state) {
     state.console.flush();
 }
 
+namespace {
+
+// Whatever way the program leaves a normal return, the terminal gets its modes back.
+struct TerminalModesGuard {
+    TerminalModesGuard() {
+        terminal::rememberModes(STDIN_FILENO, STDOUT_FILENO);
+        terminal::installSignalHandlers();
+    }
+    ~TerminalModesGuard() { terminal::restore(); }
+    TerminalModesGuard(const TerminalModesGuard&) = delete;
+    TerminalModesGuard& operator=(const TerminalModesGuard&) = delete;
+};
+
+}  // namespace
+
 int runProgram(const BuildProfile& profile, int argc, char** argv) {
+    const TerminalModesGuard terminalModes;
     StreamConsole console(STDIN_FILENO, STDOUT_FILENO);
     ProgramState state(profile, console);
+    state.interruptFlag = terminal::interruptFlag();
     if (const char* printer = std::getenv("LPT1"); printer != nullptr && *printer != '\0') {
         state.printerPath = printer;
     }

@@ -1,20 +1,309 @@
-// Placeholder until the symbol store lands.
 #include "symbols/symbol_table.hpp"
 
 namespace kova {
-SymbolTable::SymbolTable() : slots_(symbolSlotCount), addressIndex_(indexSize, -1), nameIndex_(indexSize, -1) {
-    slots_[0].address = 0;
-    slots_[0].setName("START");
-    slots_[0].setType("O");
+namespace {
+
+constexpr std::int32_t highestAddress = 0xFFFFFF;
+
+std::string_view trimTrailingBlanks(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == ' ') {
+        --end;
+    }
+    return text.substr(0, end);
 }
+
+bool inAddressRange(std::int32_t address) { return address >= 0 && address <= highestAddress; }
+
+// The probe walks down and wraps from 0 to the top.
+int nextProbe(int position) { return position == 0 ? indexSize - 1 : position - 1; }
+
+struct TypeSize {
+    std::string_view type;
+    int size;
+};
+
+constexpr TypeSize elementSizes[] = {
+    {"L", 1}, {"A", 2}, {"LA", 3}, {"LW", 4}, {"H", 1}, {"S", 1},
+};
+
+}  // namespace
+
+std::string_view SymbolRecord::trimmedName() const { return trimTrailingBlanks(nameText()); }
+
+std::string_view SymbolRecord::trimmedType() const { return trimTrailingBlanks({type.data(), type.size()}); }
+
 void SymbolRecord::setName(std::string_view text) {
     name.fill(' ');
-    for (std::size_t i = 0; i < text.size() && i < name.size(); ++i) name[i] = text[i];
+    for (std::size_t i = 0; i < text.size() && i < name.size(); ++i) {
+        name[i] = text[i];
+    }
 }
+
 void SymbolRecord::setType(std::string_view text) {
     type.fill(' ');
-    for (std::size_t i = 0; i < text.size() && i < type.size(); ++i) type[i] = text[i];
+    for (std::size_t i = 0; i < text.size() && i < type.size(); ++i) {
+        type[i] = text[i];
+    }
 }
-std::int32_t SymbolTable::addressOfLabel(std::string_view) const { return -1; }
-int SymbolTable::findSlotByAddress(std::int32_t) const { return -1; }
+
+int SymbolRecord::switchWidth() const {
+    const char digit = type[1];
+    return digit >= '0' && digit <= '3' ? digit - '0' : -1;
+}
+
+int elementSize(std::string_view trimmedType) {
+    for (const TypeSize& entry : elementSizes) {
+        if (entry.type == trimmedType) {
+            return entry.size;
+        }
+    }
+    return 0;
+}
+
+SymbolTable::SymbolTable() : slots_(symbolSlotCount), addressIndex_(indexSize, -1), nameIndex_(indexSize, -1) {
+    slots_[originSlot].address = 0;
+    slots_[originSlot].setName("START");
+    slots_[originSlot].setType("O");
+}
+
+int SymbolTable::addressHash(std::int32_t address) {
+    // Only the low 14 bits matter; masking first keeps any input free of overflow.
+    const std::uint32_t low = static_cast<std::uint32_t>(address) & (indexSize - 1);
+    return static_cast<int>((low * 17U) % indexSize);
+}
+
+int SymbolTable::nameHash(std::string_view name) {
+    const std::string_view trimmed = trimTrailingBlanks(name);
+    std::uint32_t sum = 0;
+    std::uint32_t position = 1;
+    for (char c : trimmed) {
+        sum += position * static_cast<unsigned char>(c);
+        ++position;
+    }
+    return static_cast<int>((sum * 31U) % indexSize);
+}
+
+void SymbolTable::clearSymbols() {
+    for (int slot = firstModeSwitchSlot; slot <= lastSymbolSlot; ++slot) {
+        record(slot) = SymbolRecord{};
+    }
+    std::fill(addressIndex_.begin(), addressIndex_.end(), std::int16_t{-1});
+    std::fill(nameIndex_.begin(), nameIndex_.end(), std::int16_t{-1});
+    nextFreeSlot_ = firstLabelSlot;
+}
+
+int SymbolTable::addressPosition(std::int32_t address) const {
+    if (!inAddressRange(address)) {
+        return -1;
+    }
+    const int home = addressHash(address);
+    int position = home;
+    do {
+        const int slot = addressIndex_[static_cast<std::size_t>(position)];
+        if (slot < 0) {
+            return -1;
+        }
+        if (record(slot).address == address) {
+            return position;
+        }
+        position = nextProbe(position);
+    } while (position != home);
+    return -1;
+}
+
+int SymbolTable::namePosition(std::string_view name) const {
+    const std::string_view wanted = trimTrailingBlanks(name);
+    if (wanted.size() > static_cast<std::size_t>(nameLength)) {
+        return -1;
+    }
+    const int home = nameHash(wanted);
+    int position = home;
+    do {
+        const int slot = nameIndex_[static_cast<std::size_t>(position)];
+        if (slot < 0) {
+            return -1;
+        }
+        if (record(slot).trimmedName() == wanted) {
+            return position;
+        }
+        position = nextProbe(position);
+    } while (position != home);
+    return -1;
+}
+
+int SymbolTable::findSlotByAddress(std::int32_t address) const {
+    const int position = addressPosition(address);
+    return position < 0 ? -1 : addressIndex_[static_cast<std::size_t>(position)];
+}
+
+int SymbolTable::findSlotByName(std::string_view name) const {
+    const int position = namePosition(name);
+    return position < 0 ? -1 : nameIndex_[static_cast<std::size_t>(position)];
+}
+
+std::int32_t SymbolTable::addressOfLabel(std::string_view name) const {
+    const int slot = findSlotByName(name);
+    return slot < 0 ? -1 : record(slot).address;
+}
+
+int SymbolTable::findSymbolAt(std::int32_t address) const {
+    if (!inAddressRange(address)) {
+        return -1;
+    }
+    for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && record(slot).address != -1; ++slot) {
+        if (record(slot).address == address) {
+            return slot;
+        }
+    }
+    return findSlotByAddress(address);
+}
+
+bool SymbolTable::insertSymbol(int slot) {
+    if (slot < firstLabelSlot || slot > lastSymbolSlot) {
+        return false;
+    }
+    const SymbolRecord& entry = record(slot);
+    if (!inAddressRange(entry.address)) {
+        return false;
+    }
+
+    const int addressHome = addressHash(entry.address);
+    int addressFree = -1;
+    int position = addressHome;
+    do {
+        const int other = addressIndex_[static_cast<std::size_t>(position)];
+        if (other < 0) {
+            addressFree = position;
+            break;
+        }
+        if (record(other).address == entry.address) {
+            return false;
+        }
+        position = nextProbe(position);
+    } while (position != addressHome);
+    if (addressFree < 0) {
+        return false;
+    }
+
+    const std::string_view name = entry.trimmedName();
+    const int nameHome = nameHash(name);
+    int nameFree = -1;
+    position = nameHome;
+    do {
+        const int other = nameIndex_[static_cast<std::size_t>(position)];
+        if (other < 0) {
+            nameFree = position;
+            break;
+        }
+        if (record(other).trimmedName() == name) {
+            return false;
+        }
+        position = nextProbe(position);
+    } while (position != nameHome);
+    if (nameFree < 0) {
+        return false;
+    }
+
+    addressIndex_[static_cast<std::size_t>(addressFree)] = static_cast<std::int16_t>(slot);
+    nameIndex_[static_cast<std::size_t>(nameFree)] = static_cast<std::int16_t>(slot);
+    return true;
+}
+
+// Backward-shift deletion: entries below the gap move up into it whenever their probe from
+// home would otherwise pass the gap, so every remaining entry stays reachable.
+void SymbolTable::removeFromIndex(std::vector<std::int16_t>& index, int gap, bool byAddress) {
+    const auto at = [&index](int position) -> std::int16_t& { return index[static_cast<std::size_t>(position)]; };
+    const auto homeOf = [this, byAddress](int slot) {
+        return byAddress ? addressHash(record(slot).address) : nameHash(record(slot).nameText());
+    };
+    while (true) {
+        int run = 0;
+        for (int position = nextProbe(gap); at(position) >= 0 && run < indexSize - 1; position = nextProbe(position)) {
+            ++run;
+        }
+        at(gap) = -1;
+        int moved = -1;
+        int j = gap;
+        for (int k = 0; k < run && moved < 0; ++k) {
+            j = nextProbe(j);
+            int h = homeOf(at(j));
+            for (int steps = 0; steps < indexSize; ++steps, h = nextProbe(h)) {
+                if (h == gap) {
+                    moved = j;
+                    break;
+                }
+                if (at(h) < 0 || h == j) {
+                    break;
+                }
+            }
+        }
+        if (moved < 0) {
+            return;
+        }
+        at(gap) = at(moved);
+        gap = moved;
+    }
+}
+
+void SymbolTable::deleteSymbol(int slot) {
+    if (slot < firstLabelSlot || slot >= nextFreeSlot_) {
+        return;
+    }
+    const int addressGap = addressPosition(record(slot).address);
+    if (addressGap >= 0) {
+        removeFromIndex(addressIndex_, addressGap, true);
+    }
+    const int nameGap = namePosition(record(slot).nameText());
+    if (nameGap >= 0) {
+        removeFromIndex(nameIndex_, nameGap, false);
+    }
+
+    const int last = nextFreeSlot_ - 1;
+    if (slot != last) {
+        record(slot) = record(last);
+        const int addressAt = addressPosition(record(last).address);
+        if (addressAt >= 0) {
+            addressIndex_[static_cast<std::size_t>(addressAt)] = static_cast<std::int16_t>(slot);
+        }
+        const int nameAt = namePosition(record(last).nameText());
+        if (nameAt >= 0) {
+            nameIndex_[static_cast<std::size_t>(nameAt)] = static_cast<std::int16_t>(slot);
+        }
+    }
+    record(last) = SymbolRecord{};
+    --nextFreeSlot_;
+}
+
+int SymbolTable::resolveListingStart(std::int32_t address, int& widthState) const {
+    int below = -1;
+    for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && record(slot).address != -1; ++slot) {
+        const std::int32_t at = record(slot).address;
+        if (at < address && (below < 0 || at > record(below).address)) {
+            below = slot;
+        }
+    }
+    if (below >= 0 && record(below).switchWidth() >= 0) {
+        widthState = record(below).switchWidth();
+    }
+
+    for (int slot = firstLabelSlot; slot < nextFreeSlot_; ++slot) {
+        const SymbolRecord& entry = record(slot);
+        const std::int64_t lastByte =
+            std::int64_t{entry.address} + std::int64_t{entry.count} * elementSize(entry.trimmedType()) - 1;
+        if (entry.address < address && lastByte >= address) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
+int SymbolTable::modeSwitchCount() const {
+    int count = 0;
+    while (count < lastModeSwitchSlot && record(firstModeSwitchSlot + count).address != -1) {
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace kova

@@ -1,6 +1,7 @@
 #pragma once
 // The one store of the origin, mode switches, labels and data constants, with its address
 // and name hash indexes. Capacities are fixed at construction; nothing grows afterwards.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -29,6 +30,8 @@ struct SymbolRecord {
     std::string_view trimmedName() const;
     std::string_view trimmedType() const;
     bool isModeSwitch() const { return type[0] == 'E'; }
+    // The WidthState a mode switch starts (the digit of "E0".."E3"); -1 for any other digit.
+    int switchWidth() const;
     void setName(std::string_view text);  // pads with blanks, cuts at 10
     void setType(std::string_view text);  // pads with blanks, cuts at 2
 };

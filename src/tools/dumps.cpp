@@ -1,11 +1,280 @@
-// Placeholder until this module lands; replaced by its real implementation.
+#include "tools/dumps.hpp"
+
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "platform/files.hpp"
+#include "platform/printer.hpp"
+#include "platform/screen_text.hpp"
+#include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "tools/byte_argument.hpp"
 
 namespace kova {
-void runDump(ProgramState&, const CommandArgs&) {}
-void runPdump(ProgramState&, const CommandArgs&) {}
-void runFdump(ProgramState&, const CommandArgs&) {}
-void runXdump(ProgramState&, const CommandArgs&) {}
-void runPxdump(ProgramState&, const CommandArgs&) {}
-void runFxdump(ProgramState&, const CommandArgs&) {}
+namespace {
+
+constexpr int bytesPerLine = 16;
+constexpr std::int32_t defaultDumpLength = 256;
+constexpr std::size_t nameFieldWidth = 10;
+constexpr std::size_t hexColumnWidth = 48;
+constexpr int progressColumn = 37;  // right after "Dumping to file.  Current address: $"
+constexpr int escapeKey = 27;
+constexpr long printerRetryNanoseconds = 50'000'000;
+
+// How each destination lays out the end of a line.
+struct DestinationStyle {
+    std::string_view separator;
+    bool screenGlyphs;  // the screen shows CP437 glyphs; files and the printer get raw bytes
+};
+
+constexpr std::array<DestinationStyle, 3> destinationStyles = {{
+    {" -- ", true},   // screen
+    {"-- ", false},   // printer
+    {" -- ", false},  // file
+}};
+
+const DestinationStyle& styleOf(DumpDestination destination) {
+    return destinationStyles[static_cast<std::size_t>(destination)];
+}
+
+// The six commands: destination x exclusive-or.
+struct DumpCommand {
+    DumpDestination destination;
+    bool withXor;
+};
+
+// Which word (1-based, 0 = absent) holds the address, length and exclusive-or value, by the
+// number of words after the command; the last row stands for four or more.
+struct ArgumentLayout {
+    int address;
+    int length;
+    int xorValue;
+};
+
+constexpr std::array<ArgumentLayout, 5> plainLayouts = {{
+    {0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {1, 0, 0}, {1, 0, 0},
+}};
+constexpr std::array<ArgumentLayout, 5> xorLayouts = {{
+    {0, 0, 0}, {0, 0, 1}, {1, 0, 2}, {1, 2, 3}, {1, 0, 2},
+}};
+
+void appendShownAddress(std::string& out, std::int32_t shown) {
+    appendHex(out, static_cast<std::uint32_t>(shown), 6);
+}
+
+void pauseBeforeRetry() {
+    timespec wait{0, printerRetryNanoseconds};
+    while (::nanosleep(&wait, &wait) != 0) {
+    }
+}
+
+// Sends one line, retrying while the printer is not ready. False when the dump must end:
+// ESC, end of input, an interrupt, or any other printer error.
+bool sendToPrinter(ProgramState& state, Printer& printer, std::string_view line) {
+    Console& console = state.console;
+    bool messageShown = false;
+    for (;;) {
+        const PrintResult result = printer.sendLine(line);
+        if (result == PrintResult::sent) {
+            break;
+        }
+        if (result == PrintResult::failed) {
+            if (messageShown) {
+                console.eraseLine(70);
+            }
+            return false;
+        }
+        if (!messageShown) {
+            console.setCursorVisible(true);
+            console.print(printerNotReadyMessage);
+            messageShown = true;
+        }
+        const int key = console.pollKey();
+        if (key == escapeKey || (key == noKey && console.inputEnded()) || state.interrupted()) {
+            console.print("  Aborted.\n");
+            return false;
+        }
+        pauseBeforeRetry();
+    }
+    if (messageShown) {
+        console.eraseLine(70);
+    }
+    return true;
+}
+
+// Moves currentAddress past a line; false when it would pass the largest address.
+bool advance(std::int32_t& address, int n) {
+    const std::int64_t next = static_cast<std::int64_t>(address) + n;
+    if (next > std::numeric_limits<std::int32_t>::max()) {
+        address = std::numeric_limits<std::int32_t>::max();
+        return false;
+    }
+    address = static_cast<std::int32_t>(next);
+    return true;
+}
+
+void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand command) {
+    if (command.withXor && args.count == 0) {
+        state.console.printLine("Error - Exclusive or value must be specified.");
+        return;
+    }
+    if (!state.image.fileOpen()) {
+        if (command.destination != DumpDestination::printer || command.withXor || args.count != 0) {
+            state.console.printLine("No file open for disassembly.");
+        }
+        return;
+    }
+    const auto& layouts = command.withXor ? xorLayouts : plainLayouts;
+    const ArgumentLayout& layout = layouts[static_cast<std::size_t>(std::min(args.count, 4))];
+
+    std::optional<std::uint8_t> xorValue;
+    if (layout.xorValue != 0) {
+        const int value = byteArgument(args.arg(layout.xorValue));
+        if (value < 0) {
+            state.console.printLine("Error - Exclusive or value must be from 0 to FF");
+            return;
+        }
+        xorValue = static_cast<std::uint8_t>(value);
+    }
+    if (layout.address != 0) {
+        const std::int32_t typed = addressOrLabel(state.symbols, args.arg(layout.address));
+        if (typed != -1) {
+            state.image.currentAddress = std::max(state.toAbsolute(typed), state.symbols.origin());
+        }
+    }
+    const std::int32_t length = layout.length != 0 ? hexValue(args.arg(layout.length)) : defaultDumpLength;
+    if (length < 1) {
+        state.console.printLine("Error - If defined, length must be 1 or more");
+        return;
+    }
+    dumpBytes(state, command.destination, length, xorValue);
+}
+
+}  // namespace
+
+void buildDumpLine(std::string& line, const ProgramState& state, std::int32_t shownAddress,
+                   std::span<const std::uint8_t> bytes, DumpDestination destination, bool withXor) {
+    line.clear();
+    const int slot = state.symbols.findSlotByAddress(shownAddress);
+    if (slot >= 0) {
+        std::string_view name = state.symbols.record(slot).nameText();
+        name = name.substr(0, name.find_last_not_of(' ') + 1);
+        line.append(nameFieldWidth - std::min(name.size(), nameFieldWidth), ' ');
+        line.append(name);
+    } else {
+        line.append("   $");
+        appendShownAddress(line, shownAddress);
+    }
+    line.append(": ");
+    const std::size_t hexStart = line.size();
+    for (std::uint8_t byte : bytes) {
+        appendHex(line, byte, 2);
+        line.push_back(' ');
+    }
+    line.append(hexColumnWidth - std::min(line.size() - hexStart, hexColumnWidth), ' ');
+    const DestinationStyle& style = styleOf(destination);
+    line.append(style.separator);
+    const bool highBytesAsDots = destination == DumpDestination::printer && !withXor;
+    for (std::uint8_t byte : bytes) {
+        if (byte < 32 || (highBytesAsDots && byte >= 128)) {
+            line.push_back('.');
+        } else if (style.screenGlyphs) {
+            appendScreenChar(line, byte);
+        } else {
+            line.push_back(static_cast<char>(byte));
+        }
+    }
+}
+
+void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t count,
+               std::optional<std::uint8_t> xorValue) {
+    Console& console = state.console;
+    std::int32_t& address = state.image.currentAddress;
+
+    AppendFile file;
+    std::optional<Printer> printer;
+    if (destination == DumpDestination::file) {
+        if (!file.open(pathForWriting(dumpFileName))) {
+            console.printLine("Error - Cannot write " + std::string(dumpFileName) + ": " + file.errorText());
+            return;
+        }
+        console.setCursorVisible(true);
+        console.print("Dumping to file.  Current address: $");
+    } else if (destination == DumpDestination::printer) {
+        printer.emplace(state.printerPath);
+    }
+
+    std::string line;
+    std::string progress;
+    std::array<std::uint8_t, bytesPerLine> buffer{};
+    bool more = true;
+    while (more && count > 0 && !state.interrupted()) {
+        const int n = std::min(count, bytesPerLine);
+        const std::span<std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(n));
+        const std::int32_t shown = state.toShown(address);
+        state.image.readImageBytes(address, state.symbols.origin(), bytes);
+        if (xorValue) {
+            for (std::uint8_t& byte : bytes) {
+                byte = static_cast<std::uint8_t>(byte ^ *xorValue);
+            }
+        }
+        buildDumpLine(line, state, shown, bytes, destination, xorValue.has_value());
+        switch (destination) {
+            case DumpDestination::screen:
+                console.printLine(line);
+                break;
+            case DumpDestination::file:
+                progress.clear();
+                appendShownAddress(progress, shown);
+                console.showProgressAt(progressColumn, progress);
+                line.append("\r\n");
+                more = file.write(line);
+                break;
+            case DumpDestination::printer:
+                more = sendToPrinter(state, *printer, line);
+                break;
+        }
+        if (!more) {
+            break;  // the line was not taken: currentAddress stays at it
+        }
+        count -= n;
+        more = advance(address, n);
+    }
+
+    if (destination == DumpDestination::file) {
+        progress.clear();
+        // The last byte dumped; unsigned so an address at the bottom of the range cannot overflow.
+        appendShownAddress(progress, state.toShown(static_cast<std::int32_t>(static_cast<std::uint32_t>(address) - 1u)));
+        console.moveToColumn(progressColumn);
+        console.print(progress);
+        console.print("\n");
+        console.setCursorVisible(false);
+        if (!file.close()) {
+            console.printLine("Error - Cannot write " + std::string(dumpFileName) + ": " + file.errorText());
+        }
+    }
+}
+
+void runDump(ProgramState& state, const CommandArgs& args) {
+    runDumpCommand(state, args, {DumpDestination::screen, false});
+}
+void runPdump(ProgramState& state, const CommandArgs& args) {
+    runDumpCommand(state, args, {DumpDestination::printer, false});
+}
+void runFdump(ProgramState& state, const CommandArgs& args) {
+    runDumpCommand(state, args, {DumpDestination::file, false});
+}
+void runXdump(ProgramState& state, const CommandArgs& args) {
+    runDumpCommand(state, args, {DumpDestination::screen, true});
+}
+void runPxdump(ProgramState& state, const CommandArgs& args) {
+    runDumpCommand(state, args, {DumpDestination::printer, true});
+}
+void runFxdump(ProgramState& state, const CommandArgs& args) {
+    runDumpCommand(state, args, {DumpDestination::file, true});
+}
+
 }  // namespace kova

@@ -1,0 +1,237 @@
+#include "disasm/listing.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "disasm/instruction.hpp"
+#include "disasm/operand_format.hpp"
+#include "platform/screen_text.hpp"
+#include "shell/arguments.hpp"
+#include "shell/program_state.hpp"
+
+namespace kova {
+namespace {
+
+constexpr int screenBudget = 22;
+constexpr std::size_t nameFieldStart = 19;  // columns 1-19: address, blank, bytes
+constexpr std::string_view blankName = "          ";
+
+struct DataFormat {
+    std::string_view type;    // the record's two type characters
+    std::string_view prefix;  // line text up to the first element
+    int elementBytes;
+    int perLine;
+    bool characters;          // elements are the bytes themselves, untrimmed
+};
+
+constexpr std::array<DataFormat, 5> dataFormats = {{
+    {"A ", "DC  A,'", 2, 8, false},
+    {"H ", "DC  H,'", 1, 8, false},
+    {"LA", "DC  LA,'", 3, 4, false},
+    {"LW", "DC  LW,'", 4, 4, false},
+    {"S ", "DC  C,'", 1, 40, true},
+}};
+constexpr int longestDataLine = 40;  // bytes of one data constant line, at most
+
+enum class RecordRole { none, instruction, data };
+
+struct Classified {
+    RecordRole role = RecordRole::none;
+    int format = -1;  // index into dataFormats for a data constant
+};
+
+// Records of an unknown type, and data constants with no elements, can come from a symbol
+// file; they are listed as if absent, so every item advances.
+Classified classify(const SymbolRecord& record) {
+    const std::string_view type(record.type.data(), record.type.size());
+    if (type == "L " || type == "O " || (type[0] == 'E' && type[1] >= '0' && type[1] <= '3')) {
+        return {RecordRole::instruction, -1};
+    }
+    for (std::size_t i = 0; i < dataFormats.size(); ++i) {
+        if (type == dataFormats[i].type) {
+            return record.count >= 1 ? Classified{RecordRole::data, static_cast<int>(i)} : Classified{};
+        }
+    }
+    return {};
+}
+
+std::int32_t clampToAddress(std::int64_t position) {
+    return static_cast<std::int32_t>(std::min<std::int64_t>(position, std::numeric_limits<std::int32_t>::max()));
+}
+
+// Upper 8 bits of the 24-bit shown address.
+int bankOf(std::int32_t shown) { return static_cast<int>((static_cast<std::uint32_t>(shown) >> 16) & 0xFF); }
+
+void appendLineText(std::string& out, const ListingLine& line, bool forScreen) {
+    if (!line.textHasTargetBytes || !forScreen) {
+        out.append(line.text);
+        return;
+    }
+    for (char c : line.text) {
+        appendScreenChar(out, static_cast<unsigned char>(c));
+    }
+}
+
+void appendNameField(std::string& out, const ListingLine& line) {
+    out.append(line.record != nullptr ? line.record->nameText() : blankName);
+    out.push_back(' ');
+}
+
+class ScreenSink final : public ListingSink {
+public:
+    explicit ScreenSink(Console& console) : console_(console) {}
+    void line(const ListingLine& line) override {
+        buffer_.clear();
+        appendScreenLayout(buffer_, line, true);
+        buffer_.push_back('\n');
+        console_.print(buffer_);
+    }
+
+private:
+    Console& console_;
+    std::string buffer_;
+};
+
+}  // namespace
+
+void appendScreenLayout(std::string& out, const ListingLine& line, bool forScreen) {
+    const std::size_t start = out.size();
+    appendHex(out, static_cast<std::uint32_t>(line.shownAddress), 6);
+    out.push_back(' ');
+    for (std::uint8_t byte : line.bytes) {
+        appendHex(out, byte, 2);
+        out.push_back(' ');
+    }
+    out.resize(start + nameFieldStart, ' ');
+    appendNameField(out, line);
+    appendLineText(out, line, forScreen);
+}
+
+void appendSourceLayout(std::string& out, const ListingLine& line, bool forScreen) {
+    appendNameField(out, line);
+    appendLineText(out, line, forScreen);
+}
+
+void ListingWalk::readBytes(std::int64_t address, std::span<std::uint8_t> out) {
+    // Relative to the origin so that no address past the 32-bit range is ever formed.
+    const std::int64_t relative = address - state_.symbols.origin();
+    if (relative > std::numeric_limits<std::int32_t>::max() || relative < std::numeric_limits<std::int32_t>::min()) {
+        std::fill(out.begin(), out.end(), std::uint8_t{0});
+        return;
+    }
+    state_.image.readImageBytes(static_cast<std::int32_t>(relative), 0, out);
+}
+
+ItemResult ListingWalk::item(ListingSink& sink) {
+    if (!state_.is65816()) {
+        state_.widthState = 3;
+    }
+    const std::int64_t start = state_.image.currentAddress;
+    const std::int32_t shown = state_.toShown(state_.image.currentAddress);
+    const int slot = state_.symbols.findSymbolAt(shown);
+    const SymbolRecord* record = slot >= 0 ? &state_.symbols.record(slot) : nullptr;
+    const Classified kind = record != nullptr ? classify(*record) : Classified{};
+    ItemResult result = kind.role == RecordRole::data
+                            ? dataItem(sink, *record, kind.format, start, shown)
+                            : instructionItem(sink, kind.role == RecordRole::instruction ? record : nullptr, start,
+                                              shown);
+    state_.image.currentAddress = clampToAddress(result.next);
+    return result;
+}
+
+ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* record, std::int64_t start,
+                                        std::int32_t shown) {
+    if (record != nullptr) {
+        if (record->type[0] == 'E') {
+            state_.widthState = record->type[1] - '0';
+        } else if (record->type[0] == 'O') {
+            state_.widthState = 3;
+        }
+    }
+    // The longest instruction is four bytes; reading them at once costs nothing extra.
+    std::array<std::uint8_t, 4> bytes{};
+    readBytes(start, bytes);
+    const int length = instructionLength(state_, bytes[0]);
+    if (length > 1 && (bytes[0] == 0xC2 || bytes[0] == 0xE2)) {
+        // REP clears and SEP sets the width bits: $20 is the accumulator, $10 the index pair.
+        int bits = 0;
+        bits |= (bytes[1] & 0x20) != 0 ? 2 : 0;
+        bits |= (bytes[1] & 0x10) != 0 ? 1 : 0;
+        state_.widthState = bytes[0] == 0xE2 ? (state_.widthState | bits) : (state_.widthState & ~bits);
+    }
+    const std::int64_t next = start + length;
+    const std::span<const std::uint8_t> instruction(bytes.data(), static_cast<std::size_t>(length));
+    text_.clear();
+    formatInstruction(text_, state_, instruction, bankOf(shown),
+                      static_cast<std::int32_t>(static_cast<std::uint32_t>(next)));
+    ListingLine line;
+    line.shownAddress = shown;
+    line.bytes = instruction;
+    line.record = record;
+    line.text = text_;
+    sink.line(line);
+    return {1, next};
+}
+
+ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, int format, std::int64_t start,
+                                 std::int32_t shown) {
+    const DataFormat& data = dataFormats[static_cast<std::size_t>(format)];
+    std::array<std::uint8_t, longestDataLine> bytes{};
+    int elementsLeft = record.count;
+    std::int64_t done = 0;  // bytes already shown
+    int lines = 0;
+    while (elementsLeft > 0) {
+        const int elements = std::min(elementsLeft, data.perLine);
+        const auto lineBytes = static_cast<std::size_t>(elements * data.elementBytes);
+        readBytes(start + done, std::span(bytes.data(), lineBytes));
+        text_.clear();
+        text_.append(data.prefix);
+        if (data.characters) {
+            text_.append(reinterpret_cast<const char*>(bytes.data()), lineBytes);
+        } else {
+            for (int e = 0; e < elements; ++e) {
+                std::uint32_t value = 0;
+                for (int b = data.elementBytes - 1; b >= 0; --b) {
+                    value = (value << 8) | bytes[static_cast<std::size_t>(e * data.elementBytes + b)];
+                }
+                if (e > 0) {
+                    text_.push_back(' ');
+                }
+                appendHex(text_, value, 2 * data.elementBytes);
+            }
+        }
+        text_.push_back('\'');
+        ListingLine line;
+        line.shownAddress =
+            lines == 0 ? shown : state_.toShown(static_cast<std::int32_t>(static_cast<std::uint32_t>(start + done)));
+        line.record = lines == 0 ? &record : nullptr;
+        line.text = text_;
+        line.textHasTargetBytes = data.characters;
+        sink.line(line);
+        ++lines;
+        done += static_cast<std::int64_t>(lineBytes);
+        elementsLeft -= elements;
+    }
+    return {lines, start + done};
+}
+
+int listItem(ProgramState& state) {
+    ScreenSink sink(state.console);
+    ListingWalk walk(state);
+    return walk.item(sink).lines;
+}
+
+void listScreen(ProgramState& state) {
+    if (!state.image.fileOpen()) {
+        state.console.printLine("No file open for disassembly.");
+        return;
+    }
+    ScreenSink sink(state.console);
+    ListingWalk walk(state);
+    for (int budget = screenBudget; budget > 0;) {
+        budget -= walk.item(sink).lines;
+    }
+}
+
+}  // namespace kova

@@ -1,0 +1,70 @@
+#pragma once
+// The listing walk: one item (an instruction or a whole data constant) at currentAddress
+// becomes lines, which a sink lays out for the screen, a source file or a list file.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kova {
+
+struct ProgramState;
+struct SymbolRecord;
+
+// One line of an item, before layout.
+struct ListingLine {
+    std::int32_t shownAddress = 0;
+    std::span<const std::uint8_t> bytes;    // instruction bytes; empty on data constant lines
+    const SymbolRecord* record = nullptr;   // whose name fills the name field; null: blanks
+    std::string_view text;                  // instruction or data constant text
+    bool textHasTargetBytes = false;        // DC C: raw target bytes, shown as glyphs on screen
+};
+
+class ListingSink {
+public:
+    virtual void line(const ListingLine& line) = 0;
+
+protected:
+    ~ListingSink() = default;
+};
+
+struct ItemResult {
+    int lines = 0;
+    // Where the next item starts. It can pass the largest 32-bit address; currentAddress
+    // then stays at that largest address, and range walks stop on this value.
+    std::int64_t next = 0;
+};
+
+// The walk shared by the screen listing, DASM and FOUT. Keeps its text buffer between items
+// so a long range formats without allocating.
+class ListingWalk {
+public:
+    explicit ListingWalk(ProgramState& state) : state_(state) {}
+
+    // Walks the item at currentAddress, hands its lines to the sink, and advances
+    // currentAddress past it. Keeps the WidthState up to date.
+    ItemResult item(ListingSink& sink);
+
+private:
+    ItemResult instructionItem(ListingSink& sink, const SymbolRecord* record, std::int64_t start,
+                               std::int32_t shown);
+    ItemResult dataItem(ListingSink& sink, const SymbolRecord& record, int format, std::int64_t start,
+                        std::int32_t shown);
+    void readBytes(std::int64_t address, std::span<std::uint8_t> out);
+
+    ProgramState& state_;
+    std::string text_;
+};
+
+// Line layouts. `forScreen` turns DC C bytes into glyphs; files get the raw bytes.
+// Screen and list file: address, bytes, name field, text.
+void appendScreenLayout(std::string& out, const ListingLine& line, bool forScreen);
+// Source file: name field and text.
+void appendSourceLayout(std::string& out, const ListingLine& line, bool forScreen);
+
+// One item on the screen; returns its lines.
+int listItem(ProgramState& state);
+// The L command body: at least 22 lines from currentAddress.
+void listScreen(ProgramState& state);
+
+}  // namespace kova

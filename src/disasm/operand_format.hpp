@@ -1,0 +1,20 @@
+#pragma once
+// Instruction text in assembler syntax: "LDA #$00", "JSR INIT", "MVN 01,7E".
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace kova {
+
+struct ProgramState;
+struct DecodedInstruction;
+
+// Appends the text of a decoded instruction to `out`; operand addresses that carry a
+// label or data constant print its name.
+void appendInstructionText(std::string& out, const ProgramState& state, const DecodedInstruction& decoded);
+
+// Decodes and appends in one step; see decodeInstruction for the arguments.
+void formatInstruction(std::string& out, const ProgramState& state, std::span<const std::uint8_t> bytes, int bank,
+                       std::int32_t nextAddress);
+
+}  // namespace kova

@@ -1,0 +1,86 @@
+#include "platform/terminal_signals.hpp"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <initializer_list>
+
+namespace kova::terminal {
+namespace {
+
+// The one static state of the program; signal handlers can reach nothing else.
+struct Saved {
+    termios modes{};
+    int inputFd = -1;
+    int outputFd = -1;
+    volatile std::sig_atomic_t haveModes = 0;
+    volatile std::sig_atomic_t outputIsTerminal = 0;
+    volatile std::sig_atomic_t interrupted = 0;
+};
+Saved saved;
+
+constexpr char showCursor[] = "\x1b[?25h";
+
+void onInterrupt(int) { saved.interrupted = 1; }
+
+void onTerminate(int signal) {
+    const int savedErrno = errno;
+    restore();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    errno = savedErrno;
+    // Blocked until this handler returns; then the default action ends the program.
+    raise(signal);
+}
+
+void install(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a read waiting for a key must return
+    sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void rememberModes(int inputFd, int outputFd) {
+    saved.inputFd = inputFd;
+    saved.outputFd = outputFd;
+    saved.haveModes = isatty(inputFd) == 1 && tcgetattr(inputFd, &saved.modes) == 0 ? 1 : 0;
+    saved.outputIsTerminal = isatty(outputFd) == 1 ? 1 : 0;
+}
+
+void restore() {
+    if (saved.haveModes != 0) {
+        tcsetattr(saved.inputFd, TCSANOW, &saved.modes);
+    }
+    if (saved.outputIsTerminal != 0) {
+        std::size_t done = 0;
+        while (done < sizeof showCursor - 1) {
+            const ssize_t n = write(saved.outputFd, showCursor + done, sizeof showCursor - 1 - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;
+            }
+        }
+    }
+}
+
+void installSignalHandlers() {
+    install(SIGINT, onInterrupt);
+    for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+        install(signal, onTerminate);
+    }
+}
+
+const volatile std::sig_atomic_t* interruptFlag() { return &saved.interrupted; }
+bool interruptPending() { return saved.interrupted != 0; }
+void clearInterrupt() { saved.interrupted = 0; }
+
+}  // namespace kova::terminal
