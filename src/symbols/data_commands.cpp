@@ -1,7 +1,160 @@
-// Placeholder until this module lands; replaced by its real implementation.
+// DC defines a data constant; REG sets the register widths from an address on.
+#include <string>
+
+#include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "symbols/replace_question.hpp"
 
 namespace kova {
-void runDc(ProgramState&, const CommandArgs&) {}
-void runReg(ProgramState&, const CommandArgs&) {}
+namespace {
+
+struct ConstantType {
+    char letter;
+    std::string_view storedType;
+};
+
+constexpr ConstantType constantTypes[] = {
+    {'A', "A"}, {'B', "LA"}, {'C', "S"}, {'H', "H"}, {'W', "LW"},
+};
+
+const ConstantType* constantTypeFor(std::string_view text) {
+    if (text.size() != 1) {
+        return nullptr;
+    }
+    for (const ConstantType& type : constantTypes) {
+        if (type.letter == text[0]) {
+            return &type;
+        }
+    }
+    return nullptr;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The whole number nearest to the leading decimal number of the text (sign, digits, optional
+// fraction; halves away from zero), written in decimal. Kept as text so that no length of
+// input can overflow.
+std::string roundedDecimal(std::string_view text) {
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    std::string digits;
+    while (at < text.size() && isDigit(text[at])) {
+        digits.push_back(text[at++]);
+    }
+    bool roundUp = false;
+    if (!digits.empty() && at < text.size() && text[at] == '.') {
+        ++at;
+        roundUp = at < text.size() && isDigit(text[at]) && text[at] >= '5';
+    }
+    if (roundUp) {
+        std::size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9') {
+            digits[--i] = '0';
+        }
+        if (i == 0) {
+            digits.insert(digits.begin(), '1');
+        } else {
+            ++digits[i - 1];
+        }
+    }
+    const std::size_t firstSignificant = digits.find_first_not_of('0');
+    if (firstSignificant == std::string::npos) {
+        return "0";
+    }
+    std::string result = negative ? "-" : "";
+    result.append(digits, firstSignificant);
+    return result;
+}
+
+// The two-digit rule: the last two characters of "0" + w; a "1" sets 8 bits.
+int widthStateFor(const std::string& decimal) {
+    std::string padded = "0";
+    padded.append(decimal);
+    const std::string lastTwo = padded.substr(padded.size() - 2);
+    return (lastTwo[0] == '1' ? 2 : 0) + (lastTwo[1] == '1' ? 1 : 0);
+}
+
+}  // namespace
+
+void runDc(ProgramState& state, const CommandArgs& args) {
+    Console& console = state.console;
+    if (args.count != 4) {
+        console.printLine("Error - Not enough parameters");
+        return;
+    }
+    const std::string& typeText = args.arg(1);
+    const std::string& addressText = args.arg(2);
+    const std::string& lengthText = args.arg(3);
+    const std::string& name = args.arg(4);
+    if (name.size() > static_cast<std::size_t>(nameLength)) {
+        console.printLine("Error - Label must be 10 characters or less");
+        return;
+    }
+    const ConstantType* type = constantTypeFor(typeText);
+    if (type == nullptr) {
+        console.printLine("Error - Invalid constant type");
+        return;
+    }
+    // Lengths above FFFF are refused rather than cut to their low 16 bits.
+    const std::uint32_t length = static_cast<std::uint32_t>(hexValue(lengthText));
+    if (length < 1 || length > 0x7FFF) {
+        console.printLine("Error - Length must be 1 or greater");
+        return;
+    }
+    if (!isSixDigitHex(addressText)) {
+        console.printLine(addressError);
+        return;
+    }
+    SymbolTable& symbols = state.symbols;
+    const std::int32_t address = hexValue(addressText);
+    const int byName = symbols.findSlotByName(name);
+    const int byAddress = symbols.findSlotByAddress(address);
+    if (byName >= 0 && byAddress >= 0 && byName != byAddress) {
+        console.printLine("Error - This label AND address both exist, but are associated with");
+        console.printLine("        different memory locations.");
+        return;
+    }
+    if (byName >= 0 || byAddress >= 0) {
+        const int existing = byName >= 0 ? byName : byAddress;
+        if (!confirmReplace(state, symbols.record(existing), byName >= 0)) {
+            return;
+        }
+        symbols.deleteSymbol(existing);
+    }
+    defineSymbol(state, address, name, type->storedType, static_cast<std::int16_t>(length));
+}
+
+void runReg(ProgramState& state, const CommandArgs& args) {
+    if (args.count != 2) {
+        state.console.printLine("Error - Not enough parameters");
+        return;
+    }
+    const int width = widthStateFor(roundedDecimal(args.arg(1)));
+    const std::string& addressText = args.arg(2);
+    if (!isSixDigitHex(addressText)) {
+        state.console.printLine(addressError);
+        return;
+    }
+    const std::int32_t address = hexValue(addressText);
+    SymbolTable& symbols = state.symbols;
+    int slot = firstModeSwitchSlot;
+    while (slot <= lastModeSwitchSlot && symbols.record(slot).address != address &&
+           symbols.record(slot).address != -1) {
+        ++slot;
+    }
+    if (slot > lastModeSwitchSlot) {
+        state.console.printLine("Error - " + std::to_string(lastModeSwitchSlot) + " Mode switches already defined.");
+        return;
+    }
+    SymbolRecord& entry = symbols.record(slot);
+    entry.address = address;
+    entry.count = 1;
+    entry.setName("");
+    entry.setType(std::string("E") + static_cast<char>('0' + width));
+}
+
 }  // namespace kova

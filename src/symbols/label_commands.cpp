@@ -1,7 +1,120 @@
-// Placeholder until this module lands; replaced by its real implementation.
+// LAB shows or defines a label; DELL deletes a label or data constant.
+#include <string>
+
+#include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "symbols/replace_question.hpp"
 
 namespace kova {
-void runLab(ProgramState&, const CommandArgs&) {}
-void runDell(ProgramState&, const CommandArgs&) {}
+namespace {
+
+// The description of each data constant type; bytesAndEntries adds the byte size and the
+// element count, the other types show their count alone.
+struct TypeDescription {
+    std::string_view type;
+    std::string_view line;
+    bool bytesAndEntries;
+};
+
+constexpr TypeDescription typeDescriptions[] = {
+    {"H", "Data type: Hex data", false},
+    {"A", "Data type: Address data", true},
+    {"LA", "Data type: Long Address data", true},
+    {"LW", "Data type: Long word data", true},
+    {"S", "Data type: ASCII text", false},
+};
+
+void showSymbol(ProgramState& state, const std::string& text) {
+    const std::int32_t address = addressOrLabel(state.symbols, text);
+    if (address == -1) {
+        state.console.printLine("Error - Label does not exist");
+        return;
+    }
+    const int slot = state.symbols.findSlotByAddress(address);
+    if (slot < 0) {
+        state.console.printLine("Error - Address has no label");
+        return;
+    }
+    const SymbolRecord& entry = state.symbols.record(slot);
+    state.console.printLine(" Location: $" + hexTextShort(static_cast<std::uint32_t>(entry.address)));
+    state.console.printLine("     Name: " + std::string(entry.nameText()));
+    const std::string_view type = entry.trimmedType();
+    for (const TypeDescription& description : typeDescriptions) {
+        if (description.type != type) {
+            continue;
+        }
+        state.console.printLine(description.line);
+        std::string elements = " Elements: $";
+        if (description.bytesAndEntries) {
+            const std::int32_t bytes = std::int32_t{entry.count} * elementSize(type);
+            elements += hexTextShort(static_cast<std::uint32_t>(bytes)) + " [" + std::to_string(entry.count) +
+                        "entries";
+        } else {
+            elements += hexTextShort(static_cast<std::uint32_t>(static_cast<std::uint16_t>(entry.count)));
+        }
+        state.console.printLine(elements);
+        return;
+    }
+}
+
+void defineLabel(ProgramState& state, const std::string& addressText, const std::string& name) {
+    if (name.size() > static_cast<std::size_t>(nameLength)) {
+        state.console.printLine("Error - Label must be 10 characters or less");
+        return;
+    }
+    if (!isSixDigitHex(addressText)) {
+        state.console.printLine(addressError);
+        return;
+    }
+    SymbolTable& symbols = state.symbols;
+    const std::int32_t address = hexValue(addressText);
+    const int byName = symbols.findSlotByName(name);
+    const int byAddress = symbols.findSlotByAddress(address);
+    if (byName >= 0 && byAddress >= 0) {
+        state.console.printLine("Error - This label AND address both exist.");
+        return;
+    }
+    if (byName >= 0 || byAddress >= 0) {
+        const int existing = byName >= 0 ? byName : byAddress;
+        if (!confirmReplace(state, symbols.record(existing), byName >= 0)) {
+            return;
+        }
+        symbols.deleteSymbol(existing);
+    }
+    defineSymbol(state, address, name, "L", 1);
+}
+
+}  // namespace
+
+void runLab(ProgramState& state, const CommandArgs& args) {
+    if (args.count == 1) {
+        showSymbol(state, args.arg(1));
+    } else if (args.count >= 2) {
+        defineLabel(state, args.arg(1), args.arg(2));
+    }
+}
+
+void runDell(ProgramState& state, const CommandArgs& args) {
+    if (args.count > 1) {
+        state.console.printLine("Error - Only a label or address may be specified.");
+        return;
+    }
+    if (args.count == 0) {
+        state.console.printLine("Error - A valid label or address must be specified.");
+        return;
+    }
+    const std::string& text = args.arg(1);
+    const std::int32_t address = addressOrLabel(state.symbols, text);
+    if (address == -1 && !isHexText(text)) {
+        state.console.printLine("Error - Label does not exist");
+        return;
+    }
+    const int slot = state.symbols.findSlotByAddress(address);
+    if (slot < 0) {
+        state.console.printLine("Error - Address has no label");
+        return;
+    }
+    state.symbols.deleteSymbol(slot);
+}
+
 }  // namespace kova

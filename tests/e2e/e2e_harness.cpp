@@ -1,9 +1,11 @@
 #include "e2e_harness.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -53,7 +55,7 @@ std::string Workspace::read(const std::string& name) const {
 bool Workspace::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
 
 RunResult Workspace::run(Program program, const std::vector<std::string>& arguments, std::string_view input,
-                         const std::map<std::string, std::string>& environment) const {
+                         const std::map<std::string, std::string>& environment, long fileSizeLimit) const {
     // Standard input comes from a file, so the program sees a plain non-terminal stream.
     const auto inputPath = path_.string() + ".stdin";
     {
@@ -74,6 +76,11 @@ RunResult Workspace::run(Program program, const std::vector<std::string>& argume
         ::dup2(outputPipe[1], STDERR_FILENO);
         if (::chdir(path_.c_str()) != 0) {
             ::_exit(126);
+        }
+        if (fileSizeLimit > 0) {
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);  // kept across exec: the write fails with EFBIG instead
         }
         for (const auto& [key, value] : environment) {
             ::setenv(key.c_str(), value.c_str(), 1);
@@ -114,7 +121,8 @@ void checkCase(const Case& testCase) {
         workspace.write(file.name, file.content);
     }
     const RunResult result =
-        workspace.run(testCase.program, testCase.arguments, testCase.input, testCase.environment);
+        workspace.run(testCase.program, testCase.arguments, testCase.input, testCase.environment,
+                      testCase.fileSizeLimit);
     EXPECT_EQ(result.output, testCase.expectedOutput);
     EXPECT_EQ(result.exitStatus, 0);
     for (const FixtureFile& file : testCase.expectedFiles) {

@@ -27,6 +27,7 @@ struct Case {
     std::vector<FixtureFile> expectedFiles;  // exact contents after the run
     std::vector<std::string> absentFiles;    // must not exist after the run
     std::map<std::string, std::string> environment;
+    long fileSizeLimit = 0;  // bytes a file may grow to (RLIMIT_FSIZE, SIGXFSZ ignored); 0: none
 };
 
 struct RunResult {
@@ -49,8 +50,9 @@ public:
     bool exists(const std::string& name) const;
 
     // Runs a program here; environment entries are added to (or replace) the inherited ones.
+    // A fileSizeLimit above 0 caps the size of files the program writes; writes past it fail.
     RunResult run(Program program, const std::vector<std::string>& arguments, std::string_view input,
-                  const std::map<std::string, std::string>& environment = {}) const;
+                  const std::map<std::string, std::string>& environment = {}, long fileSizeLimit = 0) const;
 
 private:
     std::filesystem::path path_;

@@ -1,0 +1,53 @@
+#include "symbols/replace_question.hpp"
+
+#include <string>
+
+#include "platform/screen_text.hpp"
+#include "shell/arguments.hpp"
+
+namespace kova {
+
+bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foundByName) {
+    Console& console = state.console;
+    if (foundByName) {
+        console.printLine("This label is already defined as address " +
+                          hexText(static_cast<std::uint32_t>(existing.address), 6) + ".");
+    } else {
+        console.printLine("This address is already associated with label " + std::string(existing.trimmedName()) +
+                          ".");
+    }
+    console.print("Press 'R' to replace, any other key to cancel: ");
+    console.setCursorVisible(true);
+    const int key = console.readKey();
+    if (key != noKey && key != '\n' && key != '\r') {
+        std::string echo;
+        appendScreenChar(echo, static_cast<unsigned char>(key));
+        console.print(echo);
+    }
+    console.printLine("");
+    console.setCursorVisible(false);
+    return key == 'R' || key == 'r';
+}
+
+void defineSymbol(ProgramState& state, std::int32_t address, std::string_view name, std::string_view type,
+                  std::int16_t count) {
+    SymbolTable& symbols = state.symbols;
+    if (symbols.labelsFull()) {
+        state.console.printLine("Error - " + std::to_string(labelCapacity) + " labels and constants already defined.");
+        return;
+    }
+    const int slot = symbols.nextFreeSlot();
+    SymbolRecord& entry = symbols.record(slot);
+    entry.address = address;
+    entry.count = count;
+    entry.setName(name);
+    entry.setType(type);
+    if (!symbols.insertSymbol(slot)) {
+        entry = SymbolRecord{};  // a refused record leaves its slot empty
+        state.console.printLine("Error - Either this address or label is already defined.");
+        return;
+    }
+    symbols.commitNextFreeSlot();
+}
+
+}  // namespace kova

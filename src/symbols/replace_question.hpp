@@ -1,0 +1,22 @@
+#pragma once
+// The question LAB and DC ask before an existing label or constant is replaced, and the
+// step that both use to enter a new record.
+#include <cstdint>
+#include <string_view>
+
+#include "shell/program_state.hpp"
+
+namespace kova {
+
+inline constexpr std::string_view addressError =
+    "Error - Address must be a valid hexadecimal number from 0 to FFFFFF.";
+
+// Tells what is in the way (by name when the name was found, else by address), asks for a
+// single key and returns true for R or r. End of input counts as any other key.
+bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foundByName);
+
+// Fills the next free slot and enters it; prints the refusal or the capacity error.
+void defineSymbol(ProgramState& state, std::int32_t address, std::string_view name, std::string_view type,
+                  std::int16_t count);
+
+}  // namespace kova

@@ -1,0 +1,246 @@
+// The listing walk over a small fixture file: widths, records, data constants, the 22-line
+// budget, the L command's start, and walks at the edges of the address range.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include "disasm/listing.hpp"
+#include "disasm/source_files.hpp"
+#include "platform/capture_console.hpp"
+#include "shell/command_args.hpp"
+#include "shell/commands.hpp"
+
+namespace kova {
+namespace {
+
+// One screen line: address, bytes (padded to 12 columns), name field, text.
+std::string screenLine(std::string_view address, std::string_view bytes, std::string_view name,
+                       std::string_view text) {
+    std::string out(address);
+    out.push_back(' ');
+    out.append(bytes);
+    out.resize(19, ' ');
+    out.append(name);
+    out.resize(30, ' ');
+    out.append(text);
+    out.push_back('\n');
+    return out;
+}
+
+class ListingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory_ = std::filesystem::temp_directory_path() /
+                     ("kova-listing-" + std::to_string(::getpid()) + "-" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(directory_);
+    }
+    void TearDown() override { std::filesystem::remove_all(directory_); }
+
+    ProgramState& load(const std::vector<std::uint8_t>& content, const BuildProfile& profile = kovaProfile()) {
+        const auto path = directory_ / "GAME.BIN";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+        state_ = std::make_unique<ProgramState>(profile, console_);
+        std::string error;
+        EXPECT_TRUE(state_->image.open(path.string(), error)) << error;
+        return *state_;
+    }
+
+    void add(std::int32_t address, std::string_view name, std::string_view type, std::int16_t count = 1) {
+        SymbolTable& table = state_->symbols;
+        SymbolRecord& entry = table.record(table.nextFreeSlot());
+        entry.address = address;
+        entry.setName(name);
+        entry.setType(type);
+        entry.count = count;
+        ASSERT_TRUE(table.insertSymbol(table.nextFreeSlot()));
+        table.commitNextFreeSlot();
+    }
+
+    void addSwitch(std::int32_t address, std::string_view type) {
+        const int slot = firstModeSwitchSlot + state_->symbols.modeSwitchCount();
+        state_->symbols.record(slot).address = address;
+        state_->symbols.record(slot).setType(type);
+    }
+
+    // Walks n items and returns what they printed.
+    std::string items(int n) {
+        for (int i = 0; i < n; ++i) {
+            listItem(*state_);
+        }
+        return console_.takeOutput();
+    }
+
+    std::filesystem::path directory_;
+    CaptureConsole console_;
+    std::unique_ptr<ProgramState> state_;
+};
+
+TEST_F(ListingTest, RepAndSepFollowTheCode) {
+    ProgramState& state = load({0xC2, 0x30, 0xA9, 0x34, 0x12, 0xE2, 0x20, 0xA9, 0x34, 0xA2, 0x34, 0x12, 0xE2, 0x10,
+                                0xA2, 0x34, 0xC2, 0xCF, 0xA0, 0x34});
+    EXPECT_EQ(items(7), screenLine("000000", "C2 30", "", "REP #$30") +
+                            screenLine("000002", "A9 34 12", "", "LDA #$1234") +
+                            screenLine("000005", "E2 20", "", "SEP #$20") +
+                            screenLine("000007", "A9 34", "", "LDA #$34") +
+                            screenLine("000009", "A2 34 12", "", "LDX #$1234") +
+                            screenLine("00000C", "E2 10", "", "SEP #$10") +
+                            screenLine("00000E", "A2 34", "", "LDX #$34"));
+    // Bits other than $20 and $10 do not touch the widths.
+    EXPECT_EQ(items(1), screenLine("000010", "C2 CF", "", "REP #$CF"));
+    EXPECT_EQ(state.widthState, 3);
+    EXPECT_EQ(state.image.currentAddress, 0x12);
+}
+
+TEST_F(ListingTest, ModeSwitchHidesLabelAndSetsWidths) {
+    ProgramState& state = load({0xA9, 0x00, 0x12, 0xA9, 0x00, 0x12});
+    add(0, "START1", "L");
+    add(3, "NEXT", "L");
+    addSwitch(0, "E0");
+    EXPECT_EQ(items(2), screenLine("000000", "A9 00 12", "", "LDA #$1200") +
+                            screenLine("000003", "A9 00 12", "NEXT", "LDA #$1200"));
+    EXPECT_EQ(state.widthState, 0);
+}
+
+TEST_F(ListingTest, OriginRecordFromAFileResetsWidths) {
+    ProgramState& state = load({0xA9, 0x00, 0x12});
+    state.widthState = 0;
+    add(0, "HERE", "O");
+    EXPECT_EQ(items(1), screenLine("000000", "A9 00", "HERE", "LDA #$00"));
+}
+
+TEST_F(ListingTest, Cpu6502ForcesEightBitsBeforeEveryItem) {
+    ProgramState& state = load({0xA9, 0x00, 0x12, 0xA9, 0x00, 0xC2, 0x30, 0xA9, 0x00});
+    selectCpuType(state, CpuType::mos6502);
+    state.widthState = 0;
+    addSwitch(0, "E0");
+    EXPECT_EQ(items(4), screenLine("000000", "A9 00 12", "", "LDA #$1200") +
+                            screenLine("000003", "A9 00", "", "LDA #$00") +
+                            screenLine("000005", "C2", "", "???") +
+                            screenLine("000006", "30 A9", "", "BMI $FFB1"));
+}
+
+TEST_F(ListingTest, DataConstantsOfEveryTypeWithContinuationLines) {
+    std::vector<std::uint8_t> content(0x200);
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<std::uint8_t>(i);
+    }
+    for (std::size_t i = 0x100; i < 0x129; ++i) {
+        content[i] = static_cast<std::uint8_t>('A' + i % 26);
+    }
+    content[0x101] = 0x01;  // a control code shows as its glyph
+    content[0x128] = 0xE9;
+    ProgramState& state = load(content);
+    add(0x00, "WORDS", "A", 10);
+    add(0x14, "BYTES", "H", 9);
+    add(0x1D, "BANKED", "LA", 5);
+    add(0x2C, "LONGS", "LW", 5);
+    add(0x100, "TEXT", "S", 41);
+    EXPECT_EQ(items(4),
+              screenLine("000000", "", "WORDS", "DC  A,'0100 0302 0504 0706 0908 0B0A 0D0C 0F0E'") +
+                  screenLine("000010", "", "", "DC  A,'1110 1312'") +
+                  screenLine("000014", "", "BYTES", "DC  H,'14 15 16 17 18 19 1A 1B'") +
+                  screenLine("00001C", "", "", "DC  H,'1C'") +
+                  screenLine("00001D", "", "BANKED", "DC  LA,'1F1E1D 222120 252423 282726'") +
+                  screenLine("000029", "", "", "DC  LA,'2B2A29'") +
+                  screenLine("00002C", "", "LONGS", "DC  LW,'2F2E2D2C 33323130 37363534 3B3A3938'") +
+                  screenLine("00003C", "", "", "DC  LW,'3F3E3D3C'"));
+    EXPECT_EQ(state.image.currentAddress, 0x40);
+    state.image.currentAddress = 0x100;
+    EXPECT_EQ(items(1), screenLine("000100", "", "TEXT", "DC  C,'W☺YZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ'") +
+                            screenLine("000128", "", "", "DC  C,'Θ'"));
+    EXPECT_EQ(state.image.currentAddress, 0x129);
+}
+
+TEST_F(ListingTest, BrokenRecordsListAsInstructions) {
+    ProgramState& state = load({0xEA, 0xEA, 0xEA, 0xEA});
+    add(0, "ODD", "ZZ");
+    add(1, "EMPTY", "A", 0);
+    add(2, "NEGATIVE", "S", -5);
+    EXPECT_EQ(items(3), screenLine("000000", "EA", "", "NOP ") + screenLine("000001", "EA", "", "NOP ") +
+                            screenLine("000002", "EA", "", "NOP "));
+    EXPECT_EQ(state.image.currentAddress, 3);
+}
+
+TEST_F(ListingTest, ScreenTakesTheWholeConstantThatCrossesTheBudget) {
+    std::vector<std::uint8_t> content(21, 0xEA);
+    content.resize(21 + 40, 0x11);
+    ProgramState& state = load(content);
+    add(21, "TABLE", "H", 40);  // five lines
+    listScreen(state);
+    const std::string output = console_.takeOutput();
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 26);
+    EXPECT_EQ(state.image.currentAddress, 61);
+    listScreen(state);
+    EXPECT_EQ(std::count(console_.output().begin(), console_.output().end(), '\n'), 22);
+}
+
+TEST_F(ListingTest, NoFileOpen) {
+    CaptureConsole console;
+    ProgramState state(kovaProfile(), console);
+    runList(state, tokenizeCommand("1000L"));
+    EXPECT_EQ(console.output(), "No file open for disassembly.\n");
+    EXPECT_EQ(state.image.currentAddress, 0x1000);
+}
+
+TEST_F(ListingTest, AddressFormStartsInsideAConstantAndAtTheOrigin) {
+    ProgramState& state = load(std::vector<std::uint8_t>(0x40, 0xEA));
+    add(0x8010, "TABLE", "A", 8);  // covers 8010..801F
+    addSwitch(0x8000, "E1");
+    state.symbols.setOrigin(0x8000);
+    runList(state, tokenizeCommand("8018L"));
+    EXPECT_EQ(console_.output().substr(0, 30), screenLine("008010", "", "TABLE", "").substr(0, 30));
+    EXPECT_EQ(state.widthState, 1);
+    console_.takeOutput();
+    runList(state, tokenizeCommand("100L"));
+    EXPECT_EQ(console_.output().substr(0, 7), "008000 ");
+    console_.takeOutput();
+    runList(state, tokenizeCommand("NOSUCHL"));
+    EXPECT_EQ(console_.output(), "");
+    runList(state, tokenizeCommand("TABLEL"));
+    EXPECT_EQ(console_.output().substr(0, 7), "008010 ");
+}
+
+TEST_F(ListingTest, BeforeTheFileStartReadsZeros) {
+    ProgramState& state = load({0xEA});
+    state.symbols.setOrigin(0x1000);
+    EXPECT_EQ(items(1), screenLine("000000", "00 00", "", "BRK "));
+}
+
+// At the top of the 32-bit range the walk stops without wrapping currentAddress.
+TEST_F(ListingTest, TopOfTheAddressRangeEnds) {
+    ProgramState& state = load({0xEA});
+    state.image.currentAddress = std::numeric_limits<std::int32_t>::max() - 2;
+    listScreen(state);
+    EXPECT_EQ(state.image.currentAddress, std::numeric_limits<std::int32_t>::max());
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(directory_);
+    EXPECT_TRUE(writeSourceFile(state, "TOP", std::numeric_limits<std::int32_t>::max() - 6,
+                                std::numeric_limits<std::int32_t>::max()));
+    std::filesystem::current_path(old);
+    EXPECT_EQ(state.image.currentAddress, std::numeric_limits<std::int32_t>::max());
+    std::ifstream in(directory_ / "TOP.TXT", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6 + 4);  // header and four BRKs
+}
+
+TEST_F(ListingTest, TelvoShowsBankedAddresses) {
+    std::vector<std::uint8_t> content(0x8040, 0xEA);
+    ProgramState& state = load(content, telvoProfile());
+    add(0x018010, "TABLE", "H", 32);
+    EXPECT_EQ(items(1), screenLine("008000", "EA", "", "NOP "));
+    runList(state, tokenizeCommand("018020L"));
+    const std::string output = console_.takeOutput();
+    EXPECT_EQ(output.substr(0, output.find('\n') + 1), screenLine("018010", "", "TABLE", "DC  H,'EA EA EA EA EA EA EA EA'"));
+    EXPECT_NE(output.find(screenLine("018018", "", "", "DC  H,'EA EA EA EA EA EA EA EA'")), std::string::npos);
+    EXPECT_NE(output.find(screenLine("018030", "EA", "", "NOP ")), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kova

@@ -1,0 +1,254 @@
+// All 256 opcodes against a table of the 65xx instruction set written out here the way an
+// assembler spells each instruction: mnemonic, operand syntax and the processor that has it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "disasm/instruction.hpp"
+#include "disasm/operand_format.hpp"
+#include "platform/capture_console.hpp"
+#include "shell/arguments.hpp"
+#include "shell/program_state.hpp"
+
+namespace kova {
+namespace {
+
+enum Cpu { nmos, cmos, w816 };  // first processor that has the opcode
+
+struct Op {
+    std::string_view mnemonic;
+    // Operand syntax: "" implied, "sig" implied with a signature byte, "A", "dp", "abs",
+    // "long", "#m" (accumulator-sized), "#x" (index-sized), "#8", "sr", "rel8", "rel16",
+    // "src,dst", with the usual decorations: "(dp,X)", "[dp],Y", "(sr,S),Y", ...
+    std::string_view operand;
+    Cpu cpu;
+};
+
+// clang-format off
+constexpr std::array<Op, 256> instructionSet = {{
+    {"BRK","sig",nmos},   {"ORA","(dp,X)",nmos}, {"COP","sig",w816},   {"ORA","sr,S",w816},
+    {"TSB","dp",cmos},    {"ORA","dp",nmos},     {"ASL","dp",nmos},    {"ORA","[dp]",w816},
+    {"PHP","",nmos},      {"ORA","#m",nmos},     {"ASL","A",nmos},     {"PHD","",w816},
+    {"TSB","abs",cmos},   {"ORA","abs",nmos},    {"ASL","abs",nmos},   {"ORA","long",w816},
+    {"BPL","rel8",nmos},  {"ORA","(dp),Y",nmos}, {"ORA","(dp)",cmos},  {"ORA","(sr,S),Y",w816},
+    {"TRB","dp",cmos},    {"ORA","dp,X",nmos},   {"ASL","dp,X",nmos},  {"ORA","[dp],Y",w816},
+    {"CLC","",nmos},      {"ORA","abs,Y",nmos},  {"INC","A",cmos},     {"TCS","",w816},
+    {"TRB","abs",cmos},   {"ORA","abs,X",nmos},  {"ASL","abs,X",nmos}, {"ORA","long,X",w816},
+    {"JSR","abs",nmos},   {"AND","(dp,X)",nmos}, {"JSL","long",w816},  {"AND","sr,S",w816},
+    {"BIT","dp",nmos},    {"AND","dp",nmos},     {"ROL","dp",nmos},    {"AND","[dp]",w816},
+    {"PLP","",nmos},      {"AND","#m",nmos},     {"ROL","A",nmos},     {"PLD","",w816},
+    {"BIT","abs",nmos},   {"AND","abs",nmos},    {"ROL","abs",nmos},   {"AND","long",w816},
+    {"BMI","rel8",nmos},  {"AND","(dp),Y",nmos}, {"AND","(dp)",cmos},  {"AND","(sr,S),Y",w816},
+    {"BIT","dp,X",cmos},  {"AND","dp,X",nmos},   {"ROL","dp,X",nmos},  {"AND","[dp],Y",w816},
+    {"SEC","",nmos},      {"AND","abs,Y",nmos},  {"DEC","A",cmos},     {"TSC","",w816},
+    {"BIT","abs,X",cmos}, {"AND","abs,X",nmos},  {"ROL","abs,X",nmos}, {"AND","long,X",w816},
+    {"RTI","",nmos},      {"EOR","(dp,X)",nmos}, {"WDM","dp",w816},    {"EOR","sr,S",w816},
+    {"MVP","src,dst",w816}, {"EOR","dp",nmos},   {"LSR","dp",nmos},    {"EOR","[dp]",w816},
+    {"PHA","",nmos},      {"EOR","#m",nmos},     {"LSR","A",nmos},     {"PHK","",w816},
+    {"JMP","abs",nmos},   {"EOR","abs",nmos},    {"LSR","abs",nmos},   {"EOR","long",w816},
+    {"BVC","rel8",nmos},  {"EOR","(dp),Y",nmos}, {"EOR","(dp)",cmos},  {"EOR","(sr,S),Y",w816},
+    {"MVN","src,dst",w816}, {"EOR","dp,X",nmos}, {"LSR","dp,X",nmos},  {"EOR","[dp],Y",w816},
+    {"CLI","",nmos},      {"EOR","abs,Y",nmos},  {"PHY","",cmos},      {"TCD","",w816},
+    {"JMP","long",w816},  {"EOR","abs,X",nmos},  {"LSR","abs,X",nmos}, {"EOR","long,X",w816},
+    {"RTS","",nmos},      {"ADC","(dp,X)",nmos}, {"PER","rel16",w816}, {"ADC","sr,S",w816},
+    {"STZ","dp",cmos},    {"ADC","dp",nmos},     {"ROR","dp",nmos},    {"ADC","[dp]",w816},
+    {"PLA","",nmos},      {"ADC","#m",nmos},     {"ROR","A",nmos},     {"RTL","",w816},
+    {"JMP","(abs)",nmos}, {"ADC","abs",nmos},    {"ROR","abs",nmos},   {"ADC","long",w816},
+    {"BVS","rel8",nmos},  {"ADC","(dp),Y",nmos}, {"ADC","(dp)",cmos},  {"ADC","(sr,S),Y",w816},
+    {"STZ","dp,X",cmos},  {"ADC","dp,X",nmos},   {"ROR","dp,X",nmos},  {"ADC","[dp],Y",w816},
+    {"SEI","",nmos},      {"ADC","abs,Y",nmos},  {"PLY","",cmos},      {"TDC","",w816},
+    {"JMP","(abs,X)",cmos}, {"ADC","abs,X",nmos}, {"ROR","abs,X",nmos}, {"ADC","long,X",w816},
+    {"BRA","rel8",cmos},  {"STA","(dp,X)",nmos}, {"BRL","rel16",w816}, {"STA","sr,S",w816},
+    {"STY","dp",nmos},    {"STA","dp",nmos},     {"STX","dp",nmos},    {"STA","[dp]",w816},
+    {"DEY","",nmos},      {"BIT","#m",cmos},     {"TXA","",nmos},      {"PHB","",w816},
+    {"STY","abs",nmos},   {"STA","abs",nmos},    {"STX","abs",nmos},   {"STA","long",w816},
+    {"BCC","rel8",nmos},  {"STA","(dp),Y",nmos}, {"STA","(dp)",cmos},  {"STA","(sr,S),Y",w816},
+    {"STY","dp,X",nmos},  {"STA","dp,X",nmos},   {"STX","dp,Y",nmos},  {"STA","[dp],Y",w816},
+    {"TYA","",nmos},      {"STA","abs,Y",nmos},  {"TXS","",nmos},      {"TXY","",w816},
+    {"STZ","abs",cmos},   {"STA","abs,X",nmos},  {"STZ","abs,X",cmos}, {"STA","long,X",w816},
+    {"LDY","#x",nmos},    {"LDA","(dp,X)",nmos}, {"LDX","#x",nmos},    {"LDA","sr,S",w816},
+    {"LDY","dp",nmos},    {"LDA","dp",nmos},     {"LDX","dp",nmos},    {"LDA","[dp]",w816},
+    {"TAY","",nmos},      {"LDA","#m",nmos},     {"TAX","",nmos},      {"PLB","",w816},
+    {"LDY","abs",nmos},   {"LDA","abs",nmos},    {"LDX","abs",nmos},   {"LDA","long",w816},
+    {"BCS","rel8",nmos},  {"LDA","(dp),Y",nmos}, {"LDA","(dp)",cmos},  {"LDA","(sr,S),Y",w816},
+    {"LDY","dp,X",nmos},  {"LDA","dp,X",nmos},   {"LDX","dp,Y",nmos},  {"LDA","[dp],Y",w816},
+    {"CLV","",nmos},      {"LDA","abs,Y",nmos},  {"TSX","",nmos},      {"TYX","",w816},
+    {"LDY","abs,X",nmos}, {"LDA","abs,X",nmos},  {"LDX","abs,Y",nmos}, {"LDA","long,X",w816},
+    {"CPY","#x",nmos},    {"CMP","(dp,X)",nmos}, {"REP","#8",w816},    {"CMP","sr,S",w816},
+    {"CPY","dp",nmos},    {"CMP","dp",nmos},     {"DEC","dp",nmos},    {"CMP","[dp]",w816},
+    {"INY","",nmos},      {"CMP","#m",nmos},     {"DEX","",nmos},      {"WAI","",w816},
+    {"CPY","abs",nmos},   {"CMP","abs",nmos},    {"DEC","abs",nmos},   {"CMP","long",w816},
+    {"BNE","rel8",nmos},  {"CMP","(dp),Y",nmos}, {"CMP","(dp)",cmos},  {"CMP","(sr,S),Y",w816},
+    {"PEI","(dp)",w816},  {"CMP","dp,X",nmos},   {"DEC","dp,X",nmos},  {"CMP","[dp],Y",w816},
+    {"CLD","",nmos},      {"CMP","abs,Y",nmos},  {"PHX","",cmos},      {"STP","",w816},
+    // The indirect long jump, written "JML [abs]" by assemblers, is coded with the
+    // parenthesised syntax of JMP (abs).
+    {"JML","(abs)",w816}, {"CMP","abs,X",nmos},  {"DEC","abs,X",nmos}, {"CMP","long,X",w816},
+    {"CPX","#x",nmos},    {"SBC","(dp,X)",nmos}, {"SEP","#8",w816},    {"SBC","sr,S",w816},
+    {"CPX","dp",nmos},    {"SBC","dp",nmos},     {"INC","dp",nmos},    {"SBC","[dp]",w816},
+    {"INX","",nmos},      {"SBC","#m",nmos},     {"NOP","",nmos},      {"XBA","",w816},
+    {"CPX","abs",nmos},   {"SBC","abs",nmos},    {"INC","abs",nmos},   {"SBC","long",w816},
+    {"BEQ","rel8",nmos},  {"SBC","(dp),Y",nmos}, {"SBC","(dp)",cmos},  {"SBC","(sr,S),Y",w816},
+    {"PEA","abs",w816},   {"SBC","dp,X",nmos},   {"INC","dp,X",nmos},  {"SBC","[dp],Y",w816},
+    {"SED","",nmos},      {"SBC","abs,Y",nmos},  {"PLX","",cmos},      {"XCE","",w816},
+    {"JSR","(abs,X)",w816}, {"SBC","abs,X",nmos}, {"INC","abs,X",nmos}, {"SBC","long,X",w816},
+}};
+// clang-format on
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// Bytes of the instruction with 8-bit (m8, x8) or 16-bit registers.
+int expectedLength(const Op& op, bool m8, bool x8) {
+    const std::string_view o = op.operand;
+    if (o.empty() || o == "A") return 1;
+    if (o == "src,dst") return 3;
+    if (o == "#m") return m8 ? 2 : 3;
+    if (o == "#x") return x8 ? 2 : 3;
+    if (o == "sig" || o == "#8" || o == "rel8" || contains(o, "dp") || contains(o, "sr")) return 2;
+    if (contains(o, "long")) return 4;
+    return 3;  // abs forms, rel16, src,dst
+}
+
+// The mode codes that may stand for an operand syntax.
+std::string_view expectedModes(std::string_view o) {
+    struct Row { std::string_view syntax, modes; };
+    constexpr Row rows[] = {
+        {"", "0G"}, {"sig", "0G"}, {"A", "1"}, {"abs", "2"}, {"dp", "3"}, {"#m", "4"}, {"#x", "4"},
+        {"abs,X", "5"}, {"abs,Y", "6"}, {"(dp,X)", "7"}, {"(dp),Y", "8"}, {"dp,X", "9"}, {"rel8", "A"},
+        {"(abs)", "B"}, {"dp,Y", "C"}, {"(abs,X)", "D"}, {"(dp)", "E"}, {"rel16", "F"}, {"[dp]", "H"},
+        {"[dp],Y", "I"}, {"long", "J"}, {"long,X", "K"}, {"sr,S", "L"}, {"(sr,S),Y", "M"},
+        {"src,dst", "N"}, {"#8", "O"}};
+    for (const Row& row : rows) {
+        if (row.syntax == o) return row.modes;
+    }
+    return "?";
+}
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// The text for the operand bytes 12 34 56 of an instruction at `address`: JSR and JMP
+// absolute and the (abs,X) jumps take the bank of the address on the 65816.
+std::string expectedText(std::uint8_t opcode, const Op& op, int length, std::int32_t address, bool on65816) {
+    std::string text(op.mnemonic);
+    text.push_back(' ');
+    const std::string_view syntax = op.operand;
+    const std::int32_t next = address + length;
+    const int branchDigits = on65816 ? 6 : 4;
+    if (syntax == "sig") {
+        return text;
+    }
+    if (syntax == "rel8" || syntax == "rel16") {
+        text.push_back('$');
+        appendHex(text, static_cast<std::uint32_t>(next + (syntax == "rel8" ? 0x12 : 0x3412)), branchDigits);
+        return text;
+    }
+    if (syntax == "#m" || syntax == "#x") {
+        text.append(length == 3 ? "#$3412" : "#$12");
+        return text;
+    }
+    if (syntax == "#8") {
+        text.append("#$12");
+        return text;
+    }
+    if (syntax == "src,dst") {
+        text.append("12,34");
+        return text;
+    }
+    const bool banked = on65816 && (opcode == 0x20 || opcode == 0x4C || opcode == 0x7C || opcode == 0xFC);
+    std::string absolute(1, '$');
+    if (banked) {
+        appendHex(absolute, static_cast<std::uint32_t>(address) >> 16, 2);
+    }
+    absolute.append("3412");
+    std::string operand(syntax);
+    replaceAll(operand, "long", "$563412");
+    replaceAll(operand, "abs", absolute);
+    replaceAll(operand, "dp", "$12");
+    replaceAll(operand, "sr", "$12");
+    text.append(operand);
+    return text;
+}
+
+const std::array<std::uint8_t, 4> operandBytes(int opcode) {
+    return {static_cast<std::uint8_t>(opcode), 0x12, 0x34, 0x56};
+}
+
+TEST(OpcodeTable, MnemonicModeAndLengthUnderEveryWidth) {
+    const OpcodeTable table = buildOpcodeTable();
+    const ValidOpcodes all = validOpcodesFor(CpuType::wdc65816);
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        const Op& op = instructionSet[static_cast<std::size_t>(opcode)];
+        const auto code = static_cast<std::uint8_t>(opcode);
+        SCOPED_TRACE(hexText(code, 2));
+        EXPECT_EQ(table.mnemonic(code), op.mnemonic);
+        EXPECT_TRUE(contains(expectedModes(op.operand), std::string_view(&table.modes[code], 1)))
+            << "mode " << table.mode(code) << " for " << op.operand;
+        for (int width = 0; width < 4; ++width) {
+            EXPECT_EQ(instructionLength(table, all, width, code), expectedLength(op, (width & 2) != 0, (width & 1) != 0))
+                << "WidthState " << width;
+        }
+    }
+}
+
+TEST(OpcodeTable, ValidityPerProcessor) {
+    const struct {
+        CpuType type;
+        Cpu cpu;
+    } processors[] = {{CpuType::mos6502, nmos}, {CpuType::wdc65c02, cmos}, {CpuType::wdc65816, w816}};
+    const OpcodeTable table = buildOpcodeTable();
+    for (const auto& processor : processors) {
+        const ValidOpcodes valid = validOpcodesFor(processor.type);
+        int count = 0;
+        for (int opcode = 0; opcode < 256; ++opcode) {
+            const auto code = static_cast<std::uint8_t>(opcode);
+            const bool expected = instructionSet[code].cpu <= processor.cpu;
+            EXPECT_EQ(valid[code], expected) << hexText(code, 2);
+            count += valid[code] ? 1 : 0;
+            if (!expected) {
+                for (int width = 0; width < 4; ++width) {
+                    EXPECT_EQ(instructionLength(table, valid, width, code), 1) << hexText(code, 2);
+                }
+            }
+        }
+        EXPECT_EQ(count, processor.cpu == nmos ? 151 : processor.cpu == cmos ? 178 : 256);
+    }
+}
+
+// Every opcode printed with the operand bytes 12 34 56, as the assembler syntax above says.
+TEST(OpcodeTable, TextOfEveryOpcode) {
+    CaptureConsole console;
+    ProgramState state(kovaProfile(), console);
+    const struct {
+        CpuType cpu;
+        int width;
+        std::int32_t address;
+    } settings[] = {{CpuType::wdc65816, 3, 0x7E8000}, {CpuType::wdc65816, 0, 0x018000},
+                    {CpuType::wdc65c02, 3, 0x1000}, {CpuType::mos6502, 3, 0x1000}};
+    for (const auto& setting : settings) {
+        selectCpuType(state, setting.cpu);
+        state.widthState = setting.width;
+        for (int opcode = 0; opcode < 256; ++opcode) {
+            const auto code = static_cast<std::uint8_t>(opcode);
+            const auto bytes = operandBytes(opcode);
+            const int length = instructionLength(state, code);
+            std::string text;
+            const int bank = (setting.address >> 16) & 0xFF;
+            formatInstruction(text, state, std::span(bytes.data(), static_cast<std::size_t>(length)), bank,
+                              setting.address + length);
+            const Op& op = instructionSet[code];
+            const std::string expected = state.validOpcodes[code]
+                                             ? expectedText(code, op, length, setting.address, state.is65816())
+                                             : std::string("???");
+            EXPECT_EQ(text, expected) << hexText(code, 2) << " cpu " << static_cast<int>(setting.cpu)
+                                      << " width " << setting.width;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kova
