@@ -37,10 +37,11 @@ class Case:
         self.argv = list(argv)
 
 
-def run_timed(launcher, runs, workdir, stdin_path, argv, stdout="/dev/null"):
+def run_timed(launcher, runs, workdir, stdin_path, argv, stdout="/dev/null", fresh=None):
     """Runs argv `runs` times through the launcher; returns [(seconds, peak KiB)]."""
+    extra = ["--fresh", fresh] if fresh else []
     out = subprocess.run(
-        [str(launcher), str(runs), str(workdir), str(stdin_path), stdout] + [str(a) for a in argv],
+        [str(launcher), str(runs), str(workdir), str(stdin_path), stdout] + extra + [str(a) for a in argv],
         check=True, capture_output=True, text=True).stdout
     results = []
     for line in out.split("\n"):
@@ -143,13 +144,13 @@ def main():
     notes = []
     figures = {}
 
-    def measure(name, argv, script_text, n, stdout="/dev/null", outputs=()):
+    def measure(name, argv, script_text, n, stdout="/dev/null", outputs=(), fresh=None):
         for output in outputs:
             (workdir / output).unlink(missing_ok=True)  # a stale file must not pass for a new one
         script = write_script(workdir, name, script_text)
         # One untimed run first: it warms the page cache and leaves the outputs to check.
-        run_timed(launcher, 1, workdir, script, argv, stdout)
-        results = run_timed(launcher, n, workdir, script, argv)
+        run_timed(launcher, 1, workdir, script, argv, stdout, fresh)
+        results = run_timed(launcher, n, workdir, script, argv, fresh=fresh)
         return median(results, 0), max(r[1] for r in results)
 
     def row(case, seconds, throughput, rss_kib, baseline="", ratio="", target="", ok=None):
@@ -251,12 +252,13 @@ def main():
     def grab():
         grabbed = workdir / "GRAB.BIN"
         grabbed.unlink(missing_ok=True)
-        t, rss = measure("grab", [kova], f"LOAD BIG.BIN\nGRAB GRAB.BIN 0 {size - 1:X}\nQ\n", runs(7))
+        t, rss = measure("grab", [kova], f"LOAD BIG.BIN\nGRAB GRAB.BIN 0 {size - 1:X}\nQ\n", runs(7),
+                         fresh="GRAB.BIN")
         if not grabbed.exists():
             raise Missing("GRAB.BIN")
         if grabbed.stat().st_size != size or grabbed.read_bytes() != big.read_bytes():
             notes.append("GRAB.BIN is not an exact copy of BIG.BIN")
-        ct, _ = measure("cp", ["/bin/cp", "BIG.BIN", "CP.BIN"], "", runs(7))
+        ct, _ = measure("cp", ["/bin/cp", "BIG.BIN", "CP.BIN"], "", runs(7), fresh="CP.BIN")
         gbps = size / t / 1e9
         row("kova: GRAB of 64 MiB", t, f"{gbps:.2f} GB/s", rss, f"cp {fmt_time(ct)}", f"{ct / t:.2f}x speed",
             ">= 1 GB/s", gbps >= 1 and rss < limit)

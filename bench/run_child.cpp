@@ -1,7 +1,10 @@
 // Runs one program several times and prints, per run, its wall time in seconds and its
 // peak resident memory in KiB. The runner is this small process rather than Python
 // because a child's peak memory counts the memory of the process it was spawned from.
-// Usage: kova_bench_run RUNS DIRECTORY STDIN-FILE STDOUT-FILE PROGRAM [ARGUMENTS...]
+// Usage: kova_bench_run RUNS DIRECTORY STDIN-FILE STDOUT-FILE [--fresh FILE] PROGRAM [ARGUMENTS...]
+// --fresh removes FILE and writes back dirty pages before each run, outside the timed part,
+// so that a run which writes a large file pays neither for deleting the last one nor for
+// the writeback the last one started.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -10,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 extern char** environ;
@@ -20,6 +24,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int runs = std::atoi(argv[1]);
+    const char* fresh = nullptr;
+    int program = 5;
+    if (std::strcmp(argv[5], "--fresh") == 0 && argc >= 8) {
+        fresh = argv[6];
+        program = 7;
+    }
     if (chdir(argv[2]) != 0) {
         std::perror(argv[2]);
         return 2;
@@ -30,12 +40,16 @@ int main(int argc, char** argv) {
     posix_spawn_file_actions_addopen(&actions, 1, argv[4], O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     for (int i = 0; i < runs; ++i) {
+        if (fresh != nullptr) {
+            unlink(fresh);
+            sync();
+        }
         timespec start{};
         timespec end{};
         clock_gettime(CLOCK_MONOTONIC, &start);
         pid_t pid = 0;
-        if (posix_spawn(&pid, argv[5], &actions, nullptr, argv + 5, environ) != 0) {
-            std::perror(argv[5]);
+        if (posix_spawn(&pid, argv[program], &actions, nullptr, argv + program, environ) != 0) {
+            std::perror(argv[program]);
             return 2;
         }
         int status = 0;
