@@ -52,9 +52,9 @@ public:
         el_set(editor_, EL_PROMPT, &EditLineEditor::promptOf);
         el_set(editor_, EL_EDITOR, "emacs");
         el_set(editor_, EL_HIST, history, history_);
-        // libedit puts the terminal back before a signal reaches our handlers and
-        // redraws after a stop or a resize.
-        el_set(editor_, EL_SIGNAL, 1);
+        // Our own handlers deal with signals: libedit's would pass each one on to the
+        // whole process group, ending the shell that started us along with us.
+        el_set(editor_, EL_SIGNAL, 0);
         // Home, End and Delete as the usual terminals send them.
         for (const char* key : {"\\e[H", "\\eOH", "\\e[1~", "\\e[7~"}) {
             el_set(editor_, EL_BIND, key, "ed-move-to-beg", nullptr);

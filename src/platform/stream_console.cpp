@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 
 #include "platform/terminal_signals.hpp"
@@ -110,6 +111,12 @@ void StreamConsole::showProgressAt(int column, std::string_view text) {
     if (outputIsTerminal_) {
         moveToColumn(column);
         print(text);
+        // A person watches this address move: show it about ten times a second, not per line.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastProgressFlush_ >= std::chrono::milliseconds(100)) {
+            lastProgressFlush_ = now;
+            flush();
+        }
     }
 }
 

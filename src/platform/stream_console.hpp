@@ -1,6 +1,7 @@
 #pragma once
 // The console on standard input and output. Control sequences are written only when
 // standard output is a terminal; keys are read raw only when standard input is one.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,7 @@ private:
     // The start of the unfinished last line has already been written out.
     bool partialLineWritten_ = false;
     bool editorTried_ = false;
+    std::chrono::steady_clock::time_point lastProgressFlush_{};
     std::unique_ptr<LineEditor> editor_;
 };
 

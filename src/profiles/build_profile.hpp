@@ -8,6 +8,14 @@ namespace kova {
 
 using AddressHook = std::int32_t (*)(std::int32_t);
 
+// Which program's help screen shows a help line.
+enum class HelpScope { both, kova, telvo };
+
+struct HelpLine {
+    std::string_view text;
+    HelpScope scope;
+};
+
 struct BuildProfile {
     std::string_view programName;      // "KOVA" / "TELVO"
     std::string_view startBanner;      // v1.20 line without the maker's notice
@@ -24,7 +32,8 @@ struct BuildProfile {
     AddressHook sfxToAbsolute;
     std::string_view sourceHeaderStars;  // lines 1 and 5 of a source file header
     std::string_view sourceHeaderTitle;  // line 3
-    std::span<const std::string_view> helpLines;  // after the help banner
+    HelpScope helpScope;                   // this program's lines of the shared help text
+    std::span<const HelpLine> helpLines;   // after the help banner, both programs' lines
 };
 
 // Shared by both programs' banners; at most 40 characters.

@@ -9,57 +9,38 @@ namespace {
 
 std::int32_t identityAddress(std::int32_t address) { return address; }
 
-constexpr std::array<std::string_view, 22> kovaHelp = {
-    "",
-    "QUIT                  - Exit KOVA",
-    "LOAD name             - Specify file to disassemble",
-    "LSYM name             - Load symbol table",
-    "SSYM name             - Save symbol table",
-    "DASM name [start end] - Create source file",
-    "FOUT name [start end] - Create list file",
-    "HEDR val              - Specify length of file header",
-    "CPU type              - Specify CPU type (6502, 65C02 or 65816).",
-    "",
-    "[addr/label]L         - Disassemble 22 lines",
-    "LAB addr [label]      - Assign label/Display label",
-    "DELL addr/label       - Delete label",
-    "DC typ addr len label - Define constant- valid expressions for typ are:",
-    "   A - Address                   C - Characters/ASCII text   W - Long word",
-    "   B - Banked (3-byte) address   H - Hex data",
-    "REG ax addr           - Specify A & index register width (8[1] or 16[0] bits)",
-    "DUMP [addr [len]]     - Hex/ASCII dump [PDUMP=to LPT1:, FDUMP=to ZAZUROD.TXT]",
-    "XDUMP [addr [len]] val- Hex/ASCII dump exclusive-ored with val",
-    "FIND xx [..16]        - Find sequence of up to 16 bytes",
-    "GRAB name start [end] - Write region from start-end to file",
-    "ORG addr              - Set program origin",
-};
+using enum HelpScope;
 
-constexpr std::array<std::string_view, 22> telvoHelp = {
-    "",
-    "QUIT                  - Exit TELVO",
-    "LOAD name             - Specify file to disassemble",
-    "LSYM name             - Load symbol table",
-    "SSYM name             - Save symbol table",
-    "DASM name [start end] - Create source file",
-    "FOUT name [start end] - Create list file",
-    "HEDR val              - Specify length of file header",
-    "",
-    "[addr/label]L         - Disassemble 22 lines",
-    "LAB addr [label]      - Assign label/Display label",
-    "DELL addr/label       - Delete label",
-    "DC typ addr len label - Define constant- valid expressions for typ are:",
-    "   A - Address                   C - Characters/ASCII text   W - Long word",
-    "   B - Banked (3-byte) address   H - Hex data",
-    "REG ax addr           - Specify A & index register width (8[1] or 16[0] bits)",
-    "DUMP [addr [len]]     - Hex/ASCII dump [PDUMP=to LPT1:, FDUMP=to ZAZUROD.TXT]",
-    "XDUMP [addr [len]] val- Hex/ASCII dump exclusive-ored with val",
-    "SFX addr              - Print SFX equivalent of absolute address",
-    "ABS addr              - Print absolute equivalent of SFX address",
-    "FIND xx [..16]        - Find sequence of up to 16 bytes",
-    "GRAB name start [end] - Write region from start-end to file",
-};
+// One help text for both programs; each shows the lines of its own scope.
+constexpr std::array<HelpLine, 25> helpText = {{
+    {"", both},
+    {"QUIT                  - Exit KOVA", kova},
+    {"QUIT                  - Exit TELVO", telvo},
+    {"LOAD name             - Specify file to disassemble", both},
+    {"LSYM name             - Load symbol table", both},
+    {"SSYM name             - Save symbol table", both},
+    {"DASM name [start end] - Create source file", both},
+    {"FOUT name [start end] - Create list file", both},
+    {"HEDR val              - Specify length of file header", both},
+    {"CPU type              - Specify CPU type (6502, 65C02 or 65816).", kova},
+    {"", both},
+    {"[addr/label]L         - Disassemble 22 lines", both},
+    {"LAB addr [label]      - Assign label/Display label", both},
+    {"DELL addr/label       - Delete label", both},
+    {"DC typ addr len label - Define constant- valid expressions for typ are:", both},
+    {"   A - Address                   C - Characters/ASCII text   W - Long word", both},
+    {"   B - Banked (3-byte) address   H - Hex data", both},
+    {"REG ax addr           - Specify A & index register width (8[1] or 16[0] bits)", both},
+    {"DUMP [addr [len]]     - Hex/ASCII dump [PDUMP=to LPT1:, FDUMP=to ZAZUROD.TXT]", both},
+    {"XDUMP [addr [len]] val- Hex/ASCII dump exclusive-ored with val", both},
+    {"SFX addr              - Print SFX equivalent of absolute address", telvo},
+    {"ABS addr              - Print absolute equivalent of SFX address", telvo},
+    {"FIND xx [..16]        - Find sequence of up to 16 bytes", both},
+    {"GRAB name start [end] - Write region from start-end to file", both},
+    {"ORG addr              - Set program origin", kova},
+}};
 
-constexpr BuildProfile kova{
+constexpr BuildProfile kovaSettings{
     .programName = "KOVA",
     .startBanner = "KOVA - 65816 disassembler v1.20 - ",
     .helpBanner = "KOVA - 65816 disassembler v1.30 - ",
@@ -74,10 +55,11 @@ constexpr BuildProfile kova{
     .sfxToAbsolute = identityAddress,
     .sourceHeaderStars = ";**************************************************",
     .sourceHeaderTitle = ";  This 65816 disassembly was produced using KOVA",
-    .helpLines = kovaHelp,
+    .helpScope = HelpScope::kova,
+    .helpLines = helpText,
 };
 
-constexpr BuildProfile telvo{
+constexpr BuildProfile telvoSettings{
     .programName = "TELVO",
     .startBanner = "TELVO - SFX 65816 disassembler v1.20 - ",
     .helpBanner = "TELVO - SFX 65816 disassembler v1.30 - ",
@@ -92,16 +74,17 @@ constexpr BuildProfile telvo{
     .sfxToAbsolute = loromSfxToAbsolute,
     .sourceHeaderStars = ";***************************************************",
     .sourceHeaderTitle = "; This SNES/SFX disassembly was produced using TELVO",
-    .helpLines = telvoHelp,
+    .helpScope = HelpScope::telvo,
+    .helpLines = helpText,
 };
 
-static_assert(kova.sourceHeaderStars.size() == 51);
-static_assert(telvo.sourceHeaderStars.size() == 52);
+static_assert(kovaSettings.sourceHeaderStars.size() == 51);
+static_assert(telvoSettings.sourceHeaderStars.size() == 52);
 static_assert(makersNotice.size() <= 40);
 
 }  // namespace
 
-const BuildProfile& kovaProfile() { return kova; }
-const BuildProfile& telvoProfile() { return telvo; }
+const BuildProfile& kovaProfile() { return kovaSettings; }
+const BuildProfile& telvoProfile() { return telvoSettings; }
 
 }  // namespace kova

@@ -10,8 +10,10 @@ void runHelp(ProgramState& state, const CommandArgs&) {
     std::string banner(state.profile.helpBanner);
     banner.append(makersNotice);
     state.console.printLine(banner);
-    for (std::string_view line : state.profile.helpLines) {
-        state.console.printLine(line);
+    for (const HelpLine& line : state.profile.helpLines) {
+        if (line.scope == HelpScope::both || line.scope == state.profile.helpScope) {
+            state.console.printLine(line.text);
+        }
     }
 }
 

@@ -160,8 +160,7 @@ void buildDumpLine(std::string& line, const ProgramState& state, std::int32_t sh
     line.clear();
     const int slot = state.symbols.findSlotByAddress(shownAddress);
     if (slot >= 0) {
-        std::string_view name = state.symbols.record(slot).nameText();
-        name = name.substr(0, name.find_last_not_of(' ') + 1);
+        const std::string_view name = state.symbols.record(slot).trimmedName();
         line.append(nameFieldWidth - std::min(name.size(), nameFieldWidth), ' ');
         line.append(name);
     } else {

@@ -103,7 +103,7 @@ void findSequence(ProgramState& state, std::span<const std::uint8_t> sequence) {
         if (onLine != 0) {
             console.print("\n");
         }
-    } else {
+    } else if (!state.interrupted()) {
         console.printLine("Sequence not found.");
     }
 }
@@ -195,11 +195,12 @@ void runGrab(ProgramState& state, const CommandArgs& args) {
             std::clamp<std::int64_t>(whole, 0, std::numeric_limits<std::int32_t>::max()));
         end = state.toAbsolute(state.toShown(clamped));
     }
-    if (start == -1) {
+    // Negative values (an unknown label, or a number of 2^31 and more) are no image offset.
+    if (start < 0) {
         console.printLine("Error - Invalid start address");
         return;
     }
-    if (end == -1) {
+    if (end < 0) {
         console.printLine("Error - Invalid end address");
         return;
     }

@@ -110,6 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
              .input = "LOAD T.BIN\nD 5 1\nD NOPE 2\nD 0 1 EXTRA\n",
              .expectedOutput = kovaStart + "*" + dumpLines(5, "%") + "*" + dumpLines(6, "&'") + "*" +
                                dumpLines(0, sample + zeros(0xC0)) + "*"},
+        Case{.name = "LabelsAndConstantsNameTheirLines", .files = {{"T.BIN", sample}},
+             // a mode switch never names a line; a label also serves as the address
+             .input = "LAB 10 RESET\nDC H 20 4 ABCDEFGHIJ\nREG 11 30\nLOAD T.BIN\nD RESET 21\n",
+             .expectedOutput = kovaStart + "****" + "     RESET" + dumpLines(0x10, sample.substr(0x10, 0x10)).substr(10) +
+                               "ABCDEFGHIJ" + dumpLines(0x20, sample.substr(0x20, 0x10)).substr(10) +
+                               dumpLines(0x30, "P") + "*"},
         Case{.name = "AddressBelowOriginStartsAtOrigin", .files = {{"T.BIN", "XY"}},
              .input = "ORG 100\nLOAD T.BIN\nD 0 2\n",
              .expectedOutput = kovaStart + "**" + dumpLines(0x100, "XY") + "*"},
@@ -142,13 +148,21 @@ INSTANTIATE_TEST_SUITE_P(
                                "  Aborted.\n*",
              .absentFiles = {"NOPE.PRN"},
              .environment = {{"LPT1", "NOPE.PRN"}}},
+        Case{.name = "DumpFileThatCannotBeOpened", .files = {{"T.BIN", sample}, {"ZAZUROD.TXT/X", ""}},
+             .input = "LOAD T.BIN\nFD 0 1\n",
+             .expectedOutput = kovaStart + "*Error - Cannot write ZAZUROD.TXT: Is a directory\n*"},
+        Case{.name = "OtherPrinterErrorEndsSilently", .files = {{"T.BIN", sample}, {"LP/X", ""}},
+             .input = "LOAD T.BIN\nPD 20 30\nD\n",
+             .expectedOutput = kovaStart + "**" + dumpLines(0x20, sample.substr(0x20) + zeros(0xE0)) + "*",
+             .environment = {{"LPT1", "LP"}}},
         Case{.name = "TelvoAddresses", .program = Program::telvo,
              .files = {{"T.BIN", counting(0x8000) + "XY" + counting(0x2000)}},
-             .input = "LOAD T.BIN\nD 8000 2\nD 018000 2\nD 2100 1\nFD FFF0 10\nD\n",
-             .expectedOutput = telvoStart + "*" + dumpLines(0x8000, counting(2)) + "*" + dumpLines(0x18000, "XY") +
+             .input = "LAB 018000 BANK1\nLOAD T.BIN\nD 8000 2\nD 018000 2\nD 2100 1\nFD FFF0 10\nD\n",
+             .expectedOutput = telvoStart + "**" + dumpLines(0x8000, counting(2)) + "*     BANK1" +
+                               dumpLines(0x18000, "XY").substr(10) +
                                "*" + dumpLines(0xA100, counting(0x2101).substr(0x2100)) +
                                "*Dumping to file.  Current address: $00FFFF\n*" +
-                               dumpLines(0x18000, "XY" + counting(0xFE)) + "*",
+                               "     BANK1" + dumpLines(0x18000, "XY" + counting(0xFE)).substr(10) + "*",
              .expectedFiles = {{"ZAZUROD.TXT", dumpLines(0xFFF0, counting(0x8000).substr(0x7FF0), " -- ", "\r\n")}}}),
     CaseName());
 

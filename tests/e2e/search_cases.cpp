@@ -80,13 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedFiles = {{"OUT.BIN", std::string("\x00\x42", 2)}}},
         Case{.name = "GrabMessages", .files = {{"T.BIN", "abc"}},
              .input = "GRAB X 0\nLOAD T.BIN\nGRAB X\nGRAB ABCDEFGH.BIN 0 1\nGRAB X NOPE\nGRAB X 0 NOPE\n"
-                      "GRAB X 100 FF\nGRAB  0 1\n",
+                      "GRAB X 100 FF\nGRAB  0 1\nGRAB NODIR/X.BIN 0 1\nGRAB X 80000000\nGRAB X 0 FFFFFFFF\n",
              .expectedOutput = kovaStart + lines({"Error - No file open for disassembly",
                                                   "**Error - No start address specified",
                                                   "*Error - Filename must be 11 characters or less.",
                                                   "*Error - Invalid start address", "*Error - Invalid end address",
                                                   "*Error - Start address is larger than end address.",
-                                                  "*Error - A filename must be specified."}) + "*",
+                                                  "*Error - A filename must be specified.",
+                                                  "*Error - Cannot write NODIR/X.BIN: No such file or directory",
+                                                  "*Error - Invalid start address", "*Error - Invalid end address"}) +
+                               "*",
              .absentFiles = {"X", "ABCDEFGH.BIN"}},
         Case{.name = "GrabTwoPiecesOverALongerFile", .files = {{"T.BIN", region}, {"out.bin", std::string(0x6000, 'x')}},
              .input = "LOAD T.BIN\nGRAB OUT.BIN 10 400F\nGRAB ONE.BIN 7 7\n",

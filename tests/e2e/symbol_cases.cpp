@@ -199,6 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
                                nameError + "*" + nameError + "*Error - Symbol table file not found\n**",
              .expectedFiles = {{"ONE.DST", origin(0) + modeSwitch(0, 1)}},
              .absentFiles = {"X.DST", "MYPROG.X.DST", "NINECHARS.DST"}},
+        Case{.name = "SsymIntoAMissingDirectory", .input = "REG 1 0\nSSYM NODIR/X\nLSYM NODIR/X\n",
+             .expectedOutput = kova + "**Error - Cannot write NODIR/X.DST: No such file or directory\n" +
+                               "*Error - Symbol table file not found\n*"},
         Case{.name = "SsymReplacesALongerFileAndKeepsItsSpelling",
              .files = {{"long.dst", std::string(1000, 'x')}},
              .input = "LAB 1234 ONLY\nSSYM LONG\n",

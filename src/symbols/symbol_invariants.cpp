@@ -1,0 +1,80 @@
+#include "symbols/symbol_invariants.hpp"
+
+#include <vector>
+
+namespace kova {
+namespace {
+
+std::string slotText(int slot) { return "slot " + std::to_string(slot); }
+
+// Each live slot exactly once, nothing else; `what` names the index in the message.
+std::string checkIndex(const SymbolTable& table, bool byAddress) {
+    const char* what = byAddress ? "address index" : "name index";
+    std::vector<int> seen(symbolSlotCount, 0);
+    for (int position = 0; position < indexSize; ++position) {
+        const int entry = byAddress ? table.addressIndexEntry(position) : table.nameIndexEntry(position);
+        if (entry == -1) {
+            continue;
+        }
+        if (entry < firstLabelSlot || entry >= table.nextFreeSlot()) {
+            return std::string(what) + " position " + std::to_string(position) + " holds dead " + slotText(entry);
+        }
+        if (++seen[static_cast<std::size_t>(entry)] > 1) {
+            return std::string(what) + " holds " + slotText(entry) + " twice";
+        }
+    }
+    for (int slot = firstLabelSlot; slot < table.nextFreeSlot(); ++slot) {
+        if (seen[static_cast<std::size_t>(slot)] != 1) {
+            return std::string(what) + " lacks " + slotText(slot);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string symbolInvariantFault(const SymbolTable& table) {
+    bool switchesEnded = false;
+    for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot; ++slot) {
+        const SymbolRecord& record = table.record(slot);
+        if (record.address == -1) {
+            switchesEnded = true;
+        } else if (switchesEnded) {
+            return "mode switch " + slotText(slot) + " after an empty slot";
+        } else if (!record.isModeSwitch()) {
+            return slotText(slot) + " holds a record that is not a mode switch";
+        }
+    }
+
+    const int next = table.nextFreeSlot();
+    if (next < firstLabelSlot || next > lastSymbolSlot + 1) {
+        return "nextFreeSlot " + std::to_string(next) + " out of range";
+    }
+    for (int slot = firstLabelSlot; slot <= lastSymbolSlot; ++slot) {
+        const SymbolRecord& record = table.record(slot);
+        if (slot < next && record.address == -1) {
+            return "empty " + slotText(slot) + " below nextFreeSlot";
+        }
+        if (slot >= next && record.address != -1) {
+            return "filled " + slotText(slot) + " at or above nextFreeSlot";
+        }
+    }
+
+    for (const bool byAddress : {true, false}) {
+        if (std::string fault = checkIndex(table, byAddress); !fault.empty()) {
+            return fault;
+        }
+    }
+    for (int slot = firstLabelSlot; slot < next; ++slot) {
+        const SymbolRecord& record = table.record(slot);
+        if (table.findSlotByAddress(record.address) != slot) {
+            return slotText(slot) + " not found by its address";
+        }
+        if (table.findSlotByName(record.trimmedName()) != slot) {
+            return slotText(slot) + " not found by its name";
+        }
+    }
+    return {};
+}
+
+}  // namespace kova

@@ -1,0 +1,449 @@
+// The programs on a real terminal: each case runs one inside its own tmux server, types
+// with send-keys and reads the screen with capture-pane.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "e2e_harness.hpp"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool tmuxAvailable() {
+    static const bool available = std::system("tmux -V >/dev/null 2>&1") == 0;
+    return available;
+}
+
+#define SKIP_WITHOUT_TMUX()                                                           \
+    do {                                                                              \
+        if (!tmuxAvailable()) {                                                       \
+            GTEST_SKIP() << "tmux is not installed; the terminal cases need it";      \
+        }                                                                             \
+    } while (false)
+
+#ifdef KOVA_HAVE_LIBEDIT
+constexpr bool haveLineEditor = true;
+#else
+constexpr bool haveLineEditor = false;
+#endif
+
+#define SKIP_WITHOUT_LINE_EDITOR()                                                    \
+    do {                                                                              \
+        if (!haveLineEditor) {                                                        \
+            GTEST_SKIP() << "built without libedit: the terminal's own line editing"; \
+        }                                                                             \
+    } while (false)
+
+std::string shellQuoted(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('\'');
+    return out;
+}
+
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char chunk[4096];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+            out.append(chunk, n);
+        }
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+std::string binaryOf(Program program) { return program == Program::kova ? KOVA_BINARY : TELVO_BINARY; }
+
+// One tmux server with one 80x40 pane that runs a shell command in the workspace.
+class Terminal {
+public:
+    Terminal(const Workspace& workspace, const std::string& shellCommand) {
+        // The server's socket lives in the workspace, so it goes with it.
+        socket_ = shellQuoted(workspace.path().string() + "/.tmux.sock");
+        const std::string config = workspace.path().string() + "/.tmux.conf";
+        workspace.write(".tmux.conf",
+                        "set -g status off\nset -g remain-on-exit on\nset -g default-terminal screen\n");
+        tmux("-f " + shellQuoted(config) + " new-session -d -x 80 -y 40 -s main " +
+             shellQuoted("cd " + shellQuoted(workspace.path().string()) + " && " + shellCommand));
+    }
+    ~Terminal() { tmux("kill-server"); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // Text typed as is.
+    void type(std::string_view text) { tmux("send-keys -t main -l " + shellQuoted(text)); }
+    // Keys by tmux name: Enter, Up, Home, C-c, ...
+    void press(std::string_view keys) { tmux("send-keys -t main " + std::string(keys)); }
+    std::string query(std::string_view format) {
+        std::string out = tmux("display-message -p -t main " + shellQuoted(format));
+        while (!out.empty() && out.back() == '\n') {
+            out.pop_back();
+        }
+        return out;
+    }
+
+    std::vector<std::string> rows() {
+        std::vector<std::string> out;
+        std::istringstream screen(tmux("capture-pane -p -t main"));
+        for (std::string row; std::getline(screen, row);) {
+            out.push_back(row);
+        }
+        return out;
+    }
+
+    // Polls the screen until the condition holds; false after a bounded wait.
+    bool waitFor(const std::function<bool(const std::vector<std::string>&)>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        for (;;) {
+            if (condition(rows())) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    bool waitForRow(std::string_view text) {
+        return waitFor([&](const std::vector<std::string>& rows) {
+            return std::find(rows.begin(), rows.end(), text) != rows.end();
+        });
+    }
+    // The last row that is not empty.
+    std::string lastRow() {
+        const std::vector<std::string> all = rows();
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            if (!it->empty()) {
+                return *it;
+            }
+        }
+        return {};
+    }
+    bool waitForLastRow(std::string_view text) {
+        return waitFor([&](const std::vector<std::string>&) { return lastRow() == text; });
+    }
+    std::string screenText() {
+        std::string out;
+        for (const std::string& row : rows()) {
+            out += row + "\n";
+        }
+        return out;
+    }
+
+private:
+    std::string tmux(const std::string& arguments) {
+        return commandOutput("tmux -S " + socket_ + " " + arguments + " 2>/dev/null");
+    }
+
+    std::string socket_;
+};
+
+std::string programCommand(Program program, const std::string& arguments = {}) {
+    return "exec " + shellQuoted(binaryOf(program)) + (arguments.empty() ? "" : " " + arguments);
+}
+
+long countRows(const std::vector<std::string>& rows, std::string_view text) {
+    return std::count(rows.begin(), rows.end(), text);
+}
+
+bool waitForFile(const Workspace& workspace, const std::string& name) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (workspace.read(name).empty()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+struct BannerCase {
+    std::string name;
+    Program program;
+};
+
+void PrintTo(const BannerCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalBanner : public ::testing::TestWithParam<BannerCase> {};
+
+TEST_P(TerminalBanner, StartsOnClearedScreenWithPrompt) {
+    SKIP_WITHOUT_TMUX();
+    Workspace workspace;
+    Terminal terminal(workspace, "printf 'EARLIER TEXT\\n'; " + programCommand(GetParam().program));
+    const std::string bannerLine = firstLine(banner(GetParam().program));
+    ASSERT_TRUE(terminal.waitFor([](const auto& rows) { return rows.size() > 1 && rows[1] == "*"; }))
+        << terminal.screenText();
+    const std::vector<std::string> rows = terminal.rows();
+    EXPECT_EQ(rows[0], bannerLine);
+    EXPECT_EQ(terminal.screenText().find("EARLIER TEXT"), std::string::npos);
+    EXPECT_EQ(terminal.query("#{cursor_x},#{cursor_y},#{cursor_flag}"), "1,1,1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tmux, TerminalBanner,
+                         ::testing::Values(BannerCase{"kova", Program::kova},
+                                           BannerCase{"telvo", Program::telvo}),
+                         CaseName{});
+
+TEST(Tmux, HelpClearsTheScreen) {
+    SKIP_WITHOUT_TMUX();
+    Workspace workspace;
+    Terminal terminal(workspace, programCommand(Program::kova));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.type("help");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow("ORG addr              - Set program origin")) << terminal.screenText();
+    const std::vector<std::string> rows = terminal.rows();
+    EXPECT_EQ(rows[0], "KOVA - 65816 disassembler v1.30 - (c) 2026 The KOVA and TELVO developers");
+    EXPECT_EQ(rows[1], "");
+    EXPECT_EQ(rows[2], "QUIT                  - Exit KOVA");
+    EXPECT_EQ(rows[23], "*");
+    EXPECT_EQ(terminal.screenText().find("*help"), std::string::npos);
+}
+
+TEST(Tmux, UpAndDownRecallTypedLines) {
+    SKIP_WITHOUT_TMUX();
+    SKIP_WITHOUT_LINE_EDITOR();
+    Workspace workspace;
+    Terminal terminal(workspace, programCommand(Program::kova));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.type("load first");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow("File not found - FIRST"));
+    terminal.type("load second");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow("File not found - SECOND"));
+    terminal.press("Up Up");
+    ASSERT_TRUE(terminal.waitForLastRow("*load first")) << terminal.screenText();
+    terminal.press("Down");
+    ASSERT_TRUE(terminal.waitForLastRow("*load second")) << terminal.screenText();
+    terminal.press("Up Enter");
+    ASSERT_TRUE(terminal.waitFor([](const auto& rows) { return countRows(rows, "File not found - FIRST") == 2; }))
+        << terminal.screenText();
+    EXPECT_EQ(countRows(terminal.rows(), "File not found - SECOND"), 1);
+}
+
+TEST(Tmux, EditingKeysChangeTheLineBeforeEnter) {
+    SKIP_WITHOUT_TMUX();
+    SKIP_WITHOUT_LINE_EDITOR();
+    Workspace workspace;
+    Terminal terminal(workspace, programCommand(Program::kova));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.type("oad nofilXe");
+    terminal.press("Home");
+    terminal.type("l");
+    terminal.press("End Left BSpace Enter");
+    ASSERT_TRUE(terminal.waitForRow("File not found - NOFILE")) << terminal.screenText();
+}
+
+TEST(Tmux, EditedLineFollowsTheInputFieldRules) {
+    SKIP_WITHOUT_TMUX();
+    Workspace workspace;
+    Terminal terminal(workspace, programCommand(Program::kova));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.type("find 1,2");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow("Redo from start")) << terminal.screenText();
+    terminal.type("\"load quoted\"");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow("File not found - QUOTED")) << terminal.screenText();
+    const std::vector<std::string> rows = terminal.rows();
+    EXPECT_EQ(rows[1], "*find 1,2");
+    EXPECT_EQ(rows[2], "Redo from start");
+    EXPECT_EQ(rows[3], "*\"load quoted\"");
+}
+
+TEST(Tmux, CtrlCAtThePromptDiscardsTheTypedText) {
+    SKIP_WITHOUT_TMUX();
+    Workspace workspace;
+    Terminal terminal(workspace, programCommand(Program::kova));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.type("load discarded");
+    terminal.press("C-c");
+    ASSERT_TRUE(terminal.waitFor([](const auto& rows) {
+        // The terminal's own line editing echoes "^C".
+        return rows.size() > 2 && rows[1].rfind("*load discarded", 0) == 0 && rows[2] == "*";
+    })) << terminal.screenText();
+    terminal.type("load kept");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow("File not found - KEPT")) << terminal.screenText();
+    EXPECT_EQ(terminal.screenText().find("DISCARDED"), std::string::npos);
+}
+
+const std::string replaceQuestion = "Press 'R' to replace, any other key to cancel:";
+
+// Every way out gives the terminal back as it was, with a visible cursor.
+struct ExitCase {
+    std::string name;
+    std::string keys;   // pressed at the end, or empty
+    int signal = 0;     // sent to the program, or 0
+    std::string status; // as the shell reports it
+    std::vector<std::string> lines;  // typed first
+    std::string waitRow = "*";       // the last row before the end
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalExit : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(TerminalExit, RestoresModesAndCursor) {
+    SKIP_WITHOUT_TMUX();
+    const ExitCase& c = GetParam();
+    Workspace workspace;
+    Terminal terminal(workspace, "stty -g > before.txt; sh -c 'echo $$ > program.pid; " +
+                                     programCommand(Program::kova) + "'; echo $? > status.txt; " +
+                                     "stty -g > after.txt; exec sleep 60");
+    ASSERT_TRUE(terminal.waitForLastRow("*")) << terminal.screenText();
+    for (const std::string& line : c.lines) {
+        terminal.type(line);
+        terminal.press("Enter");
+    }
+    ASSERT_TRUE(terminal.waitForLastRow(c.waitRow)) << terminal.screenText();
+    if (c.signal != 0) {
+        const pid_t pid = static_cast<pid_t>(std::stol(workspace.read("program.pid")));
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+    } else {
+        terminal.press(c.keys);
+    }
+    ASSERT_TRUE(waitForFile(workspace, "after.txt")) << terminal.screenText();
+    EXPECT_EQ(workspace.read("after.txt"), workspace.read("before.txt"));
+    EXPECT_EQ(firstLine(workspace.read("status.txt")), c.status);
+    EXPECT_EQ(terminal.query("#{cursor_flag}"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tmux, TerminalExit,
+                         ::testing::Values(ExitCase{"quit", "q Enter", 0, "0"},
+                                           ExitCase{"end_of_input", "C-d", 0, "0"},
+                                           ExitCase{"sigterm", "", SIGTERM, "143"},
+                                           ExitCase{"sighup", "", SIGHUP, "129"},
+                                           // single-key mode is on while the question waits
+                                           ExitCase{"sigterm_at_question", "", SIGTERM, "143",
+                                                    {"lab 8000 a", "lab 9000 a"}, replaceQuestion},
+                                           ExitCase{"quit_after_question", "q Enter", 0, "0",
+                                                    {"lab 8000 a", "lab 9000 a", "n"}}),
+                         CaseName{});
+
+// The question takes one key without Enter and without the terminal's echo, echoes it
+// once and ends the line; the next prompt has the cursor back.
+struct QuestionCase {
+    std::string name;
+    std::string key;
+    std::string location;  // of the label afterwards
+};
+
+void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalQuestion : public ::testing::TestWithParam<QuestionCase> {};
+
+TEST_P(TerminalQuestion, AnswersWithOneKey) {
+    SKIP_WITHOUT_TMUX();
+    const QuestionCase& c = GetParam();
+    Workspace workspace;
+    Terminal terminal(workspace, programCommand(Program::kova));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    for (std::string_view line : {"lab 8000 reset", "lab 9000 reset"}) {
+        terminal.type(line);
+        terminal.press("Enter");
+    }
+    ASSERT_TRUE(terminal.waitForLastRow(replaceQuestion)) << terminal.screenText();
+    EXPECT_EQ(terminal.query("#{cursor_flag}"), "1");
+    terminal.type(c.key);
+    ASSERT_TRUE(terminal.waitForLastRow("*")) << terminal.screenText();
+    const std::vector<std::string> rows = terminal.rows();
+    EXPECT_EQ(rows[3], "This label is already defined as address 008000.");
+    EXPECT_EQ(rows[4], replaceQuestion + " " + c.key);
+    EXPECT_EQ(rows[5], "*");
+    EXPECT_EQ(terminal.query("#{cursor_flag}"), "1");
+    terminal.type("lab reset");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow(" Location: $" + c.location)) << terminal.screenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tmux, TerminalQuestion,
+                         ::testing::Values(QuestionCase{"replace", "R", "9000"},
+                                           QuestionCase{"replace_lower_case", "r", "9000"},
+                                           QuestionCase{"cancel", "n", "8000"}),
+                         CaseName{});
+
+std::string allByteValues() {
+    std::string out;
+    for (int i = 0; i < 768; ++i) {
+        out.push_back(static_cast<char>(i & 0xFF));
+    }
+    return out;
+}
+
+TEST(Tmux, FileDumpRewritesItsProgressInPlace) {
+    SKIP_WITHOUT_TMUX();
+    Workspace workspace;
+    workspace.write("ALL.BIN", allByteValues());
+    Terminal terminal(workspace, programCommand(Program::kova, "all.bin"));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.type("fdump 0 300");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow("Dumping to file.  Current address: $0002FF")) << terminal.screenText();
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    const std::vector<std::string> rows = terminal.rows();
+    EXPECT_EQ(rows[1], "*fdump 0 300");
+    EXPECT_EQ(rows[2], "Dumping to file.  Current address: $0002FF");
+    EXPECT_EQ(rows[3], "*");
+    EXPECT_EQ(terminal.query("#{cursor_flag}"), "1");
+}
+
+// Code points, as the terminal shows one glyph per column here.
+std::size_t glyphCount(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+TEST(Tmux, DumpOfEveryByteValueHasNoControlEffect) {
+    SKIP_WITHOUT_TMUX();
+    Workspace workspace;
+    workspace.write("ALL.BIN", allByteValues());
+    Terminal terminal(workspace, programCommand(Program::kova, "all.bin"));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.type("dump 0");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitFor([](const auto& rows) { return rows.size() > 18 && rows[18] == "*"; }))
+        << terminal.screenText();
+    const std::vector<std::string> rows = terminal.rows();
+    EXPECT_EQ(rows[0], firstLine(banner(Program::kova)));
+    EXPECT_EQ(rows[1], "*dump 0");
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (int line = 0; line < 16; ++line) {
+        std::string hex = "   $0000" + std::string(1, digits[line]) + "0: ";
+        for (int i = 0; i < 16; ++i) {
+            hex += std::string{digits[line], digits[i], ' '};
+        }
+        hex += " -- ";
+        const std::string& row = rows[static_cast<std::size_t>(2 + line)];
+        ASSERT_EQ(row.substr(0, hex.size()), hex) << "line " << line;
+        EXPECT_EQ(glyphCount(row.substr(hex.size())), 16u) << "line " << line;
+    }
+    EXPECT_EQ(rows[2].substr(64), "................");
+    EXPECT_EQ(rows[6].substr(64), "@ABCDEFGHIJKLMNO");
+    EXPECT_EQ(terminal.query("#{cursor_x},#{cursor_y}"), "1,18");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,53 @@
+#pragma once
+// The small target and symbol file every command fuzz input starts from.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kova::fuzz {
+
+inline void appendRecord(std::string& out, std::int32_t address, std::int16_t count, std::string_view name,
+                         std::string_view type) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<char>((static_cast<std::uint32_t>(address) >> (8 * i)) & 0xFF));
+    }
+    out.push_back(static_cast<char>(static_cast<std::uint16_t>(count) & 0xFF));
+    out.push_back(static_cast<char>(static_cast<std::uint16_t>(count) >> 8));
+    std::string padded(name);
+    padded.resize(10, ' ');
+    out += padded;
+    std::string kind(type);
+    kind.resize(2, ' ');
+    out += kind;
+}
+
+// Every byte value once, then code-like bytes from a fixed sequence.
+inline std::string fixtureImage() {
+    std::string image;
+    for (int value = 0; value < 256; ++value) {
+        image.push_back(static_cast<char>(value));
+    }
+    std::uint32_t seed = 12345;
+    while (image.size() < 1024) {
+        seed = seed * 1103515245u + 12345u;
+        image.push_back(static_cast<char>((seed >> 16) & 0xFF));
+    }
+    return image;
+}
+
+// Origin 8000: the first 256 bytes as text, a label, a switch and one constant of each kind.
+inline std::string fixtureSymbols() {
+    std::string file;
+    appendRecord(file, 0x8000, 1, "START", "O");
+    appendRecord(file, 0x8120, 1, "", "E2");
+    appendRecord(file, 0x8200, 1, "", "E0");
+    appendRecord(file, 0x8000, 0x100, "TEXT", "S");
+    appendRecord(file, 0x8100, 1, "RESET", "L");
+    appendRecord(file, 0x8300, 4, "VEC", "A");
+    appendRecord(file, 0x8310, 0x10, "TABLE", "H");
+    appendRecord(file, 0x8320, 2, "FAR", "LA");
+    appendRecord(file, 0x8330, 2, "LONG", "LW");
+    return file;
+}
+
+}  // namespace kova::fuzz

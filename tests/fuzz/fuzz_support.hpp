@@ -1,0 +1,152 @@
+#pragma once
+// Shared pieces of the fuzz targets: a console that takes its keys from the input and
+// interrupts a command that talks too long, and a scratch directory that the commands
+// may write into.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/console.hpp"
+
+namespace kova::fuzz {
+
+[[noreturn]] inline void fail(const std::string& what) {
+    std::fprintf(stderr, "FUZZ CHECK FAILED: %s\n", what.c_str());
+    std::abort();
+}
+
+// Keys and lines come from a script. After `outputBudget` bytes of output in one command the
+// interrupt flag is raised, as Ctrl-C would; a command that then goes on talking is a fault.
+class FuzzConsole final : public Console {
+public:
+    explicit FuzzConsole(std::string input, bool checkControlBytes)
+        : input_(std::move(input)), checkControlBytes_(checkControlBytes) {}
+
+    static constexpr std::size_t outputBudget = 64 * 1024;
+    static constexpr std::size_t afterInterruptLimit = 1024 * 1024;
+
+    void startCommand() {
+        spent_ = 0;
+        interrupt_ = 0;
+    }
+    const volatile std::sig_atomic_t* interruptFlag() const { return &interrupt_; }
+
+    void print(std::string_view text) override {
+        if (checkControlBytes_) {
+            for (char c : text) {
+                const auto code = static_cast<unsigned char>(c);
+                if ((code < 32 && c != '\n') || code == 127) {
+                    fail("control byte " + std::to_string(code) + " printed to the screen");
+                }
+            }
+        }
+        spend(text.size());
+    }
+    void clearScreen() override { spend(1); }
+    void moveToColumn(int) override { spend(1); }
+    void setCursorVisible(bool) override { spend(1); }
+    void bell() override { spend(1); }
+    void flush() override {}
+    void eraseLine(int) override { spend(1); }
+    void showProgressAt(int, std::string_view text) override { spend(text.size() + 1); }
+
+    std::optional<std::string> readLine() override {
+        if (pos_ >= input_.size()) {
+            return std::nullopt;
+        }
+        std::size_t end = input_.find('\n', pos_);
+        if (end == std::string::npos) {
+            end = input_.size();
+        }
+        std::string line = input_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        return line;
+    }
+    int readKey() override {
+        if (pos_ >= input_.size()) {
+            return noKey;
+        }
+        return static_cast<unsigned char>(input_[pos_++]);
+    }
+    int pollKey() override { return readKey(); }
+    bool inputEnded() const override { return pos_ >= input_.size(); }
+    bool isInteractive() const override { return false; }
+
+private:
+    void spend(std::size_t bytes) {
+        spent_ += bytes;
+        if (spent_ > outputBudget) {
+            interrupt_ = 1;
+        }
+        if (spent_ > outputBudget + afterInterruptLimit) {
+            fail("command went on after the interrupt flag was raised");
+        }
+    }
+
+    std::string input_;
+    std::size_t pos_ = 0;
+    bool checkControlBytes_;
+    std::size_t spent_ = 0;
+    volatile std::sig_atomic_t interrupt_ = 0;
+};
+
+// A private directory, entered only while one input runs (libFuzzer keeps its own paths
+// relative to where it started). Files are limited in size, so a runaway write fails fast.
+class ScratchDirectory {
+public:
+    static constexpr rlim_t fileSizeLimit = 1024 * 1024;
+
+    ScratchDirectory() {
+        char pattern[] = "/tmp/kova-fuzz-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) {
+            fail("mkdtemp");
+        }
+        path_ = pattern;
+        home_ = ::open(".", O_RDONLY | O_DIRECTORY);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{fileSizeLimit, fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    // Empties the directory, writes the given files and makes it the working directory.
+    void enter(const std::vector<std::pair<std::string, std::string>>& files) {
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+        for (const auto& [name, content] : files) {
+            std::ofstream out(path_ / name, std::ios::binary);
+            out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        }
+        if (::chdir(path_.c_str()) != 0) {
+            fail("chdir into the scratch directory");
+        }
+    }
+    void leave() const {
+        if (::fchdir(home_) != 0) {
+            fail("fchdir back");
+        }
+    }
+
+private:
+    std::filesystem::path path_;
+    int home_ = -1;
+};
+
+}  // namespace kova::fuzz
