@@ -187,7 +187,7 @@ def main():
 
     def dasm816():
         t, rss = measure("dasm816", [kova], "LOAD IMG816.BIN\nLSYM IMG816\nDASM OUT816\nQ\n", runs(7),
-                          outputs=["OUT816.TXT"])
+                          outputs=["OUT816.TXT"], fresh="OUT816.TXT")
         items = source_item_lines(workdir / "OUT816.TXT")
         figures["dasm816"] = t
         row(f"kova: DASM of 4 MiB 65816 ({items} item lines)", t, fmt_rate(items / t), rss,
@@ -195,7 +195,7 @@ def main():
 
     def fout816():
         t, rss = measure("fout816", [kova], "LOAD IMG816.BIN\nLSYM IMG816\nFOUT LST816\nQ\n", runs(7),
-                          outputs=["LST816.TXT"])
+                          outputs=["LST816.TXT"], fresh="LST816.TXT")
         items = list_item_lines(workdir / "LST816.TXT")
         if "dasm816" in figures:
             ratio = t / figures["dasm816"]
@@ -206,14 +206,14 @@ def main():
                 "DASM not run", "-", "<= 1.2x DASM", rss < limit)
 
     def telvo816():
-        t, rss = measure("telvo816", [telvo], "LOAD IMG816.BIN\nDASM TEL816\nQ\n", runs(7), outputs=["TEL816.TXT"])
+        t, rss = measure("telvo816", [telvo], "LOAD IMG816.BIN\nDASM TEL816\nQ\n", runs(7), outputs=["TEL816.TXT"], fresh="TEL816.TXT")
         items = source_item_lines(workdir / "TEL816.TXT")
         row(f"telvo: DASM of 4 MiB LoROM ({items} item lines)", t, fmt_rate(items / t), rss,
             target="(memory only)", ok=rss < limit)
 
     def dasm6502():
         t, rss = measure("dasm6502", [kova], "LOAD IMG6502.BIN\nCPU 6502\nDASM OUT6502\nQ\n", runs(31),
-                          outputs=["OUT6502.TXT"])
+                          outputs=["OUT6502.TXT"], fresh="OUT6502.TXT")
         items = source_item_lines(workdir / "OUT6502.TXT")
         rate = items / t
         label = f"kova: DASM of 64 KiB 6502 ({items} item lines)"
@@ -223,7 +223,7 @@ def main():
             notes.append("da65 not found (apt-get install cc65): the 6502 ratio is not measured")
             return
         bt, _ = measure("da65", [da65, "--cpu", "6502", "-o", "DA65.S", "IMG6502.BIN"], "", runs(31),
-                        outputs=["DA65.S"])
+                        outputs=["DA65.S"], fresh="DA65.S")
         brate = da65_item_lines(workdir / "DA65.S") / bt
         row(label, t, fmt_rate(rate), rss, f"da65 {fmt_time(bt)}, {fmt_rate(brate)}", f"{rate / brate:.2f}x lines/s",
             ">= 3x da65", rate / brate >= 3 and rss < limit)
