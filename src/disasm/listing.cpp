@@ -14,7 +14,6 @@ namespace kova {
 namespace {
 
 constexpr int screenBudget = 22;
-constexpr std::size_t nameFieldStart = 19;  // columns 1-19: address, blank, bytes
 constexpr std::string_view blankName = "          ";
 
 // "000102...FF": the two upper-case digits of each byte value.
@@ -106,11 +105,9 @@ private:
 
 }  // namespace
 
-void appendScreenLayout(std::string& out, const ListingLine& line, bool forScreen) {
-    // Columns 1-19 are built in place from a byte-to-digits table and appended at once:
-    // this runs for every line of a list file.
-    std::array<char, nameFieldStart> head;
-    head.fill(' ');
+void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line) {
+    // From a byte-to-digits table: this runs for every line of a list file.
+    std::fill(head.begin(), head.end(), ' ');
     const auto address = static_cast<std::uint32_t>(line.shownAddress);
     for (std::size_t i = 0; i < 3; ++i) {
         const auto pair = static_cast<std::size_t>((address >> (16 - 8 * i)) & 0xFF) * 2;
@@ -126,6 +123,11 @@ void appendScreenLayout(std::string& out, const ListingLine& line, bool forScree
         }
         ++column;  // the blank after the byte
     }
+}
+
+void appendScreenLayout(std::string& out, const ListingLine& line, bool forScreen) {
+    std::array<char, screenHeadWidth> head;
+    fillScreenHead(head, line);
     out.append(head.data(), head.size());
     appendNameField(out, line);
     appendLineText(out, line, forScreen);

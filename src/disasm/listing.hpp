@@ -60,6 +60,10 @@ private:
     std::bitset<16384> switchFilter_;
 };
 
+// Columns 1-19 of a screen or list file line: address, blank, instruction bytes.
+inline constexpr std::size_t screenHeadWidth = 19;
+void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line);
+
 // Line layouts. `forScreen` turns DC C bytes into glyphs; files get the raw bytes.
 // Screen and list file: address, bytes, name field, text.
 void appendScreenLayout(std::string& out, const ListingLine& line, bool forScreen);
