@@ -26,7 +26,7 @@ struct ModeDecoding {
 };
 
 // Indexed by mode code "0".."9", "A".."O".
-constexpr ModeDecoding modeDecodings[25] = {
+constexpr ModeDecoding modeDecodings[modeCount] = {
     {OperandKind::none, DigitRule::two},             // 0 implied
     {OperandKind::accumulator, DigitRule::two},      // 1 accumulator
     {OperandKind::address, DigitRule::absolute},     // 2 abs
@@ -54,8 +54,6 @@ constexpr ModeDecoding modeDecodings[25] = {
     {OperandKind::immediate, DigitRule::two},        // O REP/SEP
 };
 
-int modeIndex(char mode) { return mode <= '9' ? mode - '0' : mode - 'A' + 10; }
-
 }  // namespace
 
 int instructionLength(const OpcodeTable& table, const ValidOpcodes& valid, int widthState, std::uint8_t opcode) {
@@ -82,7 +80,7 @@ DecodedInstruction decodeInstruction(const ProgramState& state, std::span<const 
         return out;
     }
     out.mode = state.opcodes.mode(out.opcode);
-    const ModeDecoding& decoding = modeDecodings[modeIndex(out.mode)];
+    const ModeDecoding& decoding = modeDecodings[modeNumber(out.mode)];
     out.kind = decoding.kind;
 
     // JSR/JMP absolute and the (abs,X) jumps stay in the bank of the instruction.

@@ -24,6 +24,10 @@ struct OpcodeTable {
 
 OpcodeTable buildOpcodeTable();
 
+// Mode codes "0".."9", "A".."O" as 0..24, for tables indexed by mode.
+inline constexpr int modeCount = 25;
+constexpr int modeNumber(char mode) { return mode <= '9' ? mode - '0' : mode - 'A' + 10; }
+
 // validOpcodes: one flag per opcode for the selected processor.
 using ValidOpcodes = std::array<bool, 256>;
 ValidOpcodes validOpcodesFor(CpuType cpu);

@@ -16,7 +16,7 @@ struct ModeSyntax {
 };
 
 // Indexed by mode code "0".."9", "A".."O".
-constexpr ModeSyntax modeSyntax[25] = {
+constexpr ModeSyntax modeSyntax[modeCount] = {
     {"", ""},      // 0 implied
     {"A", ""},     // 1 accumulator
     {"", ""},      // 2 abs
@@ -43,8 +43,6 @@ constexpr ModeSyntax modeSyntax[25] = {
     {"", ""},      // N block move
     {"#$", ""},    // O REP/SEP
 };
-
-int modeIndex(char mode) { return mode <= '9' ? mode - '0' : mode - 'A' + 10; }
 
 constexpr std::string_view hexDigitChars = "0123456789ABCDEF";
 
@@ -73,7 +71,7 @@ void appendInstructionText(std::string& out, const ProgramState& state, const De
     };
     put(state.opcodes.mnemonic(decoded.opcode));
     text[n++] = ' ';
-    const ModeSyntax& syntax = modeSyntax[modeIndex(decoded.mode)];
+    const ModeSyntax& syntax = modeSyntax[modeNumber(decoded.mode)];
     put(syntax.before);
     const auto value = static_cast<std::uint32_t>(decoded.value);
     switch (decoded.kind) {
@@ -91,8 +89,7 @@ void appendInstructionText(std::string& out, const ProgramState& state, const De
         case OperandKind::address: {
             const int slot = state.symbols.findSlotByAddress(decoded.value);
             if (slot >= 0) {
-                const std::string_view name = state.symbols.record(slot).nameText();
-                put(name.substr(0, name.find_last_not_of(' ') + 1));
+                put(state.symbols.record(slot).trimmedName());
             } else {
                 text[n++] = '$';
                 putHex(value, decoded.digits);
