@@ -142,7 +142,6 @@ def main():
 
     rows = []
     notes = []
-    figures = {}
 
     def measure(name, argv, script_text, n, stdout="/dev/null", outputs=(), fresh=None):
         for output in outputs:
@@ -152,6 +151,24 @@ def main():
         run_timed(launcher, 1, workdir, script, argv, stdout, fresh)
         results = run_timed(launcher, n, workdir, script, argv, fresh=fresh)
         return median(results, 0), max(r[1] for r in results)
+
+    def measure_interleaved(specs, n):
+        """Alternates blocks of runs of each spec (dicts of measure's arguments), so that a
+        change in the machine's load falls on a program and its baseline alike."""
+        scripts = []
+        for spec in specs:
+            for output in spec.get("outputs", ()):
+                (workdir / output).unlink(missing_ok=True)
+            script = write_script(workdir, spec["name"], spec.get("script", ""))
+            run_timed(launcher, 1, workdir, script, spec["argv"], spec.get("stdout", "/dev/null"), spec.get("fresh"))
+            scripts.append(script)
+        results = [[] for _ in specs]
+        rounds = min(n, 3)  # blocks of runs, so that short runs stay back to back
+        for r in range(rounds):
+            block = n // rounds + (1 if r < n % rounds else 0)
+            for i, spec in enumerate(specs):
+                results[i] += run_timed(launcher, block, workdir, scripts[i], spec["argv"], fresh=spec.get("fresh"))
+        return [(median(r, 0), max(x[1] for x in r)) for r in results]
 
     def row(case, seconds, throughput, rss_kib, baseline="", ratio="", target="", ok=None):
         rows.append((case, fmt_time(seconds), throughput, f"{rss_kib / 1024:.1f} MiB", baseline, ratio, target,
@@ -185,25 +202,19 @@ def main():
         row("kova: LSYM of 6016 labels and constants", t, f"{6016 / t / 1e6:.2f} M records/s", rss,
             target="< 5 ms", ok=t < 0.005 and rss < limit)
 
-    def dasm816():
-        t, rss = measure("dasm816", [kova], "LOAD IMG816.BIN\nLSYM IMG816\nDASM OUT816\nQ\n", runs(7),
-                          outputs=["OUT816.TXT"], fresh="OUT816.TXT")
+    def dasm816_fout816():
+        (t, rss), (ft, frss) = measure_interleaved([
+            {"name": "dasm816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nDASM OUT816\nQ\n",
+             "outputs": ["OUT816.TXT"], "fresh": "OUT816.TXT"},
+            {"name": "fout816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nFOUT LST816\nQ\n",
+             "outputs": ["LST816.TXT"], "fresh": "LST816.TXT"}], runs(7))
         items = source_item_lines(workdir / "OUT816.TXT")
-        figures["dasm816"] = t
         row(f"kova: DASM of 4 MiB 65816 ({items} item lines)", t, fmt_rate(items / t), rss,
             target=">= 5 M lines/s", ok=items / t >= 5e6 and rss < limit)
-
-    def fout816():
-        t, rss = measure("fout816", [kova], "LOAD IMG816.BIN\nLSYM IMG816\nFOUT LST816\nQ\n", runs(7),
-                          outputs=["LST816.TXT"], fresh="LST816.TXT")
-        items = list_item_lines(workdir / "LST816.TXT")
-        if "dasm816" in figures:
-            ratio = t / figures["dasm816"]
-            row(f"kova: FOUT of 4 MiB 65816 ({items} item lines)", t, fmt_rate(items / t), rss,
-                "DASM", f"{ratio:.2f}x time", "<= 1.2x DASM", ratio <= 1.2 and rss < limit)
-        else:
-            row(f"kova: FOUT of 4 MiB 65816 ({items} item lines)", t, fmt_rate(items / t), rss,
-                "DASM not run", "-", "<= 1.2x DASM", rss < limit)
+        fitems = list_item_lines(workdir / "LST816.TXT")
+        ratio = ft / t
+        row(f"kova: FOUT of 4 MiB 65816 ({fitems} item lines)", ft, fmt_rate(fitems / ft), frss,
+            f"DASM {fmt_time(t)}", f"{ratio:.2f}x time", "<= 1.2x DASM", ratio <= 1.2 and frss < limit)
 
     def telvo816():
         t, rss = measure("telvo816", [telvo], "LOAD IMG816.BIN\nDASM TEL816\nQ\n", runs(7), outputs=["TEL816.TXT"], fresh="TEL816.TXT")
@@ -212,18 +223,22 @@ def main():
             target="(memory only)", ok=rss < limit)
 
     def dasm6502():
-        t, rss = measure("dasm6502", [kova], "LOAD IMG6502.BIN\nCPU 6502\nDASM OUT6502\nQ\n", runs(31),
-                          outputs=["OUT6502.TXT"], fresh="OUT6502.TXT")
+        kova_spec = {"name": "dasm6502", "argv": [kova], "script": "LOAD IMG6502.BIN\nCPU 6502\nDASM OUT6502\nQ\n",
+                     "outputs": ["OUT6502.TXT"], "fresh": "OUT6502.TXT"}
+        da65 = shutil.which("da65")
+        if not da65:
+            (t, rss), = measure_interleaved([kova_spec], runs(31))
+        else:
+            (t, rss), (bt, _) = measure_interleaved([kova_spec, {
+                "name": "da65", "argv": [da65, "--cpu", "6502", "-o", "DA65.S", "IMG6502.BIN"],
+                "outputs": ["DA65.S"], "fresh": "DA65.S"}], runs(31))
         items = source_item_lines(workdir / "OUT6502.TXT")
         rate = items / t
         label = f"kova: DASM of 64 KiB 6502 ({items} item lines)"
-        da65 = shutil.which("da65")
         if not da65:
             row(label, t, fmt_rate(rate), rss, "da65 absent", "-", ">= 3x da65", rss < limit)
             notes.append("da65 not found (apt-get install cc65): the 6502 ratio is not measured")
             return
-        bt, _ = measure("da65", [da65, "--cpu", "6502", "-o", "DA65.S", "IMG6502.BIN"], "", runs(31),
-                        outputs=["DA65.S"], fresh="DA65.S")
         brate = da65_item_lines(workdir / "DA65.S") / bt
         row(label, t, fmt_rate(rate), rss, f"da65 {fmt_time(bt)}, {fmt_rate(brate)}", f"{rate / brate:.2f}x lines/s",
             ">= 3x da65", rate / brate >= 3 and rss < limit)
@@ -233,8 +248,12 @@ def main():
 
     def find():
         hexbytes = " ".join(f"{b:02X}" for b in FIND_PATTERN)
-        t, rss = measure("find", [kova], f"LOAD BIG.BIN\nFIND {hexbytes}\nQ\n", runs(7), stdout="find.out",
-                          outputs=["find.out"])
+        grep = shutil.which("grep")
+        (t, rss), (gt, _) = measure_interleaved([
+            {"name": "find", "argv": [kova], "script": f"LOAD BIG.BIN\nFIND {hexbytes}\nQ\n", "stdout": "find.out",
+             "outputs": ["find.out"]},
+            {"name": "grep", "argv": ["/usr/bin/env", "LC_ALL=C", grep, "-c", "-a", "-F", "-e",
+                                      FIND_PATTERN.decode("latin-1"), "BIG.BIN"]}], runs(7))
         text = (workdir / "find.out").read_text(errors="replace")
         printed = len(re.findall(r"(?<![0-9A-F])[0-9A-F]{6}  ", text))
         expected = big.read_bytes().count(FIND_PATTERN)
@@ -242,9 +261,6 @@ def main():
             raise Missing("FIND output")
         if printed != expected:
             notes.append(f"FIND printed {printed} offsets for {expected} matches in the file")
-        grep = shutil.which("grep")
-        gt, _ = measure("grep", ["/usr/bin/env", "LC_ALL=C", grep, "-c", "-a", "-F", "-e",
-                                 FIND_PATTERN.decode("latin-1"), "BIG.BIN"], "", runs(7))
         gbps = size / t / 1e9
         row(f"kova: FIND {hexbytes} over 64 MiB ({expected} matches)", t, f"{gbps:.2f} GB/s", rss,
             f"grep -c -F {fmt_time(gt)}", f"{gt / t:.2f}x speed", ">= 1 GB/s", gbps >= 1 and rss < limit)
@@ -252,13 +268,14 @@ def main():
     def grab():
         grabbed = workdir / "GRAB.BIN"
         grabbed.unlink(missing_ok=True)
-        t, rss = measure("grab", [kova], f"LOAD BIG.BIN\nGRAB GRAB.BIN 0 {size - 1:X}\nQ\n", runs(7),
-                         fresh="GRAB.BIN")
+        (t, rss), (ct, _) = measure_interleaved([
+            {"name": "grab", "argv": [kova], "script": f"LOAD BIG.BIN\nGRAB GRAB.BIN 0 {size - 1:X}\nQ\n",
+             "fresh": "GRAB.BIN"},
+            {"name": "cp", "argv": ["/bin/cp", "BIG.BIN", "CP.BIN"], "fresh": "CP.BIN"}], runs(7))
         if not grabbed.exists():
             raise Missing("GRAB.BIN")
         if grabbed.stat().st_size != size or grabbed.read_bytes() != big.read_bytes():
             notes.append("GRAB.BIN is not an exact copy of BIG.BIN")
-        ct, _ = measure("cp", ["/bin/cp", "BIG.BIN", "CP.BIN"], "", runs(7), fresh="CP.BIN")
         gbps = size / t / 1e9
         row("kova: GRAB of 64 MiB", t, f"{gbps:.2f} GB/s", rss, f"cp {fmt_time(ct)}", f"{ct / t:.2f}x speed",
             ">= 1 GB/s", gbps >= 1 and rss < limit)
@@ -266,7 +283,7 @@ def main():
             leftover.unlink(missing_ok=True)
 
     cases = [("start-kova", start_case("kova", kova)), ("start-telvo", start_case("telvo", telvo)),
-             ("lsym", lsym), ("dasm816", dasm816), ("fout816", fout816), ("telvo816", telvo816),
+             ("lsym", lsym), ("dasm816", dasm816_fout816), ("telvo816", telvo816),
              ("dasm6502", dasm6502), ("find", find), ("grab", grab)]
     for name, case in cases:
         if not wanted(name):
