@@ -7,6 +7,13 @@ the throughput, the peak resident memory and the ratio to a baseline tool where 
 
     cmake --workflow --preset bench && python3 bench/run_benchmarks.py
 
+Cases (--only takes these names): start-kova, start-telvo, lsym, dasm816 (DASM and FOUT of
+the 4 MiB 65816 image, measured in alternating blocks), telvo816, dasm6502 (against da65),
+find (against grep -c -F), grab (against cp). Every figure is a whole process, spawn
+included; a command's output file is removed, and dirty pages written back, before each run
+(outside the timed part), so no run pays for replacing or flushing the previous output.
+The peak memory is the child's own ru_maxrss (the launcher, bench/run_child.cpp, is small).
+
 Python 3 standard library only. Exit status 0 even when a target is missed: the targets are
 reported, not asserted.
 """
