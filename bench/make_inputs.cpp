@@ -64,6 +64,13 @@ void putRecord(std::vector<std::uint8_t>& out, const Record& r) {
     out.insert(out.end(), type.begin(), type.end());
 }
 
+// "E0".."E3". Built by hand: GCC 12 warns falsely (-Wrestrict) on "E" + std::to_string.
+std::string switchType(int width) {
+    std::string type(2, 'E');
+    type[1] = static_cast<char>('0' + width);
+    return type;
+}
+
 bool writeFile(const std::string& path, const std::uint8_t* data, std::size_t n) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {
@@ -256,7 +263,7 @@ bool make816(const std::string& dir) {
     // Switches at instruction starts, carrying the widths in force there.
     for (std::size_t i = 7; i < code.starts.size(); i += code.starts.size() / 48) {
         const auto [a, width] = code.starts[i];
-        switches.push_back({static_cast<std::int32_t>(a), 1, "", "E" + std::to_string(width)});
+        switches.push_back({static_cast<std::int32_t>(a), 1, "", switchType(width)});
     }
     // Labels scattered over the rest of the image.
     while (symbols.size() < 80 + 300) {
@@ -268,7 +275,7 @@ bool make816(const std::string& dir) {
     // And a few switches out there too.
     for (int i = 0; i < 16; ++i) {
         const std::uint32_t a = codeEnd + static_cast<std::uint32_t>(i) * ((size - codeEnd) / 16) + 0x123;
-        switches.push_back({static_cast<std::int32_t>(a), 1, "", "E" + std::to_string(rnd.below(4))});
+        switches.push_back({static_cast<std::int32_t>(a), 1, "", switchType(static_cast<int>(rnd.below(4)))});
     }
 
     std::vector<Record> records{{0, 1, "START", "O"}};
@@ -312,7 +319,7 @@ bool makeFullTable(const std::string& dir) {
     std::set<std::string> names;
     std::vector<Record> records{{0x8000, 1, "START", "O"}};
     for (int i = 0; i < 128; ++i) {
-        records.push_back({0x8000 + i * 0x1F3, 1, "", "E" + std::to_string(rnd.below(4))});
+        records.push_back({0x8000 + i * 0x1F3, 1, "", switchType(static_cast<int>(rnd.below(4)))});
     }
     const char* const types[] = {"L", "L", "L", "L", "L", "L", "A", "H", "S", "LA", "LW"};
     std::set<std::uint32_t> taken;
