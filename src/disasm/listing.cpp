@@ -14,8 +14,18 @@ namespace kova {
 namespace {
 
 constexpr int screenBudget = 22;
-constexpr std::size_t nameFieldStart = 19;  // columns 1-19: address, blank, bytes
 constexpr std::string_view blankName = "          ";
+
+// "000102...FF": the two upper-case digits of each byte value.
+constexpr std::array<char, 512> hexPairs = [] {
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::array<char, 512> table{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        table[2 * i] = digits[i >> 4];
+        table[2 * i + 1] = digits[i & 0xF];
+    }
+    return table;
+}();
 
 struct DataFormat {
     std::string_view type;    // the record's two type characters
@@ -95,15 +105,30 @@ private:
 
 }  // namespace
 
-void appendScreenLayout(std::string& out, const ListingLine& line, bool forScreen) {
-    const std::size_t start = out.size();
-    appendHex(out, static_cast<std::uint32_t>(line.shownAddress), 6);
-    out.push_back(' ');
-    for (std::uint8_t byte : line.bytes) {
-        appendHex(out, byte, 2);
-        out.push_back(' ');
+void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line) {
+    // From a byte-to-digits table: this runs for every line of a list file.
+    std::fill(head.begin(), head.end(), ' ');
+    const auto address = static_cast<std::uint32_t>(line.shownAddress);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto pair = static_cast<std::size_t>((address >> (16 - 8 * i)) & 0xFF) * 2;
+        head[2 * i] = hexPairs[pair];
+        head[2 * i + 1] = hexPairs[pair + 1];
     }
-    out.resize(start + nameFieldStart, ' ');
+    std::size_t column = 7;
+    for (std::uint8_t byte : line.bytes) {
+        for (char digit : {hexPairs[2u * byte], hexPairs[2u * byte + 1]}) {
+            if (column < head.size()) {
+                head[column++] = digit;
+            }
+        }
+        ++column;  // the blank after the byte
+    }
+}
+
+void appendScreenLayout(std::string& out, const ListingLine& line, bool forScreen) {
+    std::array<char, screenHeadWidth> head;
+    fillScreenHead(head, line);
+    out.append(head.data(), head.size());
     appendNameField(out, line);
     appendLineText(out, line, forScreen);
 }
@@ -111,6 +136,13 @@ void appendScreenLayout(std::string& out, const ListingLine& line, bool forScree
 void appendSourceLayout(std::string& out, const ListingLine& line, bool forScreen) {
     appendNameField(out, line);
     appendLineText(out, line, forScreen);
+}
+
+ListingWalk::ListingWalk(ProgramState& state) : state_(state) {
+    const SymbolTable& symbols = state_.symbols;
+    for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && symbols.record(slot).address != -1; ++slot) {
+        switchFilter_.set(static_cast<std::size_t>(symbols.record(slot).address) & 0x3FFF);
+    }
 }
 
 void ListingWalk::readBytes(std::int64_t address, std::span<std::uint8_t> out) {
@@ -129,7 +161,10 @@ ItemResult ListingWalk::item(ListingSink& sink) {
     }
     const std::int64_t start = state_.image.currentAddress;
     const std::int32_t shown = state_.toShown(state_.image.currentAddress);
-    const int slot = state_.symbols.findSymbolAt(shown);
+    // Without a switch whose low bits match, findSymbolAt's answer is the label lookup's.
+    const int slot = switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF)
+                         ? state_.symbols.findSymbolAt(shown)
+                         : state_.symbols.findSlotByAddress(shown);
     const SymbolRecord* record = slot >= 0 ? &state_.symbols.record(slot) : nullptr;
     const Classified kind = record != nullptr ? classify(*record) : Classified{};
     ItemResult result = kind.role == RecordRole::data

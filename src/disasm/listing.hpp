@@ -1,6 +1,7 @@
 #pragma once
 // The listing walk: one item (an instruction or a whole data constant) at currentAddress
 // becomes lines, which a sink lays out for the screen, a source file or a list file.
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -39,7 +40,8 @@ struct ItemResult {
 // so a long range formats without allocating.
 class ListingWalk {
 public:
-    explicit ListingWalk(ProgramState& state) : state_(state) {}
+    // The symbol table must not change while the walk is in use.
+    explicit ListingWalk(ProgramState& state);
 
     // Walks the item at currentAddress, hands its lines to the sink, and advances
     // currentAddress past it. Keeps the WidthState up to date.
@@ -54,7 +56,13 @@ private:
 
     ProgramState& state_;
     std::string text_;
+    // Low 14 bits of each mode switch address: most lines skip the scan of the switches.
+    std::bitset<16384> switchFilter_;
 };
+
+// Columns 1-19 of a screen or list file line: address, blank, instruction bytes.
+inline constexpr std::size_t screenHeadWidth = 19;
+void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line);
 
 // Line layouts. `forScreen` turns DC C bytes into glyphs; files get the raw bytes.
 // Screen and list file: address, bytes, name field, text.

@@ -1,5 +1,6 @@
 #include "disasm/operand_format.hpp"
 
+#include <array>
 #include <string_view>
 
 #include "disasm/instruction.hpp"
@@ -43,6 +44,8 @@ constexpr ModeSyntax modeSyntax[modeCount] = {
     {"#$", ""},    // O REP/SEP
 };
 
+constexpr std::string_view hexDigitChars = "0123456789ABCDEF";
+
 }  // namespace
 
 void appendInstructionText(std::string& out, const ProgramState& state, const DecodedInstruction& decoded) {
@@ -50,35 +53,52 @@ void appendInstructionText(std::string& out, const ProgramState& state, const De
         out.append("???");
         return;
     }
-    out.append(state.opcodes.mnemonic(decoded.opcode));
-    out.push_back(' ');
+    // Built in place and appended once: this runs for every instruction of a listing.
+    // Longest text: mnemonic, blank, "(", a 10-character name, ",S),Y".
+    std::array<char, 32> text;
+    std::size_t n = 0;
+    const auto put = [&](std::string_view part) {
+        for (char c : part) {
+            text[n++] = c;
+        }
+    };
+    const auto putHex = [&](std::uint32_t value, int digits) {
+        for (int i = digits - 1; i >= 0; --i) {
+            text[n + static_cast<std::size_t>(i)] = hexDigitChars[value & 0xF];
+            value >>= 4;
+        }
+        n += static_cast<std::size_t>(digits);
+    };
+    put(state.opcodes.mnemonic(decoded.opcode));
+    text[n++] = ' ';
     const ModeSyntax& syntax = modeSyntax[modeNumber(decoded.mode)];
-    out.append(syntax.before);
+    put(syntax.before);
     const auto value = static_cast<std::uint32_t>(decoded.value);
     switch (decoded.kind) {
         case OperandKind::none:
         case OperandKind::accumulator:
             break;
         case OperandKind::immediate:
-            appendHex(out, value, decoded.digits);
+            putHex(value, decoded.digits);
             break;
         case OperandKind::blockMove:
-            appendHex(out, value, 2);
-            out.push_back(',');
-            appendHex(out, static_cast<std::uint32_t>(decoded.second), 2);
+            putHex(value, 2);
+            text[n++] = ',';
+            putHex(static_cast<std::uint32_t>(decoded.second), 2);
             break;
         case OperandKind::address: {
             const int slot = state.symbols.findSlotByAddress(decoded.value);
             if (slot >= 0) {
-                out.append(state.symbols.record(slot).trimmedName());
+                put(state.symbols.record(slot).trimmedName());
             } else {
-                out.push_back('$');
-                appendHex(out, value, decoded.digits);
+                text[n++] = '$';
+                putHex(value, decoded.digits);
             }
             break;
         }
     }
-    out.append(syntax.after);
+    put(syntax.after);
+    out.append(text.data(), n);
 }
 
 void formatInstruction(std::string& out, const ProgramState& state, std::span<const std::uint8_t> bytes, int bank,

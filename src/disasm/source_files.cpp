@@ -1,5 +1,8 @@
 #include "disasm/source_files.hpp"
 
+#include <array>
+#include <cstring>
+#include <span>
 #include <string>
 
 #include "disasm/listing.hpp"
@@ -13,6 +16,7 @@ namespace {
 constexpr int pageLines = 60;  // a page breaks once it holds more item lines than this
 constexpr std::string_view pageBreak = "\f\r\n\r\n\r\n";
 constexpr std::size_t longestFileName = 8;
+constexpr std::string_view blankName = "          ";
 
 enum class FileLayout { source, list };
 
@@ -23,6 +27,44 @@ public:
         : file_(file), console_(console), layout_(layout) {}
 
     void line(const ListingLine& line) override {
+        if (!line.textHasTargetBytes && line.text.size() <= longestFastText) {
+            fastLine(line);
+        } else {
+            bufferedLine(line);
+        }
+        // Counting per line breaks a data constant across pages at the same line as
+        // counting per item and re-checking inside constants would.
+        if (layout_ == FileLayout::list && ++pageCounter_ > pageLines) {
+            file_.write(pageBreak);
+            pageCounter_ = 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t longestFastText = 96;
+
+    // The usual line, whose screen form equals its file form: laid out once in place.
+    void fastLine(const ListingLine& line) {
+        std::array<char, screenHeadWidth + 11 + longestFastText + 2> out;
+        std::size_t n = 0;
+        if (layout_ == FileLayout::list) {
+            fillScreenHead(std::span<char, screenHeadWidth>(out.data(), screenHeadWidth), line);
+            n = screenHeadWidth;
+        }
+        const std::string_view name = line.record != nullptr ? line.record->nameText() : blankName;
+        std::memcpy(out.data() + n, name.data(), blankName.size());
+        n += blankName.size();
+        out[n++] = ' ';
+        std::memcpy(out.data() + n, line.text.data(), line.text.size());
+        n += line.text.size();
+        out[n] = '\r';
+        out[n + 1] = '\n';
+        file_.write(std::string_view(out.data(), n + 2));
+        out[n] = '\n';
+        console_.print(std::string_view(out.data(), n + 1));
+    }
+
+    void bufferedLine(const ListingLine& line) {
         buffer_.clear();
         append(buffer_, line, false);
         buffer_.append("\r\n");
@@ -36,15 +78,8 @@ public:
             buffer_.push_back('\n');
         }
         console_.print(buffer_);
-        // Counting per line breaks a data constant across pages at the same line as
-        // counting per item and re-checking inside constants would.
-        if (layout_ == FileLayout::list && ++pageCounter_ > pageLines) {
-            file_.write(pageBreak);
-            pageCounter_ = 0;
-        }
     }
 
-private:
     void append(std::string& out, const ListingLine& line, bool forScreen) const {
         if (layout_ == FileLayout::source) {
             appendSourceLayout(out, line, forScreen);

@@ -61,7 +61,8 @@ StreamConsole::~StreamConsole() {
 }
 
 void StreamConsole::print(std::string_view text) {
-    if (text.find('\n') != std::string_view::npos) {
+    // Lines end in a line feed: test the last byte before searching the rest.
+    if ((!text.empty() && text.back() == '\n') || text.find('\n') != std::string_view::npos) {
         partialLineWritten_ = false;
     }
     output_.append(text);

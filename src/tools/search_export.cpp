@@ -12,11 +12,49 @@
 #include "shell/commands.hpp"
 #include "tools/byte_argument.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kova {
 namespace {
 
 constexpr int matchesPerLine = 10;
 constexpr std::size_t maxGrabNameLength = 11;
+
+// The first occurrence of the sequence in [at, end), or null. Same answer as memmem; for
+// two bytes or more it tests 16 positions at a time for the first two bytes, which
+// glibc's memmem does one byte at a time.
+const std::uint8_t* findFirst(const std::uint8_t* at, const std::uint8_t* end, std::span<const std::uint8_t> s) {
+    const std::size_t length = s.size();
+    if (static_cast<std::size_t>(end - at) < length) {
+        return nullptr;
+    }
+#if defined(__SSE2__)
+    if (length >= 2) {
+        const __m128i first = _mm_set1_epi8(static_cast<char>(s[0]));
+        const __m128i second = _mm_set1_epi8(static_cast<char>(s[1]));
+        // Candidates start at most at `last`; each block reads 17 bytes from its start.
+        const std::uint8_t* const last = end - length;
+        while (last - at >= 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+            auto mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+            while (mask != 0) {
+                const std::uint8_t* const candidate = at + __builtin_ctz(mask);
+                if (std::memcmp(candidate + 2, s.data() + 2, length - 2) == 0) {
+                    return candidate;
+                }
+                mask &= mask - 1;
+            }
+            at += 16;
+        }
+    }
+#endif
+    return static_cast<const std::uint8_t*>(
+        ::memmem(at, static_cast<std::size_t>(end - at), s.data(), length));
+}
 
 }  // namespace
 
@@ -43,11 +81,11 @@ void findSequence(ProgramState& state, std::span<const std::uint8_t> sequence) {
         const std::uint8_t* const end = begin + n;
         const std::uint8_t* at = begin;
         while (end - at >= length) {
-            const void* hit = ::memmem(at, static_cast<std::size_t>(end - at), sequence.data(), sequence.size());
+            const std::uint8_t* const hit = findFirst(at, end, sequence);
             if (hit == nullptr) {
                 break;
             }
-            at = static_cast<const std::uint8_t*>(hit);
+            at = hit;
             const std::int64_t offset = start + (at - begin);
             text.clear();
             appendHex(text, static_cast<std::uint32_t>(state.toShown(static_cast<std::int32_t>(offset))), 6);
