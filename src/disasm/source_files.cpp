@@ -126,8 +126,13 @@ bool writeFile(ProgramState& state, std::string_view name, std::int32_t start, s
     ListingWalk walk(state);
     // In 64 bits: an end at the top of the address range is passed, not wrapped around.
     std::int64_t position = start;
-    while (position <= end && !file.failed()) {
+    while (position <= end && !file.failed() && !state.interrupted()) {
         position = walk.item(sink).next;
+    }
+    if (state.interrupted() && !file.failed()) {
+        file.abandon();  // an old file of that name stays as it was
+        state.console.printLine(interruptedMessage);
+        return false;
     }
     if (!file.commit()) {
         return reportFailure();

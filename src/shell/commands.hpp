@@ -1,11 +1,16 @@
 #pragma once
 // Every command's entry point; the dispatcher's table maps command words to these.
+#include <string_view>
+
 #include "shell/command_args.hpp"
 #include "shell/program_state.hpp"
 
 namespace kova {
 
 using CommandHandler = void (*)(ProgramState&, const CommandArgs&);
+
+// The one line a long command prints when Ctrl-C ends it early.
+inline constexpr std::string_view interruptedMessage = "Interrupted.";
 
 // shell/
 void runQuit(ProgramState& state, const CommandArgs& args);

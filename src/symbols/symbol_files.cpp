@@ -153,7 +153,8 @@ void runLsym(ProgramState& state, const CommandArgs& args) {
     symbols.record(originSlot) = decodeRecord(origin);
 
     std::int64_t k = 1;
-    for (; k < reader.recordCount() && k <= lastModeSwitchSlot; ++k) {
+    int switchSlot = firstModeSwitchSlot;
+    for (; k < reader.recordCount() && switchSlot <= lastModeSwitchSlot; ++k) {
         const std::uint8_t* bytes = reader.record(k);
         if (bytes == nullptr) {
             printReadError(state, fileName, file.errorText());
@@ -163,7 +164,10 @@ void runLsym(ProgramState& state, const CommandArgs& args) {
         if (!entry.isModeSwitch()) {
             break;
         }
-        symbols.record(static_cast<int>(k)) = entry;
+        // A switch at address -1 would read as an empty slot and hide the switches after it.
+        if (entry.address != -1) {
+            symbols.record(switchSlot++) = entry;
+        }
     }
 
     std::int64_t skipped = 0;
@@ -179,11 +183,12 @@ void runLsym(ProgramState& state, const CommandArgs& args) {
         }
         const int slot = symbols.nextFreeSlot();
         symbols.record(slot) = decodeRecord(bytes);
-        if (symbols.insertSymbol(slot)) {
+        if (!symbols.record(slot).isModeSwitch() && symbols.insertSymbol(slot)) {
             symbols.commitNextFreeSlot();
         } else {
             // A repeated address or name is dropped: an unindexed record would corrupt the
-            // indexes when a later deletion moves it.
+            // indexes when a later deletion moves it. So is a switch among the labels: saved
+            // again, it would come back as a switch.
             symbols.record(slot) = SymbolRecord{};
         }
     }

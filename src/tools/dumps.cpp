@@ -255,6 +255,10 @@ void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t co
             console.printLine("Error - Cannot write " + std::string(dumpFileName) + ": " + file.errorText());
         }
     }
+    // Stopped by the loop's own check (a printer that gave up has said so already).
+    if (more && count > 0 && state.interrupted()) {
+        console.printLine(interruptedMessage);
+    }
 }
 
 void runDump(ProgramState& state, const CommandArgs& args) {

@@ -106,6 +106,9 @@ void findSequence(ProgramState& state, std::span<const std::uint8_t> sequence) {
     } else if (!state.interrupted()) {
         console.printLine("Sequence not found.");
     }
+    if (state.interrupted()) {
+        console.printLine(interruptedMessage);
+    }
 }
 
 void grabRegion(ProgramState& state, std::string_view name, std::int32_t start, std::int32_t end) {
@@ -124,6 +127,7 @@ void grabRegion(ProgramState& state, std::string_view name, std::int32_t start, 
     std::int64_t offset = start;
     while (remaining > 0) {
         if (state.interrupted()) {
+            console.printLine(interruptedMessage);
             return;  // the writer's destructor removes the partial copy
         }
         const std::int64_t n = std::min(pieceSize, remaining);

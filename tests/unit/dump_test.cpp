@@ -98,7 +98,7 @@ TEST(DumpBytes, StopsWhenInterruptedAndKeepsTheAddress) {
     state.interruptFlag = &flag;
     state.image.currentAddress = 5;
     dumpBytes(state, DumpDestination::screen, 64, std::nullopt);
-    EXPECT_EQ(console.output(), "");
+    EXPECT_EQ(console.output(), "Interrupted.\n");
     EXPECT_EQ(state.image.currentAddress, 5);
 }
 

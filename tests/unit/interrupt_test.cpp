@@ -1,0 +1,123 @@
+// Ctrl-C inside the file-writing commands, at a chosen point: the command prints one line,
+// the old file stays, and currentAddress is at the first item not written.
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "disasm/source_files.hpp"
+#include "platform/console.hpp"
+#include "profiles/build_profile.hpp"
+#include "shell/program_state.hpp"
+#include "tools/search_export.hpp"
+
+namespace kova {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Collects output and raises the interrupt flag once `linesBeforeInterrupt` lines are out.
+class InterruptingConsole final : public Console {
+public:
+    explicit InterruptingConsole(int linesBeforeInterrupt) : left_(linesBeforeInterrupt) {
+        flag_ = left_ <= 0 ? 1 : 0;
+    }
+    void print(std::string_view text) override {
+        output.append(text);
+        for (char c : text) {
+            if (c == '\n' && --left_ == 0) {
+                flag_ = 1;
+            }
+        }
+    }
+    void clearScreen() override {}
+    void moveToColumn(int) override {}
+    void setCursorVisible(bool) override {}
+    void bell() override {}
+    void flush() override {}
+    void eraseLine(int) override {}
+    void showProgressAt(int, std::string_view) override {}
+    std::optional<std::string> readLine() override { return std::nullopt; }
+    int readKey() override { return noKey; }
+    int pollKey() override { return noKey; }
+    bool inputEnded() const override { return true; }
+    bool isInteractive() const override { return false; }
+
+    const volatile std::sig_atomic_t* flag() const { return &flag_; }
+    std::string output;
+
+private:
+    int left_;
+    volatile std::sig_atomic_t flag_ = 0;
+};
+
+class InterruptTest : public ::testing::Test {
+protected:
+    InterruptTest() {
+        std::string pattern = (fs::temp_directory_path() / "kova-unit-XXXXXX").string();
+        dir_ = ::mkdtemp(pattern.data());
+        write("T.BIN", std::string(64, '\xEA'));  // NOPs: one byte per item
+    }
+    ~InterruptTest() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    void write(const std::string& name, const std::string& content) const {
+        std::ofstream(path(name), std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::size_t fileCount() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    }
+    void load(ProgramState& state) const {
+        std::string error;
+        ASSERT_TRUE(state.image.open(path("T.BIN"), error)) << error;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(InterruptTest, SourceAndListFilesStopAfterTheItemInProgress) {
+    for (const bool source : {true, false}) {
+        InterruptingConsole console(3);
+        ProgramState state(kovaProfile(), console);
+        state.interruptFlag = console.flag();
+        load(state);
+        write("OUT.TXT", "OLD\r\n");
+        const std::string name = path("OUT");
+        EXPECT_FALSE(source ? writeSourceFile(state, name, 0x10, 0x3F) : writeListFile(state, name, 0x10, 0x3F));
+        if (source) {
+            const std::string item = "           NOP \n";
+            EXPECT_EQ(console.output, item + item + item + "Interrupted.\n");
+        } else {
+            EXPECT_EQ(console.output, "000010 EA                     NOP \n000011 EA                     NOP \n"
+                                      "000012 EA                     NOP \nInterrupted.\n");
+        }
+        EXPECT_EQ(state.image.currentAddress, 0x13);
+        EXPECT_EQ(read("OUT.TXT"), "OLD\r\n");
+        EXPECT_EQ(fileCount(), 2u);
+    }
+}
+
+TEST_F(InterruptTest, GrabStopsBeforeTheNextPieceAndKeepsTheOldFile) {
+    InterruptingConsole console(0);
+    ProgramState state(kovaProfile(), console);
+    state.interruptFlag = console.flag();
+    load(state);
+    write("OUT.BIN", "OLD");
+    grabRegion(state, path("OUT.BIN"), 0, 0xFFFF);
+    EXPECT_EQ(console.output, "Interrupted.\n");
+    EXPECT_EQ(read("OUT.BIN"), "OLD");
+    EXPECT_EQ(fileCount(), 2u);
+}
+
+}  // namespace
+}  // namespace kova
