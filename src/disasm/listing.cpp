@@ -138,7 +138,7 @@ void appendSourceLayout(std::string& out, const ListingLine& line, bool forScree
     appendLineText(out, line, forScreen);
 }
 
-ListingWalk::ListingWalk(ProgramState& state) : state_(state) {
+ListingWalk::ListingWalk(ProgramState& state) : state_(state), decoder_(state) {
     const SymbolTable& symbols = state_.symbols;
     for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && symbols.record(slot).address != -1; ++slot) {
         switchFilter_.set(static_cast<std::size_t>(symbols.record(slot).address) & 0x3FFF);
@@ -187,7 +187,7 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     // The longest instruction is four bytes; reading them at once costs nothing extra.
     std::array<std::uint8_t, 4> bytes{};
     readBytes(start, bytes);
-    const int length = instructionLength(state_, bytes[0]);
+    const int length = decoder_.length(bytes[0], state_.widthState);
     if (length > 1 && (bytes[0] == 0xC2 || bytes[0] == 0xE2)) {
         // REP clears and SEP sets the width bits: $20 is the accumulator, $10 the index pair.
         int bits = 0;
@@ -197,14 +197,13 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     }
     const std::int64_t next = start + length;
     const std::span<const std::uint8_t> instruction(bytes.data(), static_cast<std::size_t>(length));
-    text_.clear();
-    formatInstruction(text_, state_, instruction, bankOf(shown),
-                      static_cast<std::int32_t>(static_cast<std::uint32_t>(next)));
+    const DecodedInstruction decoded =
+        decoder_.decode(instruction, bankOf(shown), static_cast<std::int32_t>(static_cast<std::uint32_t>(next)));
     ListingLine line;
     line.shownAddress = shown;
     line.bytes = instruction;
     line.record = record;
-    line.text = text_;
+    line.text = std::string_view(instructionText_.data(), writeInstructionText(instructionText_, state_, decoded));
     sink.line(line);
     return {1, next};
 }
