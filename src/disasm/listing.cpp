@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 #include "disasm/instruction.hpp"
@@ -111,17 +112,12 @@ void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& li
     const auto address = static_cast<std::uint32_t>(line.shownAddress);
     for (std::size_t i = 0; i < 3; ++i) {
         const auto pair = static_cast<std::size_t>((address >> (16 - 8 * i)) & 0xFF) * 2;
-        head[2 * i] = hexPairs[pair];
-        head[2 * i + 1] = hexPairs[pair + 1];
+        std::memcpy(head.data() + 2 * i, hexPairs.data() + pair, 2);
     }
-    std::size_t column = 7;
-    for (std::uint8_t byte : line.bytes) {
-        for (char digit : {hexPairs[2u * byte], hexPairs[2u * byte + 1]}) {
-            if (column < head.size()) {
-                head[column++] = digit;
-            }
-        }
-        ++column;  // the blank after the byte
+    // Four bytes fill columns 8-19 ("hh " each); the field has room for no more.
+    const std::size_t shown = std::min<std::size_t>(line.bytes.size(), 4);
+    for (std::size_t i = 0; i < shown; ++i) {
+        std::memcpy(head.data() + 7 + 3 * i, hexPairs.data() + 2u * line.bytes[i], 2);
     }
 }
 
