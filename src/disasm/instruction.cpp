@@ -8,14 +8,9 @@ namespace {
 constexpr int accumulator8 = 2;  // WidthState bit for an 8-bit accumulator
 constexpr int index8 = 1;        // WidthState bit for 8-bit index registers
 
+// Immediate operands are one byte longer when the register they use is 16 bits wide.
 bool isIndexImmediate(std::uint8_t opcode) {
     return opcode == 0xA0 || opcode == 0xA2 || opcode == 0xC0 || opcode == 0xE0;
-}
-
-// Immediate operands are one byte longer when the register they use is 16 bits wide.
-bool immediateIsWide(std::uint8_t opcode, int widthState) {
-    const int bit = isIndexImmediate(opcode) ? index8 : accumulator8;
-    return (widthState & bit) == 0;
 }
 
 enum class DigitRule : std::uint8_t { two, absolute, longAddress, relative, immediate };
@@ -56,35 +51,53 @@ constexpr ModeDecoding modeDecodings[modeCount] = {
 
 }  // namespace
 
-int instructionLength(const OpcodeTable& table, const ValidOpcodes& valid, int widthState, std::uint8_t opcode) {
+OpcodeDecoding describeOpcode(const OpcodeTable& table, const ValidOpcodes& valid, bool is65816,
+                              std::uint8_t opcode) {
+    OpcodeDecoding out;
     if (!valid[opcode]) {
-        return 1;
+        return out;
     }
-    const int coded = table.codedLength(opcode);
-    if (table.mode(opcode) == '4' && immediateIsWide(opcode, widthState)) {
-        return coded + 1;
+    out.valid = true;
+    out.mode = table.mode(opcode);
+    const ModeDecoding& decoding = modeDecodings[modeNumber(out.mode)];
+    out.kind = decoding.kind;
+    out.codedLength = static_cast<std::uint8_t>(table.codedLength(opcode));
+    if (out.mode == '4') {
+        out.wideUnlessBit = static_cast<std::uint8_t>(isIndexImmediate(opcode) ? index8 : accumulator8);
     }
-    return coded;
+    // JSR/JMP absolute and the (abs,X) jumps stay in the bank of the instruction.
+    out.bankApplies = is65816 && (opcode == 0x20 || opcode == 0x4C || out.mode == 'D');
+    switch (decoding.digits) {
+        case DigitRule::two: out.digits = 2; break;
+        case DigitRule::absolute: out.digits = out.bankApplies ? 6 : 4; break;
+        case DigitRule::longAddress: out.digits = 6; break;
+        case DigitRule::relative: out.digits = is65816 ? 6 : 4; break;
+        case DigitRule::immediate: out.digits = 0; break;
+    }
+    return out;
+}
+
+int instructionLength(const OpcodeTable& table, const ValidOpcodes& valid, int widthState, std::uint8_t opcode) {
+    return describeOpcode(table, valid, false, opcode).length(widthState);
 }
 
 int instructionLength(const ProgramState& state, std::uint8_t opcode) {
     return instructionLength(state.opcodes, state.validOpcodes, state.widthState, opcode);
 }
 
-DecodedInstruction decodeInstruction(const ProgramState& state, std::span<const std::uint8_t> bytes, int bank,
-                                     std::int32_t nextAddress) {
+namespace {
+
+DecodedInstruction decodeWith(const OpcodeDecoding& decoding, const ProgramState& state, std::uint8_t opcode,
+                              std::span<const std::uint8_t> bytes, int bank, std::int32_t nextAddress) {
     DecodedInstruction out;
-    out.opcode = bytes.empty() ? 0 : bytes[0];
-    if (!state.validOpcodes[out.opcode]) {
+    out.opcode = opcode;
+    if (!decoding.valid) {
         out.valid = false;
         return out;
     }
-    out.mode = state.opcodes.mode(out.opcode);
-    const ModeDecoding& decoding = modeDecodings[modeNumber(out.mode)];
+    out.mode = decoding.mode;
     out.kind = decoding.kind;
 
-    // JSR/JMP absolute and the (abs,X) jumps stay in the bank of the instruction.
-    const bool bankApplies = state.is65816() && (out.opcode == 0x20 || out.opcode == 0x4C || out.mode == 'D');
     const std::size_t n = bytes.size();
     const std::int32_t b2 = n > 1 ? bytes[1] : 0;
     const std::int32_t b3 = n > 2 ? bytes[2] : 0;
@@ -95,7 +108,7 @@ DecodedInstruction decodeInstruction(const ProgramState& state, std::span<const 
     } else if (n == 3 && out.mode == 'N') {
         v = b2;
         out.second = b3;
-    } else if (n == 3 && bankApplies) {
+    } else if (n == 3 && decoding.bankApplies) {
         v = (bank & 0xFF) * 65536 + b3 * 256 + b2;
     } else if (n == 3) {
         v = b3 * 256 + b2;
@@ -114,15 +127,29 @@ DecodedInstruction decodeInstruction(const ProgramState& state, std::span<const 
         }
     }
     out.value = v;
-
-    switch (decoding.digits) {
-        case DigitRule::two: out.digits = 2; break;
-        case DigitRule::absolute: out.digits = bankApplies ? 6 : 4; break;
-        case DigitRule::longAddress: out.digits = 6; break;
-        case DigitRule::relative: out.digits = state.is65816() ? 6 : 4; break;
-        case DigitRule::immediate: out.digits = n >= 3 ? 4 : 2; break;
-    }
+    out.digits = decoding.digits != 0 ? decoding.digits : (n >= 3 ? 4 : 2);
     return out;
+}
+
+}  // namespace
+
+DecodedInstruction decodeInstruction(const ProgramState& state, std::span<const std::uint8_t> bytes, int bank,
+                                     std::int32_t nextAddress) {
+    const std::uint8_t opcode = bytes.empty() ? 0 : bytes[0];
+    return decodeWith(describeOpcode(state.opcodes, state.validOpcodes, state.is65816(), opcode), state, opcode,
+                      bytes, bank, nextAddress);
+}
+
+InstructionDecoder::InstructionDecoder(const ProgramState& state) : state_(state) {
+    for (std::size_t i = 0; i < table_.size(); ++i) {
+        table_[i] = describeOpcode(state.opcodes, state.validOpcodes, state.is65816(), static_cast<std::uint8_t>(i));
+    }
+}
+
+DecodedInstruction InstructionDecoder::decode(std::span<const std::uint8_t> bytes, int bank,
+                                              std::int32_t nextAddress) const {
+    const std::uint8_t opcode = bytes.empty() ? 0 : bytes[0];
+    return decodeWith(table_[opcode], state_, opcode, bytes, bank, nextAddress);
 }
 
 }  // namespace kova

@@ -1,6 +1,7 @@
 #pragma once
 // Decoding one instruction: how long it is under the register widths, and what its operand
 // means (value, digits, whether a label may stand for it). Printing is operand_format's job.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -40,5 +41,34 @@ struct DecodedInstruction {
 // address of the byte after the instruction (the base of relative branches).
 DecodedInstruction decodeInstruction(const ProgramState& state, std::span<const std::uint8_t> bytes, int bank,
                                      std::int32_t nextAddress);
+
+// What decoding needs of one opcode under the selected processor.
+struct OpcodeDecoding {
+    bool valid = false;
+    char mode = '0';
+    OperandKind kind = OperandKind::none;
+    bool bankApplies = false;       // a 65816 JSR/JMP whose target stays in the instruction's bank
+    std::uint8_t codedLength = 1;   // 1 for an opcode the processor lacks
+    std::uint8_t wideUnlessBit = 0;  // immediate: one byte more unless this WidthState bit is set
+    std::uint8_t digits = 2;        // hex digits of the value; 0: by the immediate's length
+
+    int length(int widthState) const { return codedLength + ((wideUnlessBit & ~widthState) != 0 ? 1 : 0); }
+};
+
+OpcodeDecoding describeOpcode(const OpcodeTable& table, const ValidOpcodes& valid, bool is65816,
+                              std::uint8_t opcode);
+
+// The 256 descriptions worked out once for a run of instructions (a listing walk): the
+// same answers as the functions above. The processor must not change while it is in use.
+class InstructionDecoder {
+public:
+    explicit InstructionDecoder(const ProgramState& state);
+    int length(std::uint8_t opcode, int widthState) const { return table_[opcode].length(widthState); }
+    DecodedInstruction decode(std::span<const std::uint8_t> bytes, int bank, std::int32_t nextAddress) const;
+
+private:
+    const ProgramState& state_;
+    std::array<OpcodeDecoding, 256> table_;
+};
 
 }  // namespace kova

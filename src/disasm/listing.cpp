@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 #include "disasm/instruction.hpp"
@@ -111,17 +112,12 @@ void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& li
     const auto address = static_cast<std::uint32_t>(line.shownAddress);
     for (std::size_t i = 0; i < 3; ++i) {
         const auto pair = static_cast<std::size_t>((address >> (16 - 8 * i)) & 0xFF) * 2;
-        head[2 * i] = hexPairs[pair];
-        head[2 * i + 1] = hexPairs[pair + 1];
+        std::memcpy(head.data() + 2 * i, hexPairs.data() + pair, 2);
     }
-    std::size_t column = 7;
-    for (std::uint8_t byte : line.bytes) {
-        for (char digit : {hexPairs[2u * byte], hexPairs[2u * byte + 1]}) {
-            if (column < head.size()) {
-                head[column++] = digit;
-            }
-        }
-        ++column;  // the blank after the byte
+    // Four bytes fill columns 8-19 ("hh " each); the field has room for no more.
+    const std::size_t shown = std::min<std::size_t>(line.bytes.size(), 4);
+    for (std::size_t i = 0; i < shown; ++i) {
+        std::memcpy(head.data() + 7 + 3 * i, hexPairs.data() + 2u * line.bytes[i], 2);
     }
 }
 
@@ -138,7 +134,7 @@ void appendSourceLayout(std::string& out, const ListingLine& line, bool forScree
     appendLineText(out, line, forScreen);
 }
 
-ListingWalk::ListingWalk(ProgramState& state) : state_(state) {
+ListingWalk::ListingWalk(ProgramState& state) : state_(state), decoder_(state) {
     const SymbolTable& symbols = state_.symbols;
     for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && symbols.record(slot).address != -1; ++slot) {
         switchFilter_.set(static_cast<std::size_t>(symbols.record(slot).address) & 0x3FFF);
@@ -187,7 +183,7 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     // The longest instruction is four bytes; reading them at once costs nothing extra.
     std::array<std::uint8_t, 4> bytes{};
     readBytes(start, bytes);
-    const int length = instructionLength(state_, bytes[0]);
+    const int length = decoder_.length(bytes[0], state_.widthState);
     if (length > 1 && (bytes[0] == 0xC2 || bytes[0] == 0xE2)) {
         // REP clears and SEP sets the width bits: $20 is the accumulator, $10 the index pair.
         int bits = 0;
@@ -197,14 +193,13 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     }
     const std::int64_t next = start + length;
     const std::span<const std::uint8_t> instruction(bytes.data(), static_cast<std::size_t>(length));
-    text_.clear();
-    formatInstruction(text_, state_, instruction, bankOf(shown),
-                      static_cast<std::int32_t>(static_cast<std::uint32_t>(next)));
+    const DecodedInstruction decoded =
+        decoder_.decode(instruction, bankOf(shown), static_cast<std::int32_t>(static_cast<std::uint32_t>(next)));
     ListingLine line;
     line.shownAddress = shown;
     line.bytes = instruction;
     line.record = record;
-    line.text = text_;
+    line.text = std::string_view(instructionText_.data(), writeInstructionText(instructionText_, state_, decoded));
     sink.line(line);
     return {1, next};
 }

@@ -1,11 +1,15 @@
 #pragma once
 // The listing walk: one item (an instruction or a whole data constant) at currentAddress
 // becomes lines, which a sink lays out for the screen, a source file or a list file.
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "disasm/instruction.hpp"
+#include "disasm/operand_format.hpp"
 
 namespace kova {
 
@@ -55,7 +59,9 @@ private:
     void readBytes(std::int64_t address, std::span<std::uint8_t> out);
 
     ProgramState& state_;
-    std::string text_;
+    InstructionDecoder decoder_;
+    std::array<char, longestInstructionText> instructionText_;
+    std::string text_;  // data constant lines
     // Low 14 bits of each mode switch address: most lines skip the scan of the switches.
     std::bitset<16384> switchFilter_;
 };

@@ -48,14 +48,8 @@ constexpr std::string_view hexDigitChars = "0123456789ABCDEF";
 
 }  // namespace
 
-void appendInstructionText(std::string& out, const ProgramState& state, const DecodedInstruction& decoded) {
-    if (!decoded.valid) {
-        out.append("???");
-        return;
-    }
-    // Built in place and appended once: this runs for every instruction of a listing.
-    // Longest text: mnemonic, blank, "(", a 10-character name, ",S),Y".
-    std::array<char, 32> text;
+std::size_t writeInstructionText(std::span<char, longestInstructionText> text, const ProgramState& state,
+                                 const DecodedInstruction& decoded) {
     std::size_t n = 0;
     const auto put = [&](std::string_view part) {
         for (char c : part) {
@@ -69,7 +63,11 @@ void appendInstructionText(std::string& out, const ProgramState& state, const De
         }
         n += static_cast<std::size_t>(digits);
     };
-    put(state.opcodes.mnemonic(decoded.opcode));
+    if (!decoded.valid) {
+        put("???");
+        return n;
+    }
+    put(std::string_view(state.opcodes.mnemonics.data() + 3u * decoded.opcode, 3));
     text[n++] = ' ';
     const ModeSyntax& syntax = modeSyntax[modeNumber(decoded.mode)];
     put(syntax.before);
@@ -98,7 +96,12 @@ void appendInstructionText(std::string& out, const ProgramState& state, const De
         }
     }
     put(syntax.after);
-    out.append(text.data(), n);
+    return n;
+}
+
+void appendInstructionText(std::string& out, const ProgramState& state, const DecodedInstruction& decoded) {
+    std::array<char, longestInstructionText> text;
+    out.append(text.data(), writeInstructionText(text, state, decoded));
 }
 
 void formatInstruction(std::string& out, const ProgramState& state, std::span<const std::uint8_t> bytes, int bank,

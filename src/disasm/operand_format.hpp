@@ -9,8 +9,14 @@ namespace kova {
 struct ProgramState;
 struct DecodedInstruction;
 
-// Appends the text of a decoded instruction to `out`; operand addresses that carry a
-// label or data constant print its name.
+// Longest text: mnemonic, blank, "(", a 10-character name, ",S),Y".
+inline constexpr std::size_t longestInstructionText = 32;
+
+// Writes the text of a decoded instruction into `out` and returns its length; operand
+// addresses that carry a label or data constant print its name.
+std::size_t writeInstructionText(std::span<char, longestInstructionText> out, const ProgramState& state,
+                                 const DecodedInstruction& decoded);
+// The same text appended to a string.
 void appendInstructionText(std::string& out, const ProgramState& state, const DecodedInstruction& decoded);
 
 // Decodes and appends in one step; see decodeInstruction for the arguments.

@@ -43,25 +43,30 @@ public:
 private:
     static constexpr std::size_t longestFastText = 96;
 
-    // The usual line, whose screen form equals its file form: laid out once in place.
+    // The usual line, whose screen form equals its file form: laid out once, in place at
+    // the end of the file's buffer, and the same bytes go to the screen.
     void fastLine(const ListingLine& line) {
-        std::array<char, screenHeadWidth + 11 + longestFastText + 2> out;
+        std::array<char, screenHeadWidth + 11 + longestFastText + 2> spare;  // the file has failed
+        char* const reserved = file_.reserve(spare.size());
+        char* const out = reserved != nullptr ? reserved : spare.data();
         std::size_t n = 0;
         if (layout_ == FileLayout::list) {
-            fillScreenHead(std::span<char, screenHeadWidth>(out.data(), screenHeadWidth), line);
+            fillScreenHead(std::span<char, screenHeadWidth>(out, screenHeadWidth), line);
             n = screenHeadWidth;
         }
         const std::string_view name = line.record != nullptr ? line.record->nameText() : blankName;
-        std::memcpy(out.data() + n, name.data(), blankName.size());
+        std::memcpy(out + n, name.data(), blankName.size());
         n += blankName.size();
         out[n++] = ' ';
-        std::memcpy(out.data() + n, line.text.data(), line.text.size());
+        std::memcpy(out + n, line.text.data(), line.text.size());
         n += line.text.size();
+        out[n] = '\n';
+        console_.print(std::string_view(out, n + 1));
         out[n] = '\r';
         out[n + 1] = '\n';
-        file_.write(std::string_view(out.data(), n + 2));
-        out[n] = '\n';
-        console_.print(std::string_view(out.data(), n + 1));
+        if (reserved != nullptr) {
+            file_.commitReserved(n + 2);
+        }
     }
 
     void bufferedLine(const ListingLine& line) {

@@ -3,6 +3,7 @@
 // one rule for reading bytes at an address. The origin lives in symbol record 0.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "platform/files.hpp"
@@ -19,7 +20,16 @@ public:
     std::int32_t currentAddress = 0;
 
     // Bytes at an address under the given origin; outside the file they read as 0.
-    void readImageBytes(std::int32_t address, std::int32_t origin, std::span<std::uint8_t> out);
+    void readImageBytes(std::int32_t address, std::int32_t origin, std::span<std::uint8_t> out) {
+        // Inline for the common case, a few bytes inside the cached block: once per listing item.
+        const std::int64_t inBlock = static_cast<std::int64_t>(headerLength) + address - origin - cacheStart_;
+        if (cacheValid_ && inBlock >= 0 && inBlock + static_cast<std::int64_t>(out.size()) <= blockSize &&
+            !out.empty()) {
+            std::memcpy(out.data(), cache_.data() + inBlock, out.size());
+            return;
+        }
+        readThroughCache(address, origin, out);
+    }
     // Bytes at an image offset (0 = first byte after the header), for search and export.
     // Reads straight through, without the block cache: these move whole pieces.
     bool readAtImageOffset(std::int64_t imageOffset, std::span<std::uint8_t> out) const;
@@ -30,6 +40,7 @@ public:
 
 private:
     static constexpr std::int64_t blockSize = 16384;
+    void readThroughCache(std::int32_t address, std::int32_t origin, std::span<std::uint8_t> out);
 
     ReadOnlyFile file_;
     std::array<std::uint8_t, blockSize> cache_{};

@@ -227,8 +227,13 @@ bool ReadOnlyFile::readAt(std::int64_t offset, std::span<std::uint8_t> buffer) c
 
 void BufferedWriter::reset(int fd) {
     fd_ = fd;
-    buffer_.clear();
-    buffer_.reserve(writeBufferSize);
+    if (!buffer_) {
+        // The flush point leaves room for one reserved line after it.
+        capacity_ = writeBufferSize + reserveLimit;
+        flushSize_ = writeBufferSize;
+        buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    }
+    used_ = 0;
     failed_ = false;
     errorText_.clear();
 }
@@ -240,10 +245,10 @@ void BufferedWriter::fail(int error) {
     }
 }
 
-bool BufferedWriter::flushBuffer() {
+bool BufferedWriter::writeThrough(const char* data, std::size_t size) {
     std::size_t done = 0;
-    while (done < buffer_.size() && !failed_) {
-        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    while (done < size && !failed_) {
+        const ssize_t n = ::write(fd_, data + done, size - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
@@ -252,19 +257,41 @@ bool BufferedWriter::flushBuffer() {
             fail(n < 0 ? errno : ENOSPC);
         }
     }
-    buffer_.clear();
     return !failed_;
+}
+
+bool BufferedWriter::flushBuffer() {
+    if (used_ > 0 && fd_ >= 0) {
+        writeThrough(buffer_.get(), used_);
+    }
+    used_ = 0;
+    return !failed_;
+}
+
+char* BufferedWriter::reserveSlow(std::size_t size) {
+    if (fd_ < 0 || failed_ || size > reserveLimit || !flushBuffer()) {
+        return nullptr;
+    }
+    return buffer_.get() + used_;
 }
 
 bool BufferedWriter::write(std::string_view bytes) {
     if (fd_ < 0 || failed_) {
         return false;
     }
-    buffer_.append(bytes);
-    if (buffer_.size() >= writeBufferSize) {
-        return flushBuffer();
+    if (used_ + bytes.size() > capacity_) {
+        if (!flushBuffer()) {
+            return false;
+        }
+        if (bytes.size() >= flushSize_) {
+            return writeThrough(bytes.data(), bytes.size());
+        }
     }
-    return true;
+    if (!bytes.empty()) {
+        std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+        used_ += bytes.size();
+    }
+    return used_ < flushSize_ || flushBuffer();
 }
 
 bool BufferedWriter::write(std::span<const std::uint8_t> bytes) {

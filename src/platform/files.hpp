@@ -2,6 +2,7 @@
 // Files as the commands see them: names are matched case-insensitively, "\" is "/",
 // reads past the end give zeros, and replaced files are written whole or not at all.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,6 +53,20 @@ public:
 
     bool write(std::string_view bytes);
     bool write(std::span<const std::uint8_t> bytes);
+    // Room for up to `size` (at most reserveLimit) bytes at the end of the buffer, for a
+    // caller that lays out a line in place: one copy fewer per line. commitReserved(n) adds the
+    // first n of them. Null when the writer has failed or is not open.
+    static constexpr std::size_t reserveLimit = 4096;
+    char* reserve(std::size_t size) {
+        if (used_ + size > capacity_) {
+            return reserveSlow(size);
+        }
+        return fd_ < 0 || failed_ ? nullptr : buffer_.get() + used_;
+    }
+    bool commitReserved(std::size_t size) {
+        used_ += size;
+        return used_ < flushSize_ || flushBuffer();
+    }
     bool failed() const { return failed_; }
     // Why the first failed operation failed, e.g. "No space left on device".
     const std::string& errorText() const { return errorText_; }
@@ -67,7 +82,13 @@ protected:
     int fd_ = -1;
 
 private:
-    std::string buffer_;
+    char* reserveSlow(std::size_t size);
+    bool writeThrough(const char* data, std::size_t size);
+
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    std::size_t capacity_ = 0;
+    std::size_t flushSize_ = 0;
     bool failed_ = false;
     std::string errorText_;
 };

@@ -1,12 +1,15 @@
 #include "platform/line_editor.hpp"
 
 #ifdef KOVA_HAVE_LIBEDIT
+#include <dlfcn.h>
 #include <histedit.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <initializer_list>
 #include <cstdio>
+#include <optional>
+#include <type_traits>
 
 #include "platform/terminal_signals.hpp"
 #endif
@@ -18,16 +21,65 @@ namespace {
 
 constexpr int historySize = 500;
 
+// libedit, and the libraries under it, are loaded only when a person at a terminal needs
+// them: linked in, they cost every run, scripts included, about 0.4 ms of start-up.
+struct EditLineApi {
+    decltype(&::el_init) init;
+    decltype(&::el_end) end;
+    decltype(&::el_set) set;
+    decltype(&::el_get) get;
+    decltype(&::el_gets) gets;
+    decltype(&::el_push) push;
+    decltype(&::el_reset) reset;
+    decltype(&::history_init) historyInit;
+    decltype(&::history_end) historyEnd;
+    decltype(&::history) history;
+};
+
+std::optional<EditLineApi> bindEditLine() {
+    void* library = ::dlopen(KOVA_LIBEDIT_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        return std::nullopt;
+    }
+    EditLineApi api{};
+    bool complete = true;
+    const auto bind = [&](auto& function, const char* name) {
+        void* symbol = ::dlsym(library, name);
+        complete = complete && symbol != nullptr;
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
+    };
+    bind(api.init, "el_init");
+    bind(api.end, "el_end");
+    bind(api.set, "el_set");
+    bind(api.get, "el_get");
+    bind(api.gets, "el_gets");
+    bind(api.push, "el_push");
+    bind(api.reset, "el_reset");
+    bind(api.historyInit, "history_init");
+    bind(api.historyEnd, "history_end");
+    bind(api.history, "history");
+    if (!complete) {
+        ::dlclose(library);
+        return std::nullopt;
+    }
+    return api;  // stays loaded: editors come and go, the library is needed again
+}
+
+const EditLineApi* editLine() {
+    static const std::optional<EditLineApi> api = bindEditLine();
+    return api ? &*api : nullptr;
+}
+
 class EditLineEditor final : public LineEditor {
 public:
-    EditLineEditor(std::FILE* in, std::FILE* out) : in_(in), out_(out) {}
+    EditLineEditor(const EditLineApi& api, std::FILE* in, std::FILE* out) : el_(api), in_(in), out_(out) {}
 
     ~EditLineEditor() override {
         if (editor_ != nullptr) {
-            el_end(editor_);  // puts the terminal back as el_init found it
+            el_.end(editor_);  // puts the terminal back as el_init found it
         }
         if (history_ != nullptr) {
-            history_end(history_);
+            el_.historyEnd(history_);
         }
         if (in_ != nullptr) {
             std::fclose(in_);
@@ -40,29 +92,29 @@ public:
     EditLineEditor& operator=(const EditLineEditor&) = delete;
 
     bool start() {
-        editor_ = el_init("kova", in_, out_, stderr);
-        history_ = history_init();
+        editor_ = el_.init("kova", in_, out_, stderr);
+        history_ = el_.historyInit();
         if (editor_ == nullptr || history_ == nullptr) {
             return false;
         }
         HistEvent event;
-        history(history_, &event, H_SETSIZE, historySize);
-        history(history_, &event, H_SETUNIQUE, 1);
-        el_set(editor_, EL_CLIENTDATA, this);
-        el_set(editor_, EL_PROMPT, &EditLineEditor::promptOf);
-        el_set(editor_, EL_EDITOR, "emacs");
-        el_set(editor_, EL_HIST, history, history_);
+        el_.history(history_, &event, H_SETSIZE, historySize);
+        el_.history(history_, &event, H_SETUNIQUE, 1);
+        el_.set(editor_, EL_CLIENTDATA, this);
+        el_.set(editor_, EL_PROMPT, &EditLineEditor::promptOf);
+        el_.set(editor_, EL_EDITOR, "emacs");
+        el_.set(editor_, EL_HIST, el_.history, history_);
         // Our own handlers deal with signals: libedit's would pass each one on to the
         // whole process group, ending the shell that started us along with us.
-        el_set(editor_, EL_SIGNAL, 0);
+        el_.set(editor_, EL_SIGNAL, 0);
         // Home, End and Delete as the usual terminals send them.
         for (const char* key : {"\\e[H", "\\eOH", "\\e[1~", "\\e[7~"}) {
-            el_set(editor_, EL_BIND, key, "ed-move-to-beg", nullptr);
+            el_.set(editor_, EL_BIND, key, "ed-move-to-beg", nullptr);
         }
         for (const char* key : {"\\e[F", "\\eOF", "\\e[4~", "\\e[8~"}) {
-            el_set(editor_, EL_BIND, key, "ed-move-to-end", nullptr);
+            el_.set(editor_, EL_BIND, key, "ed-move-to-end", nullptr);
         }
-        el_set(editor_, EL_BIND, "\\e[3~", "ed-delete-next-char", nullptr);
+        el_.set(editor_, EL_BIND, "\\e[3~", "ed-delete-next-char", nullptr);
         return true;
     }
 
@@ -70,14 +122,14 @@ public:
         prompt_.assign(prompt);
         if (!typeAhead.empty()) {
             const std::string pushed(typeAhead);
-            el_push(editor_, pushed.c_str());
+            el_.push(editor_, pushed.c_str());
         }
         int count = 0;
         errno = 0;
-        const char* text = el_gets(editor_, &count);
+        const char* text = el_.gets(editor_, &count);
         if (text == nullptr || count <= 0) {
             if (terminal::interruptPending()) {
-                el_reset(editor_);
+                el_.reset(editor_);
                 return Result::interrupted;
             }
             return count < 0 && errno == EINTR ? Result::interrupted : Result::ended;
@@ -88,7 +140,7 @@ public:
         }
         if (line.find_first_not_of(" \t") != std::string::npos) {
             HistEvent event;
-            history(history_, &event, H_ENTER, line.c_str());
+            el_.history(history_, &event, H_ENTER, line.c_str());
         }
         return Result::line;
     }
@@ -96,10 +148,11 @@ public:
 private:
     static char* promptOf(EditLine* editor) {
         void* self = nullptr;
-        el_get(editor, EL_CLIENTDATA, &self);
+        editLine()->get(editor, EL_CLIENTDATA, &self);
         return static_cast<EditLineEditor*>(self)->prompt_.data();
     }
 
+    const EditLineApi& el_;
     std::FILE* in_;
     std::FILE* out_;
     EditLine* editor_ = nullptr;
@@ -110,6 +163,10 @@ private:
 }  // namespace
 
 std::unique_ptr<LineEditor> LineEditor::open(int inputFd, int outputFd) {
+    const EditLineApi* api = editLine();
+    if (api == nullptr) {
+        return nullptr;
+    }
     const int inCopy = dup(inputFd);
     const int outCopy = dup(outputFd);
     std::FILE* in = inCopy >= 0 ? fdopen(inCopy, "r") : nullptr;
@@ -127,7 +184,7 @@ std::unique_ptr<LineEditor> LineEditor::open(int inputFd, int outputFd) {
         }
         return nullptr;
     }
-    auto editor = std::make_unique<EditLineEditor>(in, out);
+    auto editor = std::make_unique<EditLineEditor>(*api, in, out);
     if (!editor->start()) {
         return nullptr;
     }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "platform/terminal_signals.hpp"
@@ -14,6 +15,7 @@ namespace kova {
 namespace {
 
 constexpr std::size_t outputFlushSize = 1 << 16;
+constexpr std::size_t outputCapacity = 2 * outputFlushSize;
 constexpr std::size_t inputChunk = 1 << 16;
 
 // Puts the terminal into single-key mode for the lifetime of the object.
@@ -49,7 +51,7 @@ StreamConsole::StreamConsole(int inputFd, int outputFd)
       outputFd_(outputFd),
       inputIsTerminal_(isatty(inputFd) == 1),
       outputIsTerminal_(isatty(outputFd) == 1) {
-    output_.reserve(outputFlushSize * 2);
+    output_ = std::make_unique_for_overwrite<char[]>(outputCapacity);
 }
 
 StreamConsole::~StreamConsole() {
@@ -65,8 +67,19 @@ void StreamConsole::print(std::string_view text) {
     if ((!text.empty() && text.back() == '\n') || text.find('\n') != std::string_view::npos) {
         partialLineWritten_ = false;
     }
-    output_.append(text);
-    if (output_.size() >= outputFlushSize) {
+    if (text.size() > outputCapacity - outputSize_) {
+        flush();
+        if (text.size() >= outputFlushSize) {
+            writeOut(text.data(), text.size());
+            partialLineWritten_ = text.back() != '\n';
+            return;
+        }
+    }
+    if (!text.empty()) {
+        std::memcpy(output_.get() + outputSize_, text.data(), text.size());
+        outputSize_ += text.size();
+    }
+    if (outputSize_ >= outputFlushSize) {
         flush();
     }
 }
@@ -122,12 +135,17 @@ void StreamConsole::showProgressAt(int column, std::string_view text) {
 }
 
 void StreamConsole::flush() {
-    if (!output_.empty()) {
-        partialLineWritten_ = output_.back() != '\n';
+    if (outputSize_ > 0) {
+        partialLineWritten_ = output_[outputSize_ - 1] != '\n';
     }
+    writeOut(output_.get(), outputSize_);
+    outputSize_ = 0;
+}
+
+void StreamConsole::writeOut(const char* data, std::size_t size) {
     std::size_t done = 0;
-    while (done < output_.size() && !outputFailed_) {
-        const ssize_t n = ::write(outputFd_, output_.data() + done, output_.size() - done);
+    while (done < size && !outputFailed_) {
+        const ssize_t n = ::write(outputFd_, data + done, size - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
@@ -137,7 +155,6 @@ void StreamConsole::flush() {
             outputFailed_ = true;
         }
     }
-    output_.clear();
 }
 
 StreamConsole::Fill StreamConsole::fillInput(bool wait) {
@@ -174,18 +191,19 @@ StreamConsole::Fill StreamConsole::fillInput(bool wait) {
 }
 
 std::string StreamConsole::takePrompt() {
-    const std::size_t newline = output_.rfind('\n');
+    const std::string_view output = pending();
+    const std::size_t newline = output.rfind('\n');
     const std::size_t begin = newline == std::string::npos ? 0 : newline + 1;
     if (newline == std::string::npos && partialLineWritten_) {
         return {};
     }
-    for (std::size_t i = begin; i < output_.size(); ++i) {
-        if (static_cast<unsigned char>(output_[i]) < 32) {
+    for (std::size_t i = begin; i < output.size(); ++i) {
+        if (static_cast<unsigned char>(output[i]) < 32) {
             return {};  // control sequences stay in the output, not in the editor's prompt
         }
     }
-    std::string prompt = output_.substr(begin);
-    output_.resize(begin);
+    std::string prompt(output.substr(begin));
+    outputSize_ = begin;
     return prompt;
 }
 

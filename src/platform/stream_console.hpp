@@ -39,6 +39,8 @@ private:
     std::string takePrompt();
     std::optional<std::string> readEditedLine();
     void writeControl(std::string_view sequence);
+    void writeOut(const char* data, std::size_t size);
+    std::string_view pending() const { return std::string_view(output_.get(), outputSize_); }
 
     int inputFd_;
     int outputFd_;
@@ -46,7 +48,9 @@ private:
     bool outputIsTerminal_;
     bool cursorHidden_ = false;
     bool outputFailed_ = false;
-    std::string output_;
+    // A plain buffer: every listing line passes through here once.
+    std::unique_ptr<char[]> output_;
+    std::size_t outputSize_ = 0;
     std::string input_;
     std::size_t inputPos_ = 0;
     bool inputEnded_ = false;

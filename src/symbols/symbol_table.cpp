@@ -89,6 +89,7 @@ void SymbolTable::clearSymbols() {
         record(slot) = SymbolRecord{};
     }
     std::fill(addressIndex_.begin(), addressIndex_.end(), std::int16_t{-1});
+    indexedCount_ = 0;
     std::fill(nameIndex_.begin(), nameIndex_.end(), std::int16_t{-1});
     nextFreeSlot_ = firstLabelSlot;
 }
@@ -132,7 +133,7 @@ int SymbolTable::namePosition(std::string_view name) const {
     return -1;
 }
 
-int SymbolTable::findSlotByAddress(std::int32_t address) const {
+int SymbolTable::probeAddress(std::int32_t address) const {
     const int position = addressPosition(address);
     return position < 0 ? -1 : addressIndex_[static_cast<std::size_t>(position)];
 }
@@ -206,6 +207,7 @@ bool SymbolTable::insertSymbol(int slot) {
     }
 
     addressIndex_[static_cast<std::size_t>(addressFree)] = static_cast<std::int16_t>(slot);
+    ++indexedCount_;
     nameIndex_[static_cast<std::size_t>(nameFree)] = static_cast<std::int16_t>(slot);
     return true;
 }
@@ -253,6 +255,7 @@ void SymbolTable::deleteSymbol(int slot) {
     const int addressGap = addressPosition(record(slot).address);
     if (addressGap >= 0) {
         removeFromIndex(addressIndex_, addressGap, true);
+        --indexedCount_;
     }
     const int nameGap = namePosition(record(slot).nameText());
     if (nameGap >= 0) {

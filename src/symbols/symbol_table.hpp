@@ -53,7 +53,8 @@ public:
     std::int32_t origin() const { return slots_[originSlot].address; }
     void setOrigin(std::int32_t address) { slots_[originSlot].address = address; }
 
-    int findSlotByAddress(std::int32_t address) const;
+    // Inline test first: with no labels loaded, every lookup of a listing is a miss.
+    int findSlotByAddress(std::int32_t address) const { return indexedCount_ == 0 ? -1 : probeAddress(address); }
     int findSlotByName(std::string_view name) const;
     std::int32_t addressOfLabel(std::string_view name) const;
     // The mode switch at the address if there is one, else the label or constant there.
@@ -79,6 +80,7 @@ public:
     std::int16_t nameIndexEntry(int position) const { return nameIndex_[static_cast<std::size_t>(position)]; }
 
 private:
+    int probeAddress(std::int32_t address) const;
     int addressPosition(std::int32_t address) const;
     int namePosition(std::string_view name) const;
     void removeFromIndex(std::vector<std::int16_t>& index, int gap, bool byAddress);
@@ -87,6 +89,7 @@ private:
     std::vector<std::int16_t> addressIndex_;
     std::vector<std::int16_t> nameIndex_;
     int nextFreeSlot_ = firstLabelSlot;
+    int indexedCount_ = 0;  // entries in the address index
 };
 
 }  // namespace kova
