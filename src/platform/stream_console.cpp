@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstring>
 #include <string>
 
+#include "platform/screen_text.hpp"
 #include "platform/terminal_signals.hpp"
 
 namespace kova {
@@ -62,7 +64,62 @@ StreamConsole::~StreamConsole() {
     editor_.reset();  // the editor puts the terminal's modes back
 }
 
+namespace {
+
+// True when the text holds a byte that a terminal would take as a control code: anything
+// below 32 except the line end, and DEL. Eight bytes at a time; lines end in '\n', so the
+// word holding it is looked at byte by byte.
+bool hasControlBytes(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    const auto isControl = [](unsigned char c) { return (c < 32 && c != '\n') || c == 127; };
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        const std::uint64_t below32 = (word - 0x20 * ones) & ~word & highs;
+        const std::uint64_t del = word ^ (0x7F * ones);
+        const std::uint64_t isDel = (del - ones) & ~del & highs;
+        if ((below32 | isDel) != 0) {
+            for (std::size_t k = i; k < i + 8; ++k) {
+                if (isControl(static_cast<unsigned char>(text[k]))) {
+                    return true;
+                }
+            }
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (isControl(static_cast<unsigned char>(text[i]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// Text from outside (label names from a symbol file, typed names) must not steer the
+// terminal: control bytes are shown as their code page 437 glyphs. The console's own
+// sequences go through printRaw.
 void StreamConsole::print(std::string_view text) {
+    if (!hasControlBytes(text)) {
+        printRaw(text);
+        return;
+    }
+    std::string safe;
+    safe.reserve(text.size() * 3);
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 32 && c != '\n') || byte == 127) {
+            appendScreenChar(safe, byte);
+        } else {
+            safe.push_back(c);
+        }
+    }
+    printRaw(safe);
+}
+
+void StreamConsole::printRaw(std::string_view text) {
     // Lines end in a line feed: test the last byte before searching the rest.
     if ((!text.empty() && text.back() == '\n') || text.find('\n') != std::string_view::npos) {
         partialLineWritten_ = false;
@@ -86,7 +143,7 @@ void StreamConsole::print(std::string_view text) {
 
 void StreamConsole::writeControl(std::string_view sequence) {
     if (outputIsTerminal_) {
-        print(sequence);
+        printRaw(sequence);
     }
 }
 
@@ -94,9 +151,9 @@ void StreamConsole::clearScreen() { writeControl("\x1b[H\x1b[2J"); }
 
 void StreamConsole::moveToColumn(int column) {
     if (outputIsTerminal_) {
-        print("\r");
+        printRaw("\r");
         if (column > 1) {
-            print("\x1b[" + std::to_string(column - 1) + "C");
+            printRaw("\x1b[" + std::to_string(column - 1) + "C");
         }
     }
 }
@@ -104,11 +161,11 @@ void StreamConsole::moveToColumn(int column) {
 void StreamConsole::setCursorVisible(bool visible) {
     if (outputIsTerminal_) {
         cursorHidden_ = !visible;
-        print(visible ? "\x1b[?25h" : "\x1b[?25l");
+        printRaw(visible ? "\x1b[?25h" : "\x1b[?25l");
     }
 }
 
-void StreamConsole::bell() { print("\a"); }
+void StreamConsole::bell() { printRaw("\a"); }
 
 void StreamConsole::eraseLine(int width) {
     if (outputIsTerminal_) {

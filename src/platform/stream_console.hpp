@@ -33,6 +33,8 @@ public:
     bool isInteractive() const override { return inputIsTerminal_; }
 
 private:
+    // Writes the bytes as they are: the console's own control sequences.
+    void printRaw(std::string_view text);
     enum class Fill { data, none, ended, interrupted };
     Fill fillInput(bool wait);
     int takeKey();
