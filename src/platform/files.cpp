@@ -23,6 +23,9 @@ std::string normaliseSeparators(std::string_view name) {
     return path;
 }
 
+// The system would cut such a name at the NUL and open another file.
+bool hasNulByte(std::string_view name) { return name.find('\0') != std::string_view::npos; }
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -115,7 +118,7 @@ std::optional<std::string> resolvePath(const std::string& path, bool allowMissin
 }  // namespace
 
 std::optional<std::string> findExistingFile(std::string_view name) {
-    if (name.empty()) {
+    if (name.empty() || hasNulByte(name)) {
         return std::nullopt;
     }
     const std::string path = normaliseSeparators(name);
@@ -158,6 +161,10 @@ ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
 
 bool ReadOnlyFile::open(const std::string& path) {
     close();
+    if (hasNulByte(path)) {
+        errorText_ = std::strerror(EINVAL);
+        return false;
+    }
     // O_NONBLOCK keeps a FIFO from hanging the open; only regular files are accepted.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -317,6 +324,10 @@ AtomicFileWriter::~AtomicFileWriter() { abandon(); }
 bool AtomicFileWriter::open(const std::string& path) {
     abandon();
     reset(-1);
+    if (hasNulByte(path)) {
+        fail(EINVAL);
+        return false;
+    }
     path_ = path;
     const std::size_t slash = path.rfind('/');
     const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -370,6 +381,11 @@ AppendFile::~AppendFile() { close(); }
 
 bool AppendFile::open(const std::string& path) {
     close();
+    if (hasNulByte(path)) {
+        reset(-1);
+        fail(EINVAL);
+        return false;
+    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     reset(fd);
     if (fd < 0) {
