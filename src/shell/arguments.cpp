@@ -40,6 +40,21 @@ std::int32_t hexValue(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+std::int32_t boundedHexValue(std::string_view text, std::int32_t limit) {
+    std::int64_t value = 0;
+    for (char c : text) {
+        const int digit = hexDigitValue(c);
+        if (digit < 0) {
+            break;
+        }
+        value = value * 16 + digit;
+        if (value > limit) {
+            return -1;
+        }
+    }
+    return static_cast<std::int32_t>(value);
+}
+
 std::int32_t addressOrLabel(const SymbolTable& symbols, std::string_view text) {
     if (isHexText(text)) {
         return hexValue(text);

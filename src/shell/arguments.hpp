@@ -12,6 +12,9 @@ bool isHexText(std::string_view text);
 // The leading hexadecimal digits as an unsigned number, keeping the low 32 bits; 0 when
 // the text does not start with a digit.
 std::int32_t hexValue(std::string_view text);
+// The leading hexadecimal digits as a count or byte, or -1 when the value is above `limit`
+// (long texts are refused rather than wrapped); 0 when the text does not start with a digit.
+std::int32_t boundedHexValue(std::string_view text, std::int32_t limit);
 // A hex-only text is its value, anything else the address of the label of that name, or -1.
 std::int32_t addressOrLabel(const SymbolTable& symbols, std::string_view text);
 // At most six characters, all hexadecimal digits: the typed-address check of LAB, DC, REG.

@@ -99,9 +99,9 @@ void runDc(ProgramState& state, const CommandArgs& args) {
         console.printLine("Error - Invalid constant type");
         return;
     }
-    // Lengths above FFFF are refused rather than cut to their low 16 bits.
-    const std::uint32_t length = static_cast<std::uint32_t>(hexValue(lengthText));
-    if (length < 1 || length > 0x7FFF) {
+    // Lengths above 7FFF are refused rather than cut to their low 16 bits.
+    const std::int32_t length = boundedHexValue(lengthText, 0x7FFF);
+    if (length < 1) {
         console.printLine("Error - Length must be 1 or greater");
         return;
     }
@@ -118,14 +118,9 @@ void runDc(ProgramState& state, const CommandArgs& args) {
         console.printLine("        different memory locations.");
         return;
     }
-    if (byName >= 0 || byAddress >= 0) {
-        const int existing = byName >= 0 ? byName : byAddress;
-        if (!confirmReplace(state, symbols.record(existing), byName >= 0)) {
-            return;
-        }
-        symbols.deleteSymbol(existing);
+    if (clearWayForNewSymbol(state, byName, byAddress)) {
+        defineSymbol(state, address, name, type->storedType, static_cast<std::int16_t>(length));
     }
-    defineSymbol(state, address, name, type->storedType, static_cast<std::int16_t>(length));
 }
 
 void runReg(ProgramState& state, const CommandArgs& args) {

@@ -74,14 +74,9 @@ void defineLabel(ProgramState& state, const std::string& addressText, const std:
         state.console.printLine("Error - This label AND address both exist.");
         return;
     }
-    if (byName >= 0 || byAddress >= 0) {
-        const int existing = byName >= 0 ? byName : byAddress;
-        if (!confirmReplace(state, symbols.record(existing), byName >= 0)) {
-            return;
-        }
-        symbols.deleteSymbol(existing);
+    if (clearWayForNewSymbol(state, byName, byAddress)) {
+        defineSymbol(state, address, name, "L", 1);
     }
-    defineSymbol(state, address, name, "L", 1);
 }
 
 }  // namespace

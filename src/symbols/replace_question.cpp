@@ -29,6 +29,18 @@ bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foun
     return key == 'R' || key == 'r';
 }
 
+bool clearWayForNewSymbol(ProgramState& state, int slotByName, int slotByAddress) {
+    if (slotByName < 0 && slotByAddress < 0) {
+        return true;
+    }
+    const int existing = slotByName >= 0 ? slotByName : slotByAddress;
+    if (!confirmReplace(state, state.symbols.record(existing), slotByName >= 0)) {
+        return false;
+    }
+    state.symbols.deleteSymbol(existing);
+    return true;
+}
+
 void defineSymbol(ProgramState& state, std::int32_t address, std::string_view name, std::string_view type,
                   std::int16_t count) {
     SymbolTable& symbols = state.symbols;

@@ -15,6 +15,10 @@ inline constexpr std::string_view addressError =
 // single key and returns true for R or r. End of input counts as any other key.
 bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foundByName);
 
+// The record found by name (else by address) stands in the way of a new one: asks, and
+// deletes it on R. True when the way is clear (nothing found, or deleted).
+bool clearWayForNewSymbol(ProgramState& state, int slotByName, int slotByAddress);
+
 // Fills the next free slot and enters it; prints the refusal or the capacity error.
 void defineSymbol(ProgramState& state, std::int32_t address, std::string_view name, std::string_view type,
                   std::int16_t count);

@@ -11,7 +11,6 @@
 #include "platform/screen_text.hpp"
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
-#include "tools/byte_argument.hpp"
 
 namespace kova {
 namespace {
@@ -132,7 +131,7 @@ void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand co
 
     std::optional<std::uint8_t> xorValue;
     if (layout.xorValue != 0) {
-        const int value = byteArgument(args.arg(layout.xorValue));
+        const int value = boundedHexValue(args.arg(layout.xorValue), 0xFF);
         if (value < 0) {
             state.console.printLine("Error - Exclusive or value must be from 0 to FF");
             return;
@@ -145,7 +144,10 @@ void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand co
             state.image.currentAddress = std::max(state.toAbsolute(typed), state.symbols.origin());
         }
     }
-    const std::int32_t length = layout.length != 0 ? hexValue(args.arg(layout.length)) : defaultDumpLength;
+    // A length beyond the 32-bit range is refused rather than wrapped to a small one.
+    const std::int32_t length = layout.length != 0
+                                    ? boundedHexValue(args.arg(layout.length), std::numeric_limits<std::int32_t>::max())
+                                    : defaultDumpLength;
     if (length < 1) {
         state.console.printLine("Error - If defined, length must be 1 or more");
         return;

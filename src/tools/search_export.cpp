@@ -10,7 +10,6 @@
 #include "platform/files.hpp"
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
-#include "tools/byte_argument.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -159,7 +158,7 @@ void runFind(ProgramState& state, const CommandArgs& args) {
     }
     std::array<std::uint8_t, maxArguments> sequence{};
     for (int i = 1; i <= args.count; ++i) {
-        const int value = byteArgument(args.arg(i));
+        const int value = boundedHexValue(args.arg(i), 0xFF);
         if (value < 0) {
             state.console.printLine("Error - All bytes in sequence must be 0 to FF.");
             return;

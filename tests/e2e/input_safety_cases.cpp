@@ -42,5 +42,16 @@ TEST(InputSafety, NulByteInFileNameOpensAndCreatesNothing) {
     EXPECT_FALSE(workspace.exists("Z.TXT"));
 }
 
+// Counts past their range are refused, not wrapped to a small value that would act.
+TEST(InputSafety, LongCountsAreRefusedNotWrapped) {
+    Workspace workspace;
+    workspace.write("T.BIN", bytes({0xEA}));
+    const RunResult result = workspace.run(
+        Program::kova, {"T.BIN"}, "DUMP 0 100000010\nDC H 0 100000001 T\nDC H 0 8000 T\nXDUMP 0 100000041\nLAB T\nQ\n");
+    EXPECT_EQ(result.output, banner(Program::kova) + "*Error - If defined, length must be 1 or more\n" +
+                                 "*Error - Length must be 1 or greater\n*Error - Length must be 1 or greater\n" +
+                                 "*Error - Exclusive or value must be from 0 to FF\n*Error - Label does not exist\n*");
+}
+
 }  // namespace
 }  // namespace e2e

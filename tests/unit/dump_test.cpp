@@ -12,7 +12,6 @@
 #include "platform/capture_console.hpp"
 #include "platform/printer.hpp"
 #include "shell/program_state.hpp"
-#include "tools/byte_argument.hpp"
 #include "tools/dumps.hpp"
 #include "tools/search_export.hpp"
 
@@ -45,15 +44,6 @@ void writeFile(const std::string& path, const std::string& content) {
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-TEST(ByteArgument, LeadingDigitsUpToFF) {
-    const std::vector<std::pair<std::string, int>> cases = {
-        {"", 0},   {"0", 0},     {"41", 0x41}, {"FF", 255},   {"00FF", 255}, {"4G", 4},   {"ZZ", 0},
-        {"100", -1}, {"FFFF", -1}, {"0000000001", 1}, {"100000000", -1}, {"1FG", 0x1F}, {"-1", 0}};
-    for (const auto& [text, value] : cases) {
-        EXPECT_EQ(byteArgument(text), value) << text;
-    }
 }
 
 TEST(DumpLine, CharacterColumnAndSeparatorByDestination) {

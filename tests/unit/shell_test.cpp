@@ -82,6 +82,25 @@ TEST(Arguments, HexValueReadsLeadingDigits) {
     EXPECT_EQ(hexValue(std::string(4000, 'F')), -1);
 }
 
+TEST(Arguments, BoundedHexValueRefusesRatherThanWraps) {
+    struct BoundedCase {
+        std::string text;
+        std::int32_t limit;
+        std::int32_t value;
+    };
+    const std::vector<BoundedCase> cases = {
+        {"", 0xFF, 0},      {"0", 0xFF, 0},      {"41", 0xFF, 0x41},       {"FF", 0xFF, 255},
+        {"00FF", 0xFF, 255}, {"4G", 0xFF, 4},    {"ZZ", 0xFF, 0},          {"100", 0xFF, -1},
+        {"FFFF", 0xFF, -1}, {"0000000001", 0xFF, 1}, {"100000000", 0xFF, -1}, {"1FG", 0xFF, 0x1F},
+        {"-1", 0xFF, 0},    {"7FFF", 0x7FFF, 0x7FFF}, {"8000", 0x7FFF, -1},  {"10001", 0x7FFF, -1},
+        {"7FFFFFFF", 0x7FFFFFFF, 0x7FFFFFFF}, {"80000000", 0x7FFFFFFF, -1}, {"100000010", 0x7FFFFFFF, -1},
+        {std::string(4000, 'F'), 0x7FFFFFFF, -1},
+    };
+    for (const BoundedCase& c : cases) {
+        EXPECT_EQ(boundedHexValue(c.text, c.limit), c.value) << c.text;
+    }
+}
+
 TEST(Arguments, HexTextAndAddressOrLabel) {
     EXPECT_TRUE(isHexText(""));
     EXPECT_TRUE(isHexText("BEEF"));
