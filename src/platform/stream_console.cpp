@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/screen_text.hpp"
@@ -349,38 +350,22 @@ int StreamConsole::takeKey() {
     return key;
 }
 
-int StreamConsole::readKey() {
+int StreamConsole::nextKey(bool wait) {
     flush();
     if (inputPos_ == input_.size()) {
-        Fill fill;
+        std::optional<RawKeyMode> raw;
         if (inputIsTerminal_) {
-            RawKeyMode raw(inputFd_);
-            fill = fillInput(true);
-        } else {
-            fill = fillInput(true);
+            raw.emplace(inputFd_);
         }
-        if (fill != Fill::data) {
+        if (fillInput(wait) != Fill::data) {
             return noKey;
         }
     }
     return takeKey();
 }
 
-int StreamConsole::pollKey() {
-    flush();
-    if (inputPos_ == input_.size()) {
-        Fill fill;
-        if (inputIsTerminal_) {
-            RawKeyMode raw(inputFd_);
-            fill = fillInput(false);
-        } else {
-            fill = fillInput(false);
-        }
-        if (fill != Fill::data) {
-            return noKey;
-        }
-    }
-    return takeKey();
-}
+int StreamConsole::readKey() { return nextKey(true); }
+
+int StreamConsole::pollKey() { return nextKey(false); }
 
 }  // namespace kova

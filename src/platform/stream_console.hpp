@@ -38,6 +38,9 @@ private:
     enum class Fill { data, none, ended, interrupted };
     Fill fillInput(bool wait);
     int takeKey();
+    // A key from the input; on a terminal read raw. noKey at the end, or when none waits
+    // and `wait` is false.
+    int nextKey(bool wait);
     std::string takePrompt();
     std::optional<std::string> readEditedLine();
     void writeControl(std::string_view sequence);
