@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -157,6 +158,22 @@ std::string bytes(std::initializer_list<int> values) {
         out.push_back(static_cast<char>(value));
     }
     return out;
+}
+
+std::string hex6(long long value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%06llX", static_cast<unsigned long long>(value) & 0xFFFFFFULL);
+    return text;
+}
+
+std::string listingLine(long long address, std::string_view codeBytes, std::string_view text, std::string_view name) {
+    std::string line = hex6(address);
+    line.push_back(' ');
+    line.append(codeBytes);
+    line.resize(19, ' ');
+    line.append(name);
+    line.resize(30, ' ');
+    return line.append(text);
 }
 
 }  // namespace e2e

@@ -67,6 +67,12 @@ std::string banner(Program program);
 std::string lines(std::initializer_list<std::string_view> text);
 // Bytes from a list of values.
 std::string bytes(std::initializer_list<int> values);
+// Six upper-case hex digits, the rightmost six of a longer value.
+std::string hex6(long long value);
+// A screen or list file line without its line end: address, bytes padded to column 19,
+// name field to column 30, text.
+std::string listingLine(long long address, std::string_view codeBytes, std::string_view text,
+                        std::string_view name = "");
 
 inline void PrintTo(const Case& testCase, std::ostream* os) { *os << testCase.name; }
 

@@ -9,23 +9,9 @@
 namespace e2e {
 namespace {
 
-std::string hex6(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%06X", value & 0xFFFFFFU);
-    return text;
-}
-
 // One screen line: address, bytes padded to column 19, name field, text.
 std::string screen(unsigned address, std::string_view codeBytes, std::string_view text, std::string_view name = "") {
-    std::string line = hex6(address);
-    line.push_back(' ');
-    line.append(codeBytes);
-    line.resize(19, ' ');
-    line.append(name);
-    line.resize(30, ' ');
-    line.append(text);
-    line.push_back('\n');
-    return line;
+    return listingLine(address, codeBytes, text, name).append("\n");
 }
 
 std::string repeated(unsigned from, unsigned step, int count, std::string_view codeBytes, std::string_view text) {

@@ -198,12 +198,6 @@ std::string addressBefore(const std::string& text, std::string_view mark, std::s
     return text.substr(text.rfind('\n', at - 2) + 1, 6);
 }
 
-std::string hex6(long value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%06lX", value);
-    return text;
-}
-
 // Ctrl-C during a long command: the command stops at the next line or piece with one line,
 // old files stay, and the program takes the next command where the interrupted one stopped.
 struct InterruptCase {

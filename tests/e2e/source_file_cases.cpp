@@ -9,22 +9,9 @@
 namespace e2e {
 namespace {
 
-std::string hex6(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%06X", value & 0xFFFFFFU);
-    return text;
-}
-
 // A list file (and screen) line: address, bytes padded to column 19, name field, text.
 std::string listed(unsigned address, std::string_view codeBytes, std::string_view text, std::string_view name = "") {
-    std::string line = hex6(address);
-    line.push_back(' ');
-    line.append(codeBytes);
-    line.resize(19, ' ');
-    line.append(name);
-    line.resize(30, ' ');
-    line.append(text);
-    return line;
+    return listingLine(address, codeBytes, text, name);
 }
 
 // A source line: name field and text.

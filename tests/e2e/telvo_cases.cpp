@@ -24,17 +24,9 @@ std::string image() {
     return rom;
 }
 
-std::string hex6(int value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(value) & 0xFFFFFFU);
-    return text;
-}
-
 // One screen (or list file) line without a name.
 std::string listLine(int address, std::string_view codeBytes, std::string_view text) {
-    std::string line = hex6(address) + " " + std::string(codeBytes);
-    line.resize(19, ' ');
-    return line + std::string(11, ' ') + std::string(text);
+    return listingLine(address, codeBytes, text);
 }
 
 std::string brkLines(int from, int count, std::string_view end = "\n") {

@@ -42,12 +42,6 @@ const std::string labels = "LAB 008000 MAIN\nLAB 00800E SUB\nLAB 018000 FAR\nDC 
                            "DC H 018010 20 TABLE\n";
 constexpr int labelCommands = 5;
 
-std::string hex6(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%06X", value & 0xFFFFFFU);
-    return text;
-}
-
 // One line of an item; continuation lines of a data constant have no bytes and no name.
 struct Line {
     unsigned address;
@@ -58,15 +52,7 @@ struct Line {
 };
 using Item = std::vector<Line>;
 
-std::string listed(const Line& line) {
-    std::string out = hex6(line.address);
-    out.push_back(' ');
-    out.append(line.codeBytes);
-    out.resize(19, ' ');
-    out.append(line.name);
-    out.resize(30, ' ');
-    return out.append(line.text);
-}
+std::string listed(const Line& line) { return listingLine(line.address, line.codeBytes, line.text, line.name); }
 
 std::string sourced(const Line& line) {
     std::string out(line.name);
