@@ -159,22 +159,22 @@ def main():
         results = run_timed(launcher, n, workdir, script, argv, fresh=fresh)
         return median(results, 0), max(r[1] for r in results)
 
-    def measure_interleaved(specs, n):
-        """Alternates blocks of runs of each spec (dicts of measure's arguments), so that a
+    def measure_interleaved(jobs, n):
+        """Alternates blocks of runs of each job (dicts of measure's arguments), so that a
         change in the machine's load falls on a program and its baseline alike."""
         scripts = []
-        for spec in specs:
-            for output in spec.get("outputs", ()):
+        for job in jobs:
+            for output in job.get("outputs", ()):
                 (workdir / output).unlink(missing_ok=True)
-            script = write_script(workdir, spec["name"], spec.get("script", ""))
-            run_timed(launcher, 1, workdir, script, spec["argv"], spec.get("stdout", "/dev/null"), spec.get("fresh"))
+            script = write_script(workdir, job["name"], job.get("script", ""))
+            run_timed(launcher, 1, workdir, script, job["argv"], job.get("stdout", "/dev/null"), job.get("fresh"))
             scripts.append(script)
-        results = [[] for _ in specs]
+        results = [[] for _ in jobs]
         rounds = min(n, 3)  # blocks of runs, so that short runs stay back to back
         for r in range(rounds):
             block = n // rounds + (1 if r < n % rounds else 0)
-            for i, spec in enumerate(specs):
-                results[i] += run_timed(launcher, block, workdir, scripts[i], spec["argv"], fresh=spec.get("fresh"))
+            for i, job in enumerate(jobs):
+                results[i] += run_timed(launcher, block, workdir, scripts[i], job["argv"], fresh=job.get("fresh"))
         return [(median(r, 0), max(x[1] for x in r)) for r in results]
 
     def row(case, seconds, throughput, rss_kib, baseline="", ratio="", target="", ok=None):
@@ -230,13 +230,13 @@ def main():
             target="(memory only)", ok=rss < limit)
 
     def dasm6502():
-        kova_spec = {"name": "dasm6502", "argv": [kova], "script": "LOAD IMG6502.BIN\nCPU 6502\nDASM OUT6502\nQ\n",
+        kova_job = {"name": "dasm6502", "argv": [kova], "script": "LOAD IMG6502.BIN\nCPU 6502\nDASM OUT6502\nQ\n",
                      "outputs": ["OUT6502.TXT"], "fresh": "OUT6502.TXT"}
         da65 = shutil.which("da65")
         if not da65:
-            (t, rss), = measure_interleaved([kova_spec], runs(31))
+            (t, rss), = measure_interleaved([kova_job], runs(31))
         else:
-            (t, rss), (bt, _) = measure_interleaved([kova_spec, {
+            (t, rss), (bt, _) = measure_interleaved([kova_job, {
                 "name": "da65", "argv": [da65, "--cpu", "6502", "-o", "DA65.S", "IMG6502.BIN"],
                 "outputs": ["DA65.S"], "fresh": "DA65.S"}], runs(31))
         items = source_item_lines(workdir / "OUT6502.TXT")
