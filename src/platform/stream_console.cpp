@@ -4,6 +4,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstdint>
 #include <chrono>
@@ -68,13 +72,28 @@ StreamConsole::~StreamConsole() {
 namespace {
 
 // True when the text holds a byte that a terminal would take as a control code: anything
-// below 32 except the line end, and DEL. Eight bytes at a time; lines end in '\n', so the
-// word holding it is looked at byte by byte.
+// below 32 except the line end, and DEL. Eight bytes at a time; a word that may hold one is
+// looked at byte by byte.
 bool hasControlBytes(std::string_view text) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
     std::size_t i = 0;
     const auto isControl = [](unsigned char c) { return (c < 32 && c != '\n') || c == 127; };
+#if defined(__SSE2__)
+    // This runs for every line on the screen: sixteen bytes at a time where the processor can.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i lineEnd = _mm_set1_epi8('\n');
+    const __m128i del = _mm_set1_epi8(0x7F);
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i atLeastSpace = _mm_cmpeq_epi8(_mm_max_epu8(x, space), x);
+        const __m128i allowed = _mm_or_si128(atLeastSpace, _mm_cmpeq_epi8(x, lineEnd));
+        const int good = _mm_movemask_epi8(allowed) & ~_mm_movemask_epi8(_mm_cmpeq_epi8(x, del));
+        if (good != 0xFFFF) {
+            return true;
+        }
+    }
+#endif
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + i, sizeof word);
@@ -103,10 +122,16 @@ bool hasControlBytes(std::string_view text) {
 // terminal: control bytes are shown as their code page 437 glyphs. The console's own
 // sequences go through printRaw.
 void StreamConsole::print(std::string_view text) {
-    if (!hasControlBytes(text)) {
+    // Most texts are one line: its final line end needs no look.
+    const std::string_view body = !text.empty() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
+    if (hasControlBytes(body)) [[unlikely]] {
+        printSanitized(text);
+    } else {
         printRaw(text);
-        return;
     }
+}
+
+void StreamConsole::printSanitized(std::string_view text) {
     std::string safe;
     safe.reserve(text.size() * 3);
     for (char c : text) {

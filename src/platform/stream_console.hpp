@@ -35,6 +35,8 @@ public:
 private:
     // Writes the bytes as they are: the console's own control sequences.
     void printRaw(std::string_view text);
+    // Rarely needed, so kept out of print's way.
+    [[gnu::noinline, gnu::cold]] void printSanitized(std::string_view text);
     enum class Fill { data, none, ended, interrupted };
     Fill fillInput(bool wait);
     int takeKey();
