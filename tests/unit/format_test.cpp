@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "symbol_fixture.hpp"
 #include "disasm/instruction.hpp"
 #include "disasm/operand_format.hpp"
 #include "platform/capture_console.hpp"
@@ -24,17 +25,6 @@ struct FormatCase {
     Program program = Program::kova;
 };
 
-void addSymbol(SymbolTable& table, std::int32_t address, std::string_view name, std::string_view type,
-               std::int16_t count = 1) {
-    SymbolRecord& entry = table.record(table.nextFreeSlot());
-    entry.address = address;
-    entry.setName(name);
-    entry.setType(type);
-    entry.count = count;
-    ASSERT_TRUE(table.insertSymbol(table.nextFreeSlot()));
-    table.commitNextFreeSlot();
-}
-
 void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class FormatTest : public ::testing::TestWithParam<FormatCase> {};
@@ -45,9 +35,9 @@ TEST_P(FormatTest, Text) {
     ProgramState state(c.program == Program::kova ? kovaProfile() : telvoProfile(), console);
     selectCpuType(state, c.cpu);
     state.widthState = c.width;
-    addSymbol(state.symbols, 0x12, "SCREEN", "L");
-    addSymbol(state.symbols, 0x018000, "LOOP", "L");
-    addSymbol(state.symbols, 0x2000, "TABLE", "A", 4);
+    ASSERT_TRUE(addSymbol(state.symbols, 0x12, "SCREEN", "L"));
+    ASSERT_TRUE(addSymbol(state.symbols, 0x018000, "LOOP", "L"));
+    ASSERT_TRUE(addSymbol(state.symbols, 0x2000, "TABLE", "A", 4));
     state.symbols.record(firstModeSwitchSlot).address = 0x30;  // switches carry no name
     state.symbols.record(firstModeSwitchSlot).setType("E0");
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "symbol_fixture.hpp"
 #include "disasm/listing.hpp"
 #include "disasm/source_files.hpp"
 #include "platform/capture_console.hpp"
@@ -53,14 +54,7 @@ protected:
     }
 
     void add(std::int32_t address, std::string_view name, std::string_view type, std::int16_t count = 1) {
-        SymbolTable& table = state_->symbols;
-        SymbolRecord& entry = table.record(table.nextFreeSlot());
-        entry.address = address;
-        entry.setName(name);
-        entry.setType(type);
-        entry.count = count;
-        ASSERT_TRUE(table.insertSymbol(table.nextFreeSlot()));
-        table.commitNextFreeSlot();
+        ASSERT_TRUE(addSymbol(state_->symbols, address, name, type, count));
     }
 
     void addSwitch(std::int32_t address, std::string_view type) {

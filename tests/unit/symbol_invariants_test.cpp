@@ -6,19 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "symbol_fixture.hpp"
 #include "symbols/symbol_invariants.hpp"
 
 namespace kova {
 namespace {
-
-void addLabel(SymbolTable& table, std::int32_t address, const std::string& name) {
-    SymbolRecord& record = table.record(table.nextFreeSlot());
-    record.address = address;
-    record.setName(name);
-    record.setType("L");
-    ASSERT_TRUE(table.insertSymbol(table.nextFreeSlot()));
-    table.commitNextFreeSlot();
-}
 
 void addSwitch(SymbolTable& table, int slot, std::int32_t address) {
     table.record(slot).address = address;
@@ -29,7 +21,7 @@ TEST(SymbolInvariants, SoundAfterCollidingInsertsAndDeletes) {
     SymbolTable table;
     EXPECT_EQ(symbolInvariantFault(table), "");
     for (int i = 0; i < 40; ++i) {
-        addLabel(table, i * 0x4000, std::string("L").append(std::to_string(i)));  // all on one home position
+        ASSERT_TRUE(addSymbol(table, i * 0x4000, std::string("L").append(std::to_string(i))));  // all on one home position
     }
     addSwitch(table, 1, 0x8000);
     addSwitch(table, 2, 0x9000);
@@ -61,8 +53,8 @@ TEST(SymbolInvariants, NamesEachKindOfDamage) {
     };
     for (const Damage& damage : cases) {
         SymbolTable table;
-        addLabel(table, 0x8000, "RESET");
-        addLabel(table, 0x8100, "NMI");
+        ASSERT_TRUE(addSymbol(table, 0x8000, "RESET"));
+        ASSERT_TRUE(addSymbol(table, 0x8100, "NMI"));
         damage.apply(table);
         EXPECT_EQ(symbolInvariantFault(table), damage.fault);
     }

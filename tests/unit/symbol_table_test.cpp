@@ -5,26 +5,11 @@
 #include <random>
 #include <string>
 
+#include "symbol_fixture.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace kova {
 namespace {
-
-// Fills the next free slot and inserts it, as the commands do.
-bool add(SymbolTable& table, std::int32_t address, std::string_view name, std::string_view type = "L",
-         std::int16_t count = 1) {
-    SymbolRecord& entry = table.record(table.nextFreeSlot());
-    entry.address = address;
-    entry.setName(name);
-    entry.setType(type);
-    entry.count = count;
-    if (!table.insertSymbol(table.nextFreeSlot())) {
-        entry = SymbolRecord{};
-        return false;
-    }
-    table.commitNextFreeSlot();
-    return true;
-}
 
 // Built by append: "C" + std::to_string trips a false -Wrestrict in GCC 12.
 template <class Number>
@@ -79,7 +64,7 @@ const std::vector<Collision> collisions = {
 TEST(SymbolStore, CollidingAddressesProbeDownwardAndWrap) {
     SymbolTable table;
     for (std::size_t i = 0; i < collisions.size(); ++i) {
-        ASSERT_TRUE(add(table, collisions[i].address, numbered("C", i)));
+        ASSERT_TRUE(addSymbol(table, collisions[i].address, numbered("C", i)));
     }
     for (std::size_t i = 0; i < collisions.size(); ++i) {
         const int slot = firstLabelSlot + static_cast<int>(i);
@@ -92,7 +77,7 @@ TEST(SymbolStore, CollidingAddressesProbeDownwardAndWrap) {
 TEST(SymbolStore, DeletingTheFirstCollisionShiftsTheRunBack) {
     SymbolTable table;
     for (std::size_t i = 0; i < collisions.size(); ++i) {
-        ASSERT_TRUE(add(table, collisions[i].address, numbered("C", i)));
+        ASSERT_TRUE(addSymbol(table, collisions[i].address, numbered("C", i)));
     }
     table.deleteSymbol(firstLabelSlot);
     EXPECT_EQ(table.addressIndexEntry(16379), -1);
@@ -110,9 +95,9 @@ TEST(SymbolStore, DeletingTheFirstCollisionShiftsTheRunBack) {
 
 TEST(SymbolStore, DeletionMovesTheLastRecordIntoTheFreedSlot) {
     SymbolTable table;
-    ASSERT_TRUE(add(table, 0x8000, "RESET"));
-    ASSERT_TRUE(add(table, 0x9000, "NMI"));
-    ASSERT_TRUE(add(table, 0xA000, "IRQ", "H", 4));
+    ASSERT_TRUE(addSymbol(table, 0x8000, "RESET"));
+    ASSERT_TRUE(addSymbol(table, 0x9000, "NMI"));
+    ASSERT_TRUE(addSymbol(table, 0xA000, "IRQ", "H", 4));
     table.deleteSymbol(firstLabelSlot);
     EXPECT_EQ(table.nextFreeSlot(), firstLabelSlot + 2);
     EXPECT_EQ(table.record(firstLabelSlot).trimmedName(), "IRQ");
@@ -137,26 +122,26 @@ TEST(SymbolStore, NamesCompareWithoutTrailingBlanksAndTheOriginIsNotIndexed) {
     EXPECT_EQ(table.findSlotByName("START"), -1);
     EXPECT_EQ(table.findSlotByAddress(0x8000), -1);
     EXPECT_EQ(table.addressOfLabel("START"), -1);
-    ASSERT_TRUE(add(table, 0x1234, "FOO"));
+    ASSERT_TRUE(addSymbol(table, 0x1234, "FOO"));
     EXPECT_EQ(table.record(firstLabelSlot).nameText(), "FOO       ");
     EXPECT_EQ(table.findSlotByName("FOO"), firstLabelSlot);
     EXPECT_EQ(table.findSlotByName("FOO  "), firstLabelSlot);
     EXPECT_EQ(table.findSlotByName("FO"), -1);
     EXPECT_EQ(table.findSlotByName("FOOFOOFOOFOO"), -1);
     EXPECT_EQ(table.addressOfLabel("FOO"), 0x1234);
-    ASSERT_TRUE(add(table, 0x8000, "START"));
+    ASSERT_TRUE(addSymbol(table, 0x8000, "START"));
     EXPECT_EQ(table.findSlotByName("START"), firstLabelSlot + 1);
 }
 
 TEST(SymbolStore, RefusedDuplicatesLeaveBothIndexesUnchanged) {
     SymbolTable table;
-    ASSERT_TRUE(add(table, 0x8000, "RESET"));
-    ASSERT_TRUE(add(table, 0x9000, "NMI"));
+    ASSERT_TRUE(addSymbol(table, 0x8000, "RESET"));
+    ASSERT_TRUE(addSymbol(table, 0x9000, "NMI"));
     const auto addresses = addressIndexOf(table);
     const auto names = nameIndexOf(table);
-    EXPECT_FALSE(add(table, 0x8000, "OTHER"));  // same address
-    EXPECT_FALSE(add(table, 0xA000, "NMI"));    // same name
-    EXPECT_FALSE(add(table, 0x1000000, "BIG"));  // outside 24 bits
+    EXPECT_FALSE(addSymbol(table, 0x8000, "OTHER"));  // same address
+    EXPECT_FALSE(addSymbol(table, 0xA000, "NMI"));    // same name
+    EXPECT_FALSE(addSymbol(table, 0x1000000, "BIG"));  // outside 24 bits
     EXPECT_EQ(addressIndexOf(table), addresses);
     EXPECT_EQ(nameIndexOf(table), names);
     EXPECT_EQ(table.nextFreeSlot(), firstLabelSlot + 2);
@@ -164,7 +149,7 @@ TEST(SymbolStore, RefusedDuplicatesLeaveBothIndexesUnchanged) {
 
 TEST(SymbolStore, LookupsOutsideTwentyFourBitsFindNothing) {
     SymbolTable table;
-    ASSERT_TRUE(add(table, 0x0, "ZERO"));
+    ASSERT_TRUE(addSymbol(table, 0x0, "ZERO"));
     addSwitch(table, 1, 0x0, "E3");
     for (std::int32_t address : {-1, 0x1000000, 0x7FFFFFFF, static_cast<std::int32_t>(0x80000000U), 0x4000000}) {
         EXPECT_EQ(table.findSlotByAddress(address), -1) << address;
@@ -176,7 +161,7 @@ TEST(SymbolStore, FindSymbolAtPrefersTheModeSwitch) {
     SymbolTable table;
     addSwitch(table, 1, 0x7000, "E0");
     addSwitch(table, 2, 0x8000, "E2");
-    ASSERT_TRUE(add(table, 0x8000, "RESET"));
+    ASSERT_TRUE(addSymbol(table, 0x8000, "RESET"));
     EXPECT_EQ(table.findSymbolAt(0x8000), 2);
     EXPECT_EQ(table.findSlotByAddress(0x8000), firstLabelSlot);
     EXPECT_EQ(table.findSymbolAt(0x7000), 1);
@@ -203,8 +188,8 @@ TEST(SymbolStore, ResolveListingStartTakesTheSwitchBelowAndTheCoveringConstant) 
     table.resolveListingStart(0x1001, width);
     EXPECT_EQ(width, 0);
 
-    ASSERT_TRUE(add(table, 0x1FFF, "BYTE"));
-    ASSERT_TRUE(add(table, 0x2000, "VECTORS", "A", 4));
+    ASSERT_TRUE(addSymbol(table, 0x1FFF, "BYTE"));
+    ASSERT_TRUE(addSymbol(table, 0x2000, "VECTORS", "A", 4));
     struct Cover {
         std::int32_t address;
         int slot;
@@ -213,7 +198,7 @@ TEST(SymbolStore, ResolveListingStartTakesTheSwitchBelowAndTheCoveringConstant) 
                            Cover{0x2007, firstLabelSlot + 1}, Cover{0x2008, -1}, Cover{0x1FFF, -1}}) {
         EXPECT_EQ(table.resolveListingStart(c.address, width), c.slot) << c.address;
     }
-    ASSERT_TRUE(add(table, 0x3000, "LONGS", "LW", 2));
+    ASSERT_TRUE(addSymbol(table, 0x3000, "LONGS", "LW", 2));
     EXPECT_EQ(table.resolveListingStart(0x3007, width), firstLabelSlot + 2);
     EXPECT_EQ(table.resolveListingStart(0x3008, width), -1);
 }
@@ -233,7 +218,7 @@ TEST(SymbolStore, ClearEmptiesEverythingButTheOrigin) {
     SymbolTable table;
     table.setOrigin(0x8000);
     addSwitch(table, 1, 0x8000, "E3");
-    ASSERT_TRUE(add(table, 0x8000, "RESET"));
+    ASSERT_TRUE(addSymbol(table, 0x8000, "RESET"));
     table.clearSymbols();
     EXPECT_EQ(table.origin(), 0x8000);
     EXPECT_EQ(table.record(1).address, -1);
@@ -249,7 +234,7 @@ TEST(SymbolStore, ClearEmptiesEverythingButTheOrigin) {
 TEST(SymbolStore, HoldsExactlySixThousandSixteenLabels) {
     SymbolTable table;
     for (int i = 0; i < labelCapacity; ++i) {
-        ASSERT_TRUE(add(table, i * 3, numbered("L", i))) << i;
+        ASSERT_TRUE(addSymbol(table, i * 3, numbered("L", i))) << i;
     }
     EXPECT_TRUE(table.labelsFull());
     EXPECT_FALSE(table.insertSymbol(lastSymbolSlot + 1));
@@ -292,7 +277,7 @@ TEST(SymbolStore, RandomInsertsAndDeletesMatchAMap) {
             const std::int32_t address = randomAddress();
             const std::string name = randomName();
             const bool expected = live.count(address) == 0 && !nameTaken(name);
-            ASSERT_EQ(add(table, address, name), expected) << step;
+            ASSERT_EQ(addSymbol(table, address, name), expected) << step;
             if (expected) {
                 live[address] = name;
             }
