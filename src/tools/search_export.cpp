@@ -99,9 +99,8 @@ void findSequence(ProgramState& state, std::span<const std::uint8_t> sequence) {
         }
     }
     if (found) {
-        if (onLine != 0) {
-            console.print("\n");
-        }
+        // Ends the output line even after a tenth match has ended it: scripts see an empty line.
+        console.print("\n");
     } else if (!state.interrupted()) {
         console.printLine("Sequence not found.");
     }

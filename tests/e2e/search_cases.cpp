@@ -57,6 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
                                lines({"000010  000020  000030  000040  000050  000060  000070  000080  000090  0000A0  ",
                                       "0000B0  0000C0  0000D0  0000E0  0000F0  000100  000110  000120  000130  000140  ",
                                       "000150  000160  000170  000180  000190  "}) + "*"},
+        // After the tenth match ends its line, the end of the search ends one more (empty) line.
+        Case{.name = "TenMatchesEndWithAnEmptyLine", .files = {{"T.BIN", std::string(10, 'A')}},
+             .input = "LOAD T.BIN\nFIND 41\n",
+             .expectedOutput = kovaStart + "*" +
+                               lines({"000000  000001  000002  000003  000004  000005  000006  000007  000008  000009  ",
+                                      ""}) +
+                               "*"},
         Case{.name = "OverlappingZeros", .files = {{"T.BIN", std::string("\x01\x00\x00\x00\x01", 5)}},
              .input = "LOAD T.BIN\nFIND 0 0\nFIND 0 0 0 0\n",
              .expectedOutput = kovaStart + "*000001  000002  \n*Sequence not found.\n*"},
