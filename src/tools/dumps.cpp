@@ -81,10 +81,7 @@ bool sendToPrinter(ProgramState& state, Printer& printer, std::string_view line)
             break;
         }
         if (result == PrintResult::failed) {
-            if (messageShown) {
-                console.eraseLine(70);
-            }
-            return false;
+            return false;  // ends the command at once, the message (if any) left as it is
         }
         if (!messageShown) {
             console.setCursorVisible(true);

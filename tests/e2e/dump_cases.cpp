@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include "e2e_harness.hpp"
@@ -185,50 +186,86 @@ TEST_F(PrinterFifo, EscapeAbortsAtTheFailedLine) {
                    .environment = {{"LPT1", path_}}});
 }
 
-// Runs kova with standard input on a pipe that stays open, so the retry loop keeps
-// polling until a reader opens the FIFO.
+// kova with standard input on a pipe that stays open, so the retry loop keeps polling
+// while the test changes what the printer path is.
+class OpenInputRun {
+public:
+    OpenInputRun(const Workspace& workspace, const std::string& printer) {
+        int input[2];
+        int output[2];
+        if (::pipe(input) != 0 || ::pipe(output) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::dup2(input[0], STDIN_FILENO);
+            ::dup2(output[1], STDOUT_FILENO);
+            ::close(input[1]);
+            ::close(output[0]);
+            if (::chdir(workspace.path().c_str()) != 0) {
+                ::_exit(126);
+            }
+            ::setenv("LPT1", printer.c_str(), 1);
+            ::alarm(60);
+            ::execl(KOVA_BINARY, KOVA_BINARY, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        input_ = input[1];
+        output_ = output[0];
+    }
+
+    void send(std::string_view text) const {
+        ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    // Reads until the text is out (bounded, so a fault fails instead of hanging).
+    bool waitFor(std::string_view text) {
+        char chunk[4096];
+        pollfd wait{output_, POLLIN, 0};
+        while (shown_.find(text) == std::string::npos && ::poll(&wait, 1, 20000) > 0) {
+            const ssize_t n = ::read(output_, chunk, sizeof chunk);
+            if (n <= 0) {
+                break;
+            }
+            shown_.append(chunk, static_cast<std::size_t>(n));
+        }
+        return shown_.find(text) != std::string::npos;
+    }
+
+    // Ends the input and returns everything the program printed; checks the exit status.
+    std::string finish() {
+        ::close(input_);
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(output_, chunk, sizeof chunk)) > 0;) {
+            shown_.append(chunk, static_cast<std::size_t>(n));
+        }
+        ::close(output_);
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return shown_;
+    }
+
+private:
+    pid_t child_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string shown_;
+};
+
 TEST_F(PrinterFifo, ReaderThatAppearsLaterGetsTheLine) {
     Workspace workspace;
     workspace.write("T.BIN", "AB");
-    int input[2];
-    int output[2];
-    ASSERT_EQ(::pipe(input), 0);
-    ASSERT_EQ(::pipe(output), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(input[0], STDIN_FILENO);
-        ::dup2(output[1], STDOUT_FILENO);
-        ::close(input[1]);
-        ::close(output[0]);
-        if (::chdir(workspace.path().c_str()) != 0) {
-            ::_exit(126);
-        }
-        ::setenv("LPT1", path_.c_str(), 1);
-        ::alarm(60);
-        ::execl(KOVA_BINARY, KOVA_BINARY, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(input[0]);
-    ::close(output[1]);
-    const std::string script = "LOAD T.BIN\nPD 0 2\n";
-    ASSERT_EQ(::write(input[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
-
-    // Wait (bounded, so a fault fails instead of hanging) until the message is out.
-    std::string shown;
-    char chunk[4096];
-    pollfd wait{output[0], POLLIN, 0};
-    while (shown.find(notReady) == std::string::npos && ::poll(&wait, 1, 20000) > 0) {
-        const ssize_t n = ::read(output[0], chunk, sizeof chunk);
-        if (n <= 0) {
-            break;
-        }
-        shown.append(chunk, static_cast<std::size_t>(n));
-    }
-    ASSERT_NE(shown.find(notReady), std::string::npos) << shown;
+    OpenInputRun run(workspace, path_);
+    run.send("LOAD T.BIN\nPD 0 2\n");
+    ASSERT_TRUE(run.waitFor(notReady));
 
     const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     std::string printed;
+    char chunk[4096];
     const std::string expectedLine = "   $000000: 41 42" + std::string(43, ' ') + "-- AB\r\n";
     pollfd fromPrinter{reader, POLLIN, 0};
     while (printed.size() < expectedLine.size() && ::poll(&fromPrinter, 1, 20000) > 0) {
@@ -240,18 +277,25 @@ TEST_F(PrinterFifo, ReaderThatAppearsLaterGetsTheLine) {
     }
     EXPECT_EQ(printed, expectedLine);
 
-    ASSERT_EQ(::write(input[1], "Q\n", 2), 2);
-    ::close(input[1]);
-    for (ssize_t n; (n = ::read(output[0], chunk, sizeof chunk)) > 0;) {
-        shown.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(output[0]);
+    run.send("Q\n");
+    const std::string shown = run.finish();
     ::close(reader);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     // The message once, then its erase (a plain line end off a terminal).
     EXPECT_EQ(shown, kovaStart + "*" + notReady + "\n*");
+}
+
+// Another error after the not-ready message ends the command at once: no erase, no message.
+TEST_F(PrinterFifo, OtherErrorWhileRetryingEndsAtOnce) {
+    Workspace workspace;
+    workspace.write("T.BIN", "AB");
+    OpenInputRun run(workspace, path_);
+    run.send("LOAD T.BIN\nPD 0 2\n");
+    ASSERT_TRUE(run.waitFor(notReady));
+    ASSERT_EQ(::unlink(path_.c_str()), 0);
+    ASSERT_EQ(::mkdir(path_.c_str(), 0700), 0);  // opening a directory for writing fails for good
+    ASSERT_TRUE(run.waitFor(notReady + "*"));
+    run.send("Q\n");
+    EXPECT_EQ(run.finish(), kovaStart + "*" + notReady + "*");
 }
 
 }  // namespace
