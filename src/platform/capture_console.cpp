@@ -2,15 +2,15 @@
 
 namespace kova {
 
-std::optional<std::string> CaptureConsole::readLine() {
-    if (pos_ >= input_.size()) {
+std::optional<std::string> ScriptedInput::readLine() {
+    if (pos_ >= script_.size()) {
         return std::nullopt;
     }
-    std::size_t end = input_.find('\n', pos_);
+    std::size_t end = script_.find('\n', pos_);
     if (end == std::string::npos) {
-        end = input_.size();
+        end = script_.size();
     }
-    std::string line = input_.substr(pos_, end - pos_);
+    std::string line = script_.substr(pos_, end - pos_);
     pos_ = end + 1;
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
@@ -18,11 +18,11 @@ std::optional<std::string> CaptureConsole::readLine() {
     return line;
 }
 
-int CaptureConsole::readKey() {
-    if (pos_ >= input_.size()) {
+int ScriptedInput::readKey() {
+    if (pos_ >= script_.size()) {
         return noKey;
     }
-    return static_cast<unsigned char>(input_[pos_++]);
+    return static_cast<unsigned char>(script_[pos_++]);
 }
 
 }  // namespace kova

@@ -1,11 +1,27 @@
 #pragma once
-// A console for tests: keys and lines come from a script, output collects in a string.
+// Consoles for tests: keys and lines come from a script, output collects in a string.
 #include <string>
 #include <utility>
 
 #include "platform/console.hpp"
 
 namespace kova {
+
+// Lines and single keys taken from a script, as StreamConsole takes them from a stream that
+// is not a terminal.
+class ScriptedInput {
+public:
+    explicit ScriptedInput(std::string script = {}) : script_(std::move(script)) {}
+
+    std::optional<std::string> readLine();
+    int readKey();
+    bool ended() const { return pos_ >= script_.size(); }
+    void add(std::string_view more) { script_.append(more); }
+
+private:
+    std::string script_;
+    std::size_t pos_ = 0;
+};
 
 class CaptureConsole final : public Console {
 public:
@@ -20,19 +36,18 @@ public:
     void eraseLine(int) override { output_.push_back('\n'); }
     void showProgressAt(int, std::string_view) override {}
 
-    std::optional<std::string> readLine() override;
-    int readKey() override;
-    int pollKey() override { return readKey(); }
-    bool inputEnded() const override { return pos_ >= input_.size(); }
+    std::optional<std::string> readLine() override { return input_.readLine(); }
+    int readKey() override { return input_.readKey(); }
+    int pollKey() override { return input_.readKey(); }
+    bool inputEnded() const override { return input_.ended(); }
     bool isInteractive() const override { return false; }
 
     const std::string& output() const { return output_; }
     std::string takeOutput() { return std::exchange(output_, {}); }
-    void addInput(std::string_view more) { input_.append(more); }
+    void addInput(std::string_view more) { input_.add(more); }
 
 private:
-    std::string input_;
-    std::size_t pos_ = 0;
+    ScriptedInput input_;
     std::string output_;
 };
 

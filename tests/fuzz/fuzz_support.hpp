@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.hpp"
+#include "platform/capture_console.hpp"
 
 namespace kova::fuzz {
 
@@ -60,26 +60,10 @@ public:
     void eraseLine(int) override { spend(1); }
     void showProgressAt(int, std::string_view text) override { spend(text.size() + 1); }
 
-    std::optional<std::string> readLine() override {
-        if (pos_ >= input_.size()) {
-            return std::nullopt;
-        }
-        std::size_t end = input_.find('\n', pos_);
-        if (end == std::string::npos) {
-            end = input_.size();
-        }
-        std::string line = input_.substr(pos_, end - pos_);
-        pos_ = end + 1;
-        return line;
-    }
-    int readKey() override {
-        if (pos_ >= input_.size()) {
-            return noKey;
-        }
-        return static_cast<unsigned char>(input_[pos_++]);
-    }
-    int pollKey() override { return readKey(); }
-    bool inputEnded() const override { return pos_ >= input_.size(); }
+    std::optional<std::string> readLine() override { return input_.readLine(); }
+    int readKey() override { return input_.readKey(); }
+    int pollKey() override { return input_.readKey(); }
+    bool inputEnded() const override { return input_.ended(); }
     bool isInteractive() const override { return false; }
 
 private:
@@ -93,8 +77,7 @@ private:
         }
     }
 
-    std::string input_;
-    std::size_t pos_ = 0;
+    ScriptedInput input_;
     bool checkControlBytes_;
     std::size_t spent_ = 0;
     volatile std::sig_atomic_t interrupt_ = 0;
