@@ -186,6 +186,21 @@ TEST_F(PrinterFifo, EscapeAbortsAtTheFailedLine) {
                    .environment = {{"LPT1", path_}}});
 }
 
+// Reads from fd into `into` until `done` holds or nothing comes for 20 s (so a fault fails
+// instead of hanging).
+template <class Done>
+void readUntil(int fd, std::string& into, Done done) {
+    char chunk[4096];
+    pollfd wait{fd, POLLIN, 0};
+    while (!done(into) && ::poll(&wait, 1, 20000) > 0) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n <= 0) {
+            break;
+        }
+        into.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
 // kova with standard input on a pipe that stays open, so the retry loop keeps polling
 // while the test changes what the printer path is.
 class OpenInputRun {
@@ -220,17 +235,9 @@ public:
         ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
 
-    // Reads until the text is out (bounded, so a fault fails instead of hanging).
+    // Reads until the text is out.
     bool waitFor(std::string_view text) {
-        char chunk[4096];
-        pollfd wait{output_, POLLIN, 0};
-        while (shown_.find(text) == std::string::npos && ::poll(&wait, 1, 20000) > 0) {
-            const ssize_t n = ::read(output_, chunk, sizeof chunk);
-            if (n <= 0) {
-                break;
-            }
-            shown_.append(chunk, static_cast<std::size_t>(n));
-        }
+        readUntil(output_, shown_, [text](const std::string& shown) { return shown.find(text) != std::string::npos; });
         return shown_.find(text) != std::string::npos;
     }
 
@@ -265,16 +272,8 @@ TEST_F(PrinterFifo, ReaderThatAppearsLaterGetsTheLine) {
     const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     std::string printed;
-    char chunk[4096];
     const std::string expectedLine = "   $000000: 41 42" + std::string(43, ' ') + "-- AB\r\n";
-    pollfd fromPrinter{reader, POLLIN, 0};
-    while (printed.size() < expectedLine.size() && ::poll(&fromPrinter, 1, 20000) > 0) {
-        const ssize_t n = ::read(reader, chunk, sizeof chunk);
-        if (n <= 0) {
-            break;
-        }
-        printed.append(chunk, static_cast<std::size_t>(n));
-    }
+    readUntil(reader, printed, [&](const std::string& got) { return got.size() >= expectedLine.size(); });
     EXPECT_EQ(printed, expectedLine);
 
     run.send("Q\n");
