@@ -15,6 +15,7 @@ inline constexpr std::string_view interruptedMessage = "Interrupted.";
 // shell/
 void runQuit(ProgramState& state, const CommandArgs& args);
 void runHelp(ProgramState& state, const CommandArgs& args);
+void runHelpx(ProgramState& state, const CommandArgs& args);
 // image/
 void runLoad(ProgramState& state, const CommandArgs& args);
 void runHedr(ProgramState& state, const CommandArgs& args);

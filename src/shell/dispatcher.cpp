@@ -1,7 +1,5 @@
 #include "shell/dispatcher.hpp"
 
-#include <array>
-
 #include "shell/commands.hpp"
 
 namespace kova {
@@ -17,8 +15,9 @@ struct CommandRow {
     CommandHandler handler;
 };
 
-// In the order the words are tested. Each handler makes its own argument checks.
-constexpr std::array<CommandRow, 24> commandTable = {{
+// In the order the words are tested. Each handler makes its own argument checks. The extended
+// commands follow the classic ones; none ends in "L" or shortens a classic word.
+constexpr CommandRow commandTable[] = {
     {"QUIT", "Q", nullptr, RunsWhen::always, runQuit},
     {"HELP", "?", nullptr, RunsWhen::always, runHelp},
     {"CPU", "", &BuildProfile::hasCpuChoice, RunsWhen::always, runCpu},
@@ -43,7 +42,9 @@ constexpr std::array<CommandRow, 24> commandTable = {{
     {"GRAB", "", nullptr, RunsWhen::oneOrMoreArguments, runGrab},
     {"DASM", "", nullptr, RunsWhen::oneOrMoreArguments, runDasm},
     {"FOUT", "", nullptr, RunsWhen::always, runFout},
-}};
+    // Extended commands.
+    {"HELPX", "", nullptr, RunsWhen::always, runHelpx},
+};
 
 bool argumentCountFits(RunsWhen runsWhen, int count) {
     switch (runsWhen) {

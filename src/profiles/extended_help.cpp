@@ -1,0 +1,37 @@
+#include "profiles/extended_help.hpp"
+
+#include <string>
+
+namespace kova {
+namespace {
+
+using enum HelpScope;
+
+constexpr std::size_t usageColumns = 22;
+
+constexpr ExtendedHelpLine extendedHelpText[] = {
+    {"HELPX", "Show the extended commands", both},
+};
+
+static_assert([] {
+    for (const ExtendedHelpLine& line : extendedHelpText) {
+        if (line.usage.size() > usageColumns) {
+            return false;
+        }
+    }
+    return true;
+}(), "a usage longer than HELP's column would push the text out of line");
+
+}  // namespace
+
+std::span<const ExtendedHelpLine> extendedHelpLines() { return extendedHelpText; }
+
+std::string formatExtendedHelpLine(const ExtendedHelpLine& line) {
+    std::string text(line.usage);
+    text.resize(usageColumns, ' ');
+    text.append("- ");
+    text.append(line.what);
+    return text;
+}
+
+}  // namespace kova

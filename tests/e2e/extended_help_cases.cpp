@@ -1,0 +1,37 @@
+// HELPX: the extended commands in HELP's layout, each program its own; HELP itself unchanged.
+#include <gtest/gtest.h>
+
+#include "e2e_harness.hpp"
+
+namespace e2e {
+namespace {
+
+std::string helpxScreen(Program program, std::initializer_list<std::string_view> commandLines) {
+    const std::string head = program == Program::kova
+                                 ? "KOVA - 65816 disassembler v1.30 - (c) 2026 The KOVA and TELVO developers"
+                                 : "TELVO - SFX 65816 disassembler v1.30 - (c) 2026 The KOVA and TELVO developers";
+    return lines({head, ""}) + lines(commandLines);
+}
+
+class ExtendedHelpCase : public ::testing::TestWithParam<Case> {};
+TEST_P(ExtendedHelpCase, Runs) { checkCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    ExtendedHelp, ExtendedHelpCase,
+    ::testing::Values(
+        Case{.name = "Kova", .input = "HELPX\n",
+             .expectedOutput = banner(Program::kova) + "*" +
+                               helpxScreen(Program::kova, {
+                                   "HELPX                 - Show the extended commands",
+                               }) +
+                               "*"},
+        Case{.name = "Telvo", .program = Program::telvo, .input = "helpx anything\n",
+             .expectedOutput = banner(Program::telvo) + "*" +
+                               helpxScreen(Program::telvo, {
+                                   "HELPX                 - Show the extended commands",
+                               }) +
+                               "*"}),
+    CaseName());
+
+}  // namespace
+}  // namespace e2e
