@@ -9,6 +9,7 @@
 #include "platform/files.hpp"
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/program_context.hpp"
 
 namespace kova {
 namespace {
@@ -128,7 +129,8 @@ bool writeFile(ProgramState& state, std::string_view name, std::int32_t start, s
     writeHeader(file, state, start);
     state.image.currentAddress = start;
     FileSink sink(file, state.console, layout);
-    ListingWalk walk(state);
+    const ProgramListingContext program(state);
+    ListingWalk walk(program.context());
     // In 64 bits: an end at the top of the address range is passed, not wrapped around.
     std::int64_t position = start;
     while (position <= end && !file.failed() && !state.interrupted()) {
