@@ -1,9 +1,10 @@
 #pragma once
-// The program state seen by the disassembly engine: shown addresses through the program's
-// address hooks, operand names from its symbol table, and the listing walk's context.
+// The program state seen by the engine: shown addresses through the program's address
+// hooks, operand names from its symbol table, the listing walk's context, and the tools'.
 #include "disasm/listing.hpp"
 #include "disasm/operand_format.hpp"
 #include "shell/program_state.hpp"
+#include "tools/tool_context.hpp"
 
 namespace kova {
 
@@ -33,5 +34,11 @@ private:
     ProgramOperandContext operands_;
     ListingContext context_;
 };
+
+// The dumps', FIND's and GRAB's view of the state; valid while the state lives.
+inline ToolContext toolContext(ProgramState& state) {
+    return {state.console, state.image, state.symbols, state.profile.absoluteToSfx, state.interruptFlag,
+            state.printerPath};
+}
 
 }  // namespace kova

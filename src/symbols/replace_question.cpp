@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "platform/console.hpp"
 #include "platform/screen_text.hpp"
 #include "shell/arguments.hpp"
+#include "symbols/symbol_table.hpp"
 
 namespace kova {
 
-bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foundByName) {
-    Console& console = state.console;
+bool confirmReplace(Console& console, const SymbolRecord& existing, bool foundByName) {
     if (foundByName) {
         console.printLine("This label is already defined as address " +
                           hexText(static_cast<std::uint32_t>(existing.address), 6) + ".");
@@ -29,23 +30,22 @@ bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foun
     return key == 'R' || key == 'r';
 }
 
-bool clearWayForNewSymbol(ProgramState& state, int slotByName, int slotByAddress) {
+bool clearWayForNewSymbol(Console& console, SymbolTable& symbols, int slotByName, int slotByAddress) {
     if (slotByName < 0 && slotByAddress < 0) {
         return true;
     }
     const int existing = slotByName >= 0 ? slotByName : slotByAddress;
-    if (!confirmReplace(state, state.symbols.record(existing), slotByName >= 0)) {
+    if (!confirmReplace(console, symbols.record(existing), slotByName >= 0)) {
         return false;
     }
-    state.symbols.deleteSymbol(existing);
+    symbols.deleteSymbol(existing);
     return true;
 }
 
-void defineSymbol(ProgramState& state, std::int32_t address, std::string_view name, std::string_view type,
-                  std::int16_t count) {
-    SymbolTable& symbols = state.symbols;
+void defineSymbol(Console& console, SymbolTable& symbols, std::int32_t address, std::string_view name,
+                  std::string_view type, std::int16_t count) {
     if (symbols.labelsFull()) {
-        state.console.printLine("Error - " + std::to_string(labelCapacity) + " labels and constants already defined.");
+        console.printLine("Error - " + std::to_string(labelCapacity) + " labels and constants already defined.");
         return;
     }
     const int slot = symbols.nextFreeSlot();
@@ -56,7 +56,7 @@ void defineSymbol(ProgramState& state, std::int32_t address, std::string_view na
     entry.setType(type);
     if (!symbols.insertSymbol(slot)) {
         entry = SymbolRecord{};  // a refused record leaves its slot empty
-        state.console.printLine("Error - Either this address or label is already defined.");
+        console.printLine("Error - Either this address or label is already defined.");
         return;
     }
     symbols.commitNextFreeSlot();

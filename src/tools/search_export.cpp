@@ -10,6 +10,7 @@
 #include "platform/files.hpp"
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/program_context.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -57,19 +58,19 @@ const std::uint8_t* findFirst(const std::uint8_t* at, const std::uint8_t* end, s
 
 }  // namespace
 
-void findSequence(ProgramState& state, std::span<const std::uint8_t> sequence) {
-    Console& console = state.console;
+void findSequence(const ToolContext& tool, std::span<const std::uint8_t> sequence) {
+    Console& console = tool.console;
     const auto length = static_cast<std::int64_t>(sequence.size());
-    const std::int64_t imageLength = state.image.fileLength() - state.image.headerLength;
+    const std::int64_t imageLength = tool.image.fileLength() - tool.image.headerLength;
     std::vector<std::uint8_t> piece(static_cast<std::size_t>(pieceSize));
     std::string text;
     int onLine = 0;
     bool found = false;
     // Each piece starts length - 1 bytes before the end of the last one, so a match across
     // the border lies whole in exactly one piece.
-    for (std::int64_t start = 0; start < imageLength && !state.interrupted(); start += pieceSize + 1 - length) {
+    for (std::int64_t start = 0; start < imageLength && !tool.interrupted(); start += pieceSize + 1 - length) {
         const std::int64_t n = std::min(pieceSize, imageLength - start);
-        if (!state.image.readAtImageOffset(start, std::span(piece.data(), static_cast<std::size_t>(n)))) {
+        if (!tool.image.readAtImageOffset(start, std::span(piece.data(), static_cast<std::size_t>(n)))) {
             if (onLine != 0) {
                 console.print("\n");
             }
@@ -87,7 +88,7 @@ void findSequence(ProgramState& state, std::span<const std::uint8_t> sequence) {
             at = hit;
             const std::int64_t offset = start + (at - begin);
             text.clear();
-            appendHex(text, static_cast<std::uint32_t>(state.toShown(static_cast<std::int32_t>(offset))), 6);
+            appendHex(text, static_cast<std::uint32_t>(tool.toShown(static_cast<std::int32_t>(offset))), 6);
             text.append("  ");
             found = true;
             if (++onLine == matchesPerLine) {
@@ -101,16 +102,16 @@ void findSequence(ProgramState& state, std::span<const std::uint8_t> sequence) {
     if (found) {
         // Ends the output line even after a tenth match has ended it: scripts see an empty line.
         console.print("\n");
-    } else if (!state.interrupted()) {
+    } else if (!tool.interrupted()) {
         console.printLine("Sequence not found.");
     }
-    if (state.interrupted()) {
+    if (tool.interrupted()) {
         console.printLine(interruptedMessage);
     }
 }
 
-void grabRegion(ProgramState& state, std::string_view name, std::int32_t start, std::int32_t end) {
-    Console& console = state.console;
+void grabRegion(const ToolContext& tool, std::string_view name, std::int32_t start, std::int32_t end) {
+    Console& console = tool.console;
     const std::string path = pathForWriting(name);
     const auto fail = [&](const std::string& reason) {
         console.printLine("Error - Cannot write " + std::string(name) + ": " + reason);
@@ -124,13 +125,13 @@ void grabRegion(ProgramState& state, std::string_view name, std::int32_t start, 
     std::int64_t remaining = static_cast<std::int64_t>(end) - start + 1;
     std::int64_t offset = start;
     while (remaining > 0) {
-        if (state.interrupted()) {
+        if (tool.interrupted()) {
             console.printLine(interruptedMessage);
             return;  // the writer's destructor removes the partial copy
         }
         const std::int64_t n = std::min(pieceSize, remaining);
         const std::span<std::uint8_t> bytes(piece.data(), static_cast<std::size_t>(n));
-        if (!state.image.readAtImageOffset(offset, bytes)) {
+        if (!tool.image.readAtImageOffset(offset, bytes)) {
             console.printLine("Error - Cannot read the target file.");
             return;
         }
@@ -164,7 +165,7 @@ void runFind(ProgramState& state, const CommandArgs& args) {
         }
         sequence[static_cast<std::size_t>(i - 1)] = static_cast<std::uint8_t>(value);
     }
-    findSequence(state, std::span(sequence.data(), static_cast<std::size_t>(args.count)));
+    findSequence(toolContext(state), std::span(sequence.data(), static_cast<std::size_t>(args.count)));
 }
 
 void runGrab(ProgramState& state, const CommandArgs& args) {
@@ -210,7 +211,7 @@ void runGrab(ProgramState& state, const CommandArgs& args) {
         console.printLine("Error - Start address is larger than end address.");
         return;
     }
-    grabRegion(state, name, start, end);
+    grabRegion(toolContext(state), name, start, end);
 }
 
 }  // namespace kova

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "shell/program_state.hpp"
+#include "tools/tool_context.hpp"
 
 namespace kova {
 
@@ -14,10 +14,10 @@ inline constexpr int maxSequenceLength = 16;
 
 // Prints the shown address of every match (overlapping ones too), ten to a line, or
 // "Sequence not found.".
-void findSequence(ProgramState& state, std::span<const std::uint8_t> sequence);
+void findSequence(const ToolContext& tool, std::span<const std::uint8_t> sequence);
 
 // Writes image offsets start..end (inclusive, start <= end) to the file, zero-filled past
 // the end of the target; the file is replaced only when it was written completely.
-void grabRegion(ProgramState& state, std::string_view name, std::int32_t start, std::int32_t end);
+void grabRegion(const ToolContext& tool, std::string_view name, std::int32_t start, std::int32_t end);
 
 }  // namespace kova

@@ -11,7 +11,7 @@
 
 #include "platform/capture_console.hpp"
 #include "platform/printer.hpp"
-#include "shell/program_state.hpp"
+#include "shell/program_context.hpp"
 #include "tools/dumps.hpp"
 #include "tools/search_export.hpp"
 
@@ -65,15 +65,15 @@ TEST(DumpLine, CharacterColumnAndSeparatorByDestination) {
     };
     std::string line = "stale";
     for (const Row& row : rows) {
-        buildDumpLine(line, state, 0x12345, bytes, row.destination, row.withXor);
+        buildDumpLine(line, state.symbols, 0x12345, bytes, row.destination, row.withXor);
         EXPECT_EQ(line, hexPart + row.tail) << static_cast<int>(row.destination) << row.withXor;
     }
     // A full line: 80 characters, 79 on the printer; of a long address only six digits.
     const std::vector<std::uint8_t> full(16, 'x');
-    buildDumpLine(line, state, 0x1ABCDEF, full, DumpDestination::file, false);
+    buildDumpLine(line, state.symbols, 0x1ABCDEF, full, DumpDestination::file, false);
     EXPECT_EQ(line.size(), 80u);
     EXPECT_EQ(line.substr(0, 12), "   $ABCDEF: ");
-    buildDumpLine(line, state, 0, full, DumpDestination::printer, false);
+    buildDumpLine(line, state.symbols, 0, full, DumpDestination::printer, false);
     EXPECT_EQ(line.size(), 79u);
 }
 
@@ -87,7 +87,7 @@ TEST(DumpBytes, StopsWhenInterruptedAndKeepsTheAddress) {
     const volatile std::sig_atomic_t flag = 1;
     state.interruptFlag = &flag;
     state.image.currentAddress = 5;
-    dumpBytes(state, DumpDestination::screen, 64, std::nullopt);
+    dumpBytes(toolContext(state), DumpDestination::screen, 64, std::nullopt);
     EXPECT_EQ(console.output(), "Interrupted.\n");
     EXPECT_EQ(state.image.currentAddress, 5);
 }
@@ -145,7 +145,7 @@ TEST(FindSequence, PiecesGiveExactlyThePlainScanMatches) {
         std::string error;
         ASSERT_TRUE(state.image.open(dir.file("T.BIN"), error));
         state.image.headerLength = 0x11;
-        findSequence(state, sequence);
+        findSequence(toolContext(state), sequence);
         EXPECT_EQ(console.output(), naiveMatches(planted, sequence)) << length;
     }
 }

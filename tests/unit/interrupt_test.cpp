@@ -12,7 +12,7 @@
 #include "disasm/source_files.hpp"
 #include "platform/console.hpp"
 #include "profiles/build_profile.hpp"
-#include "shell/program_state.hpp"
+#include "shell/program_context.hpp"
 #include "tools/search_export.hpp"
 
 namespace kova {
@@ -113,7 +113,7 @@ TEST_F(InterruptTest, GrabStopsBeforeTheNextPieceAndKeepsTheOldFile) {
     state.interruptFlag = console.flag();
     load(state);
     write("OUT.BIN", "OLD");
-    grabRegion(state, path("OUT.BIN"), 0, 0xFFFF);
+    grabRegion(toolContext(state), path("OUT.BIN"), 0, 0xFFFF);
     EXPECT_EQ(console.output, "Interrupted.\n");
     EXPECT_EQ(read("OUT.BIN"), "OLD");
     EXPECT_EQ(fileCount(), 2u);
