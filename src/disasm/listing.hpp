@@ -38,6 +38,9 @@ struct ListingLine {
     const SymbolRecord* record = nullptr;   // whose name fills the name field; null: blanks
     std::string_view text;                  // instruction or data constant text
     bool textHasTargetBytes = false;        // DC C: raw target bytes, shown as glyphs on screen
+    std::int64_t absoluteAddress = 0;       // internal address of the line's first byte
+    int length = 0;                         // bytes of the image the line stands for
+    const DecodedInstruction* instruction = nullptr;  // on instruction lines
 };
 
 class ListingSink {
