@@ -90,7 +90,11 @@ public:
         buffer_.clear();
         appendScreenLayout(buffer_, line, true);
         buffer_.push_back('\n');
-        console_.print(buffer_);
+        if (line.plainText) {
+            console_.printPlain(buffer_);
+        } else {
+            console_.print(buffer_);
+        }
     }
 
 private:
@@ -130,8 +134,11 @@ void appendSourceLayout(std::string& out, const ListingLine& line, bool forScree
 
 ListingWalk::ListingWalk(const ListingContext& context) : context_(context) {
     const SymbolTable& symbols = context_.symbols;
+    plainNames_ = context_.operands.namesArePlain() && symbols.indexedNamesArePlain() &&
+                  isPlainText(symbols.record(originSlot).nameText());
     for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && symbols.record(slot).address != -1; ++slot) {
         switchFilter_.set(static_cast<std::size_t>(symbols.record(slot).address) & 0x3FFF);
+        plainNames_ = plainNames_ && isPlainText(symbols.record(slot).nameText());
     }
 }
 
@@ -178,7 +185,8 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     std::array<std::uint8_t, 4> bytes{};
     readBytes(start, bytes);
     const InstructionPlace place{static_cast<std::int32_t>(start), static_cast<std::uint8_t>(bankOf(shown))};
-    const DecodedInstruction decoded = decodeInstruction(bytes, context_.cpu, context_.widths, place);
+    DecodedInstruction decoded;
+    decodeInstructionInto(decoded, bytes, context_.cpu, context_.widths, place);
     context_.widths = decoded.widthsAfter;
     const std::int64_t next = start + decoded.length;
     ListingLine line;
@@ -190,6 +198,7 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     line.absoluteAddress = start;
     line.length = decoded.length;
     line.instruction = &decoded;
+    line.plainText = plainNames_;
     sink.line(line);
     return {1, next};
 }
@@ -228,6 +237,7 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         line.record = lines == 0 ? &record : nullptr;
         line.text = text_;
         line.textHasTargetBytes = data.characters;
+        line.plainText = plainNames_ && !data.characters;
         line.absoluteAddress = start + done;
         line.length = static_cast<int>(lineBytes);
         sink.line(line);

@@ -41,6 +41,9 @@ struct ListingLine {
     std::int64_t absoluteAddress = 0;       // internal address of the line's first byte
     int length = 0;                         // bytes of the image the line stands for
     const DecodedInstruction* instruction = nullptr;  // on instruction lines
+    // No byte of the name field or the text steers a terminal (names were looked at as they
+    // entered the symbol table): the screen can take the line without its check.
+    bool plainText = false;
 };
 
 class ListingSink {
@@ -81,6 +84,7 @@ private:
     std::string text_;  // data constant lines
     // Low 14 bits of each mode switch address: most lines skip the scan of the switches.
     std::bitset<16384> switchFilter_;
+    bool plainNames_ = false;  // every name a line can show is plain text
 };
 
 // Columns 1-19 of a screen or list file line: address, blank, instruction bytes.

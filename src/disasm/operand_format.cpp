@@ -1,6 +1,8 @@
 #include "disasm/operand_format.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace kova {
 namespace {
@@ -52,9 +54,67 @@ constexpr DigitRule digitRules[addressModeCount] = {
     DigitRule::two,
 };
 
-constexpr std::string_view hexDigitChars = "0123456789ABCDEF";
-
 std::size_t modeIndex(AddressMode mode) { return static_cast<std::size_t>(mode); }
+
+// "000102...FF": the two upper-case digits of each byte value.
+constexpr std::array<char, 512> hexPairs = [] {
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::array<char, 512> table{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        table[2 * i] = digits[i >> 4];
+        table[2 * i + 1] = digits[i & 0xF];
+    }
+    return table;
+}();
+
+// Writes an even number of digits (2, 4 or 6) of the value, a pair at a time.
+std::size_t putHexPairs(char* out, std::uint32_t value, int digits) {
+    for (int i = digits - 2; i >= 0; i -= 2) {
+        std::memcpy(out + i, hexPairs.data() + 2 * (value & 0xFF), 2);
+        value >>= 8;
+    }
+    return static_cast<std::size_t>(digits);
+}
+
+enum class OperandForm : std::uint8_t { none, value, address, blockMove };
+
+// An opcode's fixed text, laid out once so that printing copies it whole: the mnemonic, its
+// blank and the mode's opening before the operand, the mode's closing after it.
+struct PrintLayout {
+    std::array<char, 8> head{};
+    std::array<char, 8> tail{};
+    std::uint8_t headLength = 0;
+    std::uint8_t tailLength = 0;
+    OperandForm form = OperandForm::none;
+};
+
+std::array<PrintLayout, 256> makePrintLayouts() {
+    std::array<PrintLayout, 256> layouts{};
+    for (std::size_t opcode = 0; opcode < layouts.size(); ++opcode) {
+        const OpcodeDescriptor& d = describeOpcode(static_cast<std::uint8_t>(opcode));
+        PrintLayout& layout = layouts[opcode];
+        const ModeSyntax& syntax = modeSyntax[modeIndex(d.mode)];
+        std::size_t n = 0;
+        for (std::string_view part : {d.mnemonic, std::string_view(" "), syntax.before}) {
+            part.copy(layout.head.data() + n, part.size());
+            n += part.size();
+        }
+        layout.headLength = static_cast<std::uint8_t>(n);
+        syntax.after.copy(layout.tail.data(), syntax.after.size());
+        layout.tailLength = static_cast<std::uint8_t>(syntax.after.size());
+        layout.form = d.mode == AddressMode::blockMove          ? OperandForm::blockMove
+                      : d.operandIsAddress                      ? OperandForm::address
+                      : d.immediate != ImmediateSize::none      ? OperandForm::value
+                                                                : OperandForm::none;
+    }
+    return layouts;
+}
+
+// Built at start-up from the descriptors (constant-initialized, so ready before this).
+const std::array<PrintLayout, 256> printLayouts = makePrintLayouts();
+
+// A head of at most five characters before a name, and the whole-word copy of the tail.
+static_assert(longestInstructionText >= 5 + nameLengthLimit + 8);
 
 }  // namespace
 
@@ -80,46 +140,41 @@ ShownOperand shownOperand(const DecodedInstruction& decoded, const OperandContex
 
 std::size_t printInstruction(std::span<char, longestInstructionText> text, const DecodedInstruction& decoded,
                              const OperandContext& context) {
-    std::size_t n = 0;
-    const auto put = [&](std::string_view part) {
-        for (char c : part) {
-            text[n++] = c;
-        }
-    };
-    const auto putHex = [&](std::uint32_t value, int digits) {
-        for (int i = digits - 1; i >= 0; --i) {
-            text[n + static_cast<std::size_t>(i)] = hexDigitChars[value & 0xF];
-            value >>= 4;
-        }
-        n += static_cast<std::size_t>(digits);
-    };
+    char* const out = text.data();
     if (!decoded.valid) {
-        put("???");
-        return n;
+        std::memcpy(out, "???", 3);
+        return 3;
     }
-    const OpcodeDescriptor& descriptor = decoded.descriptor();
-    put(descriptor.mnemonic);
-    text[n++] = ' ';
-    const ModeSyntax& syntax = modeSyntax[modeIndex(decoded.mode)];
-    put(syntax.before);
-    if (decoded.mode == AddressMode::blockMove) {
-        putHex(decoded.operand, 2);
-        text[n++] = ',';
-        putHex(decoded.secondBank, 2);
-    } else if (descriptor.operandIsAddress) {
-        const ShownOperand shown = shownOperand(decoded, context);
-        const std::string_view name = context.nameAt(shown.value);
-        if (!name.empty()) {
-            put(name);
-        } else {
-            text[n++] = '$';
-            putHex(static_cast<std::uint32_t>(shown.value), shown.digits);
+    const PrintLayout& layout = printLayouts[decoded.opcode];
+    std::memcpy(out, layout.head.data(), layout.head.size());
+    std::size_t n = layout.headLength;
+    switch (layout.form) {
+        case OperandForm::none: break;
+        case OperandForm::value:
+            n += putHexPairs(out + n, decoded.operand, decoded.length >= 3 ? 4 : 2);
+            break;
+        case OperandForm::blockMove:
+            putHexPairs(out + n, decoded.operand, 2);
+            out[n + 2] = ',';
+            putHexPairs(out + n + 3, decoded.secondBank, 2);
+            n += 5;
+            break;
+        case OperandForm::address: {
+            const ShownOperand shown = shownOperand(decoded, context);
+            const std::string_view name = context.nameAt(shown.value);
+            if (!name.empty()) {
+                const std::size_t length = std::min(name.size(), nameLengthLimit);
+                std::memcpy(out + n, name.data(), length);
+                n += length;
+            } else {
+                out[n++] = '$';
+                n += putHexPairs(out + n, static_cast<std::uint32_t>(shown.value), shown.digits);
+            }
+            break;
         }
-    } else if (descriptor.immediate != ImmediateSize::none) {
-        putHex(decoded.operand, shownOperand(decoded, context).digits);
     }
-    put(syntax.after);
-    return n;
+    std::memcpy(out + n, layout.tail.data(), layout.tail.size());
+    return n + layout.tailLength;
 }
 
 std::string instructionText(const DecodedInstruction& decoded, const OperandContext& context) {

@@ -18,6 +18,8 @@ public:
     virtual std::int32_t shownAddress(std::int32_t internalAddress) const = 0;
     // The name of the label or data constant at a shown address; empty when there is none.
     virtual std::string_view nameAt(std::int32_t shownAddress) const = 0;
+    // True when no name nameAt gives holds a control byte, so lines need no screen check.
+    virtual bool namesArePlain() const { return false; }
     // kova shows a negative 8-bit branch target 65536 higher; telvo as the hook gives it.
     bool correctsNegativeBranch() const { return correctsNegativeBranch_; }
 
@@ -28,8 +30,12 @@ private:
     bool correctsNegativeBranch_;
 };
 
-// Longest text: mnemonic, blank, "(", a 10-character name, ",S),Y".
+// Longest text: mnemonic, blank, "(", a 10-character name, ",S),Y". The buffer has room
+// beyond it for the printer's whole-word copies.
 inline constexpr std::size_t longestInstructionText = 32;
+// Symbol names have at most ten characters; a longer name from another context is cut here,
+// so the text stays inside its buffer.
+inline constexpr std::size_t nameLengthLimit = 16;
 
 // The value an operand shows and the hex digits it takes, before a name replaces it.
 struct ShownOperand {

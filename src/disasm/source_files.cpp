@@ -63,7 +63,11 @@ private:
         std::memcpy(out + n, line.text.data(), line.text.size());
         n += line.text.size();
         out[n] = '\n';
-        console_.print(std::string_view(out, n + 1));
+        if (line.plainText) {
+            console_.printPlain(std::string_view(out, n + 1));
+        } else {
+            console_.print(std::string_view(out, n + 1));
+        }
         out[n] = '\r';
         out[n + 1] = '\n';
         if (reserved != nullptr) {

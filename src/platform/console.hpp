@@ -14,6 +14,9 @@ public:
 
     // Output is buffered; implementations flush before every read of input.
     virtual void print(std::string_view text) = 0;
+    // Text the caller knows to hold no control byte but line ends (generated listing lines,
+    // names checked where they entered the symbol table): the screen check is skipped.
+    virtual void printPlain(std::string_view text) { print(text); }
     void printLine(std::string_view text) {
         print(text);
         print("\n");

@@ -131,6 +131,20 @@ void StreamConsole::print(std::string_view text) {
     }
 }
 
+void StreamConsole::printPlain(std::string_view text) {
+    // A whole line into the buffer: the common case of a listing's echo.
+    if (!text.empty() && text.back() == '\n' && text.size() <= outputCapacity - outputSize_) {
+        std::memcpy(output_.get() + outputSize_, text.data(), text.size());
+        outputSize_ += text.size();
+        partialLineWritten_ = false;
+        if (outputSize_ >= outputFlushSize) {
+            flush();
+        }
+        return;
+    }
+    printRaw(text);
+}
+
 void StreamConsole::printSanitized(std::string_view text) {
     std::string safe;
     safe.reserve(text.size() * 3);

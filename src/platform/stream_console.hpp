@@ -18,6 +18,7 @@ public:
     StreamConsole& operator=(const StreamConsole&) = delete;
 
     void print(std::string_view text) override;
+    void printPlain(std::string_view text) override;
     void clearScreen() override;
     void moveToColumn(int column) override;
     void setCursorVisible(bool visible) override;

@@ -14,6 +14,7 @@ public:
         : OperandContext(state.profile.correctsNegativeBranch), state_(state) {}
     std::int32_t shownAddress(std::int32_t internalAddress) const override { return state_.toShown(internalAddress); }
     std::string_view nameAt(std::int32_t shownAddress) const override;
+    bool namesArePlain() const override { return state_.symbols.indexedNamesArePlain(); }
 
 private:
     const ProgramState& state_;

@@ -1,5 +1,6 @@
 #include "symbols/symbol_table.hpp"
 
+#include "platform/screen_text.hpp"
 #include "symbols/data_constant_types.hpp"
 
 namespace kova {
@@ -82,6 +83,7 @@ void SymbolTable::clearSymbols() {
     }
     std::fill(addressIndex_.begin(), addressIndex_.end(), std::int16_t{-1});
     indexedCount_ = 0;
+    namesWithControlBytes_ = 0;
     std::fill(nameIndex_.begin(), nameIndex_.end(), std::int16_t{-1});
     nextFreeSlot_ = firstLabelSlot;
 }
@@ -201,6 +203,9 @@ bool SymbolTable::insertSymbol(int slot) {
     addressIndex_[static_cast<std::size_t>(addressFree)] = static_cast<std::int16_t>(slot);
     ++indexedCount_;
     nameIndex_[static_cast<std::size_t>(nameFree)] = static_cast<std::int16_t>(slot);
+    if (!isPlainText(entry.nameText())) {
+        ++namesWithControlBytes_;
+    }
     return true;
 }
 
@@ -248,6 +253,9 @@ void SymbolTable::deleteSymbol(int slot) {
     if (addressGap >= 0) {
         removeFromIndex(addressIndex_, addressGap, true);
         --indexedCount_;
+        if (!isPlainText(record(slot).nameText())) {
+            --namesWithControlBytes_;
+        }
     }
     const int nameGap = namePosition(record(slot).nameText());
     if (nameGap >= 0) {
