@@ -118,7 +118,11 @@ static_assert(longestInstructionText >= 5 + nameLengthLimit + 8);
 
 }  // namespace
 
-ShownOperand shownOperand(const DecodedInstruction& decoded, const OperandContext& context) {
+namespace {
+
+// Inline in the printer, which runs once per listing line.
+[[gnu::always_inline]] inline ShownOperand shownOperandOf(const DecodedInstruction& decoded,
+                                                         const OperandContext& context) {
     ShownOperand shown{decoded.target, 2};
     switch (digitRules[modeIndex(decoded.mode)]) {
         case DigitRule::two: break;
@@ -136,6 +140,12 @@ ShownOperand shownOperand(const DecodedInstruction& decoded, const OperandContex
             break;
     }
     return shown;
+}
+
+}  // namespace
+
+ShownOperand shownOperand(const DecodedInstruction& decoded, const OperandContext& context) {
+    return shownOperandOf(decoded, context);
 }
 
 std::size_t printInstruction(std::span<char, longestInstructionText> text, const DecodedInstruction& decoded,
@@ -160,7 +170,7 @@ std::size_t printInstruction(std::span<char, longestInstructionText> text, const
             n += 5;
             break;
         case OperandForm::address: {
-            const ShownOperand shown = shownOperand(decoded, context);
+            const ShownOperand shown = shownOperandOf(decoded, context);
             const std::string_view name = context.nameAt(shown.value);
             if (!name.empty()) {
                 const std::size_t length = std::min(name.size(), nameLengthLimit);
