@@ -305,6 +305,38 @@ bool BufferedWriter::write(std::span<const std::uint8_t> bytes) {
     return write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+std::int64_t BufferedWriter::copyFrom(const ReadOnlyFile& source, std::int64_t offset, std::int64_t length) {
+    if (fd_ < 0 || failed_) {
+        return -1;
+    }
+    if (source.descriptor() < 0 || offset < 0 || length <= 0) {
+        return 0;
+    }
+    if (!flushBuffer()) {
+        return -1;
+    }
+    std::int64_t done = 0;
+    while (done < length) {
+        loff_t from = offset + done;
+        const ssize_t n = ::copy_file_range(source.descriptor(), &from, fd_, nullptr,
+                                            static_cast<std::size_t>(length - done), 0);
+        if (n > 0) {
+            done += n;
+        } else if (n == 0) {
+            break;  // the end of the source
+        } else if (errno == EINTR) {
+            continue;
+        } else if (done == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                                 errno == EBADF || errno == EPERM)) {
+            return 0;  // no copy between these files here: nothing was written
+        } else {
+            fail(errno);
+            return -1;
+        }
+    }
+    return done;
+}
+
 bool BufferedWriter::closeDescriptor() {
     if (fd_ < 0) {
         return !failed_;

@@ -38,6 +38,7 @@ public:
     // Returns false on a read error (the buffer is then zero-filled past what was read).
     bool readAt(std::int64_t offset, std::span<std::uint8_t> buffer) const;
     const std::string& errorText() const { return errorText_; }
+    int descriptor() const { return fd_; }
 
 private:
     int fd_ = -1;
@@ -53,6 +54,11 @@ public:
 
     bool write(std::string_view bytes);
     bool write(std::span<const std::uint8_t> bytes);
+    // Appends up to `length` bytes of the source from the offset, copied inside the kernel
+    // (copy_file_range) rather than through this process. Returns the bytes copied: fewer at
+    // the end of the source, 0 where the kernel cannot copy between these files (the caller
+    // reads and writes instead), -1 when writing failed.
+    std::int64_t copyFrom(const ReadOnlyFile& source, std::int64_t offset, std::int64_t length);
     // Room for up to `size` (at most reserveLimit) bytes at the end of the buffer, for a
     // caller that lays out a line in place: one copy fewer per line. commitReserved(n) adds the
     // first n of them. Null when the writer has failed or is not open.

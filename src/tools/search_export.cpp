@@ -12,7 +12,9 @@
 #include "shell/commands.hpp"
 #include "shell/program_context.hpp"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -22,14 +24,51 @@ namespace {
 constexpr int matchesPerLine = 10;
 constexpr std::size_t maxGrabNameLength = 11;
 
+#if defined(__x86_64__)
+// The same test as findFirst's, 32 positions at a time, on processors that have AVX2. Leaves
+// `at` where fewer than 32 candidates are left, or returns the first match.
+[[gnu::target("avx2")]] const std::uint8_t* findFirstWide(const std::uint8_t*& at, const std::uint8_t* end,
+                                                          std::span<const std::uint8_t> s) {
+    const std::size_t length = s.size();
+    const __m256i first = _mm256_set1_epi8(static_cast<char>(s[0]));
+    const __m256i second = _mm256_set1_epi8(static_cast<char>(s[1]));
+    // Candidates start at most at `last`; each block reads 33 bytes from its start.
+    const std::uint8_t* const last = end - length;
+    while (last - at >= 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+        auto mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
+        while (mask != 0) {
+            const std::uint8_t* const candidate = at + __builtin_ctz(mask);
+            if (std::memcmp(candidate + 2, s.data() + 2, length - 2) == 0) {
+                return candidate;
+            }
+            mask &= mask - 1;
+        }
+        at += 32;
+    }
+    return nullptr;
+}
+
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // The first occurrence of the sequence in [at, end), or null. Same answer as memmem; for
-// two bytes or more it tests 16 positions at a time for the first two bytes, which
+// two bytes or more it tests 32 or 16 positions at a time for the first two bytes, which
 // glibc's memmem does one byte at a time.
 const std::uint8_t* findFirst(const std::uint8_t* at, const std::uint8_t* end, std::span<const std::uint8_t> s) {
     const std::size_t length = s.size();
     if (static_cast<std::size_t>(end - at) < length) {
         return nullptr;
     }
+#if defined(__x86_64__)
+    if (length >= 2 && hasAvx2) {
+        if (const std::uint8_t* const hit = findFirstWide(at, end, s)) {
+            return hit;
+        }
+    }
+#endif
 #if defined(__SSE2__)
     if (length >= 2) {
         const __m128i first = _mm_set1_epi8(static_cast<char>(s[0]));
@@ -121,13 +160,28 @@ void grabRegion(const ToolContext& tool, std::string_view name, std::int32_t sta
         fail(out.errorText());
         return;
     }
-    std::vector<std::uint8_t> piece(static_cast<std::size_t>(pieceSize));
+    std::vector<std::uint8_t> piece;
     std::int64_t remaining = static_cast<std::int64_t>(end) - start + 1;
     std::int64_t offset = start;
+    bool copying = true;  // until the end of the file, or a kernel that cannot copy these files
     while (remaining > 0) {
         if (tool.interrupted()) {
             console.printLine(interruptedMessage);
             return;  // the writer's destructor removes the partial copy
+        }
+        if (copying) {
+            const std::int64_t copied = tool.image.copyImageBytes(out, offset, std::min(copyPieceSize, remaining));
+            if (copied < 0) {
+                fail(out.errorText());
+                return;
+            }
+            if (copied > 0) {
+                offset += copied;
+                remaining -= copied;
+                continue;
+            }
+            copying = false;  // the rest is read: zeros past the end
+            piece.resize(static_cast<std::size_t>(std::min(pieceSize, remaining)));
         }
         const std::int64_t n = std::min(pieceSize, remaining);
         const std::span<std::uint8_t> bytes(piece.data(), static_cast<std::size_t>(n));

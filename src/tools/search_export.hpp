@@ -1,6 +1,7 @@
 #pragma once
 // Byte search over the whole image and export of an image region to a file, both in
-// pieces of 16383 bytes so that one piece at most is in memory.
+// pieces of 128 KiB (one piece at most in memory, and it stays in the cache while it is
+// searched); the export copies the file's own bytes inside the kernel where it can.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -9,7 +10,9 @@
 
 namespace kova {
 
-inline constexpr std::int64_t pieceSize = 16383;
+inline constexpr std::int64_t pieceSize = 1 << 17;
+// What GRAB copies inside the kernel between two looks at the interrupt flag.
+inline constexpr std::int64_t copyPieceSize = 8 << 20;
 inline constexpr int maxSequenceLength = 16;
 
 // Prints the shown address of every match (overlapping ones too), ten to a line, or

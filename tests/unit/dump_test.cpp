@@ -119,7 +119,8 @@ std::string naiveMatches(const std::string& image, const std::vector<std::uint8_
 TEST(FindSequence, PiecesGiveExactlyThePlainScanMatches) {
     TempDir dir;
     std::mt19937 random(7);
-    const std::size_t imageLength = 3 * 16383 + 40;
+    const auto piece = static_cast<std::size_t>(pieceSize);
+    const std::size_t imageLength = 3 * piece + 40;
     std::string image(imageLength, '\0');
     for (char& c : image) {
         c = static_cast<char>(random() % 3);  // small alphabet: many partial matches
@@ -130,7 +131,7 @@ TEST(FindSequence, PiecesGiveExactlyThePlainScanMatches) {
             sequence[i] = static_cast<std::uint8_t>(0x80 + length + i);
         }
         std::string planted = image;
-        for (std::size_t border = 16383; border < imageLength; border += 16384 - length) {
+        for (std::size_t border = piece; border < imageLength; border += piece + 1 - length) {
             for (std::size_t at : {border - length, border - length + 1, border - 1, border}) {
                 if (at + length <= planted.size()) {
                     std::copy(sequence.begin(), sequence.end(), planted.begin() + static_cast<std::ptrdiff_t>(at));
