@@ -11,6 +11,7 @@
 
 #include "platform/capture_console.hpp"
 #include "platform/printer.hpp"
+#include "platform/stream_console.hpp"
 #include "shell/program_context.hpp"
 #include "tools/dumps.hpp"
 #include "tools/search_export.hpp"
@@ -149,6 +150,64 @@ TEST(FindSequence, PiecesGiveExactlyThePlainScanMatches) {
         findSequence(toolContext(state), sequence);
         EXPECT_EQ(console.output(), naiveMatches(planted, sequence)) << length;
     }
+}
+
+// GRAB copies the file's own bytes inside the kernel and reads the rest: the file it writes
+// is the plain read of each region, header skipped, zeros past the end, across copy pieces.
+TEST(GrabRegion, SameBytesAsAPlainReadOfTheRegion) {
+    TempDir dir;
+    std::mt19937 random(13);
+    const std::size_t header = 0x11;
+    const auto length = static_cast<std::size_t>(copyPieceSize + 3 * pieceSize + 5);
+    std::string file(header + length, '\0');
+    for (char& c : file) {
+        c = static_cast<char>(random());
+    }
+    writeFile(dir.file("T.BIN"), file);
+    const std::string image = file.substr(header);
+    const auto plain = [&](std::size_t start, std::size_t end) {
+        std::string out;
+        for (std::size_t at = start; at <= end; ++at) {
+            out.push_back(at < image.size() ? image[at] : '\0');
+        }
+        return out;
+    };
+    CaptureConsole console;
+    ProgramState state(kovaProfile(), console);
+    std::string error;
+    ASSERT_TRUE(state.image.open(dir.file("T.BIN"), error));
+    state.image.headerLength = static_cast<std::int32_t>(header);
+    const std::pair<std::size_t, std::size_t> regions[] = {
+        {0, length - 1}, {7, length + 2 * pieceSize}, {length - 1, length - 1}, {length + 3, length + 40}, {0, 0}};
+    for (const auto& [start, end] : regions) {
+        grabRegion(toolContext(state), dir.file("OUT.BIN"), static_cast<std::int32_t>(start),
+                   static_cast<std::int32_t>(end));
+        EXPECT_EQ(console.output(), "");
+        EXPECT_TRUE(readFile(dir.file("OUT.BIN")) == plain(start, end)) << start << ".." << end;
+    }
+}
+
+// The listing echo skips the screen check; for text without control bytes the screen must
+// get exactly what the checked print gives, whole lines or not, small or past the buffer.
+TEST(StreamConsole, PlainPrintEqualsCheckedPrint) {
+    TempDir dir;
+    const std::vector<std::string> texts = {"NOP \n", "part", "ial\n", std::string(300000, 'x') + "\n", "", "\n",
+                                            std::string(70000, 'y'), "end\n"};
+    for (const bool plain : {false, true}) {
+        const int fd = ::open(dir.file(plain ? "PLAIN" : "CHECKED").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        {
+            StreamConsole console(-1, fd);
+            for (int round = 0; round < 40; ++round) {
+                for (const std::string& text : texts) {
+                    plain ? console.printPlain(text) : console.print(text);
+                }
+            }
+        }
+        ::close(fd);
+    }
+    EXPECT_TRUE(readFile(dir.file("PLAIN")) == readFile(dir.file("CHECKED")));
+    EXPECT_GT(readFile(dir.file("PLAIN")).size(), 40u * 370000u);
 }
 
 class PrinterTest : public ::testing::Test {
