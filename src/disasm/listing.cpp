@@ -134,12 +134,14 @@ void appendSourceLayout(std::string& out, const ListingLine& line, bool forScree
 
 ListingWalk::ListingWalk(const ListingContext& context) : context_(context) {
     const SymbolTable& symbols = context_.symbols;
+    instructionLine_.instruction = &decoded_;
     plainNames_ = context_.operands.namesArePlain() && symbols.indexedNamesArePlain() &&
                   isPlainText(symbols.record(originSlot).nameText());
     for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && symbols.record(slot).address != -1; ++slot) {
         switchFilter_.set(static_cast<std::size_t>(symbols.record(slot).address) & 0x3FFF);
         plainNames_ = plainNames_ && isPlainText(symbols.record(slot).nameText());
     }
+    instructionLine_.plainText = plainNames_;
 }
 
 void ListingWalk::readBytes(std::int64_t address, std::span<std::uint8_t> out) {
@@ -182,14 +184,14 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
         }
     }
     // The longest instruction is four bytes; reading them at once costs nothing extra.
-    std::array<std::uint8_t, 4> bytes{};
+    std::array<std::uint8_t, 4>& bytes = instructionBytes_;
     readBytes(start, bytes);
     const InstructionPlace place{static_cast<std::int32_t>(start), static_cast<std::uint8_t>(bankOf(shown))};
-    DecodedInstruction decoded;
+    DecodedInstruction& decoded = decoded_;
     decodeInstructionInto(decoded, bytes, context_.cpu, context_.widths, place);
     context_.widths = decoded.widthsAfter;
     const std::int64_t next = start + decoded.length;
-    ListingLine line;
+    ListingLine& line = instructionLine_;  // the fields no instruction line changes are set once
     line.shownAddress = shown;
     line.bytes = std::span<const std::uint8_t>(bytes.data(), decoded.length);
     line.record = record;
@@ -197,8 +199,6 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
                                  printInstruction(instructionText_, decoded, context_.operands));
     line.absoluteAddress = start;
     line.length = decoded.length;
-    line.instruction = &decoded;
-    line.plainText = plainNames_;
     sink.line(line);
     return {1, next};
 }

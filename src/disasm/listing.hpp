@@ -67,6 +67,8 @@ class ListingWalk {
 public:
     // The symbol table must not change while the walk is in use.
     explicit ListingWalk(const ListingContext& context);
+    ListingWalk(const ListingWalk&) = delete;  // its line points into itself
+    ListingWalk& operator=(const ListingWalk&) = delete;
 
     // Walks the item at currentAddress, hands its lines to the sink, and advances
     // currentAddress past it. Keeps the WidthState up to date.
@@ -81,6 +83,11 @@ private:
 
     ListingContext context_;
     std::array<char, longestInstructionText> instructionText_;
+    // The instruction line and its decoding, kept between items and written field by field:
+    // building them afresh costs more than the rest of the item.
+    DecodedInstruction decoded_;
+    ListingLine instructionLine_;
+    std::array<std::uint8_t, 4> instructionBytes_{};
     std::string text_;  // data constant lines
     // Low 14 bits of each mode switch address: most lines skip the scan of the switches.
     std::bitset<16384> switchFilter_;
