@@ -69,7 +69,7 @@ inline void decodeInstructionInto(DecodedInstruction& out, const std::array<std:
     out.mode = d.mode;
     out.length = static_cast<std::uint8_t>(instructionLength(out.opcode, cpu, widths));
     // Operand bytes by length 1..4: none, one, two, three.
-    constexpr std::uint32_t operandMasks[5] = {0, 0, 0xFF, 0xFFFF, 0xFFFFFF};
+    static constexpr std::uint32_t operandMasks[5] = {0, 0, 0xFF, 0xFFFF, 0xFFFFFF};
     out.operand = (b[1] | (std::uint32_t{b[2]} << 8) | (std::uint32_t{b[3]} << 16)) & operandMasks[out.length];
     out.target = static_cast<std::int32_t>(out.operand);
     switch (d.mode) {
