@@ -12,8 +12,8 @@ the two: the median of the per-round ratios, with their range.
 
 Cases (--only takes these names): start, lsym, script (10,000 commands), dasm816 (DASM and
 FOUT of the 4 MiB 65816 image against the bare formatter, bench/bare_formatter.cpp),
-dasm816sym (the same with its symbols), telvo816, dasm6502 (against da65), find (against cat
-and grep -c -F), grab (against cp).
+dasm816sym (the same with its symbols), page816 (PAGE of that image, against its DASM),
+telvo816, dasm6502 (against da65), find (against cat and grep -c -F), grab (against cp).
 
 Every peer writes its real output to a file (grep's output to /dev/null would let it stop at
 the first match); only cat, whose output is the input file itself, writes to /dev/null, where
@@ -326,6 +326,20 @@ def main():
         row("kova: FOUT of the same", f, fmt_rate(list_item_lines(workdir / "SYML816.TXT") / statistics.median(times(f))),
             "kova DASM with symbols", d, "<= 1.1x DASM", ratio_of(f, d) <= 1.1)
 
+    def page816():
+        load = "LOAD IMG816.BIN\nLSYM IMG816\n"
+        r = run_rounds([Peer("page816", [kova], load + "PAGE PAGE816\nQ\n", fresh=["PAGE816.HTM"]),
+                        Peer("dasm816sym", [kova], load + "DASM SYM816\nQ\n", fresh=["SYM816.TXT"])], rounds(9))
+        summary = re.search(r"PAGE816\.HTM written: (\d+) lines", (workdir / "page816.out").read_text(errors="replace"))
+        if not summary:
+            raise Missing("PAGE816.HTM")
+        lines = int(summary.group(1))
+        size_mib = (workdir / "PAGE816.HTM").stat().st_size / MIB
+        p = r["page816"]
+        rate = lines / statistics.median(times(p))
+        row(f"kova: PAGE of 4 MiB 65816 ({lines} listing lines, {size_mib:.0f} MiB)", p, fmt_rate(rate),
+            "kova DASM with symbols", r["dasm816sym"], ">= 5 M lines/s", rate >= 5e6)
+
     def telvo816():
         r = run_rounds([Peer("telvo816", [telvo], "LOAD IMG816.BIN\nDASM TEL816\nQ\n", fresh=["TEL816.TXT"]),
                           Peer("bare-dasm", [bare, "dasm", "IMG816.BIN", "BARE816.TXT", "--echo"],
@@ -399,6 +413,7 @@ def main():
             leftover.unlink(missing_ok=True)
 
     cases = [("start", start), ("lsym", lsym), ("script", script), ("dasm816", dasm816), ("dasm816sym", dasm816sym),
+             ("page816", page816),
              ("telvo816", telvo816), ("dasm6502", dasm6502), ("find", find), ("grab", grab)]
     for name, case in cases:
         if only and name not in only:

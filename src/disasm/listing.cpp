@@ -195,8 +195,10 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     line.shownAddress = shown;
     line.bytes = std::span<const std::uint8_t>(bytes.data(), decoded.length);
     line.record = record;
-    line.text = std::string_view(instructionText_.data(),
-                                 printInstruction(instructionText_, decoded, context_.operands));
+    line.text = sink.needsInstructionText()
+                    ? std::string_view(instructionText_.data(),
+                                       printInstruction(instructionText_, decoded, context_.operands))
+                    : std::string_view();
     line.absoluteAddress = start;
     line.length = decoded.length;
     sink.line(line);
