@@ -44,6 +44,9 @@ constexpr CommandRow commandTable[] = {
     {"FOUT", "", nullptr, RunsWhen::always, runFout},
     // Extended commands.
     {"HELPX", "", nullptr, RunsWhen::always, runHelpx},
+    {"IMPORT", "", nullptr, RunsWhen::always, runImport},
+    {"EXPORT", "", nullptr, RunsWhen::always, runExport},
+    {"PLATFORM", "", nullptr, RunsWhen::always, runPlatform},
 };
 
 bool argumentCountFits(RunsWhen runsWhen, int count) {

@@ -1,6 +1,6 @@
 #pragma once
-// The question LAB and DC ask before an existing label or constant is replaced, and the
-// step that both use to enter a new record.
+// The question LAB and DC ask before an existing label or constant is replaced, the one
+// commands ask before they add many records, and the step that all use to enter a new record.
 #include <cstdint>
 #include <string_view>
 
@@ -14,6 +14,9 @@ inline constexpr std::string_view addressError =
 // Tells what is in the way (by name when the name was found, else by address), asks for a
 // single key and returns true for R or r. End of input counts as any other key.
 bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foundByName);
+
+// The question before many records are added at once: true for A or a.
+bool confirmAdd(ProgramState& state);
 
 // The record found by name (else by address) stands in the way of a new one: asks, and
 // deletes it on R. True when the way is clear (nothing found, or deleted).

@@ -1,0 +1,197 @@
+#include "symbols/label_import.hpp"
+
+#include <algorithm>
+
+#include "shell/arguments.hpp"
+#include "symbols/label_names.hpp"
+#include "symbols/replace_question.hpp"
+
+namespace kova {
+namespace {
+
+constexpr std::int64_t highestAddress = 0xFFFFFF;
+constexpr int lastNameVariant = 99999;
+constexpr std::size_t shownNameLength = 40;  // of a file's name in a problem line
+
+std::string countsText(const ImportPlan& plan) {
+    return std::to_string(plan.skipped) + " skipped, " + std::to_string(plan.renamed) + " renamed";
+}
+
+std::string shownName(std::string_view raw) {
+    return std::string(raw.substr(0, shownNameLength)) + (raw.size() > shownNameLength ? "..." : "");
+}
+
+}  // namespace
+
+ImportPlanner::ImportPlanner(const SymbolTable& symbols)
+    : symbols_(symbols), room_(std::max(0, lastSymbolSlot + 1 - symbols.nextFreeSlot())) {}
+
+void ImportPlanner::note(int line, std::string text) {
+    ++plan_.problemCount;
+    if (plan_.problems.size() < namedProblems) {
+        plan_.problems.push_back(line > 0 ? "Line " + std::to_string(line) + ": " + text : std::move(text));
+    }
+}
+
+void ImportPlanner::skip(int line, std::string_view reason) {
+    ++plan_.skipped;
+    note(line, std::string(reason));
+}
+
+bool ImportPlanner::nameTaken(const std::string& name) const {
+    return names_.contains(name) || symbols_.findSlotByName(name) >= 0;
+}
+
+void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawName) {
+    if (address < 0 || address > highestAddress) {
+        skip(line, "address past FFFFFF");
+        return;
+    }
+    const auto at = static_cast<std::int32_t>(address);
+    CleanedName cleaned = cleanLabelName(rawName);
+    if (cleaned.name.empty()) {
+        skip(line, "no name");
+        return;
+    }
+    const int existing = symbols_.findSlotByAddress(at);
+    if (existing >= 0) {
+        skip(line, "address " + hexText(static_cast<std::uint32_t>(at), 6) + " already has label " +
+                       std::string(symbols_.record(existing).trimmedName()));
+        return;
+    }
+    if (const auto earlier = addresses_.find(at); earlier != addresses_.end()) {
+        skip(line, "address " + hexText(static_cast<std::uint32_t>(at), 6) + " already has label " +
+                       plan_.labels[earlier->second].name);
+        return;
+    }
+    if (nameTaken(cleaned.name)) {
+        int& next = nextNumber_.try_emplace(cleaned.name, 2).first->second;
+        while (next <= lastNameVariant && nameTaken(numberedName(cleaned.name, next))) {
+            ++next;
+        }
+        if (next > lastNameVariant) {
+            skip(line, "no free variant of the name " + cleaned.name);
+            return;
+        }
+        cleaned.name = numberedName(cleaned.name, next++);
+        cleaned.changed = true;
+    }
+    if (static_cast<long>(plan_.labels.size()) >= room_) {
+        ++plan_.notAdded;
+        return;
+    }
+    addresses_.emplace(at, plan_.labels.size());
+    names_.insert(cleaned.name);
+    if (cleaned.changed) {
+        ++plan_.renamed;
+        note(line, shownName(rawName) + " renamed " + cleaned.name);
+    }
+    plan_.labels.push_back({at, std::move(cleaned.name)});
+}
+
+FilePlan planLabelFile(const ProgramState& state, std::string_view text, std::string_view fileName) {
+    FilePlan result;
+    const std::optional<LabelFormat> format = recognizeLabelFile(text, fileName);
+    if (!format) {
+        result.status = PlanStatus::notALabelFile;
+        return result;
+    }
+    result.format = *format;
+    const LabelFormatRow& row = labelFormat(*format);
+    const std::int64_t imageBytes =
+        state.image.fileOpen() ? std::max<std::int64_t>(0, state.image.fileLength() - state.image.headerLength) : -1;
+    const std::int64_t origin = state.symbols.origin();
+
+    ImportPlanner planner(state.symbols);
+    ReadContext context;
+    const bool finished = forEachLine(text, [&](int number, std::string_view line) {
+        if (number % 4096 == 0 && state.interrupted()) {
+            return false;
+        }
+        const LabelLine entry = row.read(line, context);
+        switch (entry.kind) {
+            case LineKind::blank: break;
+            case LineKind::notLabel: planner.skipQuietly(); break;
+            case LineKind::problem: planner.skip(number, entry.problem); break;
+            case LineKind::label: {
+                if (entry.where == AddressKind::bus) {
+                    planner.offer(number, entry.address, entry.name);
+                } else if (imageBytes < 0) {
+                    planner.skip(number, "a ROM offset needs an open file");
+                } else if (entry.address >= imageBytes || origin + entry.address > highestAddress) {
+                    planner.skip(number, "ROM offset " + hexTextShort(static_cast<std::uint32_t>(
+                                                             std::min<std::int64_t>(entry.address, 0xFFFFFFFF))) +
+                                             " is outside the image");
+                } else {
+                    planner.offer(number, state.toShown(static_cast<std::int32_t>(origin + entry.address)), entry.name);
+                }
+                break;
+            }
+        }
+        return true;
+    });
+    result.status = finished ? PlanStatus::ready : PlanStatus::interrupted;
+    result.plan = planner.plan();
+    return result;
+}
+
+void confirmAndAdd(ProgramState& state, std::string_view title, const ImportPlan& plan) {
+    Console& console = state.console;
+    std::string preview = std::string(title) + ": " + std::to_string(plan.labels.size()) + " labels to add, " +
+                          countsText(plan);
+    if (plan.notAdded > 0) {
+        preview += "; " + std::to_string(plan.notAdded) + " more do not fit in the table";
+    }
+    console.printLine(preview);
+    for (const std::string& problem : plan.problems) {
+        console.printLine("  " + problem);
+    }
+    if (plan.problemCount > static_cast<long>(plan.problems.size())) {
+        console.printLine("  and " + std::to_string(plan.problemCount - static_cast<long>(plan.problems.size())) +
+                          " more");
+    }
+    if (!plan.labels.empty() && !confirmAdd(state)) {
+        return;
+    }
+    for (const PlannedLabel& label : plan.labels) {
+        defineSymbol(state, label.address, label.name, "L", 1);
+    }
+    console.printLine(std::to_string(plan.labels.size()) + " labels imported, " + countsText(plan));
+    if (plan.notAdded > 0) {
+        console.printLine(std::to_string(plan.notAdded) + " labels not added: the table holds " +
+                          std::to_string(labelCapacity) + " labels and constants.");
+    }
+}
+
+ExportText labelFileText(const ProgramState& state, LabelFormat format) {
+    const SymbolTable& symbols = state.symbols;
+    std::vector<int> slots;
+    for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot(); ++slot) {
+        slots.push_back(slot);
+    }
+    std::sort(slots.begin(), slots.end(),
+              [&symbols](int a, int b) { return symbols.record(a).address < symbols.record(b).address; });
+
+    const std::int64_t imageBytes =
+        state.image.fileOpen() ? std::max<std::int64_t>(0, state.image.fileLength() - state.image.headerLength) : 0;
+    const std::int64_t origin = state.symbols.origin();
+    const MesenConsole console = state.is65816() ? MesenConsole::snes : MesenConsole::nes;
+    const LabelFormatRow& row = labelFormat(format);
+
+    ExportText out;
+    out.text.append(row.fileStart);
+    for (int slot : slots) {
+        const SymbolRecord& entry = symbols.record(slot);
+        const std::int32_t absolute = state.toAbsolute(entry.address);
+        const bool inImage = absolute >= origin && absolute - origin < imageBytes && state.toShown(absolute) == entry.address;
+        const ExportEntry exported{entry.address, inImage ? absolute - origin : -1, entry.trimmedName()};
+        if (row.write(out.text, exported, console)) {
+            ++out.written;
+        } else {
+            ++out.leftOut;
+        }
+    }
+    return out;
+}
+
+}  // namespace kova
