@@ -24,7 +24,8 @@ CleanedName cleanLabelName(std::string_view raw) {
 }
 
 std::string numberedName(std::string_view name, int k) {
-    const std::string suffix = "_" + std::to_string(k);
+    std::string suffix = "_";  // appended: "_" + std::to_string trips a false -Wrestrict in GCC 12
+    suffix.append(std::to_string(k));
     const std::size_t keep = std::min(name.size(), static_cast<std::size_t>(nameLength) - suffix.size());
     return std::string(name.substr(0, keep)) + suffix;
 }
