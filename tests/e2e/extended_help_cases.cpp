@@ -23,6 +23,7 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = banner(Program::kova) + "*" +
                                helpxScreen(Program::kova, {
                                    "HELPX                 - Show the extended commands",
+                                   "PAGE name [start end] - Create linked web page NAME.HTM",
                                    "IMPORT file.ext       - Add labels from a VICE, WLA-DX, Mesen or FCEUX file",
                                    "EXPORT file.ext       - Write labels as .LBL, .SYM, .MLB or .NL file",
                                    "PLATFORM machine      - Add SNES, NES, C64 or APPLE2 register names",
@@ -32,6 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = banner(Program::telvo) + "*" +
                                helpxScreen(Program::telvo, {
                                    "HELPX                 - Show the extended commands",
+                                   "PAGE name [start end] - Create linked web page NAME.HTM",
                                    "IMPORT file.ext       - Add labels from a VICE, WLA-DX, Mesen or FCEUX file",
                                    "EXPORT file.ext       - Write labels as .LBL, .SYM, .MLB or .NL file",
                                    "PLATFORM machine      - Add SNES, NES, C64 or APPLE2 register names",
