@@ -17,8 +17,16 @@ std::string countsText(const ImportPlan& plan) {
     return std::to_string(plan.skipped) + " skipped, " + std::to_string(plan.renamed) + " renamed";
 }
 
+// A file's name as a problem line shows it: bytes a terminal could take as control codes
+// become "?".
 std::string shownName(std::string_view raw) {
-    return std::string(raw.substr(0, shownNameLength)) + (raw.size() > shownNameLength ? "..." : "");
+    std::string out(raw.substr(0, shownNameLength));
+    for (char& c : out) {
+        if (c < ' ' || c > '~') {
+            c = '?';
+        }
+    }
+    return raw.size() > shownNameLength ? out + "..." : out;
 }
 
 }  // namespace

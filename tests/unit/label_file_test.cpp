@@ -186,6 +186,17 @@ TEST(ImportPlan, RecordsInTheTableWinAndNamesStayUnique) {
                              }));
 }
 
+TEST(ImportPlan, ProblemLinesShowNoControlBytesOfTheFile) {
+    const SymbolTable table;
+    ImportPlanner planner(table);
+    planner.offer(1, 0x8000, "a\x1b[2Jb\x07");
+    planner.offer(2, 0x8001, "\xC3\xA9t\xC3\xA9");
+    planner.offer(3, 0x8002, std::string(50, 'n'));
+    EXPECT_EQ(planner.plan().problems,
+              (std::vector<std::string>{"Line 1: a?[2Jb? renamed A__2JB_", "Line 2: ??t?? renamed __T__",
+                                        "Line 3: " + std::string(40, 'n') + "... renamed NNNNNNNNNN"}));
+}
+
 TEST(ImportPlan, AddsWhatFitsAndCountsTheRest) {
     SymbolTable table;
     for (int i = 0; i < labelCapacity - 2; ++i) {
