@@ -48,7 +48,7 @@ void runImport(ProgramState& state, const CommandArgs& args) {
     if (!text) {
         return;
     }
-    const FilePlan filePlan = planLabelFile(state, *text, name);
+    FilePlan filePlan = planLabelFile(state, *text, name);
     switch (filePlan.status) {
         case PlanStatus::notALabelFile:
             state.console.printLine("Error - " + name + " is not a label file this program reads");
@@ -59,7 +59,8 @@ void runImport(ProgramState& state, const CommandArgs& args) {
         case PlanStatus::ready:
             break;
     }
-    confirmAndAdd(state, name + " (" + std::string(labelFormat(filePlan.format).description) + ")", filePlan.plan);
+    confirmAndAdd(state, name + " (" + std::string(labelFormat(filePlan.format).description) + ")",
+                  std::move(filePlan.plan));
 }
 
 void runExport(ProgramState& state, const CommandArgs& args) {
@@ -106,7 +107,7 @@ void runPlatform(ProgramState& state, const CommandArgs& args) {
     for (const PlatformLabel& label : platform->labels()) {
         planner.offer(0, label.address, label.name);
     }
-    confirmAndAdd(state, platform->description, planner.plan());
+    confirmAndAdd(state, platform->description, planner.takePlan());
 }
 
 }  // namespace kova

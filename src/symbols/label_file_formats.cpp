@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+
+#include "shell/arguments.hpp"
 
 namespace kova {
 namespace {
@@ -85,11 +86,12 @@ LabelLine lineOf(LineKind kind, std::string problem = {}) {
     return line;
 }
 
-template <class... Values>
-void appendFormatted(std::string& out, const char* format, Values... values) {
-    std::array<char, 64> buffer;
-    const int n = std::snprintf(buffer.data(), buffer.size(), format, values...);
-    out.append(buffer.data(), static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(buffer.size()) - 1)));
+// At least `digits` hex digits, more where the value needs them.
+void appendHexAtLeast(std::string& out, std::uint64_t value, int digits) {
+    while (digits < 8 && (value >> (4 * digits)) != 0) {
+        ++digits;
+    }
+    appendHex(out, static_cast<std::uint32_t>(value), digits);
 }
 
 // --- VICE: "al 00C000 .name", as ld65 -Ln writes it; VICE's own "al C:C000 .name" too.
@@ -127,8 +129,9 @@ LabelLine viceRead(std::string_view line, ReadContext&) {
 }
 
 bool viceWrite(std::string& out, const ExportEntry& entry, MesenConsole) {
-    appendFormatted(out, "al %06X .", static_cast<unsigned>(entry.address));
-    out.append(entry.name).push_back('\n');
+    out.append("al ");
+    appendHex(out, static_cast<std::uint32_t>(entry.address), 6);
+    out.append(" .").append(entry.name).push_back('\n');
     return true;
 }
 
@@ -180,9 +183,11 @@ LabelLine wlaRead(std::string_view line, ReadContext& context) {
 }
 
 bool wlaWrite(std::string& out, const ExportEntry& entry, MesenConsole) {
-    const auto address = static_cast<unsigned>(entry.address);
-    appendFormatted(out, "%02X:%04X ", address >> 16, address & 0xFFFF);
-    out.append(entry.name).push_back('\n');
+    const auto address = static_cast<std::uint32_t>(entry.address);
+    appendHex(out, address >> 16, 2);
+    out.push_back(':');
+    appendHex(out, address & 0xFFFF, 4);
+    out.append(" ").append(entry.name).push_back('\n');
     return true;
 }
 
@@ -344,9 +349,9 @@ bool mesenWrite(std::string& out, const ExportEntry& entry, MesenConsole console
     if (entry.romOffset < 0) {
         target = mesenTargetOf(entry.address, console);
     }
-    out.append(target.type);
-    appendFormatted(out, ":%04llX:", static_cast<unsigned long long>(target.offset));
-    out.append(entry.name).push_back('\n');
+    out.append(target.type).push_back(':');
+    appendHexAtLeast(out, static_cast<std::uint64_t>(target.offset), 4);
+    out.append(":").append(entry.name).push_back('\n');
     return true;
 }
 
@@ -403,8 +408,9 @@ bool fceuxWrite(std::string& out, const ExportEntry& entry, MesenConsole) {
     if (entry.address > 0xFFFF) {
         return false;
     }
-    appendFormatted(out, "$%04X#", static_cast<unsigned>(entry.address));
-    out.append(entry.name).append("#\n");
+    out.push_back('$');
+    appendHex(out, static_cast<std::uint32_t>(entry.address), 4);
+    out.append("#").append(entry.name).append("#\n");
     return true;
 }
 
@@ -444,11 +450,13 @@ const LabelFormatRow* labelFormatForName(std::string_view fileName) {
 std::optional<LabelFormat> recognizeLabelFile(std::string_view text, std::string_view fileName) {
     constexpr std::size_t formatCount = std::size(formatRows);
     std::array<long, formatCount> votes{};
-    forEachLine(text, [&votes](int, std::string_view line) {
+    // The start of a file shows its format; reading all of a large one again would double the work.
+    constexpr int linesLookedAt = 1024;
+    forEachLine(text, [&votes](int number, std::string_view line) {
         for (std::size_t i = 0; i < formatCount; ++i) {
             votes[i] += formatRows[i].recognizes(line) ? 1 : 0;
         }
-        return true;
+        return number < linesLookedAt;
     });
     const LabelFormatRow* hint = labelFormatForName(fileName);
     std::size_t best = 0;

@@ -62,8 +62,8 @@ const LabelFormatRow& labelFormat(LabelFormat format);
 // The row whose extension the file name ends in (".LBL", case ignored), or nullptr.
 const LabelFormatRow* labelFormatForName(std::string_view fileName);
 
-// The format most lines of the text belong to (the extension decides a tie); nullopt when
-// no line belongs to any.
+// The format most of the first lines of the text belong to (the extension decides a tie);
+// nullopt when none of them belongs to any.
 std::optional<LabelFormat> recognizeLabelFile(std::string_view text, std::string_view fileName);
 
 // Calls `each(lineNumber, line)` for every line of the text, LF or CRLF, without its end;

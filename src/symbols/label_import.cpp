@@ -1,6 +1,7 @@
 #include "symbols/label_import.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "shell/arguments.hpp"
 #include "symbols/label_names.hpp"
@@ -31,23 +32,23 @@ std::string shownName(std::string_view raw) {
 
 }  // namespace
 
-ImportPlanner::ImportPlanner(const SymbolTable& symbols)
-    : symbols_(symbols), room_(std::max(0, lastSymbolSlot + 1 - symbols.nextFreeSlot())) {}
-
-void ImportPlanner::note(int line, std::string text) {
+template <class MakeText>
+void ImportPlanner::note(int line, MakeText&& makeText) {
     ++plan_.problemCount;
     if (plan_.problems.size() < namedProblems) {
+        std::string text = makeText();
         plan_.problems.push_back(line > 0 ? "Line " + std::to_string(line) + ": " + text : std::move(text));
     }
 }
 
-void ImportPlanner::skip(int line, std::string_view reason) {
+template <class MakeText>
+void ImportPlanner::skipWith(int line, MakeText&& makeText) {
     ++plan_.skipped;
-    note(line, std::string(reason));
+    note(line, std::forward<MakeText>(makeText));
 }
 
-bool ImportPlanner::nameTaken(const std::string& name) const {
-    return names_.contains(name) || symbols_.findSlotByName(name) >= 0;
+void ImportPlanner::skip(int line, std::string_view reason) {
+    skipWith(line, [reason] { return std::string(reason); });
 }
 
 void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawName) {
@@ -61,15 +62,12 @@ void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawNa
         skip(line, "no name");
         return;
     }
-    const int existing = symbols_.findSlotByAddress(at);
-    if (existing >= 0) {
-        skip(line, "address " + hexText(static_cast<std::uint32_t>(at), 6) + " already has label " +
-                       std::string(symbols_.record(existing).trimmedName()));
-        return;
-    }
-    if (const auto earlier = addresses_.find(at); earlier != addresses_.end()) {
-        skip(line, "address " + hexText(static_cast<std::uint32_t>(at), 6) + " already has label " +
-                       plan_.labels[earlier->second].name);
+    SymbolTable& table = plan_.table;
+    if (const int existing = table.findSlotByAddress(at); existing >= 0) {
+        skipWith(line, [&] {
+            return "address " + hexText(static_cast<std::uint32_t>(at), 6) + " already has label " +
+                   std::string(table.record(existing).trimmedName());
+        });
         return;
     }
     if (nameTaken(cleaned.name)) {
@@ -78,33 +76,31 @@ void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawNa
             ++next;
         }
         if (next > lastNameVariant) {
-            skip(line, "no free variant of the name " + cleaned.name);
+            skipWith(line, [&] { return "no free variant of the name " + cleaned.name; });
             return;
         }
         cleaned.name = numberedName(cleaned.name, next++);
         cleaned.changed = true;
     }
-    if (static_cast<long>(plan_.labels.size()) >= room_) {
+    if (table.labelsFull()) {
         ++plan_.notAdded;
         return;
     }
-    addresses_.emplace(at, plan_.labels.size());
-    names_.insert(cleaned.name);
+    if (!enterSymbol(table, at, cleaned.name, "L", 1)) {
+        skip(line, "not accepted by the table");  // the checks above leave nothing it refuses
+        return;
+    }
     if (cleaned.changed) {
         ++plan_.renamed;
-        note(line, shownName(rawName) + " renamed " + cleaned.name);
+        note(line, [&] { return shownName(rawName) + " renamed " + cleaned.name; });
     }
-    plan_.labels.push_back({at, std::move(cleaned.name)});
 }
 
 FilePlan planLabelFile(const ProgramState& state, std::string_view text, std::string_view fileName) {
-    FilePlan result;
     const std::optional<LabelFormat> format = recognizeLabelFile(text, fileName);
     if (!format) {
-        result.status = PlanStatus::notALabelFile;
-        return result;
+        return {.status = PlanStatus::notALabelFile, .format = LabelFormat::vice, .plan = {}};
     }
-    result.format = *format;
     const LabelFormatRow& row = labelFormat(*format);
     const std::int64_t imageBytes =
         state.image.fileOpen() ? std::max<std::int64_t>(0, state.image.fileLength() - state.image.headerLength) : -1;
@@ -138,15 +134,14 @@ FilePlan planLabelFile(const ProgramState& state, std::string_view text, std::st
         }
         return true;
     });
-    result.status = finished ? PlanStatus::ready : PlanStatus::interrupted;
-    result.plan = planner.plan();
-    return result;
+    return {.status = finished ? PlanStatus::ready : PlanStatus::interrupted, .format = *format,
+            .plan = planner.takePlan()};
 }
 
-void confirmAndAdd(ProgramState& state, std::string_view title, const ImportPlan& plan) {
+void confirmAndAdd(ProgramState& state, std::string_view title, ImportPlan plan) {
     Console& console = state.console;
-    std::string preview = std::string(title) + ": " + std::to_string(plan.labels.size()) + " labels to add, " +
-                          countsText(plan);
+    const long added = plan.added();
+    std::string preview = std::string(title) + ": " + std::to_string(added) + " labels to add, " + countsText(plan);
     if (plan.notAdded > 0) {
         preview += "; " + std::to_string(plan.notAdded) + " more do not fit in the table";
     }
@@ -158,13 +153,13 @@ void confirmAndAdd(ProgramState& state, std::string_view title, const ImportPlan
         console.printLine("  and " + std::to_string(plan.problemCount - static_cast<long>(plan.problems.size())) +
                           " more");
     }
-    if (!plan.labels.empty() && !confirmAdd(state)) {
-        return;
+    if (added > 0) {
+        if (!confirmAdd(state)) {
+            return;
+        }
+        state.symbols = std::move(plan.table);
     }
-    for (const PlannedLabel& label : plan.labels) {
-        defineSymbol(state, label.address, label.name, "L", 1);
-    }
-    console.printLine(std::to_string(plan.labels.size()) + " labels imported, " + countsText(plan));
+    console.printLine(std::to_string(added) + " labels imported, " + countsText(plan));
     if (plan.notAdded > 0) {
         console.printLine(std::to_string(plan.notAdded) + " labels not added: the table holds " +
                           std::to_string(labelCapacity) + " labels and constants.");

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "shell/program_state.hpp"
@@ -14,27 +14,29 @@
 
 namespace kova {
 
-struct PlannedLabel {
-    std::int32_t address;
-    std::string name;
-};
-
 struct ImportPlan {
-    std::vector<PlannedLabel> labels;  // in the order offered, each address and name once
+    ImportPlan() = default;
+    explicit ImportPlan(const SymbolTable& symbols) : table(symbols), firstNewSlot(symbols.nextFreeSlot()) {}
+
+    SymbolTable table;  // the symbol table as the import would leave it
+    int firstNewSlot = firstLabelSlot;
     long skipped = 0;
     long renamed = 0;
     long notAdded = 0;  // labels that would pass the table's capacity
     std::vector<std::string> problems;  // the first few, one line each
     long problemCount = 0;
+
+    long added() const { return table.nextFreeSlot() - firstNewSlot; }
 };
 
 inline constexpr std::size_t namedProblems = 5;
 
-// Decides label by label what an import adds. A record already in the table, or an earlier
-// label of the same import, keeps its address; a name already taken gets a numbered variant.
+// Decides label by label what an import adds, entering each in a copy of the table, whose
+// indexes find both the records already there and the earlier labels of the import. A record
+// at the address keeps it; a name already taken gets a numbered variant.
 class ImportPlanner {
 public:
-    explicit ImportPlanner(const SymbolTable& symbols);
+    explicit ImportPlanner(const SymbolTable& symbols) : plan_(symbols) {}
 
     // A label at a shown address; line 0 when it comes from no file.
     void offer(int line, std::int64_t address, std::string_view rawName);
@@ -44,16 +46,17 @@ public:
     void skipQuietly() { ++plan_.skipped; }
 
     const ImportPlan& plan() const { return plan_; }
+    ImportPlan takePlan() { return std::move(plan_); }
 
 private:
-    void note(int line, std::string text);
-    bool nameTaken(const std::string& name) const;
+    // Counts a problem; builds its line only while there are few enough to name.
+    template <class MakeText>
+    void note(int line, MakeText&& makeText);
+    template <class MakeText>
+    void skipWith(int line, MakeText&& makeText);
+    bool nameTaken(const std::string& name) const { return plan_.table.findSlotByName(name) >= 0; }
 
-    const SymbolTable& symbols_;
     ImportPlan plan_;
-    long room_;
-    std::unordered_map<std::int32_t, std::size_t> addresses_;  // to the label in plan_.labels
-    std::unordered_set<std::string> names_;
     std::unordered_map<std::string, int> nextNumber_;  // per taken name, the next variant to try
 };
 
@@ -70,8 +73,9 @@ struct FilePlan {
 FilePlan planLabelFile(const ProgramState& state, std::string_view text, std::string_view fileName);
 
 // Prints "`title`: N labels to add, M skipped, K renamed" and the first problems, asks the
-// add question when there is anything to add, adds on A and prints the summary line.
-void confirmAndAdd(ProgramState& state, std::string_view title, const ImportPlan& plan);
+// add question when there is anything to add, takes the planned table on A and prints the
+// summary line.
+void confirmAndAdd(ProgramState& state, std::string_view title, ImportPlan plan);
 
 struct ExportText {
     std::string text;

@@ -56,12 +56,10 @@ bool clearWayForNewSymbol(ProgramState& state, int slotByName, int slotByAddress
     return true;
 }
 
-void defineSymbol(ProgramState& state, std::int32_t address, std::string_view name, std::string_view type,
-                  std::int16_t count) {
-    SymbolTable& symbols = state.symbols;
+bool enterSymbol(SymbolTable& symbols, std::int32_t address, std::string_view name, std::string_view type,
+                 std::int16_t count) {
     if (symbols.labelsFull()) {
-        state.console.printLine("Error - " + std::to_string(labelCapacity) + " labels and constants already defined.");
-        return;
+        return false;
     }
     const int slot = symbols.nextFreeSlot();
     SymbolRecord& entry = symbols.record(slot);
@@ -71,10 +69,21 @@ void defineSymbol(ProgramState& state, std::int32_t address, std::string_view na
     entry.setType(type);
     if (!symbols.insertSymbol(slot)) {
         entry = SymbolRecord{};  // a refused record leaves its slot empty
-        state.console.printLine("Error - Either this address or label is already defined.");
-        return;
+        return false;
     }
     symbols.commitNextFreeSlot();
+    return true;
+}
+
+void defineSymbol(ProgramState& state, std::int32_t address, std::string_view name, std::string_view type,
+                  std::int16_t count) {
+    if (state.symbols.labelsFull()) {
+        state.console.printLine("Error - " + std::to_string(labelCapacity) + " labels and constants already defined.");
+        return;
+    }
+    if (!enterSymbol(state.symbols, address, name, type, count)) {
+        state.console.printLine("Error - Either this address or label is already defined.");
+    }
 }
 
 }  // namespace kova

@@ -22,6 +22,11 @@ bool confirmAdd(ProgramState& state);
 // deletes it on R. True when the way is clear (nothing found, or deleted).
 bool clearWayForNewSymbol(ProgramState& state, int slotByName, int slotByAddress);
 
+// Fills the table's next free slot and enters it; false, with the slot left empty, when the
+// table is full or refuses the address or name.
+bool enterSymbol(SymbolTable& symbols, std::int32_t address, std::string_view name, std::string_view type,
+                 std::int16_t count);
+
 // Fills the next free slot and enters it; prints the refusal or the capacity error.
 void defineSymbol(ProgramState& state, std::int32_t address, std::string_view name, std::string_view type,
                   std::int16_t count);

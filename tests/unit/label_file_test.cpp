@@ -170,10 +170,12 @@ TEST(ImportPlan, RecordsInTheTableWinAndNamesStayUnique) {
     const std::vector<std::pair<std::int32_t, std::string>> expected = {
         {0x8100, "LOOP_2"}, {0x8200, "LOOP_3"}, {0x8300, "___"}, {0x8500, "INIT"}};
     std::vector<std::pair<std::int32_t, std::string>> planned;
-    for (const PlannedLabel& label : plan.labels) {
-        planned.emplace_back(label.address, label.name);
+    for (int slot = plan.firstNewSlot; slot < plan.table.nextFreeSlot(); ++slot) {
+        planned.emplace_back(plan.table.record(slot).address, plan.table.record(slot).trimmedName());
     }
     EXPECT_EQ(planned, expected);
+    EXPECT_EQ(table.nextFreeSlot(), firstLabelSlot + 2);  // the plan works on its own copy
+    EXPECT_EQ(symbolInvariantFault(plan.table), "");
     EXPECT_EQ(plan.skipped, 4);
     EXPECT_EQ(plan.renamed, 3);
     EXPECT_EQ(plan.problemCount, 7);
@@ -198,23 +200,19 @@ TEST(ImportPlan, ProblemLinesShowNoControlBytesOfTheFile) {
 }
 
 TEST(ImportPlan, AddsWhatFitsAndCountsTheRest) {
-    SymbolTable table;
-    for (int i = 0; i < labelCapacity - 2; ++i) {
-        ASSERT_TRUE(addSymbol(table, i, numbered("T", i)));
-    }
-    ImportPlanner planner(table);
-    for (int i = 0; i < 5; ++i) {
-        planner.offer(i + 1, 0x100000 + i, numbered("NEW", i));
-    }
-    EXPECT_EQ(planner.plan().labels.size(), 2u);
-    EXPECT_EQ(planner.plan().notAdded, 3);
-
     CaptureConsole console("A");
     ProgramState state(kovaProfile(), console);
     for (int i = 0; i < labelCapacity - 2; ++i) {
         ASSERT_TRUE(addSymbol(state.symbols, i, numbered("T", i)));
     }
-    confirmAndAdd(state, "X", planner.plan());
+    ImportPlanner planner(state.symbols);
+    for (int i = 0; i < 5; ++i) {
+        planner.offer(i + 1, 0x100000 + i, numbered("NEW", i));
+    }
+    EXPECT_EQ(planner.plan().added(), 2);
+    EXPECT_EQ(planner.plan().notAdded, 3);
+
+    confirmAndAdd(state, "X", planner.takePlan());
     EXPECT_EQ(console.output(), "X: 2 labels to add, 0 skipped, 0 renamed; 3 more do not fit in the table\n"
                                 "Press 'A' to add, any other key to cancel: A\n"
                                 "2 labels imported, 0 skipped, 0 renamed\n"
@@ -229,7 +227,7 @@ TEST(ImportPlan, AnyKeyButACancelsAndEndOfInputToo) {
         ProgramState state(kovaProfile(), console);
         ImportPlanner planner(state.symbols);
         planner.offer(1, 0x8000, "reset");
-        confirmAndAdd(state, "X", planner.plan());
+        confirmAndAdd(state, "X", planner.takePlan());
         EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot) << keys;
     }
 }
@@ -300,10 +298,11 @@ TEST_F(RoundTrip, ExportThenImportGivesTheSameLabels) {
 
             CaptureConsole answers("A");
             auto target = stateFor(setup, answers);
-            const FilePlan plan = planLabelFile(*target, exported.text, "X." + std::string(format.extension));
+            FilePlan plan = planLabelFile(*target, exported.text, "X." + std::string(format.extension));
             ASSERT_EQ(plan.status, PlanStatus::ready);
             EXPECT_EQ(plan.format, format.format);
-            confirmAndAdd(*target, "X", plan.plan);
+            const long renamed = plan.plan.renamed;
+            confirmAndAdd(*target, "X", std::move(plan.plan));
             std::map<std::int32_t, std::string> imported;
             for (int slot = firstLabelSlot; slot < target->symbols.nextFreeSlot(); ++slot) {
                 const SymbolRecord& entry = target->symbols.record(slot);
@@ -311,7 +310,7 @@ TEST_F(RoundTrip, ExportThenImportGivesTheSameLabels) {
             }
             EXPECT_EQ(imported, expected) << setup.name << " " << format.description;
             EXPECT_EQ(exported.written, static_cast<long>(expected.size()));
-            EXPECT_EQ(plan.plan.renamed, 0);
+            EXPECT_EQ(renamed, 0);
             EXPECT_EQ(symbolInvariantFault(target->symbols), "");
         }
     }
