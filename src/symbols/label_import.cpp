@@ -187,9 +187,12 @@ ExportText labelFileText(const ProgramState& state, LabelFormat format) {
         const SymbolRecord& entry = symbols.record(slot);
         const std::int32_t absolute = state.toAbsolute(entry.address);
         const bool inImage = absolute >= origin && absolute - origin < imageBytes && state.toShown(absolute) == entry.address;
-        const ExportEntry exported{entry.address, inImage ? absolute - origin : -1, entry.trimmedName()};
+        // A name from LAB may hold ":", "#", ";" and the like, which would break the line.
+        const CleanedName name = cleanLabelName(entry.trimmedName());
+        const ExportEntry exported{entry.address, inImage ? absolute - origin : -1, name.name};
         if (row.write(out.text, exported, console)) {
             ++out.written;
+            out.renamed += name.changed ? 1 : 0;
         } else {
             ++out.leftOut;
         }

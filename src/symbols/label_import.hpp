@@ -81,6 +81,7 @@ struct ExportText {
     std::string text;
     long written = 0;
     long leftOut = 0;  // addresses the format cannot hold
+    long renamed = 0;  // names written as IMPORT would read them: other characters as "_"
 };
 
 // The table's labels and data constants, by address, as a file of the format.

@@ -133,6 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
                                {"OUT.MLB", "NesInternalRam:0010:PTR\nNesRegister:2000:PPUCTRL\nNesPrgRom:0000:RESET\n"
                                            "NesPrgRom:0010:TABLE\nNesRegister:12345:FAR\n"},
                                {"OUT.NL", "$0010#PTR#\n$2000#PPUCTRL#\n$8000#RESET#\n$8010#TABLE#\n"}}},
+        Case{.name = "NamesWithCharactersTheFormatsCannotHold",
+             .input = "LAB 8000 A:B\nLAB 8001 X#Y\nLAB 8002 OK\nEXPORT OUT.NL\n",
+             .expectedOutput = kova + "****3 labels written to OUT.NL; 2 names written with _ in place of characters "
+                                      "the format cannot hold\n*",
+             .expectedFiles = {{"OUT.NL", "$8000#A_B#\n$8001#X_Y#\n$8002#OK#\n"}}},
         Case{.name = "AReplacedFileOnlyWhenWritten",
              .files = {{"GAME.NES", game}, {"OLD.LBL", "old\n"}},
              .input = "EXPORT OLD.LBL\nLAB 8000 RESET\nEXPORT OLD.TXT\nEXPORT OLD.MLB\nEXPORT NODIR/OUT.LBL\n"
