@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <sstream>
 
 #include "e2e_harness.hpp"
 
@@ -271,6 +273,46 @@ TEST(LabelFileFromLd65, ImportedNamesShowInTheListing) {
     EXPECT_NE(run.output.find("A\n33 labels imported, 0 skipped, 0 renamed\n**" + listing),
               std::string::npos)
         << run.output;
+}
+
+// A C program built for the NES by cl65: ld65 names many places twice (the runtime's labels
+// and the linker's segment symbols), so every address takes its first name and the rest are
+// counted as skipped.
+TEST(LabelFileFromLd65, ACProgramsLabelsByAddress) {
+    if (std::system("command -v cl65 >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "cc65 is not installed; the check against ld65's label file is skipped";
+    }
+    Workspace workspace;
+    workspace.write("main.c", "unsigned char counter;\nvoid tick(void) { ++counter; }\n"
+                              "int main(void) { for (;;) { tick(); } return 0; }\n");
+    const std::string build = "cd '" + workspace.path().string() +
+                              "' && cl65 -t nes -O -o GAME.NES -Ln GAME.LBL main.c >/dev/null 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+
+    // The oracle: ld65's own lines, first name per address.
+    std::istringstream file(workspace.read("GAME.LBL"));
+    std::map<long long, std::string> firstNames;
+    long lines = 0;
+    for (std::string line; std::getline(file, line); ++lines) {
+        ASSERT_EQ(line.substr(0, 3), "al ") << line;
+        firstNames.try_emplace(std::stoll(line.substr(3, 6), nullptr, 16), line.substr(11));
+    }
+    long long mainAddress = -1;
+    for (const auto& [address, name] : firstNames) {
+        mainAddress = name == "_main" ? address : mainAddress;
+    }
+    ASSERT_GE(mainAddress, 0x8000) << "_main is named first at its address";
+
+    const RunResult run = workspace.run(Program::kova, {},
+                                        "CPU 6502\nHEDR 10\nORG 8000\nLOAD GAME.NES\nIMPORT GAME.LBL\nA\n" +
+                                            hex6(mainAddress) + "L\n");
+    const std::string summary = std::to_string(firstNames.size()) + " labels imported, " +
+                                std::to_string(lines - static_cast<long>(firstNames.size())) + " skipped, ";
+    EXPECT_NE(run.output.find("A\n" + summary), std::string::npos) << run.output;
+    const std::string mainLine = "**" + hex6(mainAddress) + " ";
+    const std::size_t at = run.output.find(mainLine);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.substr(at + 2 + 19, 11), "_MAIN      ") << run.output;
 }
 
 }  // namespace
