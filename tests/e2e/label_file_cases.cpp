@@ -23,12 +23,6 @@ const std::string game = std::string("NES\x1A", 4) + std::string(12, '\0') +
 const std::string setup = "CPU 6502\nHEDR 10\nORG 8000\nLOAD GAME.NES\nLAB 008000 RESET\n";
 const std::string afterSetup = kova + "******";
 
-std::string shownLabel(std::string_view location, std::string_view name) {
-    std::string field(name);
-    field.resize(10, ' ');
-    return " Location: $" + std::string(location) + "\n     Name: " + field + "\n";
-}
-
 class LabelFileCase : public ::testing::TestWithParam<Case> {};
 TEST_P(LabelFileCase, Runs) { checkCase(GetParam()); }
 
@@ -48,8 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       "  Line 5: ThisNameIsTooLongToo renamed THISNAME_2",
                                       "  Line 6: address past FFFFFF", "  and 2 more"}) +
                                question + "A\n4 labels imported, 5 skipped, 3 renamed\n**" +
-                               shownLabel("8010", "SUB") + "*" + shownLabel("11", "THISNAME_2") + "*" +
-                               shownLabel("2000", "RESET_2") + "*" + shownLabel("8000", "RESET") + "*"},
+                               labLines("8010", "SUB") + "*" + labLines("11", "THISNAME_2") + "*" +
+                               labLines("2000", "RESET_2") + "*" + labLines("8000", "RESET") + "*"},
         Case{.name = "WlaDxOnlyFromTheLabelsSection",
              .files = {{"GAME.NES", game},
                        {"GAME.SYM", "; wla symbolic information file\r\n[information]\r\nversion 1\r\n[labels]\r\n"
@@ -60,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                                lines({"  Line 6: address 008010 already has label SUB",
                                       "  Line 8: address past FFFFFF", "  Line 9: not a label"}) +
                                question + "A\n2 labels imported, 9 skipped, 0 renamed\n**" +
-                               shownLabel("7E0010", "RAMVAR") + "*Error - Label does not exist\n*"},
+                               labLines("7E0010", "RAMVAR") + "*Error - Label does not exist\n*"},
         Case{.name = "MesenRomOffsetsThroughHeaderAndOrigin",
              .files = {{"GAME.NES", game},
                        {"GAME.MLB", "NesPrgRom:0010:sub:the subroutine\nNesPrgRom:0100:beyond\n"
@@ -95,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "GAME.NES.0.NL (FCEUX name list): 2 labels to add, 4 skipped, 0 renamed\n" +
                                lines({"  Line 3: address 000300 already has label BUFFER", "  Line 5: not a label"}) +
                                question + "A\n2 labels imported, 4 skipped, 0 renamed\n**" +
-                               shownLabel("300", "BUFFER") + "*"},
+                               labLines("300", "BUFFER") + "*"},
         Case{.name = "AnyOtherKeyCancels",
              .files = {{"GAME.NES", game}, {"GAME.LBL", "al 008010 .sub\n"}},
              .input = setup + "IMPORT GAME.LBL\nN\nLAB SUB\n",
@@ -187,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = afterSetup + "**NES registers: 32 labels to add, 1 skipped, 1 renamed\n" +
                                lines({"  address 002002 already has label STATUS", "  OAMDMA renamed OAMDMA_2"}) +
                                question + "A\n32 labels imported, 1 skipped, 1 renamed\n**" +
-                               shownLabel("2002", "STATUS") + "*" + shownLabel("4014", "OAMDMA_2") + "*"},
+                               labLines("2002", "STATUS") + "*" + labLines("4014", "OAMDMA_2") + "*"},
         Case{.name = "UnknownMachine",
              .input = "PLATFORM AMIGA\nPLATFORM\n",
              .expectedOutput = kova + "*Error - PLATFORM takes SNES, NES, C64 or APPLE2\n"
