@@ -80,6 +80,22 @@ INSTANTIATE_TEST_SUITE_P(
                                    }
                                    return rest;
                                }() + "*"},
+        Case{.name = "MesenInTelvoThroughTheMapAfterACopierHeader",
+             .program = Program::telvo,
+             .files = {{"GAME.SFC", std::string(0x200, '\0') + std::string(0x10000, '\xEA')},
+                       {"GAME.MLB", "SnesPrgRom:0000:reset\nSnesPrgRom:8004:bank1\nSnesWorkRam:0010:lowram\n"
+                                    "SnesWorkRam:2000:hiram\nSnesSaveRam:8000:sram\nSnesRegister:2100:INIDISP\n"
+                                    "SnesSpcRam:0000:spc\nSnesPrgRom:10000:past\n"}},
+             .input = "HEDR 200\nLOAD GAME.SFC\nIMPORT GAME.MLB\nA\nLAB RESET\nLAB BANK1\nLAB LOWRAM\nLAB HIRAM\n"
+                      "LAB SRAM\nLAB INIDISP\n",
+             .expectedOutput = banner(Program::telvo) +
+                               "***GAME.MLB (Mesen label file): 6 labels to add, 2 skipped, 0 renamed\n" +
+                               lines({"  Line 7: memory type SnesSpcRam has no address here",
+                                      "  Line 8: ROM offset 10000 is outside the image"}) +
+                               question + "A\n6 labels imported, 2 skipped, 0 renamed\n**" +
+                               labLines("8000", "RESET") + "*" + labLines("18004", "BANK1") + "*" +
+                               labLines("10", "LOWRAM") + "*" + labLines("7E2000", "HIRAM") + "*" +
+                               labLines("710000", "SRAM") + "*" + labLines("2100", "INIDISP") + "*"},
         Case{.name = "FceuxNameListOfABank",
              .files = {{"GAME.NES", game},
                        {"GAME.NES.0.NL", "$8010#sub#the subroutine\r\n$0300/10#buffer#\r\n$0300#dupe#\r\n#comment\r\n"
