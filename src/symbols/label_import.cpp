@@ -70,7 +70,13 @@ void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawNa
         });
         return;
     }
-    if (nameTaken(cleaned.name)) {
+    if (table.labelsFull()) {
+        ++plan_.notAdded;
+        return;
+    }
+    // The address is free, so the table refuses the name only when it is taken; one probe
+    // of the name index in the usual case.
+    if (!enterSymbol(table, at, cleaned.name, "L", 1)) {
         int& next = nextNumber_.try_emplace(cleaned.name, 2).first->second;
         while (next <= lastNameVariant && nameTaken(numberedName(cleaned.name, next))) {
             ++next;
@@ -81,14 +87,10 @@ void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawNa
         }
         cleaned.name = numberedName(cleaned.name, next++);
         cleaned.changed = true;
-    }
-    if (table.labelsFull()) {
-        ++plan_.notAdded;
-        return;
-    }
-    if (!enterSymbol(table, at, cleaned.name, "L", 1)) {
-        skip(line, "not accepted by the table");  // the checks above leave nothing it refuses
-        return;
+        if (!enterSymbol(table, at, cleaned.name, "L", 1)) {
+            skip(line, "not accepted by the table");  // address and name are free: not seen
+            return;
+        }
     }
     if (cleaned.changed) {
         ++plan_.renamed;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 #include <set>
 
 #include "platform/capture_console.hpp"
+#include "shell/arguments.hpp"
 #include "symbol_fixture.hpp"
 #include "symbols/label_import.hpp"
 #include "symbols/label_names.hpp"
@@ -230,6 +232,23 @@ TEST(ImportPlan, AnyKeyButACancelsAndEndOfInputToo) {
         confirmAndAdd(state, "X", planner.takePlan());
         EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot) << keys;
     }
+}
+
+TEST(ImportPlan, CtrlCStopsALongFileAndLeavesTheTable) {
+    std::string text;
+    for (int i = 0; i < 10000; ++i) {
+        text += "al " + hexText(static_cast<std::uint32_t>(i), 6) + " .L" + std::to_string(i) + "\n";
+    }
+    CaptureConsole console;
+    ProgramState state(kovaProfile(), console);
+    volatile std::sig_atomic_t flag = 0;
+    state.interruptFlag = &flag;
+    EXPECT_EQ(planLabelFile(state, text, "X.LBL").plan.added(), labelCapacity);  // no flag: the whole file
+    flag = 1;
+    const FilePlan stopped = planLabelFile(state, text, "X.LBL");
+    EXPECT_EQ(stopped.status, PlanStatus::interrupted);
+    EXPECT_EQ(stopped.plan.added(), 4095);  // the lines before the first check
+    EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot);
 }
 
 // One program set-up for a round trip: the profile, the CPU, header and origin, image size.
