@@ -13,7 +13,9 @@ the two: the median of the per-round ratios, with their range.
 Cases (--only takes these names): start, lsym, script (10,000 commands), dasm816 (DASM and
 FOUT of the 4 MiB 65816 image against the bare formatter, bench/bare_formatter.cpp),
 dasm816sym (the same with its symbols), page816 (PAGE of that image, against its DASM),
-telvo816, dasm6502 (against da65), find (against cat and grep -c -F), grab (against cp).
+telvo816, dasm6502 (against da65), find (against cat and grep -c -F), grab (against cp),
+import (IMPORT of a Mesen file of 6016 labels against LSYM of as many records, and EXPORT of
+them as a Mesen file against SSYM).
 
 Every peer writes its real output to a file (grep's output to /dev/null would let it stop at
 the first match); only cat, whose output is the input file itself, writes to /dev/null, where
@@ -412,9 +414,30 @@ def main():
         for leftover in (grabbed, workdir / "CP.BIN"):
             leftover.unlink(missing_ok=True)
 
+    def import_export():
+        # A check run first: everything imported comes out again, one line per label.
+        (workdir / "CHKLAB.LBL").unlink(missing_ok=True)
+        bench.run(Peer("import-check", [kova], "LOAD IMG816.BIN\nIMPORT LABELS.MLB\nA\nEXPORT CHKLAB.LBL\nQ\n"))
+        exported = count_lines(workdir / "CHKLAB.LBL")
+        if exported != 6016:
+            notes.append(f"IMPORT then EXPORT of LABELS.MLB wrote {exported} labels, not 6016")
+        r = run_rounds([Peer("import", [kova], "LOAD IMG816.BIN\nIMPORT LABELS.MLB\nA\nQ\n"),
+                        Peer("import-lsym", [kova], "LOAD IMG816.BIN\nLSYM SYM6016\nQ\n")], rounds(31))
+        i = r["import"]
+        row("kova: IMPORT of a Mesen file, 6016 labels", i, f"{6016 / statistics.median(times(i)) / 1e6:.2f} M labels/s",
+            "LSYM of 6016 records", r["import-lsym"], "<= 3x LSYM", ratio_of(i, r["import-lsym"]) <= 3)
+        r = run_rounds([Peer("export", [kova], "LOAD IMG816.BIN\nLSYM SYM6016\nEXPORT OUT.MLB\nQ\n", fresh=["OUT.MLB"]),
+                        Peer("export-ssym", [kova], "LOAD IMG816.BIN\nLSYM SYM6016\nSSYM OUT6016\nQ\n",
+                             fresh=["OUT6016.DST"])], rounds(31))
+        e = r["export"]
+        row("kova: EXPORT of 6016 labels and constants as .MLB", e,
+            f"{6016 / statistics.median(times(e)) / 1e6:.2f} M labels/s", "SSYM", r["export-ssym"], "<= 2x SSYM",
+            ratio_of(e, r["export-ssym"]) <= 2)
+
     cases = [("start", start), ("lsym", lsym), ("script", script), ("dasm816", dasm816), ("dasm816sym", dasm816sym),
              ("page816", page816),
-             ("telvo816", telvo816), ("dasm6502", dasm6502), ("find", find), ("grab", grab)]
+             ("telvo816", telvo816), ("dasm6502", dasm6502), ("find", find), ("grab", grab),
+             ("import", import_export)]
     for name, case in cases:
         if only and name not in only:
             continue

@@ -8,16 +8,11 @@
 #include "symbols/symbol_table.hpp"
 
 namespace kova {
+namespace {
 
-bool confirmReplace(Console& console, const SymbolRecord& existing, bool foundByName) {
-    if (foundByName) {
-        console.printLine("This label is already defined as address " +
-                          hexText(static_cast<std::uint32_t>(existing.address), 6) + ".");
-    } else {
-        console.printLine("This address is already associated with label " + std::string(existing.trimmedName()) +
-                          ".");
-    }
-    console.print("Press 'R' to replace, any other key to cancel: ");
+// Prints the question, takes one key and echoes it; noKey at the end of input.
+int askForKey(Console& console, std::string_view question) {
+    console.print(question);
     console.setCursorVisible(true);
     const int key = console.readKey();
     if (key != noKey && key != '\n' && key != '\r') {
@@ -27,7 +22,26 @@ bool confirmReplace(Console& console, const SymbolRecord& existing, bool foundBy
     }
     console.printLine("");
     console.setCursorVisible(false);
+    return key;
+}
+
+}  // namespace
+
+bool confirmReplace(Console& console, const SymbolRecord& existing, bool foundByName) {
+    if (foundByName) {
+        console.printLine("This label is already defined as address " +
+                          hexText(static_cast<std::uint32_t>(existing.address), 6) + ".");
+    } else {
+        console.printLine("This address is already associated with label " + std::string(existing.trimmedName()) +
+                          ".");
+    }
+    const int key = askForKey(console, "Press 'R' to replace, any other key to cancel: ");
     return key == 'R' || key == 'r';
+}
+
+bool confirmAdd(Console& console) {
+    const int key = askForKey(console, "Press 'A' to add, any other key to cancel: ");
+    return key == 'A' || key == 'a';
 }
 
 bool clearWayForNewSymbol(Console& console, SymbolTable& symbols, int slotByName, int slotByAddress) {
@@ -42,11 +56,10 @@ bool clearWayForNewSymbol(Console& console, SymbolTable& symbols, int slotByName
     return true;
 }
 
-void defineSymbol(Console& console, SymbolTable& symbols, std::int32_t address, std::string_view name,
-                  std::string_view type, std::int16_t count) {
+bool enterSymbol(SymbolTable& symbols, std::int32_t address, std::string_view name, std::string_view type,
+                 std::int16_t count) {
     if (symbols.labelsFull()) {
-        console.printLine("Error - " + std::to_string(labelCapacity) + " labels and constants already defined.");
-        return;
+        return false;
     }
     const int slot = symbols.nextFreeSlot();
     SymbolRecord& entry = symbols.record(slot);
@@ -56,10 +69,21 @@ void defineSymbol(Console& console, SymbolTable& symbols, std::int32_t address, 
     entry.setType(type);
     if (!symbols.insertSymbol(slot)) {
         entry = SymbolRecord{};  // a refused record leaves its slot empty
-        console.printLine("Error - Either this address or label is already defined.");
-        return;
+        return false;
     }
     symbols.commitNextFreeSlot();
+    return true;
+}
+
+void defineSymbol(Console& console, SymbolTable& symbols, std::int32_t address, std::string_view name,
+                  std::string_view type, std::int16_t count) {
+    if (symbols.labelsFull()) {
+        console.printLine("Error - " + std::to_string(labelCapacity) + " labels and constants already defined.");
+        return;
+    }
+    if (!enterSymbol(symbols, address, name, type, count)) {
+        console.printLine("Error - Either this address or label is already defined.");
+    }
 }
 
 }  // namespace kova
