@@ -4,6 +4,7 @@
 #include "disasm/listing.hpp"
 #include "disasm/operand_format.hpp"
 #include "shell/program_state.hpp"
+#include "symbols/label_import.hpp"
 #include "tools/tool_context.hpp"
 
 namespace kova {
@@ -40,6 +41,12 @@ private:
 inline ToolContext toolContext(ProgramState& state) {
     return {state.console, state.image, state.symbols, state.profile.absoluteToSfx, state.interruptFlag,
             state.printerPath};
+}
+
+// IMPORT's, EXPORT's and PLATFORM's view of the state; valid while the state lives.
+inline LabelContext labelContext(ProgramState& state) {
+    return {state.console,         state.image,           state.symbols, state.profile.absoluteToSfx,
+            state.profile.sfxToAbsolute, state.is65816(), state.interruptFlag};
 }
 
 }  // namespace kova
