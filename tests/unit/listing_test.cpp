@@ -249,7 +249,8 @@ TEST_F(ListingTest, LinesArePlainOnlyWhileEveryNameIs) {
     const auto walkAll = [&] {
         PlainSink sink;
         state.image.currentAddress = 0;
-        ListingWalk walk(ProgramListingContext(state).context());
+        const ProgramListingContext program(state);
+        ListingWalk walk(program.context());
         while (state.image.currentAddress < 6) {
             walk.item(sink);
         }
