@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "disasm/opcode_table.hpp"
+#include "disasm/operand_format.hpp"
 #include "profiles/build_profile.hpp"
 
 namespace {
@@ -61,16 +62,6 @@ private:
     std::size_t size_ = 0;
     std::array<char, bufferSize> buffer_;
 };
-
-constexpr std::array<char, 512> hexPairs = [] {
-    constexpr std::string_view digits = "0123456789ABCDEF";
-    std::array<char, 512> table{};
-    for (std::size_t i = 0; i < 256; ++i) {
-        table[2 * i] = digits[i >> 4];
-        table[2 * i + 1] = digits[i & 0xF];
-    }
-    return table;
-}();
 
 enum class OperandKind : std::uint8_t { none, value, branch8, branch16, blockMove };
 
@@ -175,7 +166,7 @@ std::vector<std::array<Template, 256>> makeTemplates() {
 void putHex(char* out, std::uint32_t value, int digits) {
     // Pairs from the right; an odd count never happens here.
     for (int i = digits - 2; i >= 0; i -= 2) {
-        std::memcpy(out + i, hexPairs.data() + 2 * (value & 0xFF), 2);
+        std::memcpy(out + i, kova::hexDigitPairs.data() + 2 * (value & 0xFF), 2);
         value >>= 8;
     }
 }
@@ -240,7 +231,7 @@ int main(int argc, char** argv) {
             std::memset(p, ' ', headWidth);
             putHex(p, static_cast<std::uint32_t>(at), 6);
             for (std::size_t i = 0; i < t.length; ++i) {
-                std::memcpy(p + 7 + 3 * i, hexPairs.data() + 2 * b[i], 2);
+                std::memcpy(p + 7 + 3 * i, kova::hexDigitPairs.data() + 2 * b[i], 2);
             }
             p += headWidth;
         }
@@ -278,9 +269,9 @@ int main(int argc, char** argv) {
                 break;
             }
             case OperandKind::blockMove:
-                std::memcpy(p, hexPairs.data() + 2 * b[1], 2);
+                std::memcpy(p, kova::hexDigitPairs.data() + 2 * b[1], 2);
                 p[2] = ',';
-                std::memcpy(p + 3, hexPairs.data() + 2 * b[2], 2);
+                std::memcpy(p + 3, kova::hexDigitPairs.data() + 2 * b[2], 2);
                 p += 5;
                 break;
         }

@@ -20,17 +20,6 @@ namespace {
 constexpr int screenBudget = 22;
 constexpr std::string_view blankName = "          ";
 
-// "000102...FF": the two upper-case digits of each byte value.
-constexpr std::array<char, 512> hexPairs = [] {
-    constexpr std::string_view digits = "0123456789ABCDEF";
-    std::array<char, 512> table{};
-    for (std::size_t i = 0; i < 256; ++i) {
-        table[2 * i] = digits[i >> 4];
-        table[2 * i + 1] = digits[i & 0xF];
-    }
-    return table;
-}();
-
 // Bytes of one data constant line, at most.
 constexpr int longestDataLine = [] {
     int longest = 0;
@@ -110,12 +99,12 @@ void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& li
     const auto address = static_cast<std::uint32_t>(line.shownAddress);
     for (std::size_t i = 0; i < 3; ++i) {
         const auto pair = static_cast<std::size_t>((address >> (16 - 8 * i)) & 0xFF) * 2;
-        std::memcpy(head.data() + 2 * i, hexPairs.data() + pair, 2);
+        std::memcpy(head.data() + 2 * i, hexDigitPairs.data() + pair, 2);
     }
     // Four bytes fill columns 8-19 ("hh " each); the field has room for no more.
     const std::size_t shown = std::min<std::size_t>(line.bytes.size(), 4);
     for (std::size_t i = 0; i < shown; ++i) {
-        std::memcpy(head.data() + 7 + 3 * i, hexPairs.data() + 2u * line.bytes[i], 2);
+        std::memcpy(head.data() + 7 + 3 * i, hexDigitPairs.data() + 2u * line.bytes[i], 2);
     }
 }
 

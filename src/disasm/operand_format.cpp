@@ -56,21 +56,10 @@ constexpr DigitRule digitRules[addressModeCount] = {
 
 std::size_t modeIndex(AddressMode mode) { return static_cast<std::size_t>(mode); }
 
-// "000102...FF": the two upper-case digits of each byte value.
-constexpr std::array<char, 512> hexPairs = [] {
-    constexpr std::string_view digits = "0123456789ABCDEF";
-    std::array<char, 512> table{};
-    for (std::size_t i = 0; i < 256; ++i) {
-        table[2 * i] = digits[i >> 4];
-        table[2 * i + 1] = digits[i & 0xF];
-    }
-    return table;
-}();
-
 // Writes an even number of digits (2, 4 or 6) of the value, a pair at a time.
 std::size_t putHexPairs(char* out, std::uint32_t value, int digits) {
     for (int i = digits - 2; i >= 0; i -= 2) {
-        std::memcpy(out + i, hexPairs.data() + 2 * (value & 0xFF), 2);
+        std::memcpy(out + i, hexDigitPairs.data() + 2 * (value & 0xFF), 2);
         value >>= 8;
     }
     return static_cast<std::size_t>(digits);

@@ -1,5 +1,6 @@
 #pragma once
 // Printing a decoded instruction in assembler syntax: "LDA #$00", "JSR INIT", "MVN 01,7E".
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -29,6 +30,18 @@ protected:
 private:
     bool correctsNegativeBranch_;
 };
+
+// "000102...FF": the two upper-case digits of each byte value, for whoever writes hex a pair
+// at a time (the printer, the listing's address and byte columns).
+inline constexpr std::array<char, 512> hexDigitPairs = [] {
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::array<char, 512> table{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        table[2 * i] = digits[i >> 4];
+        table[2 * i + 1] = digits[i & 0xF];
+    }
+    return table;
+}();
 
 // Longest text: mnemonic, blank, "(", a 10-character name, ",S),Y". The buffer has room
 // beyond it for the printer's whole-word copies.
