@@ -177,17 +177,20 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     readBytes(start, bytes);
     const InstructionPlace place{static_cast<std::int32_t>(start), static_cast<std::uint8_t>(bankOf(shown))};
     DecodedInstruction& decoded = decoded_;
-    decodeInstructionInto(decoded, bytes, context_.cpu, context_.widths, place);
+    std::size_t textLength = 0;
+    if (sink.needsInstructionText()) {
+        textLength = decodeAndPrintInstruction(decoded, instructionText_, bytes, context_.cpu, context_.widths, place,
+                                               context_.operands);
+    } else {
+        decodeInstructionInto(decoded, bytes, context_.cpu, context_.widths, place);
+    }
     context_.widths = decoded.widthsAfter;
     const std::int64_t next = start + decoded.length;
     ListingLine& line = instructionLine_;  // the fields no instruction line changes are set once
     line.shownAddress = shown;
     line.bytes = std::span<const std::uint8_t>(bytes.data(), decoded.length);
     line.record = record;
-    line.text = sink.needsInstructionText()
-                    ? std::string_view(instructionText_.data(),
-                                       printInstruction(instructionText_, decoded, context_.operands))
-                    : std::string_view();
+    line.text = std::string_view(instructionText_.data(), textLength);
     line.absoluteAddress = start;
     line.length = decoded.length;
     sink.line(line);

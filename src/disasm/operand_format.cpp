@@ -67,14 +67,26 @@ std::size_t putHexPairs(char* out, std::uint32_t value, int digits) {
 
 enum class OperandForm : std::uint8_t { none, value, address, blockMove };
 
+// How the fused decoder finds an operand's place and digits.
+enum class FusedOperand : std::uint8_t { none, value, address, branch8, branch16, blockMove };
+
 // An opcode's fixed text, laid out once so that printing copies it whole: the mnemonic, its
-// blank and the mode's opening before the operand, the mode's closing after it.
+// blank and the mode's opening before the operand, the mode's closing after it; and what the
+// fused decoder needs of its descriptor, next to it.
 struct PrintLayout {
     std::array<char, 8> head{};
     std::array<char, 8> tail{};
     std::uint8_t headLength = 0;
     std::uint8_t tailLength = 0;
     OperandForm form = OperandForm::none;
+    FusedOperand fused = FusedOperand::none;
+    AddressMode mode = AddressMode::implied;
+    std::uint8_t baseLength = 1;
+    ImmediateSize immediate = ImmediateSize::none;
+    StatusEffect status = StatusEffect::none;
+    bool bankedJump = false;
+    std::uint8_t addressDigits = 2;  // before the bank of a 65816 JSR/JMP
+    std::uint8_t cpus = 0;
 };
 
 std::array<PrintLayout, 256> makePrintLayouts() {
@@ -95,6 +107,20 @@ std::array<PrintLayout, 256> makePrintLayouts() {
                       : d.operandIsAddress                      ? OperandForm::address
                       : d.immediate != ImmediateSize::none      ? OperandForm::value
                                                                 : OperandForm::none;
+        layout.fused = layout.form == OperandForm::blockMove  ? FusedOperand::blockMove
+                       : layout.form == OperandForm::value    ? FusedOperand::value
+                       : layout.form == OperandForm::none     ? FusedOperand::none
+                       : d.mode == AddressMode::relative      ? FusedOperand::branch8
+                       : d.mode == AddressMode::relativeLong  ? FusedOperand::branch16
+                                                              : FusedOperand::address;
+        layout.mode = d.mode;
+        layout.baseLength = d.baseLength;
+        layout.immediate = d.immediate;
+        layout.status = d.status;
+        layout.bankedJump = d.bankedJump;
+        const DigitRule rule = digitRules[modeIndex(d.mode)];
+        layout.addressDigits = rule == DigitRule::absolute ? 4 : rule == DigitRule::longAddress ? 6 : 2;
+        layout.cpus = d.cpus;
     }
     return layouts;
 }
@@ -179,6 +205,99 @@ std::size_t printInstruction(std::span<char, longestInstructionText> text, const
 std::string instructionText(const DecodedInstruction& decoded, const OperandContext& context) {
     std::array<char, longestInstructionText> text;
     return std::string(text.data(), printInstruction(text, decoded, context));
+}
+
+std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<char, longestInstructionText> text,
+                                      const std::array<std::uint8_t, 4>& bytes, CpuType cpu, WidthState widths,
+                                      InstructionPlace place, const OperandContext& context) {
+    const PrintLayout& layout = printLayouts[bytes[0]];
+    char* const out = text.data();
+    decoded.opcode = bytes[0];
+    decoded.is65816 = cpu == CpuType::wdc65816;
+    decoded.widthsAfter = widths;
+    decoded.secondBank = 0;
+    if ((layout.cpus & (1u << static_cast<int>(cpu))) == 0) [[unlikely]] {
+        decoded.valid = false;
+        decoded.mode = AddressMode::implied;
+        decoded.length = 1;
+        decoded.operand = 0;
+        decoded.target = 0;
+        std::memcpy(out, "???", 3);
+        return 3;
+    }
+    decoded.valid = true;
+    decoded.mode = layout.mode;
+    const bool wide = (layout.immediate == ImmediateSize::byAccumulator && !widths.accumulator8()) ||
+                      (layout.immediate == ImmediateSize::byIndex && !widths.index8());
+    const int length = layout.baseLength + (wide ? 1 : 0);
+    decoded.length = static_cast<std::uint8_t>(length);
+    static constexpr std::uint32_t operandMasks[5] = {0, 0, 0xFF, 0xFFFF, 0xFFFFFF};
+    const std::uint32_t operand =
+        (bytes[1] | (std::uint32_t{bytes[2]} << 8) | (std::uint32_t{bytes[3]} << 16)) & operandMasks[length];
+    decoded.operand = operand;
+    decoded.target = static_cast<std::int32_t>(operand);
+
+    std::memcpy(out, layout.head.data(), layout.head.size());
+    std::size_t n = layout.headLength;
+    std::int32_t shown = 0;
+    int digits = layout.addressDigits;
+    switch (layout.fused) {
+        case FusedOperand::none: break;
+        case FusedOperand::value:
+            n += putHexPairs(out + n, operand, length >= 3 ? 4 : 2);
+            if (layout.status == StatusEffect::rep && length > 1) {
+                decoded.widthsAfter = widths.afterRep(static_cast<std::uint8_t>(operand));
+            } else if (layout.status == StatusEffect::sep && length > 1) {
+                decoded.widthsAfter = widths.afterSep(static_cast<std::uint8_t>(operand));
+            }
+            break;
+        case FusedOperand::blockMove:
+            decoded.operand = bytes[1];
+            decoded.secondBank = bytes[2];
+            decoded.target = bytes[1];
+            putHexPairs(out + n, bytes[1], 2);
+            out[n + 2] = ',';
+            putHexPairs(out + n + 3, bytes[2], 2);
+            n += 5;
+            break;
+        case FusedOperand::branch8:
+        case FusedOperand::branch16: {
+            const std::int32_t displacement = layout.fused == FusedOperand::branch8
+                                                  ? static_cast<std::int8_t>(operand)
+                                                  : static_cast<std::int16_t>(operand);
+            // Wraps rather than overflows for an instruction at the very top of the address range.
+            decoded.target = static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(static_cast<std::int64_t>(place.address) + length + displacement));
+            shown = context.shownAddress(decoded.target);
+            if (layout.fused == FusedOperand::branch8 && shown < 0 && context.correctsNegativeBranch()) {
+                shown += 65536;
+            }
+            digits = decoded.is65816 ? 6 : 4;
+            break;
+        }
+        case FusedOperand::address:
+            if (layout.bankedJump && decoded.is65816) {
+                digits = 6;
+                if (length == 3) {
+                    decoded.target = static_cast<std::int32_t>((std::uint32_t{place.bank} << 16) | operand);
+                }
+            }
+            shown = decoded.target;
+            break;
+    }
+    if (layout.fused >= FusedOperand::address && layout.fused <= FusedOperand::branch16) {
+        const std::string_view name = context.nameAt(shown);
+        if (!name.empty()) {
+            const std::size_t nameLength = std::min(name.size(), nameLengthLimit);
+            std::memcpy(out + n, name.data(), nameLength);
+            n += nameLength;
+        } else {
+            out[n++] = '$';
+            n += putHexPairs(out + n, static_cast<std::uint32_t>(shown), digits);
+        }
+    }
+    std::memcpy(out + n, layout.tail.data(), layout.tail.size());
+    return n + layout.tailLength;
 }
 
 }  // namespace kova

@@ -63,4 +63,11 @@ std::size_t printInstruction(std::span<char, longestInstructionText> out, const 
                              const OperandContext& context);
 std::string instructionText(const DecodedInstruction& decoded, const OperandContext& context);
 
+// Decoding and printing in one step, for the listing walk, which does both for every item:
+// the same fields as decodeInstruction(bytes, cpu, widths, place) into `decoded`, and the same
+// text as printInstruction, from one table worked out per opcode. Returns the text's length.
+std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<char, longestInstructionText> text,
+                                      const std::array<std::uint8_t, 4>& bytes, CpuType cpu, WidthState widths,
+                                      InstructionPlace place, const OperandContext& context);
+
 }  // namespace kova
