@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,6 +145,56 @@ std::string pathForWriting(std::string_view name) {
 }
 
 // ---------------------------------------------------------------- ReadOnlyFile
+
+FileView::~FileView() { release(); }
+
+FileView::FileView(FileView&& other) noexcept
+    : base_(std::exchange(other.base_, nullptr)),
+      mapped_(std::exchange(other.mapped_, 0)),
+      data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)) {}
+
+FileView& FileView::operator=(FileView&& other) noexcept {
+    if (this != &other) {
+        release();
+        base_ = std::exchange(other.base_, nullptr);
+        mapped_ = std::exchange(other.mapped_, 0);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+void FileView::release() {
+    if (base_ != nullptr) {
+        ::munmap(base_, mapped_);
+    }
+    base_ = nullptr;
+    mapped_ = 0;
+    data_ = nullptr;
+    size_ = 0;
+}
+
+FileView ReadOnlyFile::view(std::int64_t offset, std::size_t length) const {
+    FileView out;
+    if (fd_ < 0 || offset < 0 || length == 0 || offset + static_cast<std::int64_t>(length) > this->length()) {
+        return out;
+    }
+    // Mappings start at a page boundary.
+    const auto page = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
+    const std::int64_t start = offset - offset % page;
+    const auto mapped = static_cast<std::size_t>(offset - start) + length;
+    void* const base = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE, fd_, static_cast<off_t>(start));
+    if (base == MAP_FAILED) {
+        return out;
+    }
+    ::madvise(base, mapped, MADV_SEQUENTIAL);
+    out.base_ = base;
+    out.mapped_ = mapped;
+    out.data_ = static_cast<const std::uint8_t*>(base) + (offset - start);
+    out.size_ = length;
+    return out;
+}
 
 ReadOnlyFile::~ReadOnlyFile() { close(); }
 

@@ -18,6 +18,30 @@ std::optional<std::string> findExistingFile(std::string_view name);
 // else the name exactly as given.
 std::string pathForWriting(std::string_view name);
 
+// Part of a file mapped into memory, read only, for as long as the view lives; empty when the
+// file could not be mapped (the caller reads instead). The bytes are the file's own: a file
+// that shrinks under the view is the caller's risk, as with any mapping.
+class FileView {
+public:
+    FileView() = default;
+    ~FileView();
+    FileView(FileView&& other) noexcept;
+    FileView& operator=(FileView&& other) noexcept;
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+
+    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+
+private:
+    friend class ReadOnlyFile;
+    void release();
+
+    void* base_ = nullptr;
+    std::size_t mapped_ = 0;
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // The target file and symbol files: read only, raw bytes.
 class ReadOnlyFile {
 public:
@@ -39,6 +63,9 @@ public:
     bool readAt(std::int64_t offset, std::span<std::uint8_t> buffer) const;
     const std::string& errorText() const { return errorText_; }
     int descriptor() const { return fd_; }
+    // `length` bytes from the offset mapped for a sequential read; empty when any of them lies
+    // outside the file or the file cannot be mapped.
+    FileView view(std::int64_t offset, std::size_t length) const;
 
 private:
     int fd_ = -1;

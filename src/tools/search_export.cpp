@@ -97,26 +97,41 @@ const std::uint8_t* findFirst(const std::uint8_t* at, const std::uint8_t* end, s
 
 }  // namespace
 
-void findSequence(const ToolContext& tool, std::span<const std::uint8_t> sequence) {
+void findSequence(const ToolContext& tool, std::span<const std::uint8_t> sequence, FindSource source) {
     Console& console = tool.console;
     const auto length = static_cast<std::int64_t>(sequence.size());
     const std::int64_t imageLength = tool.image.fileLength() - tool.image.headerLength;
-    std::vector<std::uint8_t> piece(static_cast<std::size_t>(pieceSize));
+    std::vector<std::uint8_t> piece;  // only where the file cannot be mapped
+    bool mapping = source == FindSource::mapped;
     std::string text;
     int onLine = 0;
     bool found = false;
     // Each piece starts length - 1 bytes before the end of the last one, so a match across
-    // the border lies whole in exactly one piece.
-    for (std::int64_t start = 0; start < imageLength && !tool.interrupted(); start += pieceSize + 1 - length) {
-        const std::int64_t n = std::min(pieceSize, imageLength - start);
-        if (!tool.image.readAtImageOffset(start, std::span(piece.data(), static_cast<std::size_t>(n)))) {
-            if (onLine != 0) {
-                console.print("\n");
+    // the border lies whole in exactly one piece. Mapped windows are searched where the page
+    // cache holds them, without a copy; read pieces stay in the processor's cache.
+    for (std::int64_t start = 0; start < imageLength && !tool.interrupted();) {
+        const std::int64_t size = mapping ? findWindowSize : pieceSize;
+        const std::int64_t n = std::min(size, imageLength - start);
+        FileView view;
+        const std::uint8_t* begin = nullptr;
+        if (mapping) {
+            view = tool.image.viewAtImageOffset(start, static_cast<std::size_t>(n));
+            if (static_cast<std::int64_t>(view.bytes().size()) != n) {
+                mapping = false;
+                continue;
             }
-            console.printLine("Error - Cannot read the target file.");
-            return;
+            begin = view.bytes().data();
+        } else {
+            piece.resize(static_cast<std::size_t>(pieceSize));
+            if (!tool.image.readAtImageOffset(start, std::span(piece.data(), static_cast<std::size_t>(n)))) {
+                if (onLine != 0) {
+                    console.print("\n");
+                }
+                console.printLine("Error - Cannot read the target file.");
+                return;
+            }
+            begin = piece.data();
         }
-        const std::uint8_t* const begin = piece.data();
         const std::uint8_t* const end = begin + n;
         const std::uint8_t* at = begin;
         while (end - at >= length) {
@@ -137,6 +152,7 @@ void findSequence(const ToolContext& tool, std::span<const std::uint8_t> sequenc
             console.print(text);
             ++at;  // matches may overlap
         }
+        start += size + 1 - length;
     }
     if (found) {
         // Ends the output line even after a tenth match has ended it: scripts see an empty line.

@@ -115,13 +115,13 @@ std::string naiveMatches(const std::string& image, const std::vector<std::uint8_
     return onLine != 0 ? out + "\n" : out;
 }
 
-// Sequences of 1, 2, 5 and 16 bytes planted on both sides of every piece border, with a
-// header in front: the pieces must give exactly the matches of a plain scan.
+// Sequences of 1, 2, 5 and 16 bytes planted on both sides of every window and piece border,
+// with a header in front: the mapped windows and the read pieces must each give exactly the
+// matches of a plain scan.
 TEST(FindSequence, PiecesGiveExactlyThePlainScanMatches) {
     TempDir dir;
     std::mt19937 random(7);
-    const auto piece = static_cast<std::size_t>(pieceSize);
-    const std::size_t imageLength = 3 * piece + 40;
+    const std::size_t imageLength = 3 * static_cast<std::size_t>(findWindowSize) + 40;
     std::string image(imageLength, '\0');
     for (char& c : image) {
         c = static_cast<char>(random() % 3);  // small alphabet: many partial matches
@@ -132,23 +132,27 @@ TEST(FindSequence, PiecesGiveExactlyThePlainScanMatches) {
             sequence[i] = static_cast<std::uint8_t>(0x80 + length + i);
         }
         std::string planted = image;
-        for (std::size_t border = piece; border < imageLength; border += piece + 1 - length) {
-            for (std::size_t at : {border - length, border - length + 1, border - 1, border}) {
-                if (at + length <= planted.size()) {
-                    std::copy(sequence.begin(), sequence.end(), planted.begin() + static_cast<std::ptrdiff_t>(at));
+        for (const auto piece : {static_cast<std::size_t>(findWindowSize), static_cast<std::size_t>(pieceSize)}) {
+            for (std::size_t border = piece; border < imageLength; border += piece + 1 - length) {
+                for (std::size_t at : {border - length, border - length + 1, border - 1, border}) {
+                    if (at + length <= planted.size()) {
+                        std::copy(sequence.begin(), sequence.end(), planted.begin() + static_cast<std::ptrdiff_t>(at));
+                    }
                 }
             }
         }
         std::copy(sequence.begin(), sequence.end(), planted.end() - static_cast<std::ptrdiff_t>(length));
         writeFile(dir.file("T.BIN"), std::string(0x11, '\xAB') + planted);
 
-        CaptureConsole console;
-        ProgramState state(kovaProfile(), console);
-        std::string error;
-        ASSERT_TRUE(state.image.open(dir.file("T.BIN"), error));
-        state.image.headerLength = 0x11;
-        findSequence(toolContext(state), sequence);
-        EXPECT_EQ(console.output(), naiveMatches(planted, sequence)) << length;
+        for (const bool mapped : {true, false}) {
+            CaptureConsole console;
+            ProgramState state(kovaProfile(), console);
+            std::string error;
+            ASSERT_TRUE(state.image.open(dir.file("T.BIN"), error));
+            state.image.headerLength = 0x11;
+            findSequence(toolContext(state), sequence, mapped ? FindSource::mapped : FindSource::read);
+            EXPECT_EQ(console.output(), naiveMatches(planted, sequence)) << length << " mapped " << mapped;
+        }
     }
 }
 
