@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <setjmp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,6 +196,47 @@ FileView ReadOnlyFile::view(std::int64_t offset, std::size_t length) const {
     out.data_ = static_cast<const std::uint8_t*>(base) + (offset - start);
     out.size_ = length;
     return out;
+}
+
+namespace {
+
+// Where a bus error inside visitMapped goes back to; null outside it.
+thread_local sigjmp_buf* mappedVisit = nullptr;
+
+void onBusError(int signal) {
+    if (mappedVisit != nullptr) {
+        siglongjmp(*mappedVisit, 1);
+    }
+    ::signal(signal, SIG_DFL);  // not a mapped read of ours: the usual end
+    ::raise(signal);
+}
+
+bool busErrorsGuarded() {
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_handler = onBusError;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGBUS, &action, nullptr) == 0;
+    }();
+    return installed;
+}
+
+}  // namespace
+
+bool visitMapped(const FileView& view, void (*visit)(std::span<const std::uint8_t> bytes, void* context),
+                 void* context) {
+    if (!busErrorsGuarded()) {
+        return false;
+    }
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 1) != 0) {
+        mappedVisit = nullptr;
+        return false;
+    }
+    mappedVisit = &jump;
+    visit(view.bytes(), context);
+    mappedVisit = nullptr;
+    return true;
 }
 
 ReadOnlyFile::~ReadOnlyFile() { close(); }

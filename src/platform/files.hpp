@@ -42,6 +42,13 @@ private:
     std::size_t size_ = 0;
 };
 
+// Calls visit(bytes, context) on the view's bytes under a guard: should the file shrink under
+// the mapping, the read of a page it no longer has ends the call early with false, where it
+// would otherwise end the program (SIGBUS). `visit` may be left at any point, so it must
+// neither allocate nor hold anything that needs cleaning up; it should work in pieces.
+bool visitMapped(const FileView& view, void (*visit)(std::span<const std::uint8_t> bytes, void* context),
+                 void* context);
+
 // The target file and symbol files: read only, raw bytes.
 class ReadOnlyFile {
 public:

@@ -95,6 +95,31 @@ const std::uint8_t* findFirst(const std::uint8_t* at, const std::uint8_t* end, s
         ::memmem(at, static_cast<std::size_t>(end - at), s.data(), length));
 }
 
+// The matches in [at, end) a batch at a time: between batches they are printed, outside any
+// guard. Pure: no allocation, so a guarded mapped read may leave it at any point.
+struct MatchBatch {
+    std::span<const std::uint8_t> sequence;
+    const std::uint8_t* at = nullptr;
+    const std::uint8_t* end = nullptr;
+    std::array<const std::uint8_t*, 256> hits{};
+    std::size_t count = 0;
+};
+
+void findBatch(std::span<const std::uint8_t> /*bytes*/, void* context) {
+    MatchBatch& batch = *static_cast<MatchBatch*>(context);
+    batch.count = 0;
+    const auto length = static_cast<std::ptrdiff_t>(batch.sequence.size());
+    while (batch.count < batch.hits.size() && batch.end - batch.at >= length) {
+        const std::uint8_t* const hit = findFirst(batch.at, batch.end, batch.sequence);
+        if (hit == nullptr) {
+            batch.at = batch.end;
+            break;
+        }
+        batch.hits[batch.count++] = hit;
+        batch.at = hit + 1;  // matches may overlap
+    }
+}
+
 }  // namespace
 
 void findSequence(const ToolContext& tool, std::span<const std::uint8_t> sequence, FindSource source) {
@@ -132,26 +157,32 @@ void findSequence(const ToolContext& tool, std::span<const std::uint8_t> sequenc
             }
             begin = piece.data();
         }
-        const std::uint8_t* const end = begin + n;
-        const std::uint8_t* at = begin;
-        while (end - at >= length) {
-            const std::uint8_t* const hit = findFirst(at, end, sequence);
-            if (hit == nullptr) {
-                break;
+        MatchBatch batch{.sequence = sequence, .at = begin, .end = begin + n};
+        do {
+            if (mapping) {
+                if (!visitMapped(view, findBatch, &batch)) {
+                    if (onLine != 0) {
+                        console.print("\n");
+                    }
+                    console.printLine("Error - Cannot read the target file.");
+                    return;
+                }
+            } else {
+                findBatch({}, &batch);
             }
-            at = hit;
-            const std::int64_t offset = start + (at - begin);
-            text.clear();
-            appendHex(text, static_cast<std::uint32_t>(tool.toShown(static_cast<std::int32_t>(offset))), 6);
-            text.append("  ");
-            found = true;
-            if (++onLine == matchesPerLine) {
-                text.push_back('\n');
-                onLine = 0;
+            for (std::size_t k = 0; k < batch.count; ++k) {
+                const std::int64_t offset = start + (batch.hits[k] - begin);
+                text.clear();
+                appendHex(text, static_cast<std::uint32_t>(tool.toShown(static_cast<std::int32_t>(offset))), 6);
+                text.append("  ");
+                found = true;
+                if (++onLine == matchesPerLine) {
+                    text.push_back('\n');
+                    onLine = 0;
+                }
+                console.print(text);
             }
-            console.print(text);
-            ++at;  // matches may overlap
-        }
+        } while (batch.count == batch.hits.size());
         start += size + 1 - length;
     }
     if (found) {

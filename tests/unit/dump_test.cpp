@@ -10,6 +10,7 @@
 #include <random>
 
 #include "platform/capture_console.hpp"
+#include "platform/files.hpp"
 #include "platform/printer.hpp"
 #include "platform/stream_console.hpp"
 #include "shell/program_context.hpp"
@@ -154,6 +155,29 @@ TEST(FindSequence, PiecesGiveExactlyThePlainScanMatches) {
             EXPECT_EQ(console.output(), naiveMatches(planted, sequence)) << length << " mapped " << mapped;
         }
     }
+}
+
+// A file cut short under FIND's mapping: the read of a page it no longer has ends the visit
+// with false instead of the program.
+TEST(FileView, ShrunkFileEndsTheVisitNotTheProgram) {
+    TempDir dir;
+    const std::string path = dir.file("T.BIN");
+    writeFile(path, std::string(3 * 65536, 'x'));
+    ReadOnlyFile file;
+    ASSERT_TRUE(file.open(path));
+    const FileView view = file.view(100, 3 * 65536 - 200);
+    ASSERT_EQ(view.bytes().size(), 3u * 65536 - 200);
+    const auto sum = [](std::span<const std::uint8_t> bytes, void* context) {
+        for (std::uint8_t b : bytes) {
+            *static_cast<std::size_t*>(context) += b;
+        }
+    };
+    std::size_t total = 0;
+    EXPECT_TRUE(visitMapped(view, sum, &total));
+    EXPECT_EQ(total, std::size_t{'x'} * (3 * 65536 - 200));
+    ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+    EXPECT_FALSE(visitMapped(view, sum, &total));
+    EXPECT_TRUE(file.view(0, 8192).bytes().empty());  // past the end now: no view
 }
 
 // GRAB copies the file's own bytes inside the kernel and reads the rest: the file it writes
