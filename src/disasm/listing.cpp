@@ -9,6 +9,7 @@
 #include "disasm/operand_format.hpp"
 #include "platform/screen_text.hpp"
 #include "shell/arguments.hpp"
+#include "shell/messages.hpp"
 #include "shell/program_state.hpp"
 
 namespace kova {
@@ -74,18 +75,23 @@ std::int32_t clampToAddress(std::int64_t position) {
 // Upper 8 bits of the 24-bit shown address.
 int bankOf(std::int32_t shown) { return static_cast<int>((static_cast<std::uint32_t>(shown) >> 16) & 0xFF); }
 
+// On the screen, target bytes (DC C) and names from outside (in the name field and in
+// operands) show as glyphs; files get the raw bytes.
 void appendLineText(std::string& out, const ListingLine& line, bool forScreen) {
-    if (!line.textHasTargetBytes || !forScreen) {
+    if (forScreen) {
+        appendScreenText(out, line.text);
+    } else {
         out.append(line.text);
-        return;
-    }
-    for (char c : line.text) {
-        appendScreenChar(out, static_cast<unsigned char>(c));
     }
 }
 
-void appendNameField(std::string& out, const ListingLine& line) {
-    out.append(line.record != nullptr ? line.record->nameText() : blankName);
+void appendNameField(std::string& out, const ListingLine& line, bool forScreen) {
+    const std::string_view name = line.record != nullptr ? line.record->nameText() : blankName;
+    if (forScreen) {
+        appendScreenText(out, name);
+    } else {
+        out.append(name);
+    }
     out.push_back(' ');
 }
 
@@ -106,6 +112,10 @@ private:
 
 }  // namespace
 
+bool ListingLine::needsScreenForm() const {
+    return textHasTargetBytes || needsScreenGlyphs(text) || (record != nullptr && needsScreenGlyphs(record->nameText()));
+}
+
 void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line) {
     // From a byte-to-digits table: this runs for every line of a list file.
     std::fill(head.begin(), head.end(), ' ');
@@ -125,12 +135,12 @@ void appendScreenLayout(std::string& out, const ListingLine& line, bool forScree
     std::array<char, screenHeadWidth> head;
     fillScreenHead(head, line);
     out.append(head.data(), head.size());
-    appendNameField(out, line);
+    appendNameField(out, line, forScreen);
     appendLineText(out, line, forScreen);
 }
 
 void appendSourceLayout(std::string& out, const ListingLine& line, bool forScreen) {
-    appendNameField(out, line);
+    appendNameField(out, line, forScreen);
     appendLineText(out, line, forScreen);
 }
 
@@ -254,7 +264,7 @@ int listItem(ProgramState& state) {
 
 void listScreen(ProgramState& state) {
     if (!state.image.fileOpen()) {
-        state.console.printLine("No file open for disassembly.");
+        state.console.printLine(messages::noFileOpen);
         return;
     }
     ScreenSink sink(state.console);

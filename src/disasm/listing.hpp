@@ -23,6 +23,10 @@ struct ListingLine {
     const SymbolRecord* record = nullptr;   // whose name fills the name field; null: blanks
     std::string_view text;                  // instruction or data constant text
     bool textHasTargetBytes = false;        // DC C: raw target bytes, shown as glyphs on screen
+
+    // True when the screen form differs from the file form: target bytes, or a name from
+    // outside with bytes that show as glyphs.
+    bool needsScreenForm() const;
 };
 
 class ListingSink {
@@ -70,7 +74,8 @@ private:
 inline constexpr std::size_t screenHeadWidth = 19;
 void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line);
 
-// Line layouts. `forScreen` turns DC C bytes into glyphs; files get the raw bytes.
+// Line layouts. `forScreen` turns DC C bytes and outside names into glyphs; files get the
+// raw bytes.
 // Screen and list file: address, bytes, name field, text.
 void appendScreenLayout(std::string& out, const ListingLine& line, bool forScreen);
 // Source file: name field and text.

@@ -9,13 +9,14 @@
 #include "platform/files.hpp"
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/file_names.hpp"
+#include "shell/messages.hpp"
 
 namespace kova {
 namespace {
 
 constexpr int pageLines = 60;  // a page breaks once it holds more item lines than this
 constexpr std::string_view pageBreak = "\f\r\n\r\n\r\n";
-constexpr std::size_t longestFileName = 8;
 constexpr std::string_view blankName = "          ";
 
 enum class FileLayout { source, list };
@@ -27,7 +28,7 @@ public:
         : file_(file), console_(console), layout_(layout) {}
 
     void line(const ListingLine& line) override {
-        if (!line.textHasTargetBytes && line.text.size() <= longestFastText) {
+        if (line.text.size() <= longestFastText && !line.needsScreenForm()) {
             fastLine(line);
         } else {
             bufferedLine(line);
@@ -74,7 +75,7 @@ private:
         append(buffer_, line, false);
         buffer_.append("\r\n");
         file_.write(buffer_);
-        if (line.textHasTargetBytes) {
+        if (line.needsScreenForm()) {
             buffer_.clear();
             append(buffer_, line, true);
             buffer_.push_back('\n');
@@ -119,7 +120,7 @@ bool writeFile(ProgramState& state, std::string_view name, std::int32_t start, s
     const std::string fileName = std::string(name) + ".TXT";
     AtomicFileWriter file;
     const auto reportFailure = [&] {
-        state.console.printLine("Error - Cannot write " + fileName + ": " + file.errorText());
+        state.console.printLine(messages::cannotWrite(fileName, file.errorText()));
         return false;
     };
     if (!file.open(pathForWriting(fileName))) {
@@ -136,7 +137,7 @@ bool writeFile(ProgramState& state, std::string_view name, std::int32_t start, s
     }
     if (state.interrupted() && !file.failed()) {
         file.abandon();  // an old file of that name stays as it was
-        state.console.printLine(interruptedMessage);
+        state.console.printLine(messages::interrupted);
         return false;
     }
     if (!file.commit()) {
@@ -147,7 +148,7 @@ bool writeFile(ProgramState& state, std::string_view name, std::int32_t start, s
 
 void runFileCommand(ProgramState& state, const CommandArgs& args, FileLayout layout) {
     if (!state.image.fileOpen()) {
-        state.console.printLine("Error - No file open for disassembly");
+        state.console.printLine(messages::noFileOpenForCommand);
         return;
     }
     const std::string name = args.count >= 1 ? args.arg(1) : std::string();
@@ -159,26 +160,23 @@ void runFileCommand(ProgramState& state, const CommandArgs& args, FileLayout lay
                                     ? args.arg(3)
                                     : hexTextShort(static_cast<std::uint32_t>(
                                           state.toShown(static_cast<std::int32_t>(fileEnd))));
-    // An empty name would make a file called ".TXT".
-    if (name.empty() || name.size() > longestFileName || name.find('.') != std::string::npos) {
-        state.console.printLine("Error - Filename must be 8 characters or less, and may not contain");
-        state.console.printLine("        an extension");
+    if (!acceptFileName(state.console, name, FileNameRule::baseName)) {
         return;
     }
     const std::int32_t startValue = addressOrLabel(state.symbols, startText);
     const std::int32_t endValue = addressOrLabel(state.symbols, endText);
     if (startValue == -1) {
-        state.console.printLine("Error - Invalid start address");
+        state.console.printLine(messages::invalidStart);
         return;
     }
     if (endValue == -1) {
-        state.console.printLine("Error - Invalid end address");
+        state.console.printLine(messages::invalidEnd);
         return;
     }
     std::int32_t start = state.toAbsolute(startValue);
     const std::int32_t end = state.toAbsolute(endValue);
     if (end < start) {
-        state.console.printLine("Error - Start address is larger than end address.");
+        state.console.printLine(messages::startAfterEnd);
         return;
     }
     // A label or constant at the start keeps the widths as they are.

@@ -1,6 +1,7 @@
 // SFX and ABS: one address converted each way, rightmost six digits shown.
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/messages.hpp"
 
 namespace kova {
 namespace {
@@ -8,7 +9,7 @@ namespace {
 void printConverted(ProgramState& state, const CommandArgs& args, AddressHook convert) {
     const std::string& text = args.arg(1);
     if (!isHexText(text)) {
-        state.console.printLine("Error - Address must be a valid hexadecimal number from 0 to FFFFFF.");
+        state.console.printLine(messages::addressInvalid);
         return;
     }
     state.console.printLine(hexText(static_cast<std::uint32_t>(convert(hexValue(text))), 6));

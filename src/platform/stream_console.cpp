@@ -327,6 +327,17 @@ std::optional<std::string> StreamConsole::readLine() {
     }
     flush();
     std::string line;
+    lastLineTooLong_ = false;
+    // Past the limit the rest of the line is read and dropped: memory stays bounded.
+    const auto take = [&](std::size_t from, std::size_t count) {
+        if (!lastLineTooLong_ && line.size() + count > longestInputLine) {
+            lastLineTooLong_ = true;
+            line = std::string();
+        }
+        if (!lastLineTooLong_) {
+            line.append(input_, from, count);
+        }
+    };
     for (;;) {
         if (inputPos_ == input_.size()) {
             const Fill fill = fillInput(true);
@@ -339,7 +350,7 @@ std::optional<std::string> StreamConsole::readLine() {
                 return std::string();
             }
             if (fill != Fill::data) {
-                if (line.empty()) {
+                if (line.empty() && !lastLineTooLong_) {
                     if (inputIsTerminal_ && outputIsTerminal_) {
                         print("\n");
                     }
@@ -350,11 +361,11 @@ std::optional<std::string> StreamConsole::readLine() {
         }
         const std::size_t end = input_.find('\n', inputPos_);
         if (end == std::string::npos) {
-            line.append(input_, inputPos_);
+            take(inputPos_, input_.size() - inputPos_);
             inputPos_ = input_.size();
             continue;
         }
-        line.append(input_, inputPos_, end - inputPos_);
+        take(inputPos_, end - inputPos_);
         inputPos_ = end + 1;
         break;
     }

@@ -4,6 +4,7 @@
 
 #include "platform/screen_text.hpp"
 #include "shell/arguments.hpp"
+#include "shell/messages.hpp"
 
 namespace kova {
 
@@ -13,7 +14,7 @@ bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foun
         console.printLine("This label is already defined as address " +
                           hexText(static_cast<std::uint32_t>(existing.address), 6) + ".");
     } else {
-        console.printLine("This address is already associated with label " + std::string(existing.trimmedName()) +
+        console.printLine("This address is already associated with label " + screenText(existing.trimmedName()) +
                           ".");
     }
     console.print("Press 'R' to replace, any other key to cancel: ");
@@ -45,7 +46,7 @@ void defineSymbol(ProgramState& state, std::int32_t address, std::string_view na
                   std::int16_t count) {
     SymbolTable& symbols = state.symbols;
     if (symbols.labelsFull()) {
-        state.console.printLine("Error - " + std::to_string(labelCapacity) + " labels and constants already defined.");
+        state.console.printLine(messages::tableFull());
         return;
     }
     const int slot = symbols.nextFreeSlot();
@@ -56,7 +57,7 @@ void defineSymbol(ProgramState& state, std::int32_t address, std::string_view na
     entry.setType(type);
     if (!symbols.insertSymbol(slot)) {
         entry = SymbolRecord{};  // a refused record leaves its slot empty
-        state.console.printLine("Error - Either this address or label is already defined.");
+        state.console.printLine(messages::alreadyDefined);
         return;
     }
     symbols.commitNextFreeSlot();

@@ -4,6 +4,8 @@
 
 #include "platform/files.hpp"
 #include "shell/commands.hpp"
+#include "shell/file_names.hpp"
+#include "shell/messages.hpp"
 
 namespace kova {
 namespace {
@@ -12,15 +14,6 @@ constexpr int recordSize = 18;
 constexpr int recordsPerRead = 900;  // 16200 bytes, within the 16383-byte read limit
 
 using RecordBytes = std::array<std::uint8_t, recordSize>;
-
-bool checkFileName(ProgramState& state, const std::string& name) {
-    if (name.size() > 8 || name.find('.') != std::string::npos) {
-        state.console.printLine("Error - Filename must be 8 characters or less, and may not contain");
-        state.console.printLine("        an extension");
-        return false;
-    }
-    return true;
-}
 
 RecordBytes encodeRecord(const SymbolRecord& entry) {
     RecordBytes bytes{};
@@ -91,12 +84,12 @@ void printReadError(ProgramState& state, const std::string& fileName, const std:
 
 void runSsym(ProgramState& state, const CommandArgs& args) {
     const std::string& name = args.arg(1);
-    if (!checkFileName(state, name)) {
+    if (!acceptFileName(state.console, name, FileNameRule::baseName)) {
         return;
     }
     const SymbolTable& symbols = state.symbols;
     if (symbols.record(firstModeSwitchSlot).address == -1 && symbols.nextFreeSlot() == firstLabelSlot) {
-        state.console.printLine("Error - No labels defined");
+        state.console.printLine(messages::noLabelsDefined);
         return;
     }
     const std::string fileName = name + ".DST";
@@ -116,19 +109,19 @@ void runSsym(ProgramState& state, const CommandArgs& args) {
     ok = ok && file.commit();
     if (!ok) {
         file.abandon();
-        state.console.printLine("Error - Cannot write " + fileName + ": " + file.errorText());
+        state.console.printLine(messages::cannotWrite(fileName, file.errorText()));
     }
 }
 
 void runLsym(ProgramState& state, const CommandArgs& args) {
     const std::string& name = args.arg(1);
-    if (!checkFileName(state, name)) {
+    if (!acceptFileName(state.console, name, FileNameRule::baseName)) {
         return;
     }
     const std::string fileName = name + ".DST";
     const std::optional<std::string> path = findExistingFile(fileName);
     if (!path) {
-        state.console.printLine("Error - Symbol table file not found");
+        state.console.printLine(messages::symbolFileNotFound);
         return;
     }
     ReadOnlyFile file;

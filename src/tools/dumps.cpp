@@ -11,6 +11,7 @@
 #include "platform/screen_text.hpp"
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/messages.hpp"
 
 namespace kova {
 namespace {
@@ -85,7 +86,7 @@ bool sendToPrinter(ProgramState& state, Printer& printer, std::string_view line)
         }
         if (!messageShown) {
             console.setCursorVisible(true);
-            console.print(printerNotReadyMessage);
+            console.print(messages::printerNotReady);
             messageShown = true;
         }
         const int key = console.pollKey();
@@ -114,12 +115,12 @@ bool advance(std::int32_t& address, int n) {
 
 void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand command) {
     if (command.withXor && args.count == 0) {
-        state.console.printLine("Error - Exclusive or value must be specified.");
+        state.console.printLine(messages::xorMissing);
         return;
     }
     if (!state.image.fileOpen()) {
         if (command.destination != DumpDestination::printer || command.withXor || args.count != 0) {
-            state.console.printLine("No file open for disassembly.");
+            state.console.printLine(messages::noFileOpen);
         }
         return;
     }
@@ -130,7 +131,7 @@ void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand co
     if (layout.xorValue != 0) {
         const int value = boundedHexValue(args.arg(layout.xorValue), 0xFF);
         if (value < 0) {
-            state.console.printLine("Error - Exclusive or value must be from 0 to FF");
+            state.console.printLine(messages::xorInvalid);
             return;
         }
         xorValue = static_cast<std::uint8_t>(value);
@@ -146,7 +147,7 @@ void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand co
                                     ? boundedHexValue(args.arg(layout.length), std::numeric_limits<std::int32_t>::max())
                                     : defaultDumpLength;
     if (length < 1) {
-        state.console.printLine("Error - If defined, length must be 1 or more");
+        state.console.printLine(messages::dumpLengthInvalid);
         return;
     }
     dumpBytes(state, command.destination, length, xorValue);
@@ -161,7 +162,11 @@ void buildDumpLine(std::string& line, const ProgramState& state, std::int32_t sh
     if (slot >= 0) {
         const std::string_view name = state.symbols.record(slot).trimmedName();
         line.append(nameFieldWidth - std::min(name.size(), nameFieldWidth), ' ');
-        line.append(name);
+        if (styleOf(destination).screenGlyphs) {
+            appendScreenText(line, name);
+        } else {
+            line.append(name);
+        }
     } else {
         line.append("   $");
         appendShownAddress(line, shownAddress);
@@ -196,7 +201,7 @@ void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t co
     std::optional<Printer> printer;
     if (destination == DumpDestination::file) {
         if (!file.open(pathForWriting(dumpFileName))) {
-            console.printLine("Error - Cannot write " + std::string(dumpFileName) + ": " + file.errorText());
+            console.printLine(messages::cannotWrite(dumpFileName, file.errorText()));
             return;
         }
         console.setCursorVisible(true);
@@ -251,12 +256,12 @@ void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t co
         console.print("\n");
         console.setCursorVisible(false);
         if (!file.close()) {
-            console.printLine("Error - Cannot write " + std::string(dumpFileName) + ": " + file.errorText());
+            console.printLine(messages::cannotWrite(dumpFileName, file.errorText()));
         }
     }
     // Stopped by the loop's own check (a printer that gave up has said so already).
     if (more && count > 0 && state.interrupted()) {
-        console.printLine(interruptedMessage);
+        console.printLine(messages::interrupted);
     }
 }
 

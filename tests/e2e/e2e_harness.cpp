@@ -81,7 +81,7 @@ RunResult Workspace::run(Program program, const std::vector<std::string>& argume
         if (fileSizeLimit > 0) {
             const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            ::signal(SIGXFSZ, SIG_IGN);  // kept across exec: the write fails with EFBIG instead
+            ::signal(SIGXFSZ, SIG_DFL);  // the program itself must turn the signal into an error
         }
         for (const auto& [key, value] : environment) {
             ::setenv(key.c_str(), value.c_str(), 1);

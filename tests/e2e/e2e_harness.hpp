@@ -27,7 +27,7 @@ struct Case {
     std::vector<FixtureFile> expectedFiles;  // exact contents after the run
     std::vector<std::string> absentFiles;    // must not exist after the run
     std::map<std::string, std::string> environment;
-    long fileSizeLimit = 0;  // bytes a file may grow to (RLIMIT_FSIZE, SIGXFSZ ignored); 0: none
+    long fileSizeLimit = 0;  // bytes a file may grow to (RLIMIT_FSIZE, SIGXFSZ at its default); 0: none
 };
 
 struct RunResult {

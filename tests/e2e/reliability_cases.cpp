@@ -502,7 +502,9 @@ INSTANTIATE_TEST_SUITE_P(Reliability, ArgumentLimit, testing::Values(
                   "*Error - Filename must be 8 characters or less, and may not contain\n        an extension\n*"),
     limitCase("LeadingZerosCount", "HEDR 00000010\n",
               "*Error - Header length must be a valid hexadecimal number from 0 to FFFFFF.\n*"),
-    limitCase("NonAsciiName", "LAB 10 \xC3\xA9\xFF\nLAB 10\n", "** Location: $10\n     Name: \xC3\xA9\xFF       \n*"),
+    // Typed bytes past ASCII show as their code page 437 glyphs, like every outside text.
+    limitCase("NonAsciiName", "LAB 10 \xC3\xA9\xFF\nLAB 10\n",
+              "** Location: $10\n     Name: \u251C\u2310\u00A0       \n*"),
     limitCase("NulBytes", std::string("\0L\nLAB 1\0 X\n\0\0\n", 15), "**" + addressError + "**")
 ), CaseName{});
 
