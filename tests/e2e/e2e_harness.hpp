@@ -1,6 +1,8 @@
 #pragma once
 // Runs the real kova and telvo binaries with a script on standard input in a fresh
 // temporary directory, and collects what they print and the files they leave.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -30,6 +32,14 @@ struct Case {
     long fileSizeLimit = 0;  // bytes a file may grow to (RLIMIT_FSIZE, SIGXFSZ at its default); 0: none
 };
 
+// How a run's standard streams and limits are set up.
+struct RunOptions {
+    std::map<std::string, std::string> environment;  // added to (or replacing) the inherited ones
+    long fileSizeLimit = 0;     // above 0: RLIMIT_FSIZE, with SIGXFSZ at its default action
+    bool inputClosed = false;   // descriptor 0 closed instead of the script
+    bool outputClosed = false;  // the screen is a pipe nobody reads: writes fail with EPIPE
+};
+
 struct RunResult {
     std::string output;
     int exitStatus = -1;
@@ -53,9 +63,40 @@ public:
     // A fileSizeLimit above 0 caps the size of files the program writes; writes past it fail.
     RunResult run(Program program, const std::vector<std::string>& arguments, std::string_view input,
                   const std::map<std::string, std::string>& environment = {}, long fileSizeLimit = 0) const;
+    RunResult run(Program program, const std::vector<std::string>& arguments, std::string_view input,
+                  const RunOptions& options) const;
 
 private:
     std::filesystem::path path_;
+};
+
+// kova (or telvo) running in a workspace with pipes on both ends, so a test can type, wait
+// for output, change files and send signals between commands.
+class Session {
+public:
+    explicit Session(const Workspace& workspace, Program program = Program::kova,
+                     const std::vector<std::string>& arguments = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    void type(std::string_view text) const;
+    void signal(int number) const;
+    pid_t pid() const { return child_; }
+    // Reads until the output (from `from` on) holds the text; false after 20 s without it.
+    bool waitFor(std::string_view text, std::size_t from = 0);
+    // Ends the input and collects the rest; the exit status (128 + signal when a signal ended
+    // it), or -1 when it does not end.
+    int finish();
+
+    std::string output;
+
+private:
+    bool readSome(int timeoutMs);
+
+    pid_t child_ = -1;
+    int input_ = -1;
+    int output_ = -1;
 };
 
 // Runs a case and checks output, exit status 0, expected and absent files.

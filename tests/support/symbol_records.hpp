@@ -1,0 +1,26 @@
+#pragma once
+// The 18-byte record of a symbol file, as tests write them: address (4 bytes), count (2),
+// name (10, blank-padded), type (2), all little-endian.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+inline std::string symbolRecord(std::int32_t address, std::int16_t count, std::string_view name,
+                                std::string_view type) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<char>((static_cast<std::uint32_t>(address) >> (8 * i)) & 0xFF));
+    }
+    out.push_back(static_cast<char>(static_cast<std::uint16_t>(count) & 0xFF));
+    out.push_back(static_cast<char>(static_cast<std::uint16_t>(count) >> 8));
+    std::string field(name);
+    field.resize(10, ' ');
+    out.append(field);
+    field.assign(type);
+    field.resize(2, ' ');
+    return out.append(field);
+}
+
+}  // namespace test_support
