@@ -1,6 +1,7 @@
 #include "disasm/source_files.hpp"
 
 #include <array>
+#include <optional>
 #include <cstring>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 #include "shell/commands.hpp"
 #include "shell/file_names.hpp"
 #include "shell/messages.hpp"
+#include "shell/program_context.hpp"
 
 namespace kova {
 namespace {
@@ -129,7 +131,8 @@ bool writeFile(ProgramState& state, std::string_view name, std::int32_t start, s
     writeHeader(file, state, start);
     state.image.currentAddress = start;
     FileSink sink(file, state.console, layout);
-    ListingWalk walk(state);
+    const ProgramListingContext program(state);
+    ListingWalk walk(program.context());
     // In 64 bits: an end at the top of the address range is passed, not wrapped around.
     std::int64_t position = start;
     while (position <= end && !file.failed() && !state.interrupted()) {
@@ -147,9 +150,23 @@ bool writeFile(ProgramState& state, std::string_view name, std::int32_t start, s
 }
 
 void runFileCommand(ProgramState& state, const CommandArgs& args, FileLayout layout) {
+    const std::optional<FileCommandRange> range = resolveFileCommandRange(state, args);
+    if (!range) {
+        return;
+    }
+    if (layout == FileLayout::source) {
+        writeSourceFile(state, range->name, range->start, range->end);
+    } else {
+        writeListFile(state, range->name, range->start, range->end);
+    }
+}
+
+}  // namespace
+
+std::optional<FileCommandRange> resolveFileCommandRange(ProgramState& state, const CommandArgs& args) {
     if (!state.image.fileOpen()) {
         state.console.printLine(messages::noFileOpenForCommand);
-        return;
+        return std::nullopt;
     }
     const std::string name = args.count >= 1 ? args.arg(1) : std::string();
     const std::int32_t origin = state.symbols.origin();
@@ -161,23 +178,23 @@ void runFileCommand(ProgramState& state, const CommandArgs& args, FileLayout lay
                                     : hexTextShort(static_cast<std::uint32_t>(
                                           state.toShown(static_cast<std::int32_t>(fileEnd))));
     if (!acceptFileName(state.console, name, FileNameRule::baseName)) {
-        return;
+        return std::nullopt;
     }
     const std::int32_t startValue = addressOrLabel(state.symbols, startText);
     const std::int32_t endValue = addressOrLabel(state.symbols, endText);
     if (startValue == -1) {
         state.console.printLine(messages::invalidStart);
-        return;
+        return std::nullopt;
     }
     if (endValue == -1) {
         state.console.printLine(messages::invalidEnd);
-        return;
+        return std::nullopt;
     }
     std::int32_t start = state.toAbsolute(startValue);
     const std::int32_t end = state.toAbsolute(endValue);
     if (end < start) {
         state.console.printLine(messages::startAfterEnd);
-        return;
+        return std::nullopt;
     }
     // A label or constant at the start keeps the widths as they are.
     if (state.symbols.findSlotByAddress(startValue) == -1) {
@@ -186,14 +203,8 @@ void runFileCommand(ProgramState& state, const CommandArgs& args, FileLayout lay
             start = state.toAbsolute(state.symbols.record(covering).address);
         }
     }
-    if (layout == FileLayout::source) {
-        writeSourceFile(state, name, start, end);
-    } else {
-        writeListFile(state, name, start, end);
-    }
+    return FileCommandRange{name, start, end};
 }
-
-}  // namespace
 
 bool writeSourceFile(ProgramState& state, std::string_view name, std::int32_t start, std::int32_t end) {
     return writeFile(state, name, start, end, FileLayout::source);
