@@ -187,6 +187,9 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     // The longest instruction is four bytes; reading them at once costs nothing extra.
     std::array<std::uint8_t, 4> bytes{};
     readBytes(start, bytes);
+    if (context_.image.readFailed()) {
+        return {0, start};  // nothing is shown for bytes that could not be read
+    }
     const InstructionPlace place{static_cast<std::int32_t>(start), static_cast<std::uint8_t>(bankOf(shown))};
     const DecodedInstruction decoded = decodeInstruction(bytes, context_.cpu, context_.widths, place);
     context_.widths = decoded.widthsAfter;
@@ -214,6 +217,9 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         const int elements = std::min(elementsLeft, data.elementsPerLine);
         const auto lineBytes = static_cast<std::size_t>(elements * data.elementBytes);
         readBytes(start + done, std::span(bytes.data(), lineBytes));
+        if (context_.image.readFailed()) {
+            break;
+        }
         text_.clear();
         text_.append(data.listingPrefix);
         if (data.characters) {
@@ -262,7 +268,15 @@ void listScreen(const ListingContext& context, Console& console) {
     ScreenSink sink(console);
     ListingWalk walk(context);
     for (int budget = screenBudget; budget > 0;) {
-        budget -= walk.item(sink).lines;
+        const ItemResult result = walk.item(sink);
+        budget -= result.lines;
+        if (context.image.readFailed()) {
+            console.printLine(messages::cannotReadTarget);
+            return;
+        }
+        if (result.next > std::numeric_limits<std::int32_t>::max()) {
+            break;  // past the last address: nothing left to list
+        }
     }
 }
 

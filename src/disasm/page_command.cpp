@@ -30,6 +30,11 @@ void runPage(ProgramState& state, const CommandArgs& args) {
     request.interruptFlag = state.interruptFlag;
     const ProgramListingContext program(state);
     const PageResult result = writePage(program.context(), file, request);
+    if (state.image.readFailed()) {
+        file.abandon();
+        state.console.printLine(messages::cannotReadTarget);
+        return;
+    }
     if (result.interrupted) {
         file.abandon();  // an old page of that name stays as it was
         state.console.printLine(messages::interrupted);

@@ -135,8 +135,13 @@ bool writeFile(ProgramState& state, std::string_view name, std::int32_t start, s
     ListingWalk walk(program.context());
     // In 64 bits: an end at the top of the address range is passed, not wrapped around.
     std::int64_t position = start;
-    while (position <= end && !file.failed() && !state.interrupted()) {
+    while (position <= end && !file.failed() && !state.interrupted() && !state.image.readFailed()) {
         position = walk.item(sink).next;
+    }
+    if (state.image.readFailed()) {
+        file.abandon();
+        state.console.printLine(messages::cannotReadTarget);
+        return false;
     }
     if (state.interrupted() && !file.failed()) {
         file.abandon();  // an old file of that name stays as it was

@@ -50,6 +50,11 @@ void runOrg(ProgramState& state, const CommandArgs& args) {
         state.console.printLine(messages::labelDoesNotExist);
         return;
     }
+    if (origin > highestUserAddress) {
+        // Past the 24-bit address space every listing would show wrapped addresses.
+        state.console.printLine(messages::addressInvalid);
+        return;
+    }
     state.symbols.setOrigin(origin);
 }
 

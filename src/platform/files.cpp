@@ -263,6 +263,17 @@ std::int64_t ReadOnlyFile::length() const {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+std::int64_t ReadOnlyFile::dataFrom(std::int64_t offset) const {
+    if (fd_ < 0 || offset < 0) {
+        return offset;
+    }
+    const off_t data = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+    if (data >= 0) {
+        return std::max<std::int64_t>(offset, data);
+    }
+    return errno == ENXIO ? std::max(offset, length()) : offset;
+}
+
 bool ReadOnlyFile::readAt(std::int64_t offset, std::span<std::uint8_t> buffer) const {
     std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
     std::size_t skip = 0;
@@ -287,6 +298,7 @@ bool ReadOnlyFile::readAt(std::int64_t offset, std::span<std::uint8_t> buffer) c
         } else if (n == 0) {
             break;  // end of file: the rest stays zero
         } else if (errno != EINTR) {
+            errorText_ = std::strerror(errno);
             return false;
         }
     }

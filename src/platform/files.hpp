@@ -40,11 +40,15 @@ public:
     // Fills the whole buffer from the offset; bytes before 0 or past the end are 0.
     // Returns false on a read error (the buffer is then zero-filled past what was read).
     bool readAt(std::int64_t offset, std::span<std::uint8_t> buffer) const;
+    // The first offset at or after `offset` that may hold data: past a hole of a sparse
+    // file (which reads as zeros) without reading it. `offset` itself when the file system
+    // cannot tell; the length when only a hole follows.
+    std::int64_t dataFrom(std::int64_t offset) const;
     const std::string& errorText() const { return errorText_; }
 
 private:
     int fd_ = -1;
-    std::string errorText_;
+    mutable std::string errorText_;  // also set by a failed read
 };
 
 // Buffered writes to one descriptor; the first error is kept and stops further writes.

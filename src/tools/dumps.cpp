@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <limits>
 
 #include "platform/files.hpp"
@@ -101,6 +102,37 @@ bool sendToPrinter(ProgramState& state, Printer& printer, std::string_view line)
     }
     return true;
 }
+
+// Lines of the dump file handed to the writer but not yet known to be on disk: after a
+// failed write the file is cut back to the last whole line and the address goes back to the
+// first line that is not there.
+class UnconfirmedLines {
+public:
+    void add(std::int64_t size, std::int32_t address) {
+        queued_ += size;
+        lines_.push_back({queued_, address});
+    }
+    void confirmUpTo(std::int64_t bytesOnDisk) {
+        while (!lines_.empty() && lines_.front().end <= bytesOnDisk) {
+            confirmed_ = lines_.front().end;
+            lines_.pop_front();
+        }
+    }
+    std::int64_t confirmedBytes() const { return confirmed_; }
+    // The address of the first line not on disk; `fallback` when every line is.
+    std::int32_t firstAddress(std::int32_t fallback) const {
+        return lines_.empty() ? fallback : lines_.front().address;
+    }
+
+private:
+    struct Line {
+        std::int64_t end;  // bytes handed over up to the end of this line
+        std::int32_t address;
+    };
+    std::deque<Line> lines_;
+    std::int64_t queued_ = 0;
+    std::int64_t confirmed_ = 0;
+};
 
 // Moves currentAddress past a line; false when it would pass the largest address.
 bool advance(std::int32_t& address, int n) {
@@ -210,15 +242,21 @@ void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t co
         printer.emplace(state.printerPath);
     }
 
+    UnconfirmedLines unconfirmed;
     std::string line;
     std::string progress;
     std::array<std::uint8_t, bytesPerLine> buffer{};
     bool more = true;
     while (more && count > 0 && !state.interrupted()) {
-        const int n = std::min(count, bytesPerLine);
+        // The last line stops at the largest address instead of showing bytes past it.
+        const int n = static_cast<int>(std::min<std::int64_t>(
+            {count, bytesPerLine, std::int64_t{std::numeric_limits<std::int32_t>::max()} - address + 1}));
         const std::span<std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(n));
         const std::int32_t shown = state.toShown(address);
         state.image.readImageBytes(address, state.symbols.origin(), bytes);
+        if (state.image.readFailed()) {
+            break;  // currentAddress stays at the line not read
+        }
         if (xorValue) {
             for (std::uint8_t& byte : bytes) {
                 byte = static_cast<std::uint8_t>(byte ^ *xorValue);
@@ -234,7 +272,9 @@ void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t co
                 appendShownAddress(progress, shown);
                 console.showProgressAt(progressColumn, progress);
                 line.append("\r\n");
+                unconfirmed.add(static_cast<std::int64_t>(line.size()), address);
                 more = file.write(line);
+                unconfirmed.confirmUpTo(file.bytesWritten());
                 break;
             case DumpDestination::printer:
                 more = sendToPrinter(state, *printer, line);
@@ -255,9 +295,19 @@ void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t co
         console.print(progress);
         console.print("\n");
         console.setCursorVisible(false);
-        if (!file.close()) {
+        const bool flushed = file.flush();
+        unconfirmed.confirmUpTo(file.bytesWritten());
+        if (!flushed) {
+            // Only whole lines stay, and the next dump starts at the first line not kept.
+            file.cutBackTo(file.lengthAtOpen() + unconfirmed.confirmedBytes());
+            address = unconfirmed.firstAddress(address);
+        }
+        if (!file.close() || !flushed) {
             console.printLine(messages::cannotWrite(dumpFileName, file.errorText()));
         }
+    }
+    if (state.image.readFailed()) {
+        console.printLine(messages::cannotReadTarget);
     }
     // Stopped by the loop's own check (a printer that gave up has said so already).
     if (more && count > 0 && state.interrupted()) {

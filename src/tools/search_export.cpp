@@ -189,6 +189,10 @@ void runGrab(ProgramState& state, const CommandArgs& args) {
     } else {
         // The shown form of origin + file length, converted back as a typed end would be.
         const std::int64_t whole = static_cast<std::int64_t>(state.symbols.origin()) + state.image.fileLength();
+        if (whole > std::numeric_limits<std::int32_t>::max()) {
+            console.printLine(messages::grabTooLarge);  // no end address reaches that far
+            return;
+        }
         const auto clamped = static_cast<std::int32_t>(
             std::clamp<std::int64_t>(whole, 0, std::numeric_limits<std::int32_t>::max()));
         end = state.toAbsolute(state.toShown(clamped));

@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Reliability, HostileSymbolFile, testing::Values(
                   .files = {{"T.BIN", code}, {"IN.DST", origin0 + symbolRecord(5, 1, "", "E1") + symbolRecord(-1, 1, "", "E0") +
                                                             symbolRecord(7, 1, "", "E2") + symbolRecord(0x10, 1, "A", "L") +
                                                             symbolRecord(-1, 1, "B", "L") + symbolRecord(0x20, 1, "C", "L")}},
-                  .input = "LOAD T.BIN\nLSYM IN\nSSYM OUT\n", .expectedOutput = "****",
+                  .input = "LOAD T.BIN\nLSYM IN\nSSYM OUT\n", .expectedOutput = "**Error - 2 records of IN.DST were not loaded (repeated or out of range)\n**",
                   .expectedDirectory = {{"T.BIN", code},
                                         {"IN.DST", origin0 + symbolRecord(5, 1, "", "E1") + symbolRecord(-1, 1, "", "E0") +
                                                        symbolRecord(7, 1, "", "E2") + symbolRecord(0x10, 1, "A", "L") +
@@ -258,11 +258,21 @@ INSTANTIATE_TEST_SUITE_P(Reliability, HostileSymbolFile, testing::Values(
     DirectoryCase{.name = "SwitchAmongLabelsIsDropped",
                   .files = {{"T.BIN", code}, {"IN.DST", origin0 + symbolRecord(0x10, 1, "A", "L") + symbolRecord(5, 1, "", "E2") +
                                                             symbolRecord(0x20, 1, "C", "L")}},
-                  .input = "LOAD T.BIN\nLSYM IN\nSSYM OUT\n", .expectedOutput = "****",
+                  .input = "LOAD T.BIN\nLSYM IN\nSSYM OUT\n", .expectedOutput = "**Error - 1 records of IN.DST were not loaded (repeated or out of range)\n**",
                   .expectedDirectory = {{"T.BIN", code},
                                         {"IN.DST", origin0 + symbolRecord(0x10, 1, "A", "L") + symbolRecord(5, 1, "", "E2") +
                                                        symbolRecord(0x20, 1, "C", "L")},
                                         {"OUT.DST", origin0 + symbolRecord(0x10, 1, "A", "L") + symbolRecord(0x20, 1, "C", "L")}}},
+    // Two switches never share an address: the first one stays, and so does a switch
+    // past the labels' range check (a switch at 1000000 is out of range too).
+    DirectoryCase{.name = "RepeatedSwitchesAreDropped",
+                  .files = {{"T.BIN", code}, {"IN.DST", origin0 + symbolRecord(5, 1, "", "E1") + symbolRecord(5, 1, "", "E2") +
+                                                            symbolRecord(0x1000000, 1, "", "E2") + symbolRecord(7, 1, "", "E0")}},
+                  .input = "LOAD T.BIN\nLSYM IN\nSSYM OUT\n", .expectedOutput = "**Error - 2 records of IN.DST were not loaded (repeated or out of range)\n**",
+                  .expectedDirectory = {{"T.BIN", code},
+                                        {"IN.DST", origin0 + symbolRecord(5, 1, "", "E1") + symbolRecord(5, 1, "", "E2") +
+                                                       symbolRecord(0x1000000, 1, "", "E2") + symbolRecord(7, 1, "", "E0")},
+                                        {"OUT.DST", origin0 + symbolRecord(5, 1, "", "E1") + symbolRecord(7, 1, "", "E0")}}},
     DirectoryCase{.name = "MoreRecordsThanSlots",
                   .files = {{"T.BIN", code}, {"IN.DST", manyLabels(6200)}},
                   .input = "LOAD T.BIN\nLSYM IN\nLAB 1867\nSSYM OUT\n",

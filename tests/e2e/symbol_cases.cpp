@@ -227,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
              .files = {{"D.DST", origin(0) + label(0x1000, "X") + label(0x1000, "Y") + label(0x2000, "X") +
                                      symbolRecord(0x3000, 2, "Z", "LW") + label(0x1000000, "HUGE") + "xyz"}},
              .input = "LSYM D\nLAB Y\nLAB 2000\nDELL X\nLAB Z\nSSYM E\n",
-             .expectedOutput = kova + "**Error - Label does not exist\n*Error - Address has no label\n**" +
+             .expectedOutput = kova + "*Error - 3 records of D.DST were not loaded (repeated or out of range)\n" +
+                               "*Error - Label does not exist\n*Error - Address has no label\n**" +
                                shown("3000", "Z") + "Data type: Long word data\n Elements: $8 [2entries\n**",
              .expectedFiles = {{"E.DST", origin(0) + symbolRecord(0x3000, 2, "Z", "LW")}}},
         Case{.name = "LsymRefusesAShortFile", .files = {{"SHORT.DST", std::string(10, 'x')}},
