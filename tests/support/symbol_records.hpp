@@ -15,12 +15,15 @@ inline std::string symbolRecord(std::int32_t address, std::int16_t count, std::s
     }
     out.push_back(static_cast<char>(static_cast<std::uint16_t>(count) & 0xFF));
     out.push_back(static_cast<char>(static_cast<std::uint16_t>(count) >> 8));
-    std::string field(name);
-    field.resize(10, ' ');
-    out.append(field);
-    field.assign(type);
-    field.resize(2, ' ');
-    return out.append(field);
+    // Padded byte by byte: GCC 12 warns (-Wrestrict) on the inlined resize/assign form.
+    const auto appendPadded = [&out](std::string_view text, std::size_t width) {
+        for (std::size_t i = 0; i < width; ++i) {
+            out.push_back(i < text.size() ? text[i] : ' ');
+        }
+    };
+    appendPadded(name, 10);
+    appendPadded(type, 2);
+    return out;
 }
 
 }  // namespace test_support

@@ -12,7 +12,10 @@
 #include "disasm/source_files.hpp"
 #include "platform/console.hpp"
 #include "profiles/build_profile.hpp"
+#include "shell/command_args.hpp"
+#include "shell/commands.hpp"
 #include "shell/program_state.hpp"
+#include "support/symbol_records.hpp"
 #include "tools/search_export.hpp"
 
 namespace kova {
@@ -117,6 +120,32 @@ TEST_F(InterruptTest, GrabStopsBeforeTheNextPieceAndKeepsTheOldFile) {
     EXPECT_EQ(console.output, "Interrupted.\n");
     EXPECT_EQ(read("OUT.BIN"), "OLD");
     EXPECT_EQ(fileCount(), 2u);
+}
+
+TEST_F(InterruptTest, LsymStopsWithTheTableAsItWas) {
+    std::string file = test_support::symbolRecord(0, 1, "START", "O");
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "N";
+        name.append(std::to_string(i));
+        file += test_support::symbolRecord(0x100 + i, 1, name, "L");
+    }
+    write("MANY.DST", file);
+    InterruptingConsole console(0);
+    ProgramState state(kovaProfile(), console);
+    state.interruptFlag = console.flag();
+    state.symbols.record(state.symbols.nextFreeSlot()).address = 0x1234;
+    state.symbols.record(state.symbols.nextFreeSlot()).setName("KEEP");
+    state.symbols.record(state.symbols.nextFreeSlot()).setType("L");
+    ASSERT_TRUE(state.symbols.insertSymbol(state.symbols.nextFreeSlot()));
+    state.symbols.commitNextFreeSlot();
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_);
+    runLsym(state, tokenizeCommand("LSYM MANY"));
+    fs::current_path(before);
+    EXPECT_EQ(console.output, "Interrupted.\n");
+    EXPECT_EQ(state.symbols.addressOfLabel("KEEP"), 0x1234);
+    EXPECT_EQ(state.symbols.findSlotByName("N0"), -1);
+    EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot + 1);
 }
 
 }  // namespace
