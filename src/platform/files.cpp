@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/terminal_signals.hpp"
+#include "platform/write_all.hpp"
 
 namespace kova {
 namespace {
@@ -331,17 +332,13 @@ void BufferedWriter::fail(std::string_view reason) {
 }
 
 bool BufferedWriter::writeThrough(const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size && !failed_) {
-        const ssize_t n = ::write(fd_, data + done, size - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            bytesWritten_ += n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            fail(n < 0 ? errno : ENOSPC);
-        }
+    if (failed_) {
+        return false;
+    }
+    const WriteOutcome outcome = writeAll(fd_, data, size);
+    bytesWritten_ += static_cast<std::int64_t>(outcome.written);
+    if (outcome.error != 0) {
+        fail(outcome.error);
     }
     return !failed_;
 }

@@ -17,6 +17,7 @@
 
 #include "platform/screen_text.hpp"
 #include "platform/terminal_signals.hpp"
+#include "platform/write_all.hpp"
 
 namespace kova {
 namespace {
@@ -226,17 +227,9 @@ void StreamConsole::flush() {
 }
 
 void StreamConsole::writeOut(const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size && !outputFailed_) {
-        const ssize_t n = ::write(outputFd_, data + done, size - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            // A closed or full screen must not stop the program; the output is dropped.
-            outputFailed_ = true;
-        }
+    // A closed or full screen must not stop the program; the output is dropped.
+    if (!outputFailed_ && writeAll(outputFd_, data, size).error != 0) {
+        outputFailed_ = true;
     }
 }
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/write_all.hpp"
+
 namespace kova::terminal {
 namespace {
 
@@ -80,17 +82,7 @@ void restore() {
         tcsetattr(saved.inputFd, TCSANOW, &saved.modes);
     }
     if (saved.outputIsTerminal != 0) {
-        std::size_t done = 0;
-        while (done < sizeof showCursor - 1) {
-            const ssize_t n = write(saved.outputFd, showCursor + done, sizeof showCursor - 1 - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                break;
-            }
-        }
+        writeAll(saved.outputFd, showCursor, sizeof showCursor - 1);
     }
 }
 
