@@ -131,6 +131,16 @@ RunResult Workspace::run(Program program, const std::vector<std::string>& argume
     return result;
 }
 
+RunOptions failingReads(const std::string& name, long long from) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return RunOptions{.environment = {{"LD_PRELOAD", FAIL_READS_LIBRARY},
+                                      {"KOVA_TEST_FAIL_READS", name},
+                                      {"KOVA_TEST_FAIL_READS_FROM", std::to_string(from)},
+                                      // The sanitizer runtime need not come first for this.
+                                      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") +
+                                                           ":verify_asan_link_order=0"}}};
+}
+
 Session::Session(const Workspace& workspace, Program program, const std::vector<std::string>& arguments) {
     int in[2];
     int out[2];

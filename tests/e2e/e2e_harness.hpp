@@ -40,6 +40,10 @@ struct RunOptions {
     bool outputClosed = false;  // the screen is a pipe nobody reads: writes fail with EPIPE
 };
 
+// Options that make the program's reads of one file (the last part of its path) fail with
+// EIO from an offset on, through a library preloaded into it.
+RunOptions failingReads(const std::string& name, long long from = 0);
+
 struct RunResult {
     std::string output;
     int exitStatus = -1;

@@ -17,6 +17,7 @@ namespace e2e {
 namespace {
 
 namespace msg = kova::messages;
+using test_support::labelFile;
 using test_support::symbolRecord;
 
 struct MessageCase {
@@ -32,30 +33,12 @@ struct MessageCase {
 
 void PrintTo(const MessageCase& testCase, std::ostream* os) { *os << testCase.name; }
 
-std::string labels(int count) {
-    std::string out = symbolRecord(0, 1, "START", "O");
-    for (int i = 0; i < count; ++i) {
-        std::string name = "L";
-        name.append(std::to_string(i));
-        out += symbolRecord(0x100 + i, 1, name, "L");
-    }
-    return out;
-}
-
 std::string switches(int count) {
     std::string out;
     for (int i = 0; i < count; ++i) {
         out += "REG 0 " + hex6(0x100 + i) + "\n";
     }
     return out;
-}
-
-RunOptions failingReads(const std::string& name) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    return RunOptions{.environment = {{"LD_PRELOAD", FAIL_READS_LIBRARY},
-                                      {"KOVA_TEST_FAIL_READS", name},
-                                      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") +
-                                                           ":verify_asan_link_order=0"}}};
 }
 
 const std::string load = "LOAD T.BIN\n";
@@ -96,17 +79,17 @@ INSTANTIATE_TEST_SUITE_P(Messages, Message, testing::Values(
     MessageCase{"GrabTooLarge", std::string(msg::grabTooLarge), "LOAD HUGE.BIN\nGRAB OUT 0\n",
                 {{"HUGE.BIN", ""}}, {}, {}, false, 3LL << 30},
     MessageCase{"CannotWrite", msg::cannotWrite("NO/X.DST", "No such file or directory"), "LAB 0 X\nSSYM NO/X\n"},
-    MessageCase{"CannotRead", msg::cannotRead("IN.DST", "Input/output error"), "LSYM IN\n", {{"IN.DST", labels(2)}},
+    MessageCase{"CannotRead", msg::cannotRead("IN.DST", "Input/output error"), "LSYM IN\n", {{"IN.DST", labelFile(2)}},
                 {}, failingReads("IN.DST")},
     MessageCase{"CannotOpen", msg::cannotOpen("T.BIN", "Permission denied"), load, {target}, {}, {}, true},
     MessageCase{"FileNotFound", msg::fileNotFound("NOSUCH"), "LOAD NOSUCH\n"},
     MessageCase{"StartFileNotFound", msg::startFileNotFound("NOSUCH.BIN"), "", {}, {"nosuch.bin"}},
     MessageCase{"NoSymbolRecords", msg::noSymbolRecords("SHORT.DST"), "LSYM SHORT\n", {{"SHORT.DST", "short"}}},
     MessageCase{"RecordsNotLoaded", msg::recordsNotLoaded(1, "TWICE.DST"), "LSYM TWICE\n",
-                {{"TWICE.DST", labels(1) + symbolRecord(0x100, 1, "AGAIN", "L")}}},
+                {{"TWICE.DST", labelFile(1) + symbolRecord(0x100, 1, "AGAIN", "L")}}},
     MessageCase{"TableFullRecordsNotLoaded", msg::tableFullRecordsNotLoaded(4), "LSYM MANY\n",
-                {{"MANY.DST", labels(6020)}}},
-    MessageCase{"TableFull", msg::tableFull(), "LSYM FULL\nLAB 10 NEW\n", {{"FULL.DST", labels(6016)}}},
+                {{"MANY.DST", labelFile(6020)}}},
+    MessageCase{"TableFull", msg::tableFull(), "LSYM FULL\nLAB 10 NEW\n", {{"FULL.DST", labelFile(6016)}}},
     MessageCase{"ModeSwitchesFull", msg::modeSwitchesFull(), switches(129)},
     // The target file.
     MessageCase{"NoFileOpen", std::string(msg::noFileOpen), "L\n"},

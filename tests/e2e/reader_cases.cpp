@@ -14,28 +14,8 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::labelFile;
 using test_support::symbolRecord;
-
-// The preloaded library makes reads of one file fail with EIO from an offset on.
-RunOptions failingReads(const std::string& name, long long from) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    return RunOptions{.environment = {{"LD_PRELOAD", FAIL_READS_LIBRARY},
-                                      {"KOVA_TEST_FAIL_READS", name},
-                                      {"KOVA_TEST_FAIL_READS_FROM", std::to_string(from)},
-                                      // The sanitizer runtime need not come first for this.
-                                      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") +
-                                                           ":verify_asan_link_order=0"}}};
-}
-
-std::string manyLabels(int count) {
-    std::string out = symbolRecord(0, 1, "START", "O");
-    for (int i = 0; i < count; ++i) {
-        std::string name = "L";
-        name.append(std::to_string(i));
-        out += symbolRecord(0x100 + i, 1, name, "L");
-    }
-    return out;
-}
 
 // With descriptor 0 closed at start, the target file would become standard input and its
 // bytes would run as commands.
@@ -80,7 +60,7 @@ TEST(Readers, HugeSparseSymbolFileLoadsAtOnce) {
 // A read error part way through a symbol file leaves the table as it was.
 TEST(Readers, SymbolFileReadErrorKeepsTheTable) {
     Workspace workspace;
-    workspace.write("IN.DST", manyLabels(2000));
+    workspace.write("IN.DST", labelFile(2000));
     const RunResult result = workspace.run(Program::kova, {}, "LAB 1234 KEEP\nLSYM IN\nLAB KEEP\nLAB L5\n",
                                            failingReads("IN.DST", 18 * 900));
     EXPECT_EQ(result.output, banner(Program::kova) + "**Error - Cannot read IN.DST: Input/output error\n" +

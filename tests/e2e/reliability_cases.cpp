@@ -205,16 +205,6 @@ using test_support::symbolRecord;
 
 const std::string origin0 = symbolRecord(0, 1, "START", "O");
 
-std::string manyLabels(int n) {
-    std::string out = origin0;
-    for (int i = 0; i < n; ++i) {
-        std::string name = "L";
-        name.append(std::to_string(i));
-        out += symbolRecord(0x100 + i, 1, name, "L");
-    }
-    return out;
-}
-
 // NOPs, then LDA #$12 and BIT $EA,X.
 const std::string code = bytes({0xEA, 0xEA, 0xEA, 0xEA, 0xA9, 0x12, 0x34, 0xEA});
 const std::string codeSource = lines({"           NOP ", "           NOP ", "           NOP ", "           NOP ",
@@ -274,11 +264,11 @@ INSTANTIATE_TEST_SUITE_P(Reliability, HostileSymbolFile, testing::Values(
                                                        symbolRecord(0x1000000, 1, "", "E2") + symbolRecord(7, 1, "", "E0")},
                                         {"OUT.DST", origin0 + symbolRecord(5, 1, "", "E1") + symbolRecord(7, 1, "", "E0")}}},
     DirectoryCase{.name = "MoreRecordsThanSlots",
-                  .files = {{"T.BIN", code}, {"IN.DST", manyLabels(6200)}},
+                  .files = {{"T.BIN", code}, {"IN.DST", test_support::labelFile(6200)}},
                   .input = "LOAD T.BIN\nLSYM IN\nLAB 1867\nSSYM OUT\n",
                   .expectedOutput = "**Error - 6016 labels and constants already defined; 184 records not loaded.\n"
                                     "* Location: $1867\n     Name: L5991     \n**",
-                  .expectedDirectory = {{"T.BIN", code}, {"IN.DST", manyLabels(6200)}, {"OUT.DST", manyLabels(6016)}}}
+                  .expectedDirectory = {{"T.BIN", code}, {"IN.DST", test_support::labelFile(6200)}, {"OUT.DST", test_support::labelFile(6016)}}}
 ), CaseName{});
 
 // Special files as targets and symbol files are refused at once, never read until a hang.

@@ -26,4 +26,15 @@ inline std::string symbolRecord(std::int32_t address, std::int16_t count, std::s
     return out;
 }
 
+// A symbol file: the origin record at 0, then `count` labels L0, L1, ... at 100, 101, ...
+inline std::string labelFile(int count) {
+    std::string out = symbolRecord(0, 1, "START", "O");
+    for (int i = 0; i < count; ++i) {
+        std::string name = "L";
+        name.append(std::to_string(i));
+        out += symbolRecord(0x100 + i, 1, name, "L");
+    }
+    return out;
+}
+
 }  // namespace test_support

@@ -123,13 +123,7 @@ TEST_F(InterruptTest, GrabStopsBeforeTheNextPieceAndKeepsTheOldFile) {
 }
 
 TEST_F(InterruptTest, LsymStopsWithTheTableAsItWas) {
-    std::string file = test_support::symbolRecord(0, 1, "START", "O");
-    for (int i = 0; i < 3000; ++i) {
-        std::string name = "N";
-        name.append(std::to_string(i));
-        file += test_support::symbolRecord(0x100 + i, 1, name, "L");
-    }
-    write("MANY.DST", file);
+    write("MANY.DST", test_support::labelFile(3000));
     InterruptingConsole console(0);
     ProgramState state(kovaProfile(), console);
     state.interruptFlag = console.flag();
@@ -144,7 +138,7 @@ TEST_F(InterruptTest, LsymStopsWithTheTableAsItWas) {
     fs::current_path(before);
     EXPECT_EQ(console.output, "Interrupted.\n");
     EXPECT_EQ(state.symbols.addressOfLabel("KEEP"), 0x1234);
-    EXPECT_EQ(state.symbols.findSlotByName("N0"), -1);
+    EXPECT_EQ(state.symbols.findSlotByName("L0"), -1);
     EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot + 1);
 }
 
