@@ -208,7 +208,9 @@ TEST(Writers, SyncsTheFileBeforeTheRenameAndTheDirectoryAfter) {
     Workspace workspace;
     workspace.write("S.DST", "old");
     workspace.write("in.txt", "LAB 0 X\nSSYM S\n");
-    const std::string command = "cd '" + workspace.path().string() + "' && strace -qq -o trace.txt " +
+    // LeakSanitizer cannot run under ptrace.
+    const std::string command = "cd '" + workspace.path().string() + "' && " +
+                                "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" strace -qq -o trace.txt " +
                                 "-e trace=fsync,fdatasync,rename,renameat,renameat2 " + KOVA_BINARY +
                                 " < in.txt > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
