@@ -142,5 +142,21 @@ TEST_F(InterruptTest, LsymStopsWithTheTableAsItWas) {
     EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot + 1);
 }
 
+// Ctrl-C during PAGE leaves the old page and no other file.
+TEST_F(InterruptTest, PageKeepsTheOldPage) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_);
+    InterruptingConsole console(0);
+    ProgramState state(kovaProfile(), console);
+    state.interruptFlag = console.flag();
+    load(state);
+    write("OUT.HTM", "OLD");
+    runPage(state, tokenizeCommand("PAGE OUT 0 3F"));
+    fs::current_path(before);
+    EXPECT_EQ(console.output, "Interrupted.\n");
+    EXPECT_EQ(read("OUT.HTM"), "OLD");
+    EXPECT_EQ(fileCount(), 2u);
+}
+
 }  // namespace
 }  // namespace kova
