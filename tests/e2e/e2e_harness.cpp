@@ -131,17 +131,27 @@ RunResult Workspace::run(Program program, const std::vector<std::string>& argume
     return result;
 }
 
-RunOptions failingReads(const std::string& name, long long from) {
+namespace {
+
+std::map<std::string, std::string> withFaults(std::map<std::string, std::string> settings) {
     const char* asan = std::getenv("ASAN_OPTIONS");
-    return RunOptions{.environment = {{"LD_PRELOAD", FAIL_READS_LIBRARY},
-                                      {"KOVA_TEST_FAIL_READS", name},
-                                      {"KOVA_TEST_FAIL_READS_FROM", std::to_string(from)},
-                                      // The sanitizer runtime need not come first for this.
-                                      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") +
-                                                           ":verify_asan_link_order=0"}}};
+    settings["LD_PRELOAD"] = FAULTS_LIBRARY;
+    // The sanitizer runtime need not come first for this.
+    settings["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    return settings;
 }
 
-Session::Session(const Workspace& workspace, Program program, const std::vector<std::string>& arguments) {
+}  // namespace
+
+RunOptions failingReads(const std::string& name, long long from) {
+    return RunOptions{.environment = withFaults({{"KOVA_TEST_FAIL_READS", name},
+                                                 {"KOVA_TEST_FAIL_READS_FROM", std::to_string(from)}})};
+}
+
+std::map<std::string, std::string> withoutUnnamedFiles() { return withFaults({{"KOVA_TEST_NO_TMPFILE", "1"}}); }
+
+Session::Session(const Workspace& workspace, Program program, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment) {
     int in[2];
     int out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) {
@@ -162,6 +172,9 @@ Session::Session(const Workspace& workspace, Program program, const std::vector<
         ::close(in[0]); ::close(in[1]); ::close(out[0]); ::close(out[1]);
         if (::chdir(workspace.path().c_str()) != 0) {
             ::_exit(126);
+        }
+        for (const auto& [key, value] : environment) {
+            ::setenv(key.c_str(), value.c_str(), 1);
         }
         ::alarm(60);  // a hung program fails its case instead of the whole suite
         ::execv(binary.c_str(), argv.data());

@@ -43,6 +43,8 @@ struct RunOptions {
 // Options that make the program's reads of one file (the last part of its path) fail with
 // EIO from an offset on, through a library preloaded into it.
 RunOptions failingReads(const std::string& name, long long from = 0);
+// The environment that preloads the same library and takes unnamed temporary files away.
+std::map<std::string, std::string> withoutUnnamedFiles();
 
 struct RunResult {
     std::string output;
@@ -79,7 +81,8 @@ private:
 class Session {
 public:
     explicit Session(const Workspace& workspace, Program program = Program::kova,
-                     const std::vector<std::string>& arguments = {});
+                     const std::vector<std::string>& arguments = {},
+                     const std::map<std::string, std::string>& environment = {});
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

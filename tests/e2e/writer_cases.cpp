@@ -43,6 +43,7 @@ struct SignalCase {
     std::string command;
     std::string progressMark;
     int signal;
+    bool named = false;  // no unnamed temporary files: the handler removes the named one
 };
 
 void PrintTo(const SignalCase& testCase, std::ostream* os) { *os << testCase.name; }
@@ -54,7 +55,7 @@ TEST_P(EndingSignal, LeavesNoUnfinishedFile) {
     Workspace workspace;
     workspace.write("BIG.BIN", std::string(1 << 20, '\xEA'));
     workspace.write("OUT.TXT", oldText);
-    Session session(workspace);
+    Session session(workspace, Program::kova, {}, testCase.named ? withoutUnnamedFiles() : std::map<std::string, std::string>{});
     session.type("LOAD BIG.BIN\n" + testCase.command + "\n");
     ASSERT_TRUE(session.waitFor(testCase.progressMark));
     session.signal(testCase.signal);
@@ -67,8 +68,25 @@ INSTANTIATE_TEST_SUITE_P(Writers, EndingSignal, testing::Values(
     SignalCase{"DasmTerm", "DASM OUT 0 FFFFFF", "NOP \n           NOP \n", SIGTERM},
     SignalCase{"DasmHangup", "DASM OUT 0 FFFFFF", "NOP \n           NOP \n", SIGHUP},
     SignalCase{"FoutQuit", "FOUT OUT 0 FFFFFF", "\n001000 EA", SIGQUIT},
-    SignalCase{"FoutTerm", "FOUT OUT 0 FFFFFF", "\n001000 EA", SIGTERM}
+    SignalCase{"FoutTerm", "FOUT OUT 0 FFFFFF", "\n001000 EA", SIGTERM},
+    SignalCase{"DasmTermNamed", "DASM OUT 0 FFFFFF", "NOP \n           NOP \n", SIGTERM, true},
+    SignalCase{"FoutHangupNamed", "FOUT OUT 0 FFFFFF", "\n001000 EA", SIGHUP, true}
 ), [](const auto& info) { return info.param.name; });
+
+// Without unnamed temporary files the writers still replace files whole.
+TEST(Writers, NamedTemporaryFilesReplaceWhole) {
+    Workspace workspace;
+    workspace.write("T.BIN", nops);
+    workspace.write("OLD.DST", "old");
+    ::chmod((workspace.path() / "OLD.DST").c_str(), 0600);
+    const RunResult result = workspace.run(Program::kova, {}, load + "LAB 0 X\nSSYM OLD\nDASM OUT\n",
+                                           RunOptions{.environment = withoutUnnamedFiles()});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output.find("Error"), std::string::npos) << result.output;
+    EXPECT_EQ(workspace.read("OLD.DST").size(), 36u);
+    EXPECT_EQ(statOf(workspace.path() / "OLD.DST").st_mode & 07777, 0600u);
+    EXPECT_EQ(entryNames(workspace.path()), (std::set<std::string>{"T.BIN", "OLD.DST", "OUT.TXT"}));
+}
 
 // A screen nobody reads any more ends nothing: the commands and the input run to their end.
 TEST(Writers, ClosedScreenStopsNothing) {
