@@ -148,6 +148,10 @@ RunOptions failingReads(const std::string& name, long long from) {
                                                  {"KOVA_TEST_FAIL_READS_FROM", std::to_string(from)}})};
 }
 
+RunOptions failingOpens(const std::string& name) {
+    return RunOptions{.environment = withFaults({{"KOVA_TEST_FAIL_OPENS", name}})};
+}
+
 std::map<std::string, std::string> withoutUnnamedFiles() { return withFaults({{"KOVA_TEST_NO_TMPFILE", "1"}}); }
 
 Session::Session(const Workspace& workspace, Program program, const std::vector<std::string>& arguments,

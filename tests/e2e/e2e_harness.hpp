@@ -43,6 +43,9 @@ struct RunOptions {
 // Options that make the program's reads of one file (the last part of its path) fail with
 // EIO from an offset on, through a library preloaded into it.
 RunOptions failingReads(const std::string& name, long long from = 0);
+// Options under which every open of one file fails with EACCES, as for a user without the
+// permission, through the same library.
+RunOptions failingOpens(const std::string& name);
 // The environment that preloads the same library and takes unnamed temporary files away.
 std::map<std::string, std::string> withoutUnnamedFiles();
 

@@ -27,7 +27,6 @@ struct MessageCase {
     std::vector<FixtureFile> files;
     std::vector<std::string> arguments;
     RunOptions options;
-    bool needsPermissions = false;  // refused opens exist only for a user other than root
     long long hugeSize = 0;         // above 0: the first file is made sparse, this long
 };
 
@@ -48,15 +47,9 @@ class Message : public testing::TestWithParam<MessageCase> {};
 
 TEST_P(Message, IsPrinted) {
     const MessageCase& testCase = GetParam();
-    if (testCase.needsPermissions && ::geteuid() == 0) {
-        GTEST_SKIP() << "root opens every file";
-    }
     Workspace workspace;
     for (const FixtureFile& file : testCase.files) {
         workspace.write(file.name, file.content);
-    }
-    if (testCase.needsPermissions) {
-        ::chmod((workspace.path() / "T.BIN").c_str(), 0);
     }
     if (testCase.hugeSize > 0) {
         ASSERT_EQ(::truncate((workspace.path() / testCase.files.front().name).c_str(), testCase.hugeSize), 0);
@@ -77,11 +70,12 @@ INSTANTIATE_TEST_SUITE_P(Messages, Message, testing::Values(
     MessageCase{"CannotReadTarget", std::string(msg::cannotReadTarget), load + "L\n", {target}, {},
                 failingReads("T.BIN")},
     MessageCase{"GrabTooLarge", std::string(msg::grabTooLarge), "LOAD HUGE.BIN\nGRAB OUT 0\n",
-                {{"HUGE.BIN", ""}}, {}, {}, false, 3LL << 30},
+                {{"HUGE.BIN", ""}}, {}, {}, 3LL << 30},
     MessageCase{"CannotWrite", msg::cannotWrite("NO/X.DST", "No such file or directory"), "LAB 0 X\nSSYM NO/X\n"},
     MessageCase{"CannotRead", msg::cannotRead("IN.DST", "Input/output error"), "LSYM IN\n", {{"IN.DST", labelFile(2)}},
                 {}, failingReads("IN.DST")},
-    MessageCase{"CannotOpen", msg::cannotOpen("T.BIN", "Permission denied"), load, {target}, {}, {}, true},
+    MessageCase{"CannotOpen", msg::cannotOpen("T.BIN", "Permission denied"), load, {target}, {},
+                failingOpens("T.BIN")},
     MessageCase{"FileNotFound", msg::fileNotFound("NOSUCH"), "LOAD NOSUCH\n"},
     MessageCase{"StartFileNotFound", msg::startFileNotFound("NOSUCH.BIN"), "", {}, {"nosuch.bin"}},
     MessageCase{"NoSymbolRecords", msg::noSymbolRecords("SHORT.DST"), "LSYM SHORT\n", {{"SHORT.DST", "short"}}},

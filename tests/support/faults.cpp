@@ -3,7 +3,9 @@
 // - KOVA_TEST_FAIL_READS names a file (the last part of its path) whose reads fail with EIO
 //   from offset KOVA_TEST_FAIL_READS_FROM (decimal, default 0) on, as a failing disk would;
 // - KOVA_TEST_NO_TMPFILE set: opens with O_TMPFILE fail with EOPNOTSUPP, as on a file system
-//   without unnamed files.
+//   without unnamed files;
+// - KOVA_TEST_FAIL_OPENS names a file whose opens fail with EACCES, as for a user without the
+//   permission (root has every permission).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,9 +18,17 @@
 
 namespace {
 
-bool readFailsAt(int fd, off_t offset) {
-    const char* name = std::getenv("KOVA_TEST_FAIL_READS");
+bool isNamed(const char* path, const char* variable) {
+    const char* name = std::getenv(variable);
     if (name == nullptr || *name == '\0') {
+        return false;
+    }
+    const char* base = std::strrchr(path, '/');
+    return std::strcmp(base != nullptr ? base + 1 : path, name) == 0;
+}
+
+bool readFailsAt(int fd, off_t offset) {
+    if (std::getenv("KOVA_TEST_FAIL_READS") == nullptr) {
         return false;
     }
     const char* from = std::getenv("KOVA_TEST_FAIL_READS_FROM");
@@ -33,8 +43,7 @@ bool readFailsAt(int fd, off_t offset) {
         return false;
     }
     path[n] = '\0';
-    const char* base = std::strrchr(path, '/');
-    return std::strcmp(base != nullptr ? base + 1 : path, name) == 0;
+    return isNamed(path, "KOVA_TEST_FAIL_READS");
 }
 
 using PreadFunction = ssize_t (*)(int, void*, size_t, off_t);
@@ -53,6 +62,10 @@ using OpenFunction = int (*)(const char*, int, ...);
 int refuseOrOpen(const char* symbol, const char* path, int flags, mode_t mode) {
     if ((flags & O_TMPFILE) == O_TMPFILE && std::getenv("KOVA_TEST_NO_TMPFILE") != nullptr) {
         errno = EOPNOTSUPP;
+        return -1;
+    }
+    if (isNamed(path, "KOVA_TEST_FAIL_OPENS")) {
+        errno = EACCES;
         return -1;
     }
     auto next = reinterpret_cast<OpenFunction>(::dlsym(RTLD_NEXT, symbol));
