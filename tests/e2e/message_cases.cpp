@@ -1,7 +1,6 @@
 // Every message of the commands is reachable: one row per message, the script that brings it
 // out of the real program, and the text as the program's one home for messages has it.
 // (alreadyDefined guards an insert refused after the way was cleared; no input gets there.)
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>

@@ -146,6 +146,14 @@ TEST(Writers, ReadOnlyFileIsRefusedUnlessOpenWouldWrite) {
         EXPECT_EQ(workspace.read("LOCKED.DST"), "old");
     }
     EXPECT_EQ(statOf(workspace.path() / "LOCKED.DST").st_mode & 07777, 0444u);
+
+    // The refusal itself, whoever runs the suite: the open for writing is denied.
+    const RunResult refused = workspace.run(Program::kova, {}, "LAB 0 X\nSSYM GUARDED\n", failingOpens("GUARDED.DST"));
+    workspace.write("GUARDED.DST", "old");
+    const RunResult again = workspace.run(Program::kova, {}, "LAB 0 X\nSSYM GUARDED\n", failingOpens("GUARDED.DST"));
+    EXPECT_EQ(refused.output, banner(Program::kova) + "***");  // a new file is created, not opened
+    EXPECT_EQ(again.output, banner(Program::kova) + "**Error - Cannot write GUARDED.DST: Permission denied\n*");
+    EXPECT_EQ(workspace.read("GUARDED.DST"), "old");
 }
 
 // Every writer replaces (or appends to) a final link's target and keeps the link.
