@@ -293,6 +293,11 @@ std::optional<std::string> StreamConsole::readEditedLine() {
     switch (editor_->read(prompt, typeAhead, line)) {
         case LineEditor::Result::line:
             terminal::clearInterrupt();
+            // The same limit as for piped input (the editor holds the line itself).
+            lastLineTooLong_ = line.size() > longestInputLine;
+            if (lastLineTooLong_) {
+                line.clear();
+            }
             return line;
         case LineEditor::Result::interrupted:
             // The typed text stays visible above; the prompt comes again on a new line.
