@@ -85,7 +85,7 @@ std::size_t writeInstructionText(std::span<char, longestInstructionText> text, c
             putHex(static_cast<std::uint32_t>(decoded.second), 2);
             break;
         case OperandKind::address: {
-            const int slot = state.symbols.findSlotByAddress(decoded.value);
+            const int slot = state.symbols.findSlotByAddress(state.toSymbolAddress(decoded.value));
             if (slot >= 0) {
                 put(state.symbols.record(slot).trimmedName());
             } else {

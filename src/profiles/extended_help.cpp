@@ -11,6 +11,8 @@ constexpr std::size_t usageColumns = 22;
 
 constexpr ExtendedHelpLine extendedHelpText[] = {
     {"HELPX", "Show the extended commands", both},
+    {"MAP [map]", "Show/set memory map: LOROM, LOROM80, HIROM or EXHIROM", telvo},
+    {"INFO", "Show file, header and vectors of the image", both},
 };
 
 static_assert([] {

@@ -44,6 +44,8 @@ constexpr CommandRow commandTable[] = {
     {"FOUT", "", nullptr, RunsWhen::always, runFout},
     // Extended commands.
     {"HELPX", "", nullptr, RunsWhen::always, runHelpx},
+    {"MAP", "", &BuildProfile::hasMapCommand, RunsWhen::always, runMap},
+    {"INFO", "", nullptr, RunsWhen::always, runInfo},
 };
 
 bool argumentCountFits(RunsWhen runsWhen, int count) {

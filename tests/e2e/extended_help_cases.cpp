@@ -23,12 +23,15 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = banner(Program::kova) + "*" +
                                helpxScreen(Program::kova, {
                                    "HELPX                 - Show the extended commands",
+                                   "INFO                  - Show file, header and vectors of the image",
                                }) +
                                "*"},
         Case{.name = "Telvo", .program = Program::telvo, .input = "helpx anything\n",
              .expectedOutput = banner(Program::telvo) + "*" +
                                helpxScreen(Program::telvo, {
                                    "HELPX                 - Show the extended commands",
+                                   "MAP [map]             - Show/set memory map: LOROM, LOROM80, HIROM or EXHIROM",
+                                   "INFO                  - Show file, header and vectors of the image",
                                }) +
                                "*"}),
     CaseName());
