@@ -27,7 +27,6 @@ std::string_view cpuTypeName(CpuType cpu) {
 
 void selectCpuType(ProgramState& state, CpuType cpu) {
     state.cpu = cpu;
-    state.validOpcodes = validOpcodesFor(cpu);
 }
 
 void runCpu(ProgramState& state, const CommandArgs& args) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "disasm/opcode_table.hpp"
+#include "disasm/width_state.hpp"
 #include "image/target_image.hpp"
 #include "platform/console.hpp"
 #include "profiles/build_profile.hpp"
@@ -14,17 +15,15 @@ namespace kova {
 
 struct ProgramState {
     ProgramState(const BuildProfile& buildProfile, Console& screen)
-        : profile(buildProfile), console(screen), opcodes(buildOpcodeTable()), memoryMap(buildProfile.startupMap) {}
+        : profile(buildProfile), console(screen), memoryMap(buildProfile.startupMap) {}
 
     const BuildProfile& profile;
     Console& console;
     TargetImage image;
     SymbolTable symbols;
-    const OpcodeTable opcodes;
     CpuType cpu = CpuType::wdc65816;
-    ValidOpcodes validOpcodes = validOpcodesFor(CpuType::wdc65816);
     const MemoryMap* memoryMap;  // never null; MAP changes it in telvo
-    int widthState = 3;  // bit 1: 8-bit accumulator, bit 0: 8-bit index registers
+    WidthState widthState;       // as the last listing left them, or a mode switch set them
     bool quitRequested = false;
     // Where PDUMP sends its lines (LPT1 from the environment, else /dev/lp0).
     std::string printerPath = "/dev/lp0";
