@@ -153,8 +153,8 @@ void addSnesHeaderLines(std::vector<std::string>& lines, ProgramState& state, st
                           in));
 }
 
-// A vector table, when all its words lie in the image: each vector with its target's shown
-// address and label.
+// A vector table, when all its words lie in the image: each vector with its label, in telvo
+// also the shown address of its target.
 void addVectorLines(std::vector<std::string>& lines, ProgramState& state, std::string_view title,
                     std::span<const VectorSlot> slots) {
     std::vector<std::string> table{std::string(title) + ":"};
@@ -164,7 +164,11 @@ void addVectorLines(std::vector<std::string>& lines, ProgramState& state, std::s
             return;
         }
         const std::int32_t target = state.toSymbolAddress(*value);
-        std::string text = hexText(*value, 4) + " -> " + hexText(static_cast<std::uint32_t>(target), 6);
+        std::string text = hexText(*value, 4);
+        if (state.profile.hasMapCommand) {
+            // A bank 00 word: the banked address the map runs it at.
+            text.append(" -> ").append(hexText(static_cast<std::uint32_t>(target), 6));
+        }
         const int labelSlot = state.symbols.findSlotByAddress(target);
         if (labelSlot >= 0) {
             text.append(" ").append(state.symbols.record(labelSlot).trimmedName());

@@ -81,6 +81,11 @@ std::int32_t regionSfxToAbsolute(const RegionLayout& layout, std::int32_t typed)
     if (region == nullptr) {
         region = regionHolding(layout.mirrors, bank, offset);
     }
+    if (region == nullptr && bank > 0xFF && offset >= layout.shown.back().lowestOffset) {
+        // Past bank FF, where absoluteToSfx carries on counting: the default end of a range
+        // over a large image comes back to the absolute address it started from.
+        region = &layout.shown.back();
+    }
     if (region == nullptr) {
         return typed;
     }
