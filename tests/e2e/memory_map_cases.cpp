@@ -1,0 +1,170 @@
+// telvo's MAP: under LOROM80, HIROM and EXHIROM every place that shows or takes an address
+// follows the map (listing lines, branch targets, dumps, FIND, GRAB, DASM, FOUT, SFX, ABS),
+// and a label typed at one mirror of a byte serves all of them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "e2e_harness.hpp"
+
+namespace e2e {
+namespace {
+
+std::string longBytes(int address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X %02X %02X", address & 0xFF, (address >> 8) & 0xFF, (address >> 16) & 0xFF);
+    return text;
+}
+
+std::string sourceLine(std::string_view text, std::string_view name = "", std::string_view end = "\n") {
+    std::string line(name);
+    line.resize(11, ' ');
+    return line.append(text).append(end);
+}
+
+std::string sourceHeader(int origin) {
+    char org[8];
+    std::snprintf(org, sizeof org, "%X", static_cast<unsigned>(origin));
+    const std::string stars = ";" + std::string(51, '*') + "\r\n";
+    return stars + ";\r\n; This SNES/SFX disassembly was produced using TELVO\r\n;\r\n" + stars + "          ORG   $" +
+           org + "\r\n";
+}
+
+// Sixteen bytes of code at `codeOffset` of the image, nothing else: SEI, a branch to the
+// first RTS, a JSL to one mirror of the first byte and a JML to another (or its own address).
+struct MapSites {
+    std::string name;
+    std::string map;
+    int codeOffset;
+    int shown;      // where the map shows the first code byte
+    int labMirror;  // the address LAB is typed with
+    int jslTarget;
+    int jmlTarget;
+};
+
+Case sitesCase(const MapSites& sites) {
+    std::string image(static_cast<std::size_t>(sites.codeOffset), '\0');
+    image += bytes({0x78, 0x80, 0x08, 0x22, sites.jslTarget & 0xFF, (sites.jslTarget >> 8) & 0xFF,
+                    sites.jslTarget >> 16, 0x5C, sites.jmlTarget & 0xFF, (sites.jmlTarget >> 8) & 0xFF,
+                    sites.jmlTarget >> 16, 0x60, 0x60, 0x60, 0x60, 0x60});
+    const int s = sites.shown;
+    std::string listing = lines({
+        listingLine(s, "78", "SEI ", "START"),
+        listingLine(s + 1, "80 08", "BRA $" + hex6(s + 0xB)),
+        listingLine(s + 3, "22 " + longBytes(sites.jslTarget), "JSL START"),
+        listingLine(s + 7, "5C " + longBytes(sites.jmlTarget), "JMP START"),
+    });
+    for (int i = 0xB; i < 0x10; ++i) {
+        listing += listingLine(s + i, "60", "RTS ") + "\n";
+    }
+    // The listing goes on past the end of the file in zeros.
+    for (int i = 0; i < 13; ++i) {
+        listing += listingLine(s + 0x10 + 2 * i, "00 00", "BRK ") + "\n";
+    }
+    std::string source;
+    std::string sourceFile = sourceHeader(s);
+    for (const std::string& text : {std::string("SEI "), "BRA $" + hex6(s + 0xB), std::string("JSL START"),
+                                    std::string("JMP START"), std::string("RTS "), std::string("RTS "),
+                                    std::string("RTS "), std::string("RTS "), std::string("RTS ")}) {
+        const std::string_view name = source.empty() ? "START" : "";
+        source += sourceLine(text, name);
+        sourceFile += sourceLine(text, name, "\r\n");
+    }
+    const std::string typed = hex6(sites.labMirror);
+    const std::string rtsAt = hex6(sites.labMirror + 0xB);
+    const std::string lastRts = hex6(sites.labMirror + 0xF);
+    return Case{
+        .name = sites.name,
+        .program = Program::telvo,
+        .files = {{"T.SFC", image}},
+        .input = "LOAD T.SFC\nMAP " + sites.map + "\nLAB " + typed + " START\n" + hex6(sites.jslTarget) +
+                 "L\nDUMP " + rtsAt + " 5\nFIND 5C\nSFX " + hex6(sites.codeOffset) + "\nABS " +
+                 hex6(sites.jmlTarget) + "\nGRAB G.BIN " + rtsAt + " " + lastRts + "\nDASM D " + typed + " " +
+                 lastRts + "\n",
+        .expectedOutput = banner(Program::telvo) + "****" + listing + "*   $" + hex6(s + 0xB) +
+                          ": 60 60 60 60 60                                   -- `````\n*" + hex6(s + 7) +
+                          "  \n*" + hex6(s) + "\n*" + hex6(sites.codeOffset) + "\n**" + source + "*",
+        .expectedFiles = {{"G.BIN", std::string(5, '\x60')}, {"D.TXT", sourceFile}}};
+}
+
+// A four-byte image: the default ranges of DASM, FOUT and GRAB run from the shown origin to
+// the shown address one past the image, as under the classic LOROM.
+Case defaultsCase(const std::string& map, int shown) {
+    const std::string branch = "BRA $" + hex6(shown);
+    std::string source;
+    std::string sourceFile = sourceHeader(shown);
+    std::string listing;
+    std::string listFile = sourceHeader(shown);
+    const std::pair<std::string_view, std::string> items[] = {
+        {"78", "SEI "}, {"80 FD", branch}, {"60", "RTS "}, {"00 00", "BRK "}};
+    int at = shown;
+    for (const auto& [code, text] : items) {
+        source += sourceLine(text);
+        sourceFile += sourceLine(text, "", "\r\n");
+        listing += listingLine(at, code, text) + "\n";
+        listFile += listingLine(at, code, text) + "\r\n";
+        at += static_cast<int>(code.size() + 1) / 3;
+    }
+    return Case{.name = "Defaults" + map,
+                .program = Program::telvo,
+                .files = {{"S.SFC", bytes({0x78, 0x80, 0xFD, 0x60})}},
+                .input = "LOAD S.SFC\nMAP " + map + "\nDASM E\nFOUT F\nGRAB H.BIN " + hex6(shown + 2) + "\n",
+                .expectedOutput = banner(Program::telvo) + "***" + source + "*" + listing + "**",
+                .expectedFiles = {{"E.TXT", sourceFile}, {"F.TXT", listFile}, {"H.BIN", bytes({0xFD, 0x60, 0})}}};
+}
+
+class MemoryMapCase : public ::testing::TestWithParam<Case> {};
+TEST_P(MemoryMapCase, Runs) { checkCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    CallSites, MemoryMapCase,
+    ::testing::Values(
+        // A FastROM game: the code and its JSL in banks 80-FF, the label typed in bank 07;
+        // 878000L lists the file's bytes, not zeros past the end of a 256 KiB image.
+        sitesCase({.name = "Lorom80", .map = "LOROM80", .codeOffset = 0x38000, .shown = 0x878000,
+                   .labMirror = 0x078000, .jslTarget = 0x878000, .jmlTarget = 0x078000}),
+        // Code in bank C1 reached from banks 01, 41 and 81.
+        sitesCase({.name = "Hirom", .map = "HIROM", .codeOffset = 0x18000, .shown = 0xC18000,
+                   .labMirror = 0x418000, .jslTarget = 0x018000, .jmlTarget = 0x818000}),
+        // Code past the first 4 MiB, shown in bank 40, reached from bank 00.
+        sitesCase({.name = "Exhirom", .map = "EXHIROM", .codeOffset = 0x408000, .shown = 0x408000,
+                   .labMirror = 0x008000, .jslTarget = 0x008000, .jmlTarget = 0x408000}),
+        sitesCase({.name = "ExhiromLowerHalf", .map = "EXHIROM", .codeOffset = 0x28000, .shown = 0xC28000,
+                   .labMirror = 0x828000, .jslTarget = 0xC28000, .jmlTarget = 0x828000})),
+    CaseName());
+
+INSTANTIATE_TEST_SUITE_P(Defaults, MemoryMapCase,
+                         ::testing::Values(defaultsCase("LOROM", 0x008000), defaultsCase("LOROM80", 0x808000),
+                                           defaultsCase("HIROM", 0xC00000), defaultsCase("EXHIROM", 0xC00000)),
+                         CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Command, MemoryMapCase,
+    ::testing::Values(
+        Case{.name = "ShowsAndRefuses", .program = Program::telvo,
+             .input = "MAP\nMAP HIROM\nMAP\nMAP LOROM\nMAP\nMAP SUPERFX\nMAP HIROM LOROM\nMAP\n",
+             .expectedOutput = banner(Program::telvo) +
+                               "*Memory map: LOROM\n**Memory map: HIROM\n**Memory map: LOROM\n"
+                               "*Error - Map must be LOROM, LOROM80, HIROM or EXHIROM\n"
+                               "*Error - Only one argument allowed.\n*Memory map: LOROM\n*"},
+        // The records stay as they were made: a label typed under LOROM at 00:8000 keeps that
+        // address, which LOROM80 shows nowhere (its byte is 80:8000), and is found by name.
+        Case{.name = "RecordsKeepTheirAddresses", .program = Program::telvo, .files = {{"S.SFC", bytes({0x60})}},
+             .input = "LOAD S.SFC\nLAB 008000 START\nMAP LOROM80\nL\nMAP LOROM80\nLAB START\n",
+             .expectedOutput = banner(Program::telvo) + "***Note - The symbol records keep their LOROM addresses.\n*" +
+                               listingLine(0x808000, "60", "RTS ") + "\n" +
+                               [] {
+                                   std::string zeros;
+                                   for (int i = 0; i < 21; ++i) {
+                                       zeros += listingLine(0x808001 + 2 * i, "00 00", "BRK ") + "\n";
+                                   }
+                                   return zeros;
+                               }() +
+                               "** Location: $8000\n     Name: START     \n*"},
+        Case{.name = "NotInKova", .program = Program::kova, .input = "MAP HIROM\nMAP\n",
+             .expectedOutput = banner(Program::kova) + "***"}),
+    CaseName());
+
+}  // namespace
+}  // namespace e2e
