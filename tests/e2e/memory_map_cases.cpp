@@ -1,9 +1,12 @@
 // telvo's MAP: under LOROM80, HIROM and EXHIROM every place that shows or takes an address
 // follows the map (listing lines, branch targets, dumps, FIND, GRAB, DASM, FOUT, SFX, ABS),
-// and a label typed at one mirror of a byte serves all of them.
+// and a label typed at one mirror of a byte serves all of them. Images linked by ld65 for each
+// map come back byte for byte through DASM and 64tass.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "e2e_harness.hpp"
@@ -165,6 +168,96 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "NotInKova", .program = Program::kova, .input = "MAP HIROM\nMAP\n",
              .expectedOutput = banner(Program::kova) + "***"}),
     CaseName());
+
+// Code linked by ld65 at the map's addresses, with a routine in another bank; labels typed at
+// mirrors. DASM's source, assembled by 64tass at its ORG, gives back the linked bytes.
+struct LinkedMap {
+    std::string map;
+    std::string memory;  // ld65 MEMORY areas ROM0 and ROM1, in file order
+    bool codeInRom0;
+    int codeShown;       // where ld65 put CODE
+    int farShown;        // and FAR
+    int startMirror;     // typed for LAB START and the start of DASM
+    int farMirror;       // typed for LAB FAR2
+    int codeFileOffset;
+};
+
+constexpr std::string_view linkedSource = R"(.p816
+.segment "CODE"
+start:  sei
+        bra skip
+        nop
+skip:   brl far
+        jsr .loword(sub)
+        jsl far2
+        jsl start
+        jmp .loword(start)
+sub:    rts
+far:    nop
+        bne skip
+        rtl
+.segment "FAR"
+far2:   nop
+        rtl
+)";
+constexpr int linkedCodeLength = 0x1A;
+
+bool hasTools() {
+    return std::system("command -v ca65 >/dev/null 2>&1 && command -v ld65 >/dev/null 2>&1 && "
+                       "command -v 64tass >/dev/null 2>&1") == 0;
+}
+
+TEST(MemoryMapLinked, DasmOutputReassemblesUnderEveryMap) {
+    if (!hasTools()) {
+        GTEST_SKIP() << "ca65, ld65 or 64tass is not installed; the linked round trip is skipped";
+    }
+    const LinkedMap maps[] = {
+        {"LOROM80", "ROM0: start = $808000, size = $8000, fill = yes; ROM1: start = $818000, size = $8000, fill = yes;",
+         true, 0x808000, 0x818000, 0x008000, 0x018000, 0},
+        {"HIROM", "ROM0: start = $C00000, size = $10000, fill = yes; ROM1: start = $C10000, size = $10000, fill = yes;",
+         true, 0xC08000, 0xC10000, 0x408000, 0x410000, 0x8000},
+        {"EXHIROM", "ROM0: start = $C00000, size = $400000, fill = yes; ROM1: start = $400000, size = $10000, fill = yes;",
+         false, 0x408000, 0xC08000, 0x008000, 0x808000, 0x408000},
+    };
+    for (const LinkedMap& linked : maps) {
+        SCOPED_TRACE(linked.map);
+        Workspace workspace;
+        workspace.write("GAME.S", linkedSource);
+        workspace.write("GAME.CFG", "MEMORY { " + linked.memory + " }\nSEGMENTS { CODE: load = " +
+                                        (linked.codeInRom0 ? "ROM0" : "ROM1") + ", start = $" + hex6(linked.codeShown) +
+                                        "; FAR: load = " + (linked.codeInRom0 ? "ROM1" : "ROM0") + ", start = $" +
+                                        hex6(linked.farShown) + "; }\n");
+        const std::string link = "cd '" + workspace.path().string() +
+                                 "' && ca65 GAME.S -o GAME.O && ld65 -C GAME.CFG GAME.O -o GAME.SFC";
+        ASSERT_EQ(std::system(link.c_str()), 0);
+        workspace.run(Program::telvo, {},
+                      "LOAD GAME.SFC\nMAP " + linked.map + "\nLAB " + hex6(linked.startMirror) + " START\nLAB " +
+                          hex6(linked.farMirror) + " FAR2\nDASM D " + hex6(linked.startMirror) + " " +
+                          hex6(linked.codeShown + linkedCodeLength - 1) + "\n");
+        ASSERT_TRUE(workspace.exists("D.TXT"));
+        // The ORG line as 64tass writes it; FAR2 lies outside the range and is given its place.
+        std::string source = "        .cpu \"65816\"\nFAR2 = $" + hex6(linked.farShown) + "\n";
+        std::istringstream in(workspace.read("D.TXT"));
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (line.rfind("          ORG   $", 0) == 0) {
+                EXPECT_EQ(line.substr(17), hex6(linked.codeShown));
+                line = "* = " + line.substr(16);
+            }
+            source += line + "\n";
+        }
+        EXPECT_NE(source.find("START      SEI"), std::string::npos) << source;
+        EXPECT_NE(source.find("JSL FAR2"), std::string::npos) << source;
+        workspace.write("D.S", source);
+        const std::string assemble = "cd '" + workspace.path().string() + "' && 64tass -q -b -o D.OUT D.S";
+        ASSERT_EQ(std::system(assemble.c_str()), 0) << source;
+        EXPECT_EQ(workspace.read("D.OUT"),
+                  workspace.read("GAME.SFC").substr(static_cast<std::size_t>(linked.codeFileOffset), linkedCodeLength))
+            << source;
+    }
+}
 
 }  // namespace
 }  // namespace e2e
