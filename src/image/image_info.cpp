@@ -127,8 +127,11 @@ void addSnesHeaderLines(std::vector<std::string>& lines, ProgramState& state, st
     const std::int32_t absolute = state.toAbsolute(snesHeaderAddress);
     const std::int64_t fileOffset =
         static_cast<std::int64_t>(state.image.headerLength) + absolute - state.symbols.origin();
-    std::string where = "Internal header at " + hexText(snesHeaderAddress, 6) + " (file offset " +
-                        hexTextShort(static_cast<std::uint32_t>(fileOffset)) + ")";
+    std::string where = "Internal header at " + hexText(snesHeaderAddress, 6);
+    // An origin from a symbol file can put the header before the first byte of the file.
+    if (fileOffset >= 0) {
+        where += " (file offset " + hexTextShort(static_cast<std::uint32_t>(fileOffset)) + ")";
+    }
     const std::optional<SnesHeader> header = readSnesHeader(state, *state.memoryMap);
     if (!header) {
         lines.push_back(where + ": not in the file");

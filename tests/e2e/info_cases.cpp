@@ -256,6 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
                                "Internal header at 00FFC0 (file offset 40FFC0): not in the file\n**" +
                                fileLines("E.SFC", 0, "400", "none: no bytes after the header", "EXHIROM") +
                                "Internal header at 00FFC0 (file offset 4103C0): not in the file\n*"},
+        // A kova symbol file gives telvo an origin past the header's place.
+        Case{.name = "OriginPastTheHeader", .program = Program::telvo,
+             .files = {{"H.SFC", hiromImage},
+                       {"ORG.DST", bytes({0x00, 0x00, 0x01, 0x00, 0x01, 0x00}) + "START     O "}},
+             .input = "LOAD H.SFC\nLSYM ORG\nINFO\n",
+             .expectedOutput = banner(Program::telvo) + "***" + fileLines("H.SFC", 0x20000, "0", "05FFFF", "LOROM") +
+                               "Internal header at 00FFC0: not in the file\n*"},
         Case{.name = "NoFile", .program = Program::telvo, .input = "INFO\n",
              .expectedOutput = banner(Program::telvo) + "*Error - No file open for disassembly\n*"}),
     CaseName());
