@@ -23,6 +23,7 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = banner(Program::kova) + "*" +
                                helpxScreen(Program::kova, {
                                    "HELPX                 - Show the extended commands",
+                                   "PAGE name [start end] - Create linked web page NAME.HTM",
                                    "INFO                  - Show file, header and vectors of the image",
                                }) +
                                "*"},
@@ -30,6 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = banner(Program::telvo) + "*" +
                                helpxScreen(Program::telvo, {
                                    "HELPX                 - Show the extended commands",
+                                   "PAGE name [start end] - Create linked web page NAME.HTM",
                                    "MAP [map]             - Show/set memory map: LOROM, LOROM80, HIROM or EXHIROM",
                                    "INFO                  - Show file, header and vectors of the image",
                                }) +

@@ -1,7 +1,7 @@
 // telvo's MAP: under LOROM80, HIROM and EXHIROM every place that shows or takes an address
 // follows the map (listing lines, branch targets, dumps, FIND, GRAB, DASM, FOUT, SFX, ABS),
-// and a label typed at one mirror of a byte serves all of them. Images linked by ld65 for each
-// map come back byte for byte through DASM and 64tass.
+// and a label typed at one mirror of a byte serves all of them, also in PAGE. Images linked by
+// ld65 for each map come back byte for byte through DASM and 64tass.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -257,6 +257,23 @@ TEST(MemoryMapLinked, DasmOutputReassemblesUnderEveryMap) {
                   workspace.read("GAME.SFC").substr(static_cast<std::size_t>(linked.codeFileOffset), linkedCodeLength))
             << source;
     }
+}
+
+// PAGE keys its links and cross references by the label's address, so a call through a
+// mirror links to the label line and is listed under it.
+TEST(MemoryMapPage, MirroredOperandsLinkToTheirLabel) {
+    Workspace workspace;
+    workspace.write("T.SFC", std::string(0x18000, '\0') +
+                                 bytes({0x78, 0x22, 0x00, 0x80, 0x01, 0x5C, 0x00, 0x80, 0x81, 0x60}));
+    const RunResult result =
+        workspace.run(Program::telvo, {}, "LOAD T.SFC\nMAP HIROM\nLAB 418000 START\nPAGE P 018000 018009\n");
+    EXPECT_NE(result.output.find("P.HTM written: 4 lines, 1 labels, 2 references."), std::string::npos)
+        << result.output;
+    const std::string page = workspace.read("P.HTM");
+    EXPECT_NE(page.find("JSL <a href=\"#xC18000\" title=\"$C18000\">START</a>"), std::string::npos) << page;
+    EXPECT_NE(page.find("JMP <a href=\"#xC18000\" title=\"$C18000\">START</a>"), std::string::npos) << page;
+    EXPECT_NE(page.find("called from <a href=\"#xC18001\">C18001</a>"), std::string::npos) << page;
+    EXPECT_NE(page.find("jumped to from <a href=\"#xC18005\">C18005</a>"), std::string::npos) << page;
 }
 
 }  // namespace
