@@ -1,8 +1,11 @@
 // INFO: the bundled sample, generated HiROM and ExHiROM images with valid headers, a copier
-// header, a FastROM header, an iNES file in kova, and hostile or truncated files.
+// header, a FastROM header, iNES files in kova (one made by cc65), and hostile or truncated
+// files.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -341,6 +344,49 @@ TEST(InfoSample, DemoImage) {
                                  "  NMI:          8098 -> 008098 NMI", "  RESET:        8000 -> 008000 RESET",
                                  "  IRQ/BRK:      80AE -> 0080AE IRQ"}) +
                           "*"});
+}
+
+// An iNES file made by cc65 for the NES: the sizes INFO reads from its header add up to the
+// file, the hint lists the PRG ROM, and then RESET is where ld65 put the startup code.
+TEST(InfoLinked, CcSixtyFiveNesFile) {
+    if (std::system("command -v cl65 >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "cl65 is not installed; the cc65-made iNES file is skipped";
+    }
+    Workspace workspace;
+    workspace.write("M.C", "int main(void) { return 0; }\n");
+    const std::string build = "cd '" + workspace.path().string() + "' && cl65 -t nes -Ln M.LBL -o M.NES M.C";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    const std::size_t fileSize = workspace.read("M.NES").size();
+    std::string startup;
+    std::istringstream labels(workspace.read("M.LBL"));
+    for (std::string line; std::getline(labels, line);) {
+        if (line.size() > 10 && line.compare(9, std::string::npos, " .__STARTUP_RUN__") == 0) {
+            startup = line.substr(5, 4);
+        }
+    }
+    ASSERT_EQ(startup.size(), 4u) << workspace.read("M.LBL");
+
+    const RunResult first = workspace.run(Program::kova, {}, "LOAD M.NES\nINFO\n");
+    unsigned prg = 0;
+    unsigned chr = 0;
+    unsigned mapper = 99;
+    const std::size_t at = first.output.find("iNES header:    ");
+    ASSERT_NE(at, std::string::npos) << first.output;
+    ASSERT_EQ(std::sscanf(first.output.c_str() + at, "iNES header: PRG ROM %u KiB, CHR ROM %u KiB, mapper %u", &prg,
+                          &chr, &mapper),
+              3)
+        << first.output;
+    EXPECT_EQ(16 + (prg + chr) * 1024, fileSize);
+    EXPECT_EQ(mapper, 0u);
+    const std::string origin = prg == 16 ? "C000" : "8000";
+    EXPECT_NE(first.output.find("Hint - An iNES header is present: HEDR 10 and ORG " + origin + " list its PRG ROM"),
+              std::string::npos)
+        << first.output;
+
+    const RunResult second =
+        workspace.run(Program::kova, {}, "LOAD M.NES\nHEDR 10\nORG " + origin + "\nCPU 6502\nINFO\n");
+    EXPECT_EQ(second.output.find("Hint"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("  RESET:        " + startup + "\n"), std::string::npos) << second.output;
 }
 
 }  // namespace
