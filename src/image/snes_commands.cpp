@@ -6,13 +6,15 @@
 namespace kova {
 namespace {
 
-void printConverted(ProgramState& state, const CommandArgs& args, AddressHook convert) {
+using Conversion = std::int32_t (ProgramState::*)(std::int32_t) const;
+
+void printConverted(ProgramState& state, const CommandArgs& args, Conversion convert) {
     const std::string& text = args.arg(1);
     if (!isHexText(text)) {
         state.console.printLine("Error - Address must be a valid hexadecimal number from 0 to FFFFFF.");
         return;
     }
-    state.console.printLine(hexText(static_cast<std::uint32_t>(convert(hexValue(text))), 6));
+    state.console.printLine(hexText(static_cast<std::uint32_t>((state.*convert)(hexValue(text))), 6));
 }
 
 bool holdsUserRecords(const SymbolTable& symbols) {
@@ -22,11 +24,11 @@ bool holdsUserRecords(const SymbolTable& symbols) {
 }  // namespace
 
 void runSfx(ProgramState& state, const CommandArgs& args) {
-    printConverted(state, args, state.memoryMap->absoluteToSfx);
+    printConverted(state, args, &ProgramState::toShown);
 }
 
 void runAbs(ProgramState& state, const CommandArgs& args) {
-    printConverted(state, args, state.memoryMap->sfxToAbsolute);
+    printConverted(state, args, &ProgramState::toAbsolute);
 }
 
 void runMap(ProgramState& state, const CommandArgs& args) {
