@@ -11,7 +11,8 @@ Cases (--only takes these names): start-kova, start-telvo, lsym, dasm816 (DASM a
 the 4 MiB 65816 image, measured in alternating blocks), page816 (PAGE of that image, against
 its DASM), telvo816, dasm6502 (against da65), find (against grep -c -F), grab (against cp),
 import (IMPORT of a Mesen file of 6016 labels against LSYM of as many records, and EXPORT of
-them as a Mesen file against SSYM). Every figure is a whole process, spawn
+them as a Mesen file against SSYM), telvo-maps (DASM under MAP HIROM against the start-up map),
+info (INFO's checksum over 64 MiB, against sum -s). Every figure is a whole process, spawn
 included; a command's output file is removed, and dirty pages written back, before each run
 (outside the timed part), so no run pays for replacing or flushing the previous output.
 The peak memory is the child's own ru_maxrss (the launcher, bench/run_child.cpp, is small).
@@ -245,6 +246,39 @@ def main():
         row(f"telvo: DASM of 4 MiB LoROM ({items} item lines)", t, fmt_rate(items / t), rss,
             target="(memory only)", ok=rss < limit)
 
+    def telvo_maps():
+        # The same image under the start-up map and under HIROM, whose hooks go through the
+        # map's bank regions: the other maps must not make the listing walk slower.
+        (t, rss), (ht, hrss) = measure_interleaved([
+            {"name": "telvo-lorom", "argv": [telvo], "script": "LOAD IMG816.BIN\nDASM TELLO\nQ\n",
+             "outputs": ["TELLO.TXT"], "fresh": "TELLO.TXT"},
+            {"name": "telvo-hirom", "argv": [telvo], "script": "LOAD IMG816.BIN\nMAP HIROM\nDASM TELHI\nQ\n",
+             "outputs": ["TELHI.TXT"], "fresh": "TELHI.TXT"}], runs(7))
+        items = source_item_lines(workdir / "TELHI.TXT")
+        ratio = ht / t
+        row(f"telvo: DASM of 4 MiB under MAP HIROM ({items} item lines)", ht, fmt_rate(items / ht), hrss,
+            f"LOROM {fmt_time(t)}", f"{ratio:.2f}x time", "<= 1.1x LOROM", ratio <= 1.1 and hrss < limit)
+
+    def info():
+        # INFO sums every byte for the checksum; `sum -s` adds up the bytes of a file too.
+        summer = shutil.which("sum")
+        jobs = [{"name": "info", "argv": [telvo], "script": "LOAD BIG.BIN\nINFO\nQ\n", "stdout": "info.out",
+                 "outputs": ["info.out"]}]
+        if summer:
+            jobs.append({"name": "sum", "argv": [summer, "-s", "BIG.BIN"]})
+        results = measure_interleaved(jobs, runs(7))
+        t, rss = results[0]
+        if "Computed:" not in (workdir / "info.out").read_text(errors="replace"):
+            raise Missing("INFO checksum line")
+        gbps = size / t / 1e9
+        if summer:
+            st = results[1][0]
+            row("telvo: INFO of 64 MiB (checksum over all bytes)", t, f"{gbps:.2f} GB/s", rss,
+                f"sum -s {fmt_time(st)}", f"{st / t:.2f}x speed", ">= 1 GB/s", gbps >= 1 and rss < limit)
+        else:
+            row("telvo: INFO of 64 MiB (checksum over all bytes)", t, f"{gbps:.2f} GB/s", rss, "sum absent", "-",
+                ">= 1 GB/s", gbps >= 1 and rss < limit)
+
     def dasm6502():
         kova_job = {"name": "dasm6502", "argv": [kova], "script": "LOAD IMG6502.BIN\nCPU 6502\nDASM OUT6502\nQ\n",
                      "outputs": ["OUT6502.TXT"], "fresh": "OUT6502.TXT"}
@@ -329,7 +363,8 @@ def main():
     cases = [("start-kova", start_case("kova", kova)), ("start-telvo", start_case("telvo", telvo)),
              ("lsym", lsym), ("dasm816", dasm816_fout816), ("page816", page816),
              ("telvo816", telvo816),
-             ("dasm6502", dasm6502), ("find", find), ("grab", grab), ("import", import_export)]
+             ("dasm6502", dasm6502), ("find", find), ("grab", grab), ("import", import_export),
+             ("telvo-maps", telvo_maps), ("info", info)]
     for name, case in cases:
         if not wanted(name):
             continue
