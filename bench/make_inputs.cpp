@@ -6,9 +6,12 @@
 //   SYM6016.DST origin, 128 mode switches and 6016 labels and data constants
 //   CLUSTER.DST 6016 labels L00000..L06015 whose addresses share six hash homes: one long
 //               probe run in each index, the worst case for deletion
+//   LABELS.MLB  a Mesen label file for IMG816: 6016 labels (ROM offsets, RAM, registers;
+//               long, mixed-case names) among comments, other memory types and repeats
 // Usage: kova_bench_inputs DIRECTORY
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -349,6 +352,43 @@ bool makeClusteredTable(const std::string& dir) {
     return writeSymbols(dir + "/CLUSTER.DST", records);
 }
 
+bool makeLabelFile(const std::string& dir) {
+    Random rnd(1818);
+    std::set<std::string> names;
+    std::set<std::uint32_t> offsets;
+    std::string text;
+    char line[96];
+    int labels = 0;
+    while (labels < 6016) {
+        const std::uint32_t kind = rnd.below(16);
+        if (kind == 0) {
+            text += "SnesPrgRom:" + std::to_string(rnd.below(4u << 20)) + "::a comment without a label\n";
+            continue;
+        }
+        if (kind == 1) {
+            std::snprintf(line, sizeof line, "SnesVideoRam:%04X:tiles_%u\n", rnd.below(0x10000), rnd.below(1000));
+            text += line;
+            continue;
+        }
+        std::string name = makeName(rnd, names);
+        std::transform(name.begin(), name.end(), name.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+        name += "_routine_" + std::to_string(labels % 7);  // past 10 characters: shortened
+        std::uint32_t offset = rnd.below(4u << 20);
+        const char* type = "SnesPrgRom";
+        if (kind == 2) {
+            type = "SnesWorkRam";
+            offset = 0x2000 + rnd.below(0x1E000);
+        }
+        if (!offsets.insert(offset ^ (kind == 2 ? 0x80000000u : 0)).second) {
+            continue;
+        }
+        std::snprintf(line, sizeof line, "%s:%X:", type, static_cast<unsigned>(offset));
+        text += line + name + (rnd.below(3) == 0 ? ":comment\\nsecond line\n" : "\n");
+        ++labels;
+    }
+    return writeFile(dir + "/LABELS.MLB", reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -357,6 +397,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const bool ok = make816(dir) && make6502(dir) && makeBig(dir) && makeFullTable(dir) && makeClusteredTable(dir);
+    const bool ok = make816(dir) && make6502(dir) && makeBig(dir) && makeFullTable(dir) && makeLabelFile(dir) &&
+                    makeClusteredTable(dir);
     return ok ? 0 : 1;
 }

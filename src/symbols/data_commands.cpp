@@ -91,7 +91,7 @@ void runDc(ProgramState& state, const CommandArgs& args) {
         return;
     }
     SymbolTable& symbols = state.symbols;
-    const std::int32_t address = hexValue(addressText);
+    const std::int32_t address = state.toSymbolAddress(hexValue(addressText));
     const int byName = symbols.findSlotByName(name);
     const int byAddress = symbols.findSlotByAddress(address);
     if (byName >= 0 && byAddress >= 0 && byName != byAddress) {
@@ -115,7 +115,7 @@ void runReg(ProgramState& state, const CommandArgs& args) {
         state.console.printLine(messages::addressInvalid);
         return;
     }
-    const std::int32_t address = hexValue(addressText);
+    const std::int32_t address = state.toSymbolAddress(hexValue(addressText));
     SymbolTable& symbols = state.symbols;
     int slot = firstModeSwitchSlot;
     while (slot <= lastModeSwitchSlot && symbols.record(slot).address != address &&
