@@ -10,12 +10,14 @@ the two: the median of the per-round ratios, with their range.
 
     cmake --workflow --preset bench && python3 bench/run_benchmarks.py
 
-Cases (--only takes these names): start, lsym, script (10,000 commands), dasm816 (DASM and
-FOUT of the 4 MiB 65816 image against the bare formatter, bench/bare_formatter.cpp),
+Cases (--only takes these names): start, lsym, dell (10,000 DELL+LAB pairs in a full table
+of clustered names, against the same load without them), script (10,000 commands), dasm816
+(DASM and FOUT of the 4 MiB 65816 image against the bare formatter, bench/bare_formatter.cpp),
 dasm816sym (the same with its symbols), page816 (PAGE of that image, against its DASM),
-telvo816, dasm6502 (against da65), find (against cat and grep -c -F), grab (against cp),
-import (IMPORT of a Mesen file of 6016 labels against LSYM of as many records, and EXPORT of
-them as a Mesen file against SSYM).
+telvo816, telvo-maps (DASM under MAP HIROM against the start-up map), dasm6502 (against
+da65), find (against cat and grep -c -F), grab (against cp), import (IMPORT of a Mesen file of
+6016 labels against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM),
+info (INFO's checksum over 64 MiB, against sum -s).
 
 Every peer writes its real output to a file (grep's output to /dev/null would let it stop at
 the first match); only cat, whose output is the input file itself, writes to /dev/null, where
@@ -266,6 +268,28 @@ def main():
         row("kova: LSYM of 6016 labels and constants", r["lsym"], f"{6016 / t / 1e6:.2f} M records/s",
             "kova start (Q)", r["start-kova"], "< 5 ms", t < 0.005)
 
+    def dell():
+        # Deletes and redefines labels spread over the full clustered table; each pair must
+        # leave the table as it was, which the final SSYM shows.
+        pairs = 10000
+        lines = ["LSYM CLUSTER"]
+        for k in range(pairs):
+            i = (k * 997) % 6016
+            lines.append(f"DELL L{i:05d}")
+            lines.append(f"LAB {(i % 1024) * 0x4000 + i // 1024:X} L{i:05d}")
+        (workdir / "CHKCLUS.DST").unlink(missing_ok=True)
+        r = run_rounds([Peer("dell", [kova], "\n".join(lines) + "\nSSYM CHKCLUS\nQ\n"),
+                        Peer("dell-base", [kova], "LSYM CLUSTER\nQ\n")], rounds(9))
+        check = workdir / "CHKCLUS.DST"
+        if not check.exists():
+            raise Missing("CHKCLUS.DST")
+        if len(check.read_bytes()) != len((workdir / "CLUSTER.DST").read_bytes()):
+            notes.append("DELL+LAB pairs changed the number of records of CLUSTER.DST")
+        d = r["dell"]
+        per_pair = max(statistics.median(times(d)) - statistics.median(times(r["dell-base"])), 0) / pairs
+        row(f"kova: {pairs} DELL+LAB pairs in a full clustered table", d, f"{per_pair * 1e6:.2f} us/pair",
+            "LSYM only", r["dell-base"], "< 500 us/pair", per_pair < 500e-6)
+
     def script():
         count = 10000
         r = run_rounds([Peer("script", [kova], command_script(count)),
@@ -351,6 +375,39 @@ def main():
         row(f"telvo: DASM of 4 MiB LoROM ({items} item lines)", t, fmt_rate(items / statistics.median(times(t))),
             "bare formatter (kova's lines)", r["bare-dasm"], "(memory only)", True)
 
+    def telvo_maps():
+        # The same image under the start-up map and under HIROM, whose hooks go through the
+        # map's bank regions: the other maps must not make the listing walk slower.
+        (t, rss), (ht, hrss) = measure_interleaved([
+            {"name": "telvo-lorom", "argv": [telvo], "script": "LOAD IMG816.BIN\nDASM TELLO\nQ\n",
+             "outputs": ["TELLO.TXT"], "fresh": "TELLO.TXT"},
+            {"name": "telvo-hirom", "argv": [telvo], "script": "LOAD IMG816.BIN\nMAP HIROM\nDASM TELHI\nQ\n",
+             "outputs": ["TELHI.TXT"], "fresh": "TELHI.TXT"}], runs(7))
+        items = source_item_lines(workdir / "TELHI.TXT")
+        ratio = ht / t
+        row(f"telvo: DASM of 4 MiB under MAP HIROM ({items} item lines)", ht, fmt_rate(items / ht), hrss,
+            f"LOROM {fmt_time(t)}", f"{ratio:.2f}x time", "<= 1.1x LOROM", ratio <= 1.1 and hrss < limit)
+
+    def info():
+        # INFO sums every byte for the checksum; `sum -s` adds up the bytes of a file too.
+        summer = shutil.which("sum")
+        jobs = [{"name": "info", "argv": [telvo], "script": "LOAD BIG.BIN\nINFO\nQ\n", "stdout": "info.out",
+                 "outputs": ["info.out"]}]
+        if summer:
+            jobs.append({"name": "sum", "argv": [summer, "-s", "BIG.BIN"]})
+        results = measure_interleaved(jobs, runs(7))
+        t, rss = results[0]
+        if "Computed:" not in (workdir / "info.out").read_text(errors="replace"):
+            raise Missing("INFO checksum line")
+        gbps = size / t / 1e9
+        if summer:
+            st = results[1][0]
+            row("telvo: INFO of 64 MiB (checksum over all bytes)", t, f"{gbps:.2f} GB/s", rss,
+                f"sum -s {fmt_time(st)}", f"{st / t:.2f}x speed", ">= 1 GB/s", gbps >= 1 and rss < limit)
+        else:
+            row("telvo: INFO of 64 MiB (checksum over all bytes)", t, f"{gbps:.2f} GB/s", rss, "sum absent", "-",
+                ">= 1 GB/s", gbps >= 1 and rss < limit)
+
     def dasm6502():
         ours = Peer("dasm6502", [kova], "LOAD IMG6502.BIN\nCPU 6502\nDASM OUT6502\nQ\n", fresh=["OUT6502.TXT"])
         da65 = shutil.which("da65")
@@ -434,10 +491,39 @@ def main():
             f"{6016 / statistics.median(times(e)) / 1e6:.2f} M labels/s", "SSYM", r["export-ssym"], "<= 2x SSYM",
             ratio_of(e, r["export-ssym"]) <= 2)
 
-    cases = [("start", start), ("lsym", lsym), ("script", script), ("dasm816", dasm816), ("dasm816sym", dasm816sym),
-             ("page816", page816),
-             ("telvo816", telvo816), ("dasm6502", dasm6502), ("find", find), ("grab", grab),
-             ("import", import_export)]
+    def telvo_maps():
+        # The same image under the start-up map and under HIROM, whose hooks go through the
+        # map's bank regions: the other maps must not make the listing walk slower.
+        r = run_rounds([Peer("telvo-lorom", [telvo], "LOAD IMG816.BIN\nDASM TELLO\nQ\n", fresh=["TELLO.TXT"]),
+                        Peer("telvo-hirom", [telvo], "LOAD IMG816.BIN\nMAP HIROM\nDASM TELHI\nQ\n",
+                             fresh=["TELHI.TXT"])], rounds(9))
+        items = source_item_lines(workdir / "TELHI.TXT")
+        h = r["telvo-hirom"]
+        row(f"telvo: DASM of 4 MiB under MAP HIROM ({items} item lines)", h,
+            fmt_rate(items / statistics.median(times(h))), "LOROM", r["telvo-lorom"], "<= 1.1x LOROM",
+            ratio_of(h, r["telvo-lorom"]) <= 1.1)
+
+    def info():
+        # INFO sums every byte for the checksum; `sum -s` adds up the bytes of a file too.
+        summer = shutil.which("sum")
+        peers = [Peer("info", [telvo], "LOAD BIG.BIN\nINFO\nQ\n")]
+        if summer:
+            peers.append(Peer("sum", [summer, "-s", "BIG.BIN"]))
+        r = run_rounds(peers, rounds(9))
+        if "Computed:" not in (workdir / "info.out").read_text(errors="replace"):
+            raise Missing("INFO checksum line")
+        t = r["info"]
+        gbps = size / statistics.median(times(t)) / 1e9
+        if summer:
+            row("telvo: INFO of 64 MiB (checksum over all bytes)", t, f"{gbps:.2f} GB/s", "sum -s", r["sum"],
+                ">= 1 GB/s", gbps >= 1)
+        else:
+            row("telvo: INFO of 64 MiB (checksum over all bytes)", t, f"{gbps:.2f} GB/s", "sum absent", None,
+                ">= 1 GB/s", gbps >= 1)
+
+    cases = [("start", start), ("lsym", lsym), ("dell", dell), ("script", script), ("dasm816", dasm816),
+             ("dasm816sym", dasm816sym), ("page816", page816), ("telvo816", telvo816), ("telvo-maps", telvo_maps),
+             ("dasm6502", dasm6502), ("find", find), ("grab", grab), ("import", import_export), ("info", info)]
     for name, case in cases:
         if only and name not in only:
             continue

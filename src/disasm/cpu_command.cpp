@@ -2,8 +2,29 @@
 #include <array>
 
 #include "shell/commands.hpp"
+#include "shell/messages.hpp"
 
 namespace kova {
+namespace {
+
+struct CpuName {
+    std::string_view name;
+    CpuType cpu;
+};
+
+constexpr std::array<CpuName, 3> cpuNames = {{
+    {"6502", CpuType::mos6502}, {"65C02", CpuType::wdc65c02}, {"65816", CpuType::wdc65816}}};
+
+}  // namespace
+
+std::string_view cpuTypeName(CpuType cpu) {
+    for (const CpuName& entry : cpuNames) {
+        if (entry.cpu == cpu) {
+            return entry.name;
+        }
+    }
+    return {};
+}
 
 void selectCpuType(ProgramState& state, CpuType cpu) {
     state.cpu = cpu;
@@ -11,26 +32,20 @@ void selectCpuType(ProgramState& state, CpuType cpu) {
 
 void runCpu(ProgramState& state, const CommandArgs& args) {
     if (args.count == 0) {
-        state.console.printLine("Error - Specify a CPU type: 6502, 65C02 or 65816.");
+        state.console.printLine(messages::cpuMissing);
         return;
     }
     if (args.count >= 2) {
-        state.console.printLine("Error - Only a single CPU type may be specified.");
+        state.console.printLine(messages::cpuOnlyOne);
         return;
     }
-    struct CpuName {
-        std::string_view name;
-        CpuType cpu;
-    };
-    constexpr std::array<CpuName, 3> cpuNames = {{
-        {"6502", CpuType::mos6502}, {"65C02", CpuType::wdc65c02}, {"65816", CpuType::wdc65816}}};
     for (const CpuName& entry : cpuNames) {
         if (args.arg(1) == entry.name) {
             selectCpuType(state, entry.cpu);
             return;
         }
     }
-    state.console.printLine("Error - CPU type must be 6502, 65C02 or 65816.");
+    state.console.printLine(messages::cpuInvalid);
 }
 
 }  // namespace kova

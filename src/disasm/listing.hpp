@@ -41,9 +41,14 @@ struct ListingLine {
     std::int64_t absoluteAddress = 0;       // internal address of the line's first byte
     int length = 0;                         // bytes of the image the line stands for
     const DecodedInstruction* instruction = nullptr;  // on instruction lines
-    // No byte of the name field or the text steers a terminal (names were looked at as they
-    // entered the symbol table): the screen can take the line without its check.
+    // No name the line can show needs glyphs on the screen and the text holds no target bytes
+    // (the walk knows from the symbol table, which looks at names as they enter): the screen
+    // form is the file form, plain printable text, with no check needed.
     bool plainText = false;
+
+    // True when the screen form differs from the file form: target bytes, or a name from
+    // outside with bytes that show as glyphs.
+    bool needsScreenForm() const;
 };
 
 class ListingSink {
@@ -101,7 +106,8 @@ private:
 inline constexpr std::size_t screenHeadWidth = 19;
 void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line);
 
-// Line layouts. `forScreen` turns DC C bytes into glyphs; files get the raw bytes.
+// Line layouts. `forScreen` turns DC C bytes and outside names into glyphs; files get the
+// raw bytes.
 // Screen and list file: address, bytes, name field, text.
 void appendScreenLayout(std::string& out, const ListingLine& line, bool forScreen);
 // Source file: name field and text.

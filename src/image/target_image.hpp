@@ -15,6 +15,8 @@ public:
     bool fileOpen() const { return file_.isOpen(); }
     // Replaces the open file; the old one stays open when the new one cannot be opened.
     bool open(const std::string& path, std::string& errorText);
+    // The path the open file was found under ("" when none is open).
+    const std::string& path() const { return path_; }
 
     std::int32_t headerLength = 0;
     std::int32_t currentAddress = 0;
@@ -38,23 +40,35 @@ public:
         return file_.view(static_cast<std::int64_t>(headerLength) + imageOffset, length);
     }
     // Appends image bytes from the offset to the writer inside the kernel, as
-    // BufferedWriter::copyFrom: fewer at the end of the file, 0 where it cannot, -1 on failure.
+    // BufferedWriter::copyFrom: fewer where the copy stops, -1 when the writer has failed.
     std::int64_t copyImageBytes(BufferedWriter& out, std::int64_t imageOffset, std::int64_t length) const {
         return out.copyFrom(file_, static_cast<std::int64_t>(headerLength) + imageOffset, length);
+    }
+    // Bytes at a file offset (0 = the file's first byte), header or not; zero past the end.
+    bool readAtFileOffset(std::int64_t fileOffset, std::span<std::uint8_t> out) const {
+        return file_.readAt(fileOffset, out);
     }
     std::int64_t fileLength() const { return file_.length(); }
 
     // Each command sees the file as it is on disk when it starts.
-    void dropCache() { cacheValid_ = false; }
+    void dropCache() {
+        cacheValid_ = false;
+        readFailed_ = false;
+    }
+    // A read of the file failed during this command: the bytes read as 0 are not the file's,
+    // and the command stops.
+    bool readFailed() const { return readFailed_; }
 
 private:
     static constexpr std::int64_t blockSize = 16384;
     void readThroughCache(std::int32_t address, std::int32_t origin, std::span<std::uint8_t> out);
 
     ReadOnlyFile file_;
+    std::string path_;
     std::array<std::uint8_t, blockSize> cache_{};
     std::int64_t cacheStart_ = 0;
     bool cacheValid_ = false;
+    bool readFailed_ = false;
 };
 
 }  // namespace kova

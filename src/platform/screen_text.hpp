@@ -7,17 +7,11 @@
 namespace kova {
 
 void appendScreenChar(std::string& out, unsigned char byte);
-
-// True when no byte would steer a terminal (below 32, DEL): the text can go to the screen as
-// it is.
-constexpr bool isPlainText(std::string_view text) {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) {
-            return false;
-        }
-    }
-    return true;
-}
+// Text from outside (names from a file, typed names): every byte but printable ASCII as its
+// glyph, a line feed included, so a name can neither break a line nor steer the terminal.
+void appendScreenText(std::string& out, std::string_view text);
+std::string screenText(std::string_view text);
+// True when appendScreenText would change the text.
+bool needsScreenGlyphs(std::string_view text);
 
 }  // namespace kova

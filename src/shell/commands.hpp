@@ -9,9 +9,6 @@ namespace kova {
 
 using CommandHandler = void (*)(ProgramState&, const CommandArgs&);
 
-// The one line a long command prints when Ctrl-C ends it early.
-inline constexpr std::string_view interruptedMessage = "Interrupted.";
-
 // shell/
 void runQuit(ProgramState& state, const CommandArgs& args);
 void runHelp(ProgramState& state, const CommandArgs& args);
@@ -22,6 +19,8 @@ void runHedr(ProgramState& state, const CommandArgs& args);
 void runOrg(ProgramState& state, const CommandArgs& args);
 void runSfx(ProgramState& state, const CommandArgs& args);
 void runAbs(ProgramState& state, const CommandArgs& args);
+void runMap(ProgramState& state, const CommandArgs& args);
+void runInfo(ProgramState& state, const CommandArgs& args);
 // symbols/
 void runLab(ProgramState& state, const CommandArgs& args);
 void runDell(ProgramState& state, const CommandArgs& args);

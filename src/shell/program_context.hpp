@@ -16,6 +16,7 @@ public:
     std::int32_t shownAddress(std::int32_t internalAddress) const override { return state_.toShown(internalAddress); }
     std::string_view nameAt(std::int32_t shownAddress) const override;
     bool namesArePlain() const override { return state_.symbols.indexedNamesArePlain(); }
+    std::int32_t symbolAddress(std::int32_t shownAddress) const override { return state_.toSymbolAddress(shownAddress); }
 
 private:
     const ProgramState& state_;
@@ -39,14 +40,12 @@ private:
 
 // The dumps', FIND's and GRAB's view of the state; valid while the state lives.
 inline ToolContext toolContext(ProgramState& state) {
-    return {state.console, state.image, state.symbols, state.profile.absoluteToSfx, state.interruptFlag,
-            state.printerPath};
+    return {state.console, state.image, state.symbols, *state.memoryMap, state.interruptFlag, state.printerPath};
 }
 
 // IMPORT's, EXPORT's and PLATFORM's view of the state; valid while the state lives.
 inline LabelContext labelContext(ProgramState& state) {
-    return {state.console,         state.image,           state.symbols, state.profile.absoluteToSfx,
-            state.profile.sfxToAbsolute, state.is65816(), state.interruptFlag};
+    return {state.console, state.image, state.symbols, *state.memoryMap, state.is65816(), state.interruptFlag};
 }
 
 }  // namespace kova

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "image/memory_maps.hpp"
 #include "image/target_image.hpp"
-#include "profiles/build_profile.hpp"
 #include "symbols/label_file_formats.hpp"
 #include "symbols/symbol_table.hpp"
 
@@ -20,20 +20,20 @@ namespace kova {
 class Console;
 
 // What adding labels and writing them out needs of the program: the screen, the image (Mesen
-// ROM offsets), the table, how addresses are shown, the processor and the interrupt flag.
+// ROM offsets), the table, the memory map, the processor and the interrupt flag.
 // shell/program_context.hpp builds one from the program state.
 struct LabelContext {
     Console& console;
     const TargetImage& image;
     SymbolTable& symbols;
-    AddressHook shownAddress;     // internal to shown
-    AddressHook internalAddress;  // shown to internal
+    const MemoryMap& map;  // the address hooks in use
     bool is65816 = true;
     const volatile std::sig_atomic_t* interruptFlag = nullptr;
 
     bool interrupted() const { return interruptFlag != nullptr && *interruptFlag != 0; }
-    std::int32_t toShown(std::int32_t absolute) const { return shownAddress(absolute); }
-    std::int32_t toAbsolute(std::int32_t shown) const { return internalAddress(shown); }
+    std::int32_t toShown(std::int32_t absolute) const { return map.absoluteToSfx(absolute); }
+    std::int32_t toAbsolute(std::int32_t shown) const { return map.sfxToAbsolute(shown); }
+    std::int32_t toSymbolAddress(std::int32_t address) const { return map.symbolAddress(address); }
 };
 
 struct ImportPlan {

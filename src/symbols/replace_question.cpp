@@ -5,6 +5,7 @@
 #include "platform/console.hpp"
 #include "platform/screen_text.hpp"
 #include "shell/arguments.hpp"
+#include "shell/messages.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace kova {
@@ -32,7 +33,7 @@ bool confirmReplace(Console& console, const SymbolRecord& existing, bool foundBy
         console.printLine("This label is already defined as address " +
                           hexText(static_cast<std::uint32_t>(existing.address), 6) + ".");
     } else {
-        console.printLine("This address is already associated with label " + std::string(existing.trimmedName()) +
+        console.printLine("This address is already associated with label " + screenText(existing.trimmedName()) +
                           ".");
     }
     const int key = askForKey(console, "Press 'R' to replace, any other key to cancel: ");
@@ -78,11 +79,11 @@ bool enterSymbol(SymbolTable& symbols, std::int32_t address, std::string_view na
 void defineSymbol(Console& console, SymbolTable& symbols, std::int32_t address, std::string_view name,
                   std::string_view type, std::int16_t count) {
     if (symbols.labelsFull()) {
-        console.printLine("Error - " + std::to_string(labelCapacity) + " labels and constants already defined.");
+        console.printLine(messages::tableFull());
         return;
     }
     if (!enterSymbol(symbols, address, name, type, count)) {
-        console.printLine("Error - Either this address or label is already defined.");
+        console.printLine(messages::alreadyDefined);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <limits>
 
 #include "platform/files.hpp"
@@ -12,6 +13,7 @@
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
 #include "shell/program_context.hpp"
+#include "shell/messages.hpp"
 
 namespace kova {
 namespace {
@@ -86,7 +88,7 @@ bool sendToPrinter(const ToolContext& tool, Printer& printer, std::string_view l
         }
         if (!messageShown) {
             console.setCursorVisible(true);
-            console.print(printerNotReadyMessage);
+            console.print(messages::printerNotReady);
             messageShown = true;
         }
         const int key = console.pollKey();
@@ -102,6 +104,37 @@ bool sendToPrinter(const ToolContext& tool, Printer& printer, std::string_view l
     return true;
 }
 
+// Lines of the dump file handed to the writer but not yet known to be on disk: after a
+// failed write the file is cut back to the last whole line and the address goes back to the
+// first line that is not there.
+class UnconfirmedLines {
+public:
+    void add(std::int64_t size, std::int32_t address) {
+        queued_ += size;
+        lines_.push_back({queued_, address});
+    }
+    void confirmUpTo(std::int64_t bytesOnDisk) {
+        while (!lines_.empty() && lines_.front().end <= bytesOnDisk) {
+            confirmed_ = lines_.front().end;
+            lines_.pop_front();
+        }
+    }
+    std::int64_t confirmedBytes() const { return confirmed_; }
+    // The address of the first line not on disk; `fallback` when every line is.
+    std::int32_t firstAddress(std::int32_t fallback) const {
+        return lines_.empty() ? fallback : lines_.front().address;
+    }
+
+private:
+    struct Line {
+        std::int64_t end;  // bytes handed over up to the end of this line
+        std::int32_t address;
+    };
+    std::deque<Line> lines_;
+    std::int64_t queued_ = 0;
+    std::int64_t confirmed_ = 0;
+};
+
 // Moves currentAddress past a line; false when it would pass the largest address.
 bool advance(std::int32_t& address, int n) {
     const std::int64_t next = static_cast<std::int64_t>(address) + n;
@@ -115,12 +148,12 @@ bool advance(std::int32_t& address, int n) {
 
 void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand command) {
     if (command.withXor && args.count == 0) {
-        state.console.printLine("Error - Exclusive or value must be specified.");
+        state.console.printLine(messages::xorMissing);
         return;
     }
     if (!state.image.fileOpen()) {
         if (command.destination != DumpDestination::printer || command.withXor || args.count != 0) {
-            state.console.printLine("No file open for disassembly.");
+            state.console.printLine(messages::noFileOpen);
         }
         return;
     }
@@ -131,7 +164,7 @@ void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand co
     if (layout.xorValue != 0) {
         const int value = boundedHexValue(args.arg(layout.xorValue), 0xFF);
         if (value < 0) {
-            state.console.printLine("Error - Exclusive or value must be from 0 to FF");
+            state.console.printLine(messages::xorInvalid);
             return;
         }
         xorValue = static_cast<std::uint8_t>(value);
@@ -147,7 +180,7 @@ void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand co
                                     ? boundedHexValue(args.arg(layout.length), std::numeric_limits<std::int32_t>::max())
                                     : defaultDumpLength;
     if (length < 1) {
-        state.console.printLine("Error - If defined, length must be 1 or more");
+        state.console.printLine(messages::dumpLengthInvalid);
         return;
     }
     dumpBytes(toolContext(state), command.destination, length, xorValue);
@@ -162,7 +195,11 @@ void buildDumpLine(std::string& line, const SymbolTable& symbols, std::int32_t s
     if (slot >= 0) {
         const std::string_view name = symbols.record(slot).trimmedName();
         line.append(nameFieldWidth - std::min(name.size(), nameFieldWidth), ' ');
-        line.append(name);
+        if (styleOf(destination).screenGlyphs) {
+            appendScreenText(line, name);
+        } else {
+            line.append(name);
+        }
     } else {
         line.append("   $");
         appendShownAddress(line, shownAddress);
@@ -197,7 +234,7 @@ void dumpBytes(const ToolContext& tool, DumpDestination destination, std::int32_
     std::optional<Printer> printer;
     if (destination == DumpDestination::file) {
         if (!file.open(pathForWriting(dumpFileName))) {
-            console.printLine("Error - Cannot write " + std::string(dumpFileName) + ": " + file.errorText());
+            console.printLine(messages::cannotWrite(dumpFileName, file.errorText()));
             return;
         }
         console.setCursorVisible(true);
@@ -206,15 +243,21 @@ void dumpBytes(const ToolContext& tool, DumpDestination destination, std::int32_
         printer.emplace(std::string(tool.printerPath));
     }
 
+    UnconfirmedLines unconfirmed;
     std::string line;
     std::string progress;
     std::array<std::uint8_t, bytesPerLine> buffer{};
     bool more = true;
     while (more && count > 0 && !tool.interrupted()) {
-        const int n = std::min(count, bytesPerLine);
+        // The last line stops at the largest address instead of showing bytes past it.
+        const int n = static_cast<int>(std::min<std::int64_t>(
+            {count, bytesPerLine, std::int64_t{std::numeric_limits<std::int32_t>::max()} - address + 1}));
         const std::span<std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(n));
         const std::int32_t shown = tool.toShown(address);
         tool.image.readImageBytes(address, tool.symbols.origin(), bytes);
+        if (tool.image.readFailed()) {
+            break;  // currentAddress stays at the line not read
+        }
         if (xorValue) {
             for (std::uint8_t& byte : bytes) {
                 byte = static_cast<std::uint8_t>(byte ^ *xorValue);
@@ -230,7 +273,9 @@ void dumpBytes(const ToolContext& tool, DumpDestination destination, std::int32_
                 appendShownAddress(progress, shown);
                 console.showProgressAt(progressColumn, progress);
                 line.append("\r\n");
+                unconfirmed.add(static_cast<std::int64_t>(line.size()), address);
                 more = file.write(line);
+                unconfirmed.confirmUpTo(file.bytesWritten());
                 break;
             case DumpDestination::printer:
                 more = sendToPrinter(tool, *printer, line);
@@ -251,13 +296,23 @@ void dumpBytes(const ToolContext& tool, DumpDestination destination, std::int32_
         console.print(progress);
         console.print("\n");
         console.setCursorVisible(false);
-        if (!file.close()) {
-            console.printLine("Error - Cannot write " + std::string(dumpFileName) + ": " + file.errorText());
+        const bool flushed = file.flush();
+        unconfirmed.confirmUpTo(file.bytesWritten());
+        if (!flushed) {
+            // Only whole lines stay, and the next dump starts at the first line not kept.
+            file.cutBackTo(file.lengthAtOpen() + unconfirmed.confirmedBytes());
+            address = unconfirmed.firstAddress(address);
         }
+        if (!file.close() || !flushed) {
+            console.printLine(messages::cannotWrite(dumpFileName, file.errorText()));
+        }
+    }
+    if (tool.image.readFailed()) {
+        console.printLine(messages::cannotReadTarget);
     }
     // Stopped by the loop's own check (a printer that gave up has said so already).
     if (more && count > 0 && tool.interrupted()) {
-        console.printLine(interruptedMessage);
+        console.printLine(messages::interrupted);
     }
 }
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "platform/capture_console.hpp"
 #include "platform/files.hpp"
+#include "support/capture_console.hpp"
 #include "platform/printer.hpp"
 #include "platform/stream_console.hpp"
 #include "shell/program_context.hpp"

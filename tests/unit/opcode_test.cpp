@@ -10,7 +10,7 @@
 
 #include "disasm/instruction.hpp"
 #include "disasm/operand_format.hpp"
-#include "platform/capture_console.hpp"
+#include "support/capture_console.hpp"
 #include "shell/arguments.hpp"
 #include "shell/program_context.hpp"
 
@@ -310,7 +310,7 @@ TEST(FusedDecodeAndPrint, SameAsDecodeThenPrint) {
     };
     std::mt19937 random(0xF05E);
     for (const BuildProfile* profile : {&kovaProfile(), &telvoProfile()}) {
-        const Names names(profile->correctsNegativeBranch, profile->absoluteToSfx);
+        const Names names(profile->correctsNegativeBranch, profile->startupMap->absoluteToSfx);
         for (CpuType cpu : cpuTypes) {
             for (int width = 0; width < 4; ++width) {
                 for (int i = 0; i < 3000; ++i) {

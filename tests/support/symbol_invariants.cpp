@@ -1,4 +1,4 @@
-#include "symbols/symbol_invariants.hpp"
+#include "support/symbol_invariants.hpp"
 
 #include <vector>
 
@@ -70,7 +70,7 @@ std::string symbolInvariantFault(const SymbolTable& table) {
     bool plain = true;
     for (int slot = firstLabelSlot; slot < next; ++slot) {
         const SymbolRecord& record = table.record(slot);
-        plain = plain && isPlainText(record.nameText());
+        plain = plain && !needsScreenGlyphs(record.nameText());
         if (table.findSlotByAddress(record.address) != slot) {
             return slotText(slot) + " not found by its address";
         }
@@ -79,7 +79,7 @@ std::string symbolInvariantFault(const SymbolTable& table) {
         }
     }
     if (table.indexedNamesArePlain() != plain) {
-        return plain ? "a name is counted as holding a control byte" : "a name with a control byte is not counted";
+        return plain ? "a name is counted as needing glyphs" : "a name that needs glyphs is not counted";
     }
     return {};
 }
