@@ -9,6 +9,8 @@
 namespace kova {
 
 enum class CpuType : int { mos6502 = 1, wdc65c02 = 2, wdc65816 = 3 };
+// The word the CPU command takes for a processor.
+std::string_view cpuTypeName(CpuType cpu);
 
 // In the order of the mode codes "0".."9", "A".."O".
 enum class AddressMode : std::uint8_t {

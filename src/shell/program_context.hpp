@@ -3,6 +3,7 @@
 // hooks, operand names from its symbol table, the listing walk's context, and the tools'.
 #include "disasm/listing.hpp"
 #include "disasm/operand_format.hpp"
+#include "image/image_info.hpp"
 #include "shell/program_state.hpp"
 #include "symbols/label_import.hpp"
 #include "tools/tool_context.hpp"
@@ -46,6 +47,11 @@ inline ToolContext toolContext(ProgramState& state) {
 // IMPORT's, EXPORT's and PLATFORM's view of the state; valid while the state lives.
 inline LabelContext labelContext(ProgramState& state) {
     return {state.console, state.image, state.symbols, *state.memoryMap, state.is65816(), state.interruptFlag};
+}
+
+// INFO's view of the state; valid while the state lives.
+inline ImageInfoContext imageInfoContext(ProgramState& state) {
+    return {state.profile, state.image, state.symbols, state.cpu, state.memoryMap, state.interruptFlag};
 }
 
 }  // namespace kova
