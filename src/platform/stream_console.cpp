@@ -60,6 +60,7 @@ StreamConsole::StreamConsole(int inputFd, int outputFd)
       inputIsTerminal_(isatty(inputFd) == 1),
       outputIsTerminal_(isatty(outputFd) == 1) {
     output_ = std::make_unique_for_overwrite<char[]>(outputCapacity);
+    lendPlainRoom();
 }
 
 StreamConsole::~StreamConsole() {
@@ -132,19 +133,25 @@ void StreamConsole::print(std::string_view text) {
     }
 }
 
-void StreamConsole::printPlain(std::string_view text) {
-    // A whole line into the buffer: the common case of a listing's echo.
-    if (!text.empty() && text.back() == '\n' && text.size() <= outputCapacity - outputSize_) {
-        std::memcpy(output_.get() + outputSize_, text.data(), text.size());
-        outputSize_ += text.size();
-        partialLineWritten_ = false;
-        if (outputSize_ >= outputFlushSize) {
-            flush();
-        }
-        return;
-    }
-    printRaw(text);
+void StreamConsole::lendPlainRoom() {
+    plainEnd_ = output_.get() + outputSize_;
+    plainRoom_ = outputSize_ < outputFlushSize ? outputFlushSize - outputSize_ : 0;
 }
+
+void StreamConsole::takeBackPlainRoom() {
+    if (plainEnd_ == nullptr) {
+        return;  // taken back already: the buffer is this console's until it lends again
+    }
+    const auto end = static_cast<std::size_t>(plainEnd_ - output_.get());
+    if (end != outputSize_) {
+        outputSize_ = end;
+        partialLineWritten_ = false;  // printPlain adds whole lines only
+    }
+    plainEnd_ = nullptr;
+    plainRoom_ = 0;
+}
+
+void StreamConsole::printPlainSlow(std::string_view text) { printRaw(text); }
 
 void StreamConsole::printSanitized(std::string_view text) {
     std::string safe;
@@ -161,6 +168,7 @@ void StreamConsole::printSanitized(std::string_view text) {
 }
 
 void StreamConsole::printRaw(std::string_view text) {
+    takeBackPlainRoom();
     // Lines end in a line feed: test the last byte before searching the rest.
     if ((!text.empty() && text.back() == '\n') || text.find('\n') != std::string_view::npos) {
         partialLineWritten_ = false;
@@ -170,6 +178,7 @@ void StreamConsole::printRaw(std::string_view text) {
         if (text.size() >= outputFlushSize) {
             writeOut(text.data(), text.size());
             partialLineWritten_ = text.back() != '\n';
+            lendPlainRoom();
             return;
         }
     }
@@ -180,6 +189,7 @@ void StreamConsole::printRaw(std::string_view text) {
     if (outputSize_ >= outputFlushSize) {
         flush();
     }
+    lendPlainRoom();
 }
 
 void StreamConsole::writeControl(std::string_view sequence) {
@@ -233,11 +243,13 @@ void StreamConsole::showProgressAt(int column, std::string_view text) {
 }
 
 void StreamConsole::flush() {
+    takeBackPlainRoom();
     if (outputSize_ > 0) {
         partialLineWritten_ = output_[outputSize_ - 1] != '\n';
     }
     writeOut(output_.get(), outputSize_);
     outputSize_ = 0;
+    lendPlainRoom();
 }
 
 void StreamConsole::writeOut(const char* data, std::size_t size) {
@@ -281,6 +293,7 @@ StreamConsole::Fill StreamConsole::fillInput(bool wait) {
 }
 
 std::string StreamConsole::takePrompt() {
+    takeBackPlainRoom();
     const std::string_view output = pending();
     const std::size_t newline = output.rfind('\n');
     const std::size_t begin = newline == std::string::npos ? 0 : newline + 1;
@@ -294,6 +307,7 @@ std::string StreamConsole::takePrompt() {
     }
     std::string prompt(output.substr(begin));
     outputSize_ = begin;
+    lendPlainRoom();
     return prompt;
 }
 

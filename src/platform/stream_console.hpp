@@ -18,7 +18,6 @@ public:
     StreamConsole& operator=(const StreamConsole&) = delete;
 
     void print(std::string_view text) override;
-    void printPlain(std::string_view text) override;
     void clearScreen() override;
     void moveToColumn(int column) override;
     void setCursorVisible(bool visible) override;
@@ -34,7 +33,13 @@ public:
     bool inputEnded() const override { return inputEnded_ && inputPos_ == input_.size(); }
     bool isInteractive() const override { return inputIsTerminal_; }
 
+protected:
+    void printPlainSlow(std::string_view text) override;
+
 private:
+    // The buffer's free room for printPlain, and back: around every other use of the buffer.
+    void lendPlainRoom();
+    void takeBackPlainRoom();
     // Writes the bytes as they are: the console's own control sequences.
     void printRaw(std::string_view text);
     // Rarely needed, so kept out of print's way.
