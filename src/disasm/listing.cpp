@@ -179,12 +179,16 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     readBytes(start, bytes);
     const InstructionPlace place{static_cast<std::int32_t>(start), static_cast<std::uint8_t>(bankOf(shown))};
     const DecodedInstruction decoded = decodeInstruction(bytes, context_.cpu, context_.widths, place);
-    context_.widths = decoded.widthsAfter;
     const std::int64_t next = start + decoded.length;
     ListingLine line;
     line.shownAddress = shown;
     line.bytes = std::span<const std::uint8_t>(bytes.data(), decoded.length);
     line.record = record;
+    line.absoluteAddress = static_cast<std::int32_t>(start);
+    line.length = decoded.length;
+    line.instruction = &decoded;
+    line.widths = context_.widths;
+    context_.widths = decoded.widthsAfter;
     line.text = std::string_view(instructionText_.data(),
                                  printInstruction(instructionText_, decoded, context_.operands));
     sink.line(line);
@@ -225,6 +229,11 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         line.record = lines == 0 ? &record : nullptr;
         line.text = text_;
         line.textHasTargetBytes = data.characters;
+        line.absoluteAddress = static_cast<std::int32_t>(static_cast<std::uint32_t>(start + done));
+        line.length = static_cast<int>(lineBytes);
+        line.widths = context_.widths;
+        line.data = &data;
+        line.dataBytes = std::span<const std::uint8_t>(bytes.data(), lineBytes);
         sink.line(line);
         ++lines;
         done += static_cast<std::int64_t>(lineBytes);

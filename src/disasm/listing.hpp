@@ -38,6 +38,13 @@ struct ListingLine {
     const SymbolRecord* record = nullptr;   // whose name fills the name field; null: blanks
     std::string_view text;                  // instruction or data constant text
     bool textHasTargetBytes = false;        // DC C: raw target bytes, shown as glyphs on screen
+    // What writers beyond the classic layouts need: where the line lies, what it decodes to.
+    std::int32_t absoluteAddress = 0;       // internal address of the line's first byte
+    int length = 0;                         // bytes the line covers
+    const DecodedInstruction* instruction = nullptr;  // null on data constant lines
+    WidthState widths;                      // the widths the item was decoded with
+    const DataConstantType* data = nullptr;  // the constant's type on data constant lines
+    std::span<const std::uint8_t> dataBytes;  // a data constant line's element bytes
 };
 
 class ListingSink {

@@ -11,6 +11,8 @@ constexpr std::size_t usageColumns = 22;
 
 constexpr ExtendedHelpLine extendedHelpText[] = {
     {"HELPX", "Show the extended commands", both},
+    {"SYNTAX [CA65|64TASS]", "Show or set the assembler syntax of ASM", both},
+    {"ASM name [start end]", "Create source that reassembles to the same bytes", both},
 };
 
 static_assert([] {

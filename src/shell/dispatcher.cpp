@@ -44,6 +44,8 @@ constexpr CommandRow commandTable[] = {
     {"FOUT", "", nullptr, RunsWhen::always, runFout},
     // Extended commands.
     {"HELPX", "", nullptr, RunsWhen::always, runHelpx},
+    {"SYNTAX", "", nullptr, RunsWhen::always, runSyntax},
+    {"ASM", "", nullptr, RunsWhen::oneOrMoreArguments, runAsm},
 };
 
 bool argumentCountFits(RunsWhen runsWhen, int count) {

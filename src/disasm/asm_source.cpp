@@ -1,0 +1,469 @@
+#include "disasm/asm_source.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "disasm/asm_format.hpp"
+#include "disasm/asm_names.hpp"
+#include "disasm/listing.hpp"
+#include "platform/files.hpp"
+#include "shell/arguments.hpp"
+#include "shell/commands.hpp"
+#include "shell/program_context.hpp"
+#include "symbols/data_constant_types.hpp"
+
+namespace kova {
+namespace {
+
+constexpr std::size_t labelColumns = 12;  // instructions start in column 13
+constexpr std::string_view indent = "            ";
+constexpr std::size_t commentColumn = 40;
+
+int slotOf(const SymbolTable& symbols, const SymbolRecord* record) {
+    return record == nullptr ? -1 : static_cast<int>(record - &symbols.record(0));
+}
+
+// A record the walk reports at a line that names the line: a label or a data constant.
+bool namesLine(const SymbolTable& symbols, const SymbolRecord* record) {
+    const int slot = slotOf(symbols, record);
+    return slot >= firstLabelSlot && !record->trimmedName().empty();
+}
+
+std::uint32_t elementValue(std::span<const std::uint8_t> bytes, std::size_t first, int size) {
+    std::uint32_t value = 0;
+    for (int b = size - 1; b >= 0; --b) {
+        value = (value << 8) | bytes[first + static_cast<std::size_t>(b)];
+    }
+    return value;
+}
+
+// A and B elements are addresses: a name stands for them where there is one.
+bool elementsAreAddresses(const DataConstantType& data) {
+    return !data.characters && (data.elementBytes == 2 || data.elementBytes == 3);
+}
+
+// Which labels and data constants the file defines at their own line and which it uses.
+class UseCollector final : public ListingSink {
+public:
+    UseCollector(const SymbolTable& symbols, const OperandContext& operands)
+        : symbols_(symbols), operands_(operands), defined_(symbolSlotCount), used_(symbolSlotCount) {}
+
+    void line(const ListingLine& line) override {
+        if (namesLine(symbols_, line.record)) {
+            defined_[static_cast<std::size_t>(slotOf(symbols_, line.record))] = true;
+        }
+        if (line.instruction != nullptr) {
+            if (const std::optional<std::int32_t> address = asmOperandAddress(*line.instruction, operands_)) {
+                use(*address);
+            }
+        } else if (line.data != nullptr && elementsAreAddresses(*line.data)) {
+            const auto size = static_cast<std::size_t>(line.data->elementBytes);
+            for (std::size_t i = 0; i + size <= line.dataBytes.size(); i += size) {
+                use(static_cast<std::int32_t>(elementValue(line.dataBytes, i, line.data->elementBytes)));
+            }
+        }
+    }
+
+    bool needsEquate(int slot) const {
+        return used_[static_cast<std::size_t>(slot)] && !defined_[static_cast<std::size_t>(slot)];
+    }
+
+private:
+    void use(std::int32_t address) {
+        const int slot = symbols_.findSlotByAddress(address);
+        if (slot >= 0) {
+            used_[static_cast<std::size_t>(slot)] = true;
+        }
+    }
+
+    const SymbolTable& symbols_;
+    const OperandContext& operands_;
+    std::vector<bool> defined_;
+    std::vector<bool> used_;
+};
+
+class NameLookup final : public AsmNameLookup {
+public:
+    NameLookup(const SymbolTable& symbols, const AsmNames& names) : symbols_(symbols), names_(names) {}
+    std::string_view nameAt(std::int32_t shownAddress) const override {
+        const int slot = symbols_.findSlotByAddress(shownAddress);
+        return slot >= 0 ? names_.name(slot) : std::string_view();
+    }
+
+private:
+    const SymbolTable& symbols_;
+    const AsmNames& names_;
+};
+
+void appendHexValue(std::string& out, std::uint32_t value, int minimumDigits) {
+    out.push_back('$');
+    const int digits = value > 0xFFFFFF ? 8 : value > 0xFFFF ? 6 : minimumDigits;
+    appendHex(out, value, std::max(digits, minimumDigits));
+}
+
+void padTo(std::string& out, std::size_t lineStart, std::size_t column) {
+    const std::size_t used = out.size() - lineStart;
+    out.append(used < column ? column - used : 1, ' ');
+}
+
+// The source lines of the walk's lines, into the file.
+class SourceSink final : public ListingSink {
+public:
+    SourceSink(AtomicFileWriter& file, const AsmDialect& dialect, const ProgramState& state, const OperandContext& operands,
+               const AsmNames& names)
+        : file_(file),
+          dialect_(dialect),
+          symbols_(state.symbols),
+          is65816_(state.is65816()),
+          operands_(operands),
+          names_(names),
+          lookup_(state.symbols, names) {}
+
+    void line(const ListingLine& line) override {
+        out_.clear();
+        if (line.shownAddress != expectedShown_) {
+            origin(line.shownAddress);
+        }
+        expectedShown_ = static_cast<std::int64_t>(line.shownAddress) + line.length;
+        if (is65816_ && line.instruction != nullptr) {
+            widths(line.widths);
+        }
+        const std::size_t lineStart = label(line.record);
+        if (line.instruction != nullptr) {
+            instruction(line, lineStart);
+        } else if (line.data != nullptr) {
+            data(line);
+        }
+        out_.push_back('\n');
+        file_.write(out_);
+    }
+
+    // Called once after the walk.
+    void finish() {
+        out_.clear();
+        if (laterOriginOpen_ && !dialect_.closeLaterOrigin.empty()) {
+            directive(dialect_.closeLaterOrigin);
+        }
+        file_.write(out_);
+    }
+
+private:
+    void directive(std::string_view text) {
+        out_.append(indent);
+        out_.append(text);
+        out_.push_back('\n');
+    }
+
+    void origin(std::int32_t shown) {
+        const bool first = expectedShown_ < 0;
+        if (!first && laterOriginOpen_ && !dialect_.closeLaterOrigin.empty()) {
+            directive(dialect_.closeLaterOrigin);
+        }
+        out_.append(indent);
+        out_.append(first ? dialect_.firstOrigin : dialect_.laterOrigin);
+        out_.push_back(' ');
+        appendHexValue(out_, static_cast<std::uint32_t>(shown), 4);
+        out_.push_back('\n');
+        laterOriginOpen_ = !first;
+    }
+
+    void widths(WidthState now) {
+        if (!declared_ || declared_->accumulator8() != now.accumulator8()) {
+            directive(now.accumulator8() ? dialect_.accumulator8 : dialect_.accumulator16);
+        }
+        if (!declared_ || declared_->index8() != now.index8()) {
+            directive(now.index8() ? dialect_.index8 : dialect_.index16);
+        }
+        declared_ = now;
+    }
+
+    // The label field; returns where the line's own text begins.
+    std::size_t label(const SymbolRecord* record) {
+        if (!namesLine(symbols_, record)) {
+            const std::size_t start = out_.size();
+            out_.append(indent);
+            return start;
+        }
+        const int slot = slotOf(symbols_, record);
+        const std::string_view name = names_.name(slot);
+        if (names_.renamed(slot)) {
+            out_.append(dialect_.comment);
+            out_.append(" ");
+            out_.append(name);
+            out_.append(" was ");
+            out_.append(asmCommentText(record->trimmedName()));
+            out_.push_back('\n');
+        }
+        const std::size_t start = out_.size();
+        out_.append(name);
+        out_.append(dialect_.labelSuffix);
+        if (out_.size() - start >= labelColumns) {
+            out_.push_back('\n');
+            const std::size_t next = out_.size();
+            out_.append(indent);
+            return next;
+        }
+        out_.append(labelColumns - (out_.size() - start), ' ');
+        return start;
+    }
+
+    void instruction(const ListingLine& line, std::size_t lineStart) {
+        text_.clear();
+        AsmInstructionPlace place;
+        place.shownAddress = line.shownAddress;
+        place.contiguous = line.length <= 1 || operands_.shownAddress(line.absoluteAddress + line.length - 1) ==
+                                                    static_cast<std::int64_t>(line.shownAddress) + line.length - 1;
+        const AsmFallback fallback = appendAsmInstruction(text_, *line.instruction, place, dialect_, operands_, lookup_);
+        if (fallback == AsmFallback::none) {
+            out_.append(text_);
+            return;
+        }
+        out_.append(dialect_.byteDirective);
+        for (std::size_t i = 0; i < line.bytes.size(); ++i) {
+            out_.append(i == 0 ? " $" : ", $");
+            appendHex(out_, line.bytes[i], 2);
+        }
+        padTo(out_, lineStart, commentColumn);
+        out_.append(dialect_.comment);
+        out_.push_back(' ');
+        if (!text_.empty()) {
+            out_.append(text_);
+            out_.append(": ");
+        }
+        out_.append(asmFallbackReason(fallback));
+    }
+
+    void data(const ListingLine& line) {
+        const DataConstantType& type = *line.data;
+        if (type.characters) {
+            text(line.dataBytes);
+            return;
+        }
+        const int size = type.elementBytes;
+        out_.append(size == 1 ? dialect_.byteDirective
+                    : size == 2 ? dialect_.wordDirective
+                    : size == 3 ? dialect_.longDirective
+                                : dialect_.dwordDirective);
+        const bool addresses = elementsAreAddresses(type);
+        const auto step = static_cast<std::size_t>(size);
+        for (std::size_t i = 0; i + step <= line.dataBytes.size(); i += step) {
+            out_.append(i == 0 ? " " : ", ");
+            const std::uint32_t value = elementValue(line.dataBytes, i, size);
+            const std::string_view name = addresses ? lookup_.nameAt(static_cast<std::int32_t>(value)) : std::string_view();
+            if (!name.empty()) {
+                out_.append(name);
+            } else {
+                out_.push_back('$');
+                appendHex(out_, value, 2 * size);
+            }
+        }
+    }
+
+    // Printable ASCII in quotes; quotes, control and upper bytes as values.
+    void text(std::span<const std::uint8_t> bytes) {
+        out_.append(dialect_.textDirective);
+        bool inQuotes = false;
+        bool first = true;
+        for (std::uint8_t byte : bytes) {
+            const bool quotable = byte >= 0x20 && byte < 0x7F && byte != '"';
+            if (quotable && inQuotes) {
+                out_.push_back(static_cast<char>(byte));
+                continue;
+            }
+            if (inQuotes) {
+                out_.push_back('"');
+                inQuotes = false;
+            }
+            out_.append(first ? " " : ", ");
+            first = false;
+            if (quotable) {
+                out_.push_back('"');
+                out_.push_back(static_cast<char>(byte));
+                inQuotes = true;
+            } else {
+                out_.push_back('$');
+                appendHex(out_, byte, 2);
+            }
+        }
+        if (inQuotes) {
+            out_.push_back('"');
+        }
+    }
+
+    AtomicFileWriter& file_;
+    const AsmDialect& dialect_;
+    const SymbolTable& symbols_;
+    bool is65816_;
+    const OperandContext& operands_;
+    const AsmNames& names_;
+    NameLookup lookup_;
+    std::string out_;
+    std::string text_;
+    std::int64_t expectedShown_ = -1;
+    bool laterOriginOpen_ = false;
+    std::optional<WidthState> declared_;
+};
+
+std::string fileHeader(const ProgramState& state, const AsmDialect& dialect, std::string_view name,
+                       std::int32_t start, std::int64_t next, std::string_view rebuild) {
+    std::string text;
+    text.append(dialect.comment);
+    text.append(" ");
+    text.append(name);
+    text.append(".S: ");
+    text.append(dialect.name);
+    text.append(" source written by ");
+    text.append(state.profile.programName);
+    text.push_back('\n');
+    text.append(dialect.comment);
+    text.append(" CPU ");
+    text.append(asmCpuName(dialect, state.cpu));
+    text.append(", bytes $");
+    appendHex(text, static_cast<std::uint32_t>(state.toShown(start)), 6);
+    text.append("-$");
+    appendHex(text, static_cast<std::uint32_t>(state.toShown(static_cast<std::int32_t>(next - 1))), 6);
+    text.push_back('\n');
+    text.append(dialect.comment);
+    text.append(" Rebuild: ");
+    text.append(rebuild);
+    text.append("\n\n");
+    text.append(indent);
+    text.append(dialect.cpuDirective);
+    text.append(" \"");
+    text.append(asmCpuName(dialect, state.cpu));
+    text.append("\"\n");
+    return text;
+}
+
+std::string equates(const ProgramState& state, const AsmDialect& dialect, const AsmNames& names,
+                    const UseCollector& uses) {
+    std::vector<int> slots;
+    for (int slot = firstLabelSlot; slot < state.symbols.nextFreeSlot() && slot <= lastSymbolSlot; ++slot) {
+        if (!names.name(slot).empty() && uses.needsEquate(slot)) {
+            slots.push_back(slot);
+        }
+    }
+    std::sort(slots.begin(), slots.end(), [&](int a, int b) {
+        return state.symbols.record(a).address != state.symbols.record(b).address
+                   ? state.symbols.record(a).address < state.symbols.record(b).address
+                   : names.name(a) < names.name(b);
+    });
+    std::string text;
+    if (slots.empty()) {
+        return text;
+    }
+    text.append("\n");
+    text.append(dialect.comment);
+    text.append(" Labels outside the range or inside an item\n");
+    for (int slot : slots) {
+        const std::size_t lineStart = text.size();
+        text.append(names.name(slot));
+        text.append(" = ");
+        appendHexValue(text, static_cast<std::uint32_t>(state.symbols.record(slot).address), 4);
+        if (names.renamed(slot)) {
+            padTo(text, lineStart, commentColumn);
+            text.append(dialect.comment);
+            text.append(" was ");
+            text.append(asmCommentText(state.symbols.record(slot).trimmedName()));
+        }
+        text.push_back('\n');
+    }
+    return text;
+}
+
+enum class WalkEnd { done, interrupted, failed };
+
+// Walks start..end into the sink; `position` ends behind the last item.
+WalkEnd walkRange(ProgramState& state, ListingSink& sink, std::int32_t start, std::int32_t end, std::int64_t& position,
+                  const AtomicFileWriter* file) {
+    state.image.currentAddress = start;
+    const ProgramListingContext program(state);
+    ListingWalk walk(program.context());
+    position = start;
+    while (position <= end) {
+        if (state.interrupted()) {
+            return WalkEnd::interrupted;
+        }
+        if (file != nullptr && file->failed()) {
+            return WalkEnd::failed;
+        }
+        position = walk.item(sink).next;
+    }
+    return WalkEnd::done;
+}
+
+}  // namespace
+
+std::optional<std::string> writeAssemblerSource(ProgramState& state, const AsmDialect& dialect, std::string_view name,
+                                                std::int32_t start, std::int32_t end) {
+    const std::int32_t addressBefore = state.image.currentAddress;
+    const WidthState widthsAtStart = state.widthState;
+    const auto restore = [&] {
+        state.image.currentAddress = addressBefore;
+        state.widthState = widthsAtStart;
+    };
+    const std::string sourceName = std::string(name) + ".S";
+    const std::string configName = std::string(name) + ".CFG";
+    AtomicFileWriter source;
+    AtomicFileWriter config;
+    const auto reportFailure = [&](const std::string& fileName, const AtomicFileWriter& file) {
+        state.console.printLine("Error - Cannot write " + fileName + ": " + file.errorText());
+        restore();
+        return std::optional<std::string>();
+    };
+    const auto reportInterrupt = [&] {
+        state.console.printLine(interruptedMessage);
+        restore();
+        return std::optional<std::string>();
+    };
+
+    const ProgramListingContext program(state);
+    const AsmNames names(state.symbols);
+    UseCollector uses(state.symbols, program.operands());
+    std::int64_t next = start;
+    if (walkRange(state, uses, start, end, next, nullptr) == WalkEnd::interrupted) {
+        return reportInterrupt();
+    }
+
+    if (!source.open(pathForWriting(sourceName))) {
+        return reportFailure(sourceName, source);
+    }
+    state.widthState = widthsAtStart;
+    const std::string rebuild = asmRebuildCommand(
+        dialect, name, static_cast<std::uint64_t>(static_cast<std::uint32_t>(state.toShown(start))) +
+                           static_cast<std::uint64_t>(next - start));
+    source.write(fileHeader(state, dialect, name, start, next, rebuild));
+    source.write(equates(state, dialect, names, uses));
+    source.write("\n");
+    if (!dialect.sectionStart.empty()) {
+        source.write(std::string(indent) + std::string(dialect.sectionStart) + "\n");
+    }
+    SourceSink sink(source, dialect, state, program.operands(), names);
+    std::int64_t written = start;
+    const WalkEnd walked = walkRange(state, sink, start, end, written, &source);
+    if (walked == WalkEnd::interrupted) {
+        source.abandon();
+        return reportInterrupt();
+    }
+    sink.finish();
+    if (dialect.writesLinkerConfig) {
+        if (!config.open(pathForWriting(configName))) {
+            source.abandon();
+            return reportFailure(configName, config);
+        }
+        config.write(asmLinkerConfig(name, state.profile.programName, static_cast<std::uint32_t>(state.toShown(start)),
+                                     static_cast<std::uint32_t>(written - start)));
+    }
+    if (!source.commit()) {
+        config.abandon();
+        return reportFailure(sourceName, source);
+    }
+    if (dialect.writesLinkerConfig && !config.commit()) {
+        return reportFailure(configName, config);
+    }
+    return rebuild;
+}
+
+}  // namespace kova
