@@ -172,9 +172,11 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
             const std::int32_t displacement = decoded.mode == AddressMode::relative
                                                   ? static_cast<std::int8_t>(decoded.operand)
                                                   : static_cast<std::int16_t>(decoded.operand);
-            // The assembler counts from its program counter and stays in the program bank.
+            // The assembler counts from its program counter and stays in the program bank, which
+            // for the 8-bit processors is all there is.
             const std::int64_t counted = static_cast<std::int64_t>(place.shownAddress) + decoded.length + displacement;
-            if (counted != target || counted < 0 || (counted >> 16) != (static_cast<std::int64_t>(place.shownAddress) >> 16)) {
+            if (counted != target || counted < 0 || (counted >> 16) != (static_cast<std::int64_t>(place.shownAddress) >> 16) ||
+                (!decoded.is65816 && counted > 0xFFFF)) {
                 fail(AsmFallback::branchReach);
             }
             const std::string_view name = names.nameAt(target);

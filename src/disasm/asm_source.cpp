@@ -25,10 +25,11 @@ int slotOf(const SymbolTable& symbols, const SymbolRecord* record) {
     return record == nullptr ? -1 : static_cast<int>(record - &symbols.record(0));
 }
 
-// A record the walk reports at a line that names the line: a label or a data constant.
-bool namesLine(const SymbolTable& symbols, const SymbolRecord* record) {
-    const int slot = slotOf(symbols, record);
-    return slot >= firstLabelSlot && !record->trimmedName().empty();
+// A record the walk reports at a line that names the line: a label or a data constant. The
+// 8-bit processors' program counter has 16 bits: past $FFFF a name is defined as an equate.
+bool namesLine(const SymbolTable& symbols, const ListingLine& line, bool is65816) {
+    const int slot = slotOf(symbols, line.record);
+    return slot >= firstLabelSlot && !line.record->trimmedName().empty() && (is65816 || line.shownAddress <= 0xFFFF);
 }
 
 std::uint32_t elementValue(std::span<const std::uint8_t> bytes, std::size_t first, int size) {
@@ -47,11 +48,11 @@ bool elementsAreAddresses(const DataConstantType& data) {
 // Which labels and data constants the file defines at their own line and which it uses.
 class UseCollector final : public ListingSink {
 public:
-    UseCollector(const SymbolTable& symbols, const OperandContext& operands)
-        : symbols_(symbols), operands_(operands), defined_(symbolSlotCount), used_(symbolSlotCount) {}
+    UseCollector(const SymbolTable& symbols, bool is65816, const OperandContext& operands)
+        : symbols_(symbols), is65816_(is65816), operands_(operands), defined_(symbolSlotCount), used_(symbolSlotCount) {}
 
     void line(const ListingLine& line) override {
-        if (namesLine(symbols_, line.record)) {
+        if (namesLine(symbols_, line, is65816_)) {
             defined_[static_cast<std::size_t>(slotOf(symbols_, line.record))] = true;
         }
         if (line.instruction != nullptr) {
@@ -79,6 +80,7 @@ private:
     }
 
     const SymbolTable& symbols_;
+    bool is65816_;
     const OperandContext& operands_;
     std::vector<bool> defined_;
     std::vector<bool> used_;
@@ -130,7 +132,7 @@ public:
         if (is65816_ && line.instruction != nullptr) {
             widths(line.widths);
         }
-        const std::size_t lineStart = label(line.record);
+        const std::size_t lineStart = label(line);
         if (line.instruction != nullptr) {
             instruction(line, lineStart);
         } else if (line.data != nullptr) {
@@ -164,7 +166,8 @@ private:
         out_.append(indent);
         out_.append(first ? dialect_.firstOrigin : dialect_.laterOrigin);
         out_.push_back(' ');
-        appendHexValue(out_, static_cast<std::uint32_t>(shown), 4);
+        // The 8-bit processors' program counter wraps at 64 KiB, and so do their assemblers'.
+        appendHexValue(out_, static_cast<std::uint32_t>(shown) & (is65816_ ? 0xFFFFFFFFu : 0xFFFFu), 4);
         out_.push_back('\n');
         laterOriginOpen_ = !first;
     }
@@ -180,8 +183,9 @@ private:
     }
 
     // The label field; returns where the line's own text begins.
-    std::size_t label(const SymbolRecord* record) {
-        if (!namesLine(symbols_, record)) {
+    std::size_t label(const ListingLine& line) {
+        const SymbolRecord* record = line.record;
+        if (!namesLine(symbols_, line, is65816_)) {
             const std::size_t start = out_.size();
             out_.append(indent);
             return start;
@@ -421,7 +425,7 @@ std::optional<std::string> writeAssemblerSource(ProgramState& state, const AsmDi
 
     const ProgramListingContext program(state);
     const AsmNames names(state.symbols);
-    UseCollector uses(state.symbols, program.operands());
+    UseCollector uses(state.symbols, state.is65816(), program.operands());
     std::int64_t next = start;
     if (walkRange(state, uses, start, end, next, nullptr) == WalkEnd::interrupted) {
         return reportInterrupt();
