@@ -8,7 +8,8 @@ the throughput, the peak resident memory and the ratio to a baseline tool where 
     cmake --workflow --preset bench && python3 bench/run_benchmarks.py
 
 Cases (--only takes these names): start-kova, start-telvo, lsym, dasm816 (DASM and FOUT of
-the 4 MiB 65816 image, measured in alternating blocks), telvo816, dasm6502 (against da65),
+the 4 MiB 65816 image, measured in alternating blocks), asm816 (ASM of the same image in both
+dialects against DASM in the same interleaved run), telvo816, dasm6502 (against da65),
 find (against grep -c -F), grab (against cp). Every figure is a whole process, spawn
 included; a command's output file is removed, and dirty pages written back, before each run
 (outside the timed part), so no run pays for replacing or flushing the previous output.
@@ -223,6 +224,24 @@ def main():
         row(f"kova: FOUT of 4 MiB 65816 ({fitems} item lines)", ft, fmt_rate(fitems / ft), frss,
             f"DASM {fmt_time(t)}", f"{ratio:.2f}x time", "<= 1.2x DASM", ratio <= 1.2 and frss < limit)
 
+    def asm816():
+        (t, rss), (ct, crss), (tt, trss) = measure_interleaved([
+            {"name": "asm-dasm816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nDASM BASE816\nQ\n",
+             "outputs": ["BASE816.TXT"], "fresh": "BASE816.TXT"},
+            {"name": "asm-ca65", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nASM ASMA816\nQ\n",
+             "outputs": ["ASMA816.S", "ASMA816.CFG"], "fresh": "ASMA816.S"},
+            {"name": "asm-64tass", "argv": [kova],
+             "script": "LOAD IMG816.BIN\nLSYM IMG816\nSYNTAX 64TASS\nASM ASMB816\nQ\n",
+             "outputs": ["ASMB816.S"], "fresh": "ASMB816.S"}], runs(7))
+        items = source_item_lines(workdir / "BASE816.TXT")
+        for label, seconds, peak, output in (("CA65", ct, crss, "ASMA816.S"), ("64TASS", tt, trss, "ASMB816.S")):
+            if not (workdir / output).exists():
+                raise Missing(output)
+            ratio = seconds / t
+            row(f"kova: ASM ({label}) of 4 MiB 65816 ({items} items)", seconds, fmt_rate(items / seconds), peak,
+                f"DASM {fmt_time(t)}, {rss / 1024:.1f} MiB", f"{ratio:.2f}x time", "<= 1.5x DASM, DASM's memory",
+                ratio <= 1.5 and peak <= max(rss, limit))
+
     def telvo816():
         t, rss = measure("telvo816", [telvo], "LOAD IMG816.BIN\nDASM TEL816\nQ\n", runs(7), outputs=["TEL816.TXT"], fresh="TEL816.TXT")
         items = source_item_lines(workdir / "TEL816.TXT")
@@ -290,7 +309,7 @@ def main():
             leftover.unlink(missing_ok=True)
 
     cases = [("start-kova", start_case("kova", kova)), ("start-telvo", start_case("telvo", telvo)),
-             ("lsym", lsym), ("dasm816", dasm816_fout816), ("telvo816", telvo816),
+             ("lsym", lsym), ("dasm816", dasm816_fout816), ("asm816", asm816), ("telvo816", telvo816),
              ("dasm6502", dasm6502), ("find", find), ("grab", grab)]
     for name, case in cases:
         if not wanted(name):

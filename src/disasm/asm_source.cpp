@@ -45,47 +45,6 @@ bool elementsAreAddresses(const DataConstantType& data) {
     return !data.characters && (data.elementBytes == 2 || data.elementBytes == 3);
 }
 
-// Which labels and data constants the file defines at their own line and which it uses.
-class UseCollector final : public ListingSink {
-public:
-    UseCollector(const SymbolTable& symbols, bool is65816, const OperandContext& operands)
-        : symbols_(symbols), is65816_(is65816), operands_(operands), defined_(symbolSlotCount), used_(symbolSlotCount) {}
-
-    void line(const ListingLine& line) override {
-        if (namesLine(symbols_, line, is65816_)) {
-            defined_[static_cast<std::size_t>(slotOf(symbols_, line.record))] = true;
-        }
-        if (line.instruction != nullptr) {
-            if (const std::optional<std::int32_t> address = asmOperandAddress(*line.instruction, operands_)) {
-                use(*address);
-            }
-        } else if (line.data != nullptr && elementsAreAddresses(*line.data)) {
-            const auto size = static_cast<std::size_t>(line.data->elementBytes);
-            for (std::size_t i = 0; i + size <= line.dataBytes.size(); i += size) {
-                use(static_cast<std::int32_t>(elementValue(line.dataBytes, i, line.data->elementBytes)));
-            }
-        }
-    }
-
-    bool needsEquate(int slot) const {
-        return used_[static_cast<std::size_t>(slot)] && !defined_[static_cast<std::size_t>(slot)];
-    }
-
-private:
-    void use(std::int32_t address) {
-        const int slot = symbols_.findSlotByAddress(address);
-        if (slot >= 0) {
-            used_[static_cast<std::size_t>(slot)] = true;
-        }
-    }
-
-    const SymbolTable& symbols_;
-    bool is65816_;
-    const OperandContext& operands_;
-    std::vector<bool> defined_;
-    std::vector<bool> used_;
-};
-
 class NameLookup final : public AsmNameLookup {
 public:
     NameLookup(const SymbolTable& symbols, const AsmNames& names) : symbols_(symbols), names_(names) {}
@@ -110,10 +69,11 @@ void padTo(std::string& out, std::size_t lineStart, std::size_t column) {
     out.append(used < column ? column - used : 1, ' ');
 }
 
-// The source lines of the walk's lines, into the file.
+// The source lines of the walk's lines, into the file's body; on the way it notes which
+// labels and data constants have a line of their own and which the lines use.
 class SourceSink final : public ListingSink {
 public:
-    SourceSink(AtomicFileWriter& file, const AsmDialect& dialect, const ProgramState& state, const OperandContext& operands,
+    SourceSink(BufferedWriter& file, const AsmDialect& dialect, const ProgramState& state, const OperandContext& operands,
                const AsmNames& names)
         : file_(file),
           dialect_(dialect),
@@ -121,7 +81,15 @@ public:
           is65816_(state.is65816()),
           operands_(operands),
           names_(names),
-          lookup_(state.symbols, names) {}
+          lookup_(state.symbols, names),
+          defined_(symbolSlotCount),
+          used_(symbolSlotCount) {}
+
+    bool needsText() const override { return false; }
+
+    bool needsEquate(int slot) const {
+        return used_[static_cast<std::size_t>(slot)] && !defined_[static_cast<std::size_t>(slot)];
+    }
 
     void line(const ListingLine& line) override {
         out_.clear();
@@ -191,6 +159,7 @@ private:
             return start;
         }
         const int slot = slotOf(symbols_, record);
+        defined_[static_cast<std::size_t>(slot)] = true;
         const std::string_view name = names_.name(slot);
         if (names_.renamed(slot)) {
             out_.append(dialect_.comment);
@@ -220,6 +189,9 @@ private:
         place.contiguous = line.length <= 1 || operands_.shownAddress(line.absoluteAddress + line.length - 1) ==
                                                     static_cast<std::int64_t>(line.shownAddress) + line.length - 1;
         const AsmFallback fallback = appendAsmInstruction(text_, *line.instruction, place, dialect_, operands_, lookup_);
+        if (const std::optional<std::int32_t> address = asmOperandAddress(*line.instruction, operands_)) {
+            use(*address);
+        }
         if (fallback == AsmFallback::none) {
             out_.append(text_);
             return;
@@ -255,7 +227,11 @@ private:
         for (std::size_t i = 0; i + step <= line.dataBytes.size(); i += step) {
             out_.append(i == 0 ? " " : ", ");
             const std::uint32_t value = elementValue(line.dataBytes, i, size);
-            const std::string_view name = addresses ? lookup_.nameAt(static_cast<std::int32_t>(value)) : std::string_view();
+            std::string_view name;
+            if (addresses) {
+                name = lookup_.nameAt(static_cast<std::int32_t>(value));
+                use(static_cast<std::int32_t>(value));
+            }
             if (!name.empty()) {
                 out_.append(name);
             } else {
@@ -296,7 +272,14 @@ private:
         }
     }
 
-    AtomicFileWriter& file_;
+    void use(std::int32_t address) {
+        const int slot = symbols_.findSlotByAddress(address);
+        if (slot >= 0) {
+            used_[static_cast<std::size_t>(slot)] = true;
+        }
+    }
+
+    BufferedWriter& file_;
     const AsmDialect& dialect_;
     const SymbolTable& symbols_;
     bool is65816_;
@@ -308,6 +291,8 @@ private:
     std::int64_t expectedShown_ = -1;
     bool laterOriginOpen_ = false;
     std::optional<WidthState> declared_;
+    std::vector<bool> defined_;
+    std::vector<bool> used_;
 };
 
 std::string fileHeader(const ProgramState& state, const AsmDialect& dialect, std::string_view name,
@@ -342,7 +327,7 @@ std::string fileHeader(const ProgramState& state, const AsmDialect& dialect, std
 }
 
 std::string equates(const ProgramState& state, const AsmDialect& dialect, const AsmNames& names,
-                    const UseCollector& uses) {
+                    const SourceSink& uses) {
     std::vector<int> slots;
     for (int slot = firstLabelSlot; slot < state.symbols.nextFreeSlot() && slot <= lastSymbolSlot; ++slot) {
         if (!names.name(slot).empty() && uses.needsEquate(slot)) {
@@ -377,95 +362,77 @@ std::string equates(const ProgramState& state, const AsmDialect& dialect, const 
     return text;
 }
 
-enum class WalkEnd { done, interrupted, failed };
-
-// Walks start..end into the sink; `position` ends behind the last item.
-WalkEnd walkRange(ProgramState& state, ListingSink& sink, std::int32_t start, std::int32_t end, std::int64_t& position,
-                  const AtomicFileWriter* file) {
-    state.image.currentAddress = start;
-    const ProgramListingContext program(state);
-    ListingWalk walk(program.context());
-    position = start;
-    while (position <= end) {
-        if (state.interrupted()) {
-            return WalkEnd::interrupted;
-        }
-        if (file != nullptr && file->failed()) {
-            return WalkEnd::failed;
-        }
-        position = walk.item(sink).next;
-    }
-    return WalkEnd::done;
-}
-
 }  // namespace
 
 std::optional<std::string> writeAssemblerSource(ProgramState& state, const AsmDialect& dialect, std::string_view name,
                                                 std::int32_t start, std::int32_t end) {
     const std::int32_t addressBefore = state.image.currentAddress;
     const WidthState widthsAtStart = state.widthState;
-    const auto restore = [&] {
-        state.image.currentAddress = addressBefore;
-        state.widthState = widthsAtStart;
-    };
     const std::string sourceName = std::string(name) + ".S";
     const std::string configName = std::string(name) + ".CFG";
-    AtomicFileWriter source;
-    AtomicFileWriter config;
-    const auto reportFailure = [&](const std::string& fileName, const AtomicFileWriter& file) {
-        state.console.printLine("Error - Cannot write " + fileName + ": " + file.errorText());
-        restore();
+    const auto fail = [&](const std::string& message) {
+        state.console.printLine(message);
+        state.image.currentAddress = addressBefore;
+        state.widthState = widthsAtStart;
         return std::optional<std::string>();
     };
-    const auto reportInterrupt = [&] {
-        state.console.printLine(interruptedMessage);
-        restore();
-        return std::optional<std::string>();
+    const auto cannotWrite = [&](const std::string& fileName, const BufferedWriter& file) {
+        return fail("Error - Cannot write " + fileName + ": " + file.errorText());
     };
 
+    // The body first, into a scratch file: only the walk tells which labels need an equate
+    // at the top.
+    const std::string sourcePath = pathForWriting(sourceName);
+    ScratchFile body;
+    if (!body.open(sourcePath)) {
+        return cannotWrite(sourceName, body);
+    }
     const ProgramListingContext program(state);
     const AsmNames names(state.symbols);
-    UseCollector uses(state.symbols, state.is65816(), program.operands());
-    std::int64_t next = start;
-    if (walkRange(state, uses, start, end, next, nullptr) == WalkEnd::interrupted) {
-        return reportInterrupt();
+    SourceSink sink(body, dialect, state, program.operands(), names);
+    state.image.currentAddress = start;
+    ListingWalk walk(program.context());
+    std::int64_t next = start;  // in 64 bits: an end at the top of the address range is passed
+    while (next <= end && !body.failed()) {
+        if (state.interrupted()) {
+            return fail(std::string(interruptedMessage));
+        }
+        next = walk.item(sink).next;
     }
+    sink.finish();
 
-    if (!source.open(pathForWriting(sourceName))) {
-        return reportFailure(sourceName, source);
+    const std::uint32_t shownStart = static_cast<std::uint32_t>(state.toShown(start));
+    const std::string rebuild =
+        asmRebuildCommand(dialect, name, static_cast<std::uint64_t>(shownStart) + static_cast<std::uint64_t>(next - start));
+    AtomicFileWriter source;
+    if (!source.open(sourcePath)) {
+        return cannotWrite(sourceName, source);
     }
-    state.widthState = widthsAtStart;
-    const std::string rebuild = asmRebuildCommand(
-        dialect, name, static_cast<std::uint64_t>(static_cast<std::uint32_t>(state.toShown(start))) +
-                           static_cast<std::uint64_t>(next - start));
     source.write(fileHeader(state, dialect, name, start, next, rebuild));
-    source.write(equates(state, dialect, names, uses));
+    source.write(equates(state, dialect, names, sink));
     source.write("\n");
     if (!dialect.sectionStart.empty()) {
         source.write(std::string(indent) + std::string(dialect.sectionStart) + "\n");
     }
-    SourceSink sink(source, dialect, state, program.operands(), names);
-    std::int64_t written = start;
-    const WalkEnd walked = walkRange(state, sink, start, end, written, &source);
-    if (walked == WalkEnd::interrupted) {
+    if (!source.append(body)) {
         source.abandon();
-        return reportInterrupt();
+        return cannotWrite(sourceName, body.failed() ? static_cast<const BufferedWriter&>(body) : source);
     }
-    sink.finish();
+    body.close();
+    AtomicFileWriter config;
     if (dialect.writesLinkerConfig) {
         if (!config.open(pathForWriting(configName))) {
             source.abandon();
-            return reportFailure(configName, config);
+            return cannotWrite(configName, config);
         }
-        config.write(asmLinkerConfig(name, state.profile.programName, static_cast<std::uint32_t>(state.toShown(start)),
-                                     static_cast<std::uint32_t>(written - start)));
+        config.write(asmLinkerConfig(name, state.profile.programName, shownStart, static_cast<std::uint32_t>(next - start)));
     }
     if (!source.commit()) {
         config.abandon();
-        return reportFailure(sourceName, source);
+        return cannotWrite(sourceName, source);
     }
     if (dialect.writesLinkerConfig && !config.commit()) {
-        return reportFailure(configName, config);
+        return cannotWrite(configName, config);
     }
     return rebuild;
 }

@@ -98,6 +98,26 @@ private:
     std::string buffer_;
 };
 
+// "DC  A,'1234 5678'": the elements of one data constant line after the type's prefix.
+void appendDataText(std::string& out, const DataConstantType& data, std::span<const std::uint8_t> bytes, int elements) {
+    out.append(data.listingPrefix);
+    if (data.characters) {
+        out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    } else {
+        for (int e = 0; e < elements; ++e) {
+            std::uint32_t value = 0;
+            for (int b = data.elementBytes - 1; b >= 0; --b) {
+                value = (value << 8) | bytes[static_cast<std::size_t>(e * data.elementBytes + b)];
+            }
+            if (e > 0) {
+                out.push_back(' ');
+            }
+            appendHex(out, value, 2 * data.elementBytes);
+        }
+    }
+    out.push_back('\'');
+}
+
 }  // namespace
 
 void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line) {
@@ -189,8 +209,10 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     line.instruction = &decoded;
     line.widths = context_.widths;
     context_.widths = decoded.widthsAfter;
-    line.text = std::string_view(instructionText_.data(),
-                                 printInstruction(instructionText_, decoded, context_.operands));
+    if (sink.needsText()) {
+        line.text = std::string_view(instructionText_.data(),
+                                     printInstruction(instructionText_, decoded, context_.operands));
+    }
     sink.line(line);
     return {1, next};
 }
@@ -206,22 +228,9 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         const auto lineBytes = static_cast<std::size_t>(elements * data.elementBytes);
         readBytes(start + done, std::span(bytes.data(), lineBytes));
         text_.clear();
-        text_.append(data.listingPrefix);
-        if (data.characters) {
-            text_.append(reinterpret_cast<const char*>(bytes.data()), lineBytes);
-        } else {
-            for (int e = 0; e < elements; ++e) {
-                std::uint32_t value = 0;
-                for (int b = data.elementBytes - 1; b >= 0; --b) {
-                    value = (value << 8) | bytes[static_cast<std::size_t>(e * data.elementBytes + b)];
-                }
-                if (e > 0) {
-                    text_.push_back(' ');
-                }
-                appendHex(text_, value, 2 * data.elementBytes);
-            }
+        if (sink.needsText()) {
+            appendDataText(text_, data, std::span<const std::uint8_t>(bytes.data(), lineBytes), elements);
         }
-        text_.push_back('\'');
         ListingLine line;
         line.shownAddress =
             lines == 0 ? shown

@@ -36,7 +36,7 @@ struct ListingLine {
     std::int32_t shownAddress = 0;
     std::span<const std::uint8_t> bytes;    // instruction bytes; empty on data constant lines
     const SymbolRecord* record = nullptr;   // whose name fills the name field; null: blanks
-    std::string_view text;                  // instruction or data constant text
+    std::string_view text;                  // instruction or data constant text (empty if the sink needs none)
     bool textHasTargetBytes = false;        // DC C: raw target bytes, shown as glyphs on screen
     // What writers beyond the classic layouts need: where the line lies, what it decodes to.
     std::int32_t absoluteAddress = 0;       // internal address of the line's first byte
@@ -50,6 +50,8 @@ struct ListingLine {
 class ListingSink {
 public:
     virtual void line(const ListingLine& line) = 0;
+    // A sink that lays out lines of its own from the decoded fields gets no text.
+    virtual bool needsText() const { return true; }
 
 protected:
     ~ListingSink() = default;

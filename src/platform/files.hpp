@@ -93,6 +93,22 @@ private:
     std::string errorText_;
 };
 
+class AtomicFileWriter;
+
+// A nameless temporary file in the directory of a path, for the part of a file that is
+// written before what goes in front of it. Nothing of it is left behind.
+class ScratchFile final : public BufferedWriter {
+public:
+    ScratchFile() = default;
+    ~ScratchFile();
+
+    bool open(const std::string& besidePath);
+    void close();
+
+private:
+    friend class AtomicFileWriter;
+};
+
 // Creates or replaces a file atomically: the bytes go to a temporary file in the same
 // directory, which replaces the target only when commit() succeeds.
 class AtomicFileWriter final : public BufferedWriter {
@@ -101,6 +117,8 @@ public:
     ~AtomicFileWriter();
 
     bool open(const std::string& path);
+    // Adds everything written to the scratch file so far, copied inside the kernel where it can.
+    bool append(ScratchFile& scratch);
     // Flushes, closes and renames into place; on failure the old file stays.
     bool commit();
     // Removes the temporary file; the old file stays.
