@@ -157,6 +157,13 @@ TEST_P(AsmMessageCase, Runs) { checkCase(GetParam()); }
 
 const std::string tiny = bytes({0xA9, 0x01, 0x8D, 0x00, 0x21, 0x80, 0xF9, 0x42});
 
+// Two LoROM windows: NOPs, with text and a pointer in the second.
+std::string windowImage() {
+    std::string image(0x8008, static_cast<char>(0xEA));
+    image.replace(0x8001, 6, std::string("a\"b\x01") + bytes({0x00, 0x80}));
+    return image;
+}
+
 // L's 22 lines past the end of a file: zeros, read as BRK.
 std::string brkLines(long address) {
     std::string text;
@@ -186,6 +193,16 @@ INSTANTIATE_TEST_SUITE_P(
                                "        an extension\n*Error - Invalid start address\n*Error - Invalid end address\n" +
                                "*Error - Start address is larger than end address.\n*",
              .absentFiles = {"OUT.S", "OUT.CFG", "LONGNAME1.S"}},
+        // Files that cannot be written: the old ones stay.
+        Case{.name = "WriteFailureKeepsTheOldFiles", .files = {{"G.BIN", "\xEA"}, {"DIR.S/KEEP", "kept"}},
+             .input = "LOAD G.BIN\nASM DIR 0 0\nASM NODIR/A 0 0\n",
+             .expectedOutput = banner(Program::kova) + "**Error - Cannot write DIR.S: Is a directory\n*" +
+                               "Error - Cannot write NODIR/A.S: No such file or directory\n*",
+             .expectedFiles = {{"DIR.S/KEEP", "kept"}}, .absentFiles = {"DIR.CFG"}},
+        Case{.name = "FullDiskKeepsTheOldFile", .files = {{"G.BIN", std::string(4096, '\xEA')}, {"OUT.S", "old"}},
+             .input = "LOAD G.BIN\nSYNTAX 64TASS\nASM OUT\n",
+             .expectedOutput = banner(Program::kova) + "***Error - Cannot write OUT.S: File too large\n*",
+             .expectedFiles = {{"OUT.S", "old"}}, .fileSizeLimit = 8192},
         // The whole file: header, a label used before its line, an address sized, a branch back,
         // and WDM with its signature byte; currentAddress is left behind the last item.
         Case{.name = "Ca65File", .files = {{"T.BIN", tiny}},
@@ -229,7 +246,50 @@ INSTANTIATE_TEST_SUITE_P(
                                                 "            .as",
                                                 "            .xs",
                                                 "            sta @w INIDISP"})}},
-             .absentFiles = {"OUT.CFG"}}),
+             .absentFiles = {"OUT.CFG"}},
+        // A window border moves the program counter; a renamed label, text with a quote and a
+        // control byte, a pointer written as the name outside the range.
+        Case{.name = "TassWindowsAndData", .program = Program::telvo, .files = {{"W.SFC", windowImage()}},
+             .input = "LOAD W.SFC\nSYNTAX 64TASS\nLAB 8000 RESET\nLAB 18000 LDA\nDC C 18001 4 TEXT\n"
+                      "DC A 18005 1 PTR\nASM OUT FFFE 18006\n",
+             .expectedOutput = banner(Program::telvo) + "*******Wrote OUT.S; rebuild with: 64tass -q -b -X -o OUT.BIN OUT.S\n*",
+             .expectedFiles = {{"OUT.S", lines({"; OUT.S: 64TASS source written by TELVO",
+                                                "; CPU 65816, bytes $00FFFE-$018006",
+                                                "; Rebuild: 64tass -q -b -X -o OUT.BIN OUT.S",
+                                                "",
+                                                "            .cpu \"65816\"",
+                                                "",
+                                                "; Labels outside the range or inside an item",
+                                                "RESET = $8000",
+                                                "",
+                                                "            * = $FFFE",
+                                                "            .as",
+                                                "            .xs",
+                                                "            nop",
+                                                "            nop",
+                                                "            .logical $018000",
+                                                "; L_LDA was LDA",
+                                                "L_LDA       nop",
+                                                "TEXT        .text \"a\", $22, \"b\", $01",
+                                                "PTR         .word RESET",
+                                                "            .here"})}}},
+        // Data bytes where ca65's 6502 mode would not give the same bytes back.
+        Case{.name = "Ca65DataBytes", .files = {{"E.BIN", bytes({0xCB, 0x00, 0x12, 0x4C, 0x00, 0x80})}},
+             .input = "LOAD E.BIN\nORG 8000\nCPU 6502\nLAB 8000 START\nASM E 8000 8005\n",
+             .expectedOutput = banner(Program::kova) + "*****Wrote E.S and E.CFG; rebuild with: ca65 E.S -o E.O && "
+                                                       "ld65 -C E.CFG -o E.BIN E.O\n*",
+             .expectedFiles = {{"E.S", lines({"; E.S: CA65 source written by KOVA",
+                                              "; CPU 6502, bytes $008000-$008005",
+                                              "; Rebuild: ca65 E.S -o E.O && ld65 -C E.CFG -o E.BIN E.O",
+                                              "",
+                                              "            .setcpu \"6502\"",
+                                              "",
+                                              "            .segment \"CODE\"",
+                                              "            .org $8000",
+                                              "START:      .byte $CB                   ; not an opcode of this CPU",
+                                              "            .byte $00, $12              ; brk $12: no signature byte "
+                                              "for this CPU in this assembler",
+                                              "            jmp a:START"})}}}),
     CaseName());
 
 // ------------------------------------------------------------------ round trips

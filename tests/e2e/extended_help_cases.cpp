@@ -23,12 +23,16 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = banner(Program::kova) + "*" +
                                helpxScreen(Program::kova, {
                                    "HELPX                 - Show the extended commands",
+                                   "SYNTAX [CA65|64TASS]  - Show or set the assembler syntax of ASM",
+                                   "ASM name [start end]  - Create source that reassembles to the same bytes",
                                }) +
                                "*"},
         Case{.name = "Telvo", .program = Program::telvo, .input = "helpx anything\n",
              .expectedOutput = banner(Program::telvo) + "*" +
                                helpxScreen(Program::telvo, {
                                    "HELPX                 - Show the extended commands",
+                                   "SYNTAX [CA65|64TASS]  - Show or set the assembler syntax of ASM",
+                                   "ASM name [start end]  - Create source that reassembles to the same bytes",
                                }) +
                                "*"}),
     CaseName());
