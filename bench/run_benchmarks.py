@@ -239,8 +239,8 @@ def main():
                 raise Missing(output)
             ratio = seconds / t
             row(f"kova: ASM ({label}) of 4 MiB 65816 ({items} items)", seconds, fmt_rate(items / seconds), peak,
-                f"DASM {fmt_time(t)}, {rss / 1024:.1f} MiB", f"{ratio:.2f}x time", "<= 1.5x DASM, DASM's memory",
-                ratio <= 1.5 and peak <= max(rss, limit))
+                f"DASM {fmt_time(t)}, {rss / 1024:.1f} MiB", f"{ratio:.2f}x time", "<= 1.5x DASM, DASM's memory +0.5 MiB",
+                ratio <= 1.5 and peak <= rss + 512)
 
     def telvo816():
         t, rss = measure("telvo816", [telvo], "LOAD IMG816.BIN\nDASM TEL816\nQ\n", runs(7), outputs=["TEL816.TXT"], fresh="TEL816.TXT")

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "disasm/asm_names.hpp"
 #include "shell/arguments.hpp"
 
 namespace kova {
@@ -124,10 +125,11 @@ std::string asmRebuildCommand(const AsmDialect& dialect, std::string_view name, 
 
 std::string asmLinkerConfig(std::string_view name, std::string_view program, std::uint32_t start,
                             std::uint32_t size) {
+    const std::string shownName = asmCommentText(name);
     std::string text = "# ";
-    text.append(name);
+    text.append(shownName);
     text.append(".CFG: ld65 configuration for ");
-    text.append(name);
+    text.append(shownName);
     text.append(".S, written by ");
     text.append(program);
     text.append("\nMEMORY {\n    ROM: start = $");

@@ -83,7 +83,8 @@ std::string asmCommentText(std::string_view name) {
 }
 
 AsmNames::AsmNames(const SymbolTable& symbols)
-    : names_(static_cast<std::size_t>(symbolSlotCount)), renamed_(static_cast<std::size_t>(symbolSlotCount)) {
+    : names_(static_cast<std::size_t>(std::min(symbols.nextFreeSlot(), symbolSlotCount))),
+      renamed_(names_.size()) {
     std::vector<int> order;
     for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot() && slot <= lastSymbolSlot; ++slot) {
         if (symbols.record(slot).address != -1 && !symbols.record(slot).trimmedName().empty()) {
@@ -123,12 +124,13 @@ AsmNames::AsmNames(const SymbolTable& symbols)
 }
 
 std::string_view AsmNames::name(int slot) const {
-    return slot >= 0 && slot < symbolSlotCount ? std::string_view(names_[static_cast<std::size_t>(slot)])
-                                               : std::string_view();
+    return slot >= 0 && static_cast<std::size_t>(slot) < names_.size()
+               ? std::string_view(names_[static_cast<std::size_t>(slot)])
+               : std::string_view();
 }
 
 bool AsmNames::renamed(int slot) const {
-    return slot >= 0 && slot < symbolSlotCount && renamed_[static_cast<std::size_t>(slot)];
+    return slot >= 0 && static_cast<std::size_t>(slot) < renamed_.size() && renamed_[static_cast<std::size_t>(slot)];
 }
 
 }  // namespace kova

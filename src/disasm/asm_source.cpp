@@ -297,10 +297,12 @@ private:
 
 std::string fileHeader(const ProgramState& state, const AsmDialect& dialect, std::string_view name,
                        std::int32_t start, std::int64_t next, std::string_view rebuild) {
+    // The name as typed may hold any byte; the file holds no raw control byte.
+    const std::string shownName = asmCommentText(name);
     std::string text;
     text.append(dialect.comment);
     text.append(" ");
-    text.append(name);
+    text.append(shownName);
     text.append(".S: ");
     text.append(dialect.name);
     text.append(" source written by ");
@@ -316,7 +318,7 @@ std::string fileHeader(const ProgramState& state, const AsmDialect& dialect, std
     text.push_back('\n');
     text.append(dialect.comment);
     text.append(" Rebuild: ");
-    text.append(rebuild);
+    text.append(asmCommentText(rebuild));
     text.append("\n\n");
     text.append(indent);
     text.append(dialect.cpuDirective);

@@ -18,7 +18,7 @@ namespace {
 
 // Random images per program and processor in the property test; a long run raises it with
 // KOVA_ASM_SEEDS.
-constexpr int asmRoundTripSeeds = 40;
+constexpr int asmRoundTripSeeds = 75;
 
 int seedCount() {
     const char* text = std::getenv("KOVA_ASM_SEEDS");
