@@ -110,17 +110,6 @@ void appendHexOperand(std::string& out, std::uint32_t value, int digits) {
 
 std::string_view asmFallbackReason(AsmFallback fallback) { return fallbackReasons[static_cast<std::size_t>(fallback)]; }
 
-std::optional<std::int32_t> asmOperandAddress(const DecodedInstruction& decoded, const OperandContext& shown) {
-    if (!decoded.valid || !decoded.descriptor().operandIsAddress) {
-        return std::nullopt;
-    }
-    const OpcodeSpelling* spelling = spellingOf(decoded.opcode);
-    if (spelling != nullptr && spelling->syntax.kind == OperandKind::signature) {
-        return std::nullopt;
-    }
-    return shownOperand(decoded, shown).value;
-}
-
 AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& decoded, const AsmInstructionPlace& place,
                                  const AsmDialect& dialect, const OperandContext& shown,
                                  const AsmNameLookup& names) {

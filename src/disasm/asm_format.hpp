@@ -25,6 +25,7 @@ enum class AsmFallback : std::uint8_t {
 std::string_view asmFallbackReason(AsmFallback fallback);
 
 // Names for operand values: the asm name of the label or data constant at a shown address.
+// Every name asked for is one the file uses.
 class AsmNameLookup {
 public:
     virtual std::string_view nameAt(std::int32_t shownAddress) const = 0;
@@ -37,9 +38,6 @@ struct AsmInstructionPlace {
     std::int32_t shownAddress = 0;  // the assembler's program counter at the opcode
     bool contiguous = true;         // all bytes at consecutive shown addresses
 };
-
-// The address an instruction's operand names (and a label could stand for), if any.
-std::optional<std::int32_t> asmOperandAddress(const DecodedInstruction& decoded, const OperandContext& shown);
 
 // Appends the instruction text (mnemonic in lower case, operand) and returns why it must be
 // written as data bytes, or none.

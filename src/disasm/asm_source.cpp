@@ -20,6 +20,7 @@ namespace {
 constexpr std::size_t labelColumns = 12;  // instructions start in column 13
 constexpr std::string_view indent = "            ";
 constexpr std::size_t commentColumn = 40;
+constexpr std::size_t pieceSize = 16384;
 
 int slotOf(const SymbolTable& symbols, const SymbolRecord* record) {
     return record == nullptr ? -1 : static_cast<int>(record - &symbols.record(0));
@@ -45,17 +46,25 @@ bool elementsAreAddresses(const DataConstantType& data) {
     return !data.characters && (data.elementBytes == 2 || data.elementBytes == 3);
 }
 
+// Every name the file writes is a use: it needs a definition.
 class NameLookup final : public AsmNameLookup {
 public:
-    NameLookup(const SymbolTable& symbols, const AsmNames& names) : symbols_(symbols), names_(names) {}
+    NameLookup(const SymbolTable& symbols, const AsmNames& names)
+        : symbols_(symbols), names_(names), used_(symbolSlotCount) {}
     std::string_view nameAt(std::int32_t shownAddress) const override {
         const int slot = symbols_.findSlotByAddress(shownAddress);
-        return slot >= 0 ? names_.name(slot) : std::string_view();
+        if (slot < 0) {
+            return {};
+        }
+        used_[static_cast<std::size_t>(slot)] = true;
+        return names_.name(slot);
     }
+    bool used(int slot) const { return used_[static_cast<std::size_t>(slot)]; }
 
 private:
     const SymbolTable& symbols_;
     const AsmNames& names_;
+    mutable std::vector<bool> used_;
 };
 
 void appendHexValue(std::string& out, std::uint32_t value, int minimumDigits) {
@@ -82,17 +91,15 @@ public:
           operands_(operands),
           names_(names),
           lookup_(state.symbols, names),
-          defined_(symbolSlotCount),
-          used_(symbolSlotCount) {}
+          defined_(symbolSlotCount) {}
 
     bool needsText() const override { return false; }
 
     bool needsEquate(int slot) const {
-        return used_[static_cast<std::size_t>(slot)] && !defined_[static_cast<std::size_t>(slot)];
+        return lookup_.used(slot) && !defined_[static_cast<std::size_t>(slot)];
     }
 
     void line(const ListingLine& line) override {
-        out_.clear();
         if (line.shownAddress != expectedShown_) {
             origin(line.shownAddress);
         }
@@ -107,16 +114,20 @@ public:
             data(line);
         }
         out_.push_back('\n');
-        file_.write(out_);
+        // Lines gather in a piece of a few KiB: one write call per piece, not per line.
+        if (out_.size() >= pieceSize) {
+            file_.write(out_);
+            out_.clear();
+        }
     }
 
     // Called once after the walk.
     void finish() {
-        out_.clear();
         if (laterOriginOpen_ && !dialect_.closeLaterOrigin.empty()) {
             directive(dialect_.closeLaterOrigin);
         }
         file_.write(out_);
+        out_.clear();
     }
 
 private:
@@ -183,19 +194,18 @@ private:
     }
 
     void instruction(const ListingLine& line, std::size_t lineStart) {
-        text_.clear();
         AsmInstructionPlace place;
         place.shownAddress = line.shownAddress;
         place.contiguous = line.length <= 1 || operands_.shownAddress(line.absoluteAddress + line.length - 1) ==
                                                     static_cast<std::int64_t>(line.shownAddress) + line.length - 1;
-        const AsmFallback fallback = appendAsmInstruction(text_, *line.instruction, place, dialect_, operands_, lookup_);
-        if (const std::optional<std::int32_t> address = asmOperandAddress(*line.instruction, operands_)) {
-            use(*address);
-        }
+        const std::size_t textStart = out_.size();
+        const AsmFallback fallback = appendAsmInstruction(out_, *line.instruction, place, dialect_, operands_, lookup_);
         if (fallback == AsmFallback::none) {
-            out_.append(text_);
             return;
         }
+        // The text becomes the comment behind the bytes.
+        text_.assign(out_, textStart);
+        out_.resize(textStart);
         out_.append(dialect_.byteDirective);
         for (std::size_t i = 0; i < line.bytes.size(); ++i) {
             out_.append(i == 0 ? " $" : ", $");
@@ -227,11 +237,8 @@ private:
         for (std::size_t i = 0; i + step <= line.dataBytes.size(); i += step) {
             out_.append(i == 0 ? " " : ", ");
             const std::uint32_t value = elementValue(line.dataBytes, i, size);
-            std::string_view name;
-            if (addresses) {
-                name = lookup_.nameAt(static_cast<std::int32_t>(value));
-                use(static_cast<std::int32_t>(value));
-            }
+            const std::string_view name =
+                addresses ? lookup_.nameAt(static_cast<std::int32_t>(value)) : std::string_view();
             if (!name.empty()) {
                 out_.append(name);
             } else {
@@ -272,13 +279,6 @@ private:
         }
     }
 
-    void use(std::int32_t address) {
-        const int slot = symbols_.findSlotByAddress(address);
-        if (slot >= 0) {
-            used_[static_cast<std::size_t>(slot)] = true;
-        }
-    }
-
     BufferedWriter& file_;
     const AsmDialect& dialect_;
     const SymbolTable& symbols_;
@@ -292,7 +292,6 @@ private:
     bool laterOriginOpen_ = false;
     std::optional<WidthState> declared_;
     std::vector<bool> defined_;
-    std::vector<bool> used_;
 };
 
 std::string fileHeader(const ProgramState& state, const AsmDialect& dialect, std::string_view name,
