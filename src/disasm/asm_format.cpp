@@ -79,7 +79,7 @@ constexpr std::string_view fallbackReasons[] = {
     "16-bit immediate on an 8-bit CPU",
     "no signature byte for this CPU in this assembler",
     "target out of the assembler's reach",
-    "crosses a LoROM window",
+    "crosses a window of the memory map",
 };
 
 const OpcodeSpelling* spellingOf(std::uint8_t opcode) {

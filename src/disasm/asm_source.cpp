@@ -93,7 +93,7 @@ public:
           lookup_(state.symbols, names),
           defined_(symbolSlotCount) {}
 
-    bool needsText() const override { return false; }
+    bool needsInstructionText() const override { return false; }
 
     bool needsEquate(int slot) const {
         return lookup_.used(slot) && !defined_[static_cast<std::size_t>(slot)];
@@ -196,7 +196,7 @@ private:
     void instruction(const ListingLine& line, std::size_t lineStart) {
         AsmInstructionPlace place;
         place.shownAddress = line.shownAddress;
-        place.contiguous = line.length <= 1 || operands_.shownAddress(line.absoluteAddress + line.length - 1) ==
+        place.contiguous = line.length <= 1 || operands_.shownAddress(static_cast<std::int32_t>(line.absoluteAddress + line.length - 1)) ==
                                                     static_cast<std::int64_t>(line.shownAddress) + line.length - 1;
         const std::size_t textStart = out_.size();
         const AsmFallback fallback = appendAsmInstruction(out_, *line.instruction, place, dialect_, operands_, lookup_);

@@ -98,26 +98,6 @@ private:
     std::string buffer_;
 };
 
-// "DC  A,'1234 5678'": the elements of one data constant line after the type's prefix.
-void appendDataText(std::string& out, const DataConstantType& data, std::span<const std::uint8_t> bytes, int elements) {
-    out.append(data.listingPrefix);
-    if (data.characters) {
-        out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    } else {
-        for (int e = 0; e < elements; ++e) {
-            std::uint32_t value = 0;
-            for (int b = data.elementBytes - 1; b >= 0; --b) {
-                value = (value << 8) | bytes[static_cast<std::size_t>(e * data.elementBytes + b)];
-            }
-            if (e > 0) {
-                out.push_back(' ');
-            }
-            appendHex(out, value, 2 * data.elementBytes);
-        }
-    }
-    out.push_back('\'');
-}
-
 }  // namespace
 
 void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line) {
@@ -198,21 +178,22 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     std::array<std::uint8_t, 4> bytes{};
     readBytes(start, bytes);
     const InstructionPlace place{static_cast<std::int32_t>(start), static_cast<std::uint8_t>(bankOf(shown))};
-    const DecodedInstruction decoded = decodeInstruction(bytes, context_.cpu, context_.widths, place);
+    const WidthState widths = context_.widths;
+    const DecodedInstruction decoded = decodeInstruction(bytes, context_.cpu, widths, place);
+    context_.widths = decoded.widthsAfter;
     const std::int64_t next = start + decoded.length;
     ListingLine line;
     line.shownAddress = shown;
     line.bytes = std::span<const std::uint8_t>(bytes.data(), decoded.length);
     line.record = record;
-    line.absoluteAddress = static_cast<std::int32_t>(start);
-    line.length = decoded.length;
-    line.instruction = &decoded;
-    line.widths = context_.widths;
-    context_.widths = decoded.widthsAfter;
-    if (sink.needsText()) {
+    if (sink.needsInstructionText()) {
         line.text = std::string_view(instructionText_.data(),
                                      printInstruction(instructionText_, decoded, context_.operands));
     }
+    line.absoluteAddress = start;
+    line.length = decoded.length;
+    line.instruction = &decoded;
+    line.widths = widths;
     sink.line(line);
     return {1, next};
 }
@@ -228,9 +209,22 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         const auto lineBytes = static_cast<std::size_t>(elements * data.elementBytes);
         readBytes(start + done, std::span(bytes.data(), lineBytes));
         text_.clear();
-        if (sink.needsText()) {
-            appendDataText(text_, data, std::span<const std::uint8_t>(bytes.data(), lineBytes), elements);
+        text_.append(data.listingPrefix);
+        if (data.characters) {
+            text_.append(reinterpret_cast<const char*>(bytes.data()), lineBytes);
+        } else {
+            for (int e = 0; e < elements; ++e) {
+                std::uint32_t value = 0;
+                for (int b = data.elementBytes - 1; b >= 0; --b) {
+                    value = (value << 8) | bytes[static_cast<std::size_t>(e * data.elementBytes + b)];
+                }
+                if (e > 0) {
+                    text_.push_back(' ');
+                }
+                appendHex(text_, value, 2 * data.elementBytes);
+            }
         }
+        text_.push_back('\'');
         ListingLine line;
         line.shownAddress =
             lines == 0 ? shown
@@ -238,7 +232,7 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         line.record = lines == 0 ? &record : nullptr;
         line.text = text_;
         line.textHasTargetBytes = data.characters;
-        line.absoluteAddress = static_cast<std::int32_t>(static_cast<std::uint32_t>(start + done));
+        line.absoluteAddress = start + done;
         line.length = static_cast<int>(lineBytes);
         line.widths = context_.widths;
         line.data = &data;

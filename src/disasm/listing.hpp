@@ -36,22 +36,22 @@ struct ListingLine {
     std::int32_t shownAddress = 0;
     std::span<const std::uint8_t> bytes;    // instruction bytes; empty on data constant lines
     const SymbolRecord* record = nullptr;   // whose name fills the name field; null: blanks
-    std::string_view text;                  // instruction or data constant text (empty if the sink needs none)
+    std::string_view text;                  // instruction or data constant text
     bool textHasTargetBytes = false;        // DC C: raw target bytes, shown as glyphs on screen
-    // What writers beyond the classic layouts need: where the line lies, what it decodes to.
-    std::int32_t absoluteAddress = 0;       // internal address of the line's first byte
-    int length = 0;                         // bytes the line covers
-    const DecodedInstruction* instruction = nullptr;  // null on data constant lines
+    std::int64_t absoluteAddress = 0;       // internal address of the line's first byte
+    int length = 0;                         // bytes of the image the line stands for
+    const DecodedInstruction* instruction = nullptr;  // on instruction lines
     WidthState widths;                      // the widths the item was decoded with
-    const DataConstantType* data = nullptr;  // the constant's type on data constant lines
-    std::span<const std::uint8_t> dataBytes;  // a data constant line's element bytes
+    const DataConstantType* data = nullptr;  // on data constant lines, the constant's type
+    std::span<const std::uint8_t> dataBytes;  // on data constant lines, the elements' bytes
 };
 
 class ListingSink {
 public:
     virtual void line(const ListingLine& line) = 0;
-    // A sink that lays out lines of its own from the decoded fields gets no text.
-    virtual bool needsText() const { return true; }
+    // A sink that reads only addresses and decoded instructions spares the walk the
+    // instruction text (a survey walk before the real one).
+    virtual bool needsInstructionText() const { return true; }
 
 protected:
     ~ListingSink() = default;
