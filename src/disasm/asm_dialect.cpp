@@ -34,9 +34,9 @@ constexpr std::array<AsmDialect, 2> dialects = {{
         .dwordDirective = ".dword",
         .textDirective = ".byte",
         .sectionStart = ".segment \"CODE\"",
-        .firstOrigin = ".org",
-        .laterOrigin = ".org",
-        .closeLaterOrigin = "",
+        .origin = ".org",
+        .relocation = ".org",
+        .relocationEnd = "",
         .rebuildTemplate = "ca65 %.S -o %.O && ld65 -C %.CFG -o %.BIN %.O",
         .largeRebuildTemplate = "ca65 %.S -o %.O && ld65 -C %.CFG -o %.BIN %.O",
         .plainOutputLimit = 0,
@@ -67,9 +67,9 @@ constexpr std::array<AsmDialect, 2> dialects = {{
         .dwordDirective = ".dword",
         .textDirective = ".text",
         .sectionStart = "",
-        .firstOrigin = "* =",
-        .laterOrigin = ".logical",
-        .closeLaterOrigin = ".here",
+        .origin = "* =",
+        .relocation = ".logical",
+        .relocationEnd = ".here",
         .rebuildTemplate = "64tass -q -b -o %.BIN %.S",
         .largeRebuildTemplate = "64tass -q -b -X -o %.BIN %.S",
         .plainOutputLimit = 0x10000,
@@ -110,8 +110,12 @@ std::string_view asmCpuName(const AsmDialect& dialect, CpuType cpu) {
     return cpuNames[0].names[static_cast<std::size_t>(dialect.syntax)];
 }
 
-std::string asmRebuildCommand(const AsmDialect& dialect, std::string_view name, std::uint64_t outputEnd) {
-    const bool large = dialect.plainOutputLimit != 0 && outputEnd > dialect.plainOutputLimit;
+bool asmFitsPlainOutput(const AsmDialect& dialect, std::uint32_t start, std::uint64_t size) {
+    return dialect.plainOutputLimit == 0 || start + size <= dialect.plainOutputLimit;
+}
+
+std::string asmRebuildCommand(const AsmDialect& dialect, std::string_view name, std::uint64_t size) {
+    const bool large = dialect.plainOutputLimit != 0 && size > dialect.plainOutputLimit;
     std::string command;
     for (char c : large ? dialect.largeRebuildTemplate : dialect.rebuildTemplate) {
         if (c == '%') {

@@ -43,13 +43,15 @@ struct AsmDialect {
     std::string_view dwordDirective;
     std::string_view textDirective;   // quoted strings mixed with byte values
     std::string_view sectionStart;    // before the first origin; "" for none
-    // Placement: the first origin, each later change of the program counter, and the line
-    // that closes a later one ("" when none is needed).
-    std::string_view firstOrigin;
-    std::string_view laterOrigin;
-    std::string_view closeLaterOrigin;
-    // The rebuild command, with '%' for the file name; the second form where the output
-    // positions pass `plainOutputLimit` (0: no limit), which 64tass's raw output has at 64 KiB.
+    // Placement: `origin` puts the output and the program counter at an address; `relocation`
+    // moves the program counter alone (a new window of the memory map), and `relocationEnd`
+    // closes it where the dialect nests them ("" where it does not).
+    std::string_view origin;
+    std::string_view relocation;
+    std::string_view relocationEnd;
+    // The rebuild command, with '%' for the file name, and its form for output that passes
+    // `plainOutputLimit` bytes of output positions (0: no limit), which 64tass's raw output has
+    // at 64 KiB. Past the limit the output starts at 0 and the first address is a relocation.
     std::string_view rebuildTemplate;
     std::string_view largeRebuildTemplate;
     std::uint32_t plainOutputLimit;
@@ -63,8 +65,10 @@ std::optional<AssemblerSyntax> assemblerSyntaxNamed(std::string_view word);
 // The CPU name of a processor in a dialect's CPU directive.
 std::string_view asmCpuName(const AsmDialect& dialect, CpuType cpu);
 
-// The rebuild command for NAME, whose output positions end at `outputEnd` (exclusive).
-std::string asmRebuildCommand(const AsmDialect& dialect, std::string_view name, std::uint64_t outputEnd);
+// Whether output of `size` bytes placed at `start` stays within the dialect's plain output.
+bool asmFitsPlainOutput(const AsmDialect& dialect, std::uint32_t start, std::uint64_t size);
+// The rebuild command for NAME with `size` bytes of output.
+std::string asmRebuildCommand(const AsmDialect& dialect, std::string_view name, std::uint64_t size);
 
 // The ld65 configuration of a ca65 file: one memory area at the start address holding the
 // CODE segment, written without fill.

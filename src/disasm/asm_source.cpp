@@ -1,6 +1,7 @@
 #include "disasm/asm_source.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +79,15 @@ void padTo(std::string& out, std::size_t lineStart, std::size_t column) {
     out.append(used < column ? column - used : 1, ' ');
 }
 
+// The 8-bit processors' program counter wraps at 64 KiB, and so do their assemblers'.
+std::uint32_t programCounter(std::int32_t shown, bool is65816) {
+    return static_cast<std::uint32_t>(shown) & (is65816 ? 0xFFFFFFFFu : 0xFFFFu);
+}
+
+void appendProgramCounter(std::string& out, std::int32_t shown, bool is65816) {
+    appendHexValue(out, programCounter(shown, is65816), 4);
+}
+
 // The source lines of the walk's lines, into the file's body; on the way it notes which
 // labels and data constants have a line of their own and which the lines use.
 class SourceSink final : public ListingSink {
@@ -100,8 +110,8 @@ public:
     }
 
     void line(const ListingLine& line) override {
-        if (line.shownAddress != expectedShown_) {
-            origin(line.shownAddress);
+        if (line.shownAddress != expectedShown_ && expectedShown_ >= 0) {
+            relocate(line.shownAddress);
         }
         expectedShown_ = static_cast<std::int64_t>(line.shownAddress) + line.length;
         if (is65816_ && line.instruction != nullptr) {
@@ -123,8 +133,8 @@ public:
 
     // Called once after the walk.
     void finish() {
-        if (laterOriginOpen_ && !dialect_.closeLaterOrigin.empty()) {
-            directive(dialect_.closeLaterOrigin);
+        if (relocationOpen_ && !dialect_.relocationEnd.empty()) {
+            directive(dialect_.relocationEnd);
         }
         file_.write(out_);
         out_.clear();
@@ -137,18 +147,17 @@ private:
         out_.push_back('\n');
     }
 
-    void origin(std::int32_t shown) {
-        const bool first = expectedShown_ < 0;
-        if (!first && laterOriginOpen_ && !dialect_.closeLaterOrigin.empty()) {
-            directive(dialect_.closeLaterOrigin);
+    // The first address is placed before the body, once its size is known.
+    void relocate(std::int32_t shown) {
+        if (relocationOpen_ && !dialect_.relocationEnd.empty()) {
+            directive(dialect_.relocationEnd);
         }
         out_.append(indent);
-        out_.append(first ? dialect_.firstOrigin : dialect_.laterOrigin);
+        out_.append(dialect_.relocation);
         out_.push_back(' ');
-        // The 8-bit processors' program counter wraps at 64 KiB, and so do their assemblers'.
-        appendHexValue(out_, static_cast<std::uint32_t>(shown) & (is65816_ ? 0xFFFFFFFFu : 0xFFFFu), 4);
+        appendProgramCounter(out_, shown, is65816_);
         out_.push_back('\n');
-        laterOriginOpen_ = !first;
+        relocationOpen_ = true;
     }
 
     void widths(WidthState now) {
@@ -289,7 +298,7 @@ private:
     std::string out_;
     std::string text_;
     std::int64_t expectedShown_ = -1;
-    bool laterOriginOpen_ = false;
+    bool relocationOpen_ = false;
     std::optional<WidthState> declared_;
     std::vector<bool> defined_;
 };
@@ -363,6 +372,33 @@ std::string equates(const ProgramState& state, const AsmDialect& dialect, const 
     return text;
 }
 
+// The section and the first address: output and program counter together where the output
+// stays within the dialect's plain form, else output from 0 and the address as a relocation
+// (closed behind the body).
+std::string placement(const ProgramState& state, const AsmDialect& dialect, std::int32_t start, std::uint64_t size) {
+    std::string text;
+    const auto line = [&](std::string_view directive, const std::function<void()>& operand) {
+        text.append(indent);
+        text.append(directive);
+        if (operand) {
+            text.push_back(' ');
+            operand();
+        }
+        text.push_back('\n');
+    };
+    if (!dialect.sectionStart.empty()) {
+        line(dialect.sectionStart, nullptr);
+    }
+    const std::int32_t shown = state.toShown(start);
+    if (asmFitsPlainOutput(dialect, programCounter(shown, state.is65816()), size)) {
+        line(dialect.origin, [&] { appendProgramCounter(text, shown, state.is65816()); });
+    } else {
+        line(dialect.origin, [&] { appendHexValue(text, 0, 4); });
+        line(dialect.relocation, [&] { appendProgramCounter(text, shown, state.is65816()); });
+    }
+    return text;
+}
+
 }  // namespace
 
 std::optional<std::string> writeAssemblerSource(ProgramState& state, const AsmDialect& dialect, std::string_view name,
@@ -403,8 +439,8 @@ std::optional<std::string> writeAssemblerSource(ProgramState& state, const AsmDi
     sink.finish();
 
     const std::uint32_t shownStart = static_cast<std::uint32_t>(state.toShown(start));
-    const std::string rebuild =
-        asmRebuildCommand(dialect, name, static_cast<std::uint64_t>(shownStart) + static_cast<std::uint64_t>(next - start));
+    const auto size = static_cast<std::uint64_t>(next - start);
+    const std::string rebuild = asmRebuildCommand(dialect, name, size);
     AtomicFileWriter source;
     if (!source.open(sourcePath)) {
         return cannotWrite(sourceName, source);
@@ -412,14 +448,15 @@ std::optional<std::string> writeAssemblerSource(ProgramState& state, const AsmDi
     source.write(fileHeader(state, dialect, name, start, next, rebuild));
     source.write(equates(state, dialect, names, sink));
     source.write("\n");
-    if (!dialect.sectionStart.empty()) {
-        source.write(std::string(indent) + std::string(dialect.sectionStart) + "\n");
-    }
+    source.write(placement(state, dialect, start, size));
     if (!source.append(body)) {
         source.abandon();
         return cannotWrite(sourceName, body.failed() ? static_cast<const BufferedWriter&>(body) : source);
     }
     body.close();
+    if (!asmFitsPlainOutput(dialect, programCounter(state.toShown(start), state.is65816()), size)) {
+        source.write(std::string(indent) + std::string(dialect.relocationEnd) + "\n");
+    }
     AtomicFileWriter config;
     if (dialect.writesLinkerConfig) {
         if (!config.open(pathForWriting(configName))) {

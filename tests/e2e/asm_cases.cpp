@@ -247,22 +247,24 @@ INSTANTIATE_TEST_SUITE_P(
                                                 "            .xs",
                                                 "            sta @w INIDISP"})}},
              .absentFiles = {"OUT.CFG"}},
-        // A window border moves the program counter; a renamed label, text with a quote and a
-        // control byte, a pointer written as the name outside the range.
+        // Output positions past 64 KiB: 64tass's raw output starts at 0 and the first address is a
+        // relocation; a window border moves the program counter; a renamed label, text with a
+        // quote and a control byte, a pointer written as the name outside the range.
         Case{.name = "TassWindowsAndData", .program = Program::telvo, .files = {{"W.SFC", windowImage()}},
              .input = "LOAD W.SFC\nSYNTAX 64TASS\nLAB 8000 RESET\nLAB 18000 LDA\nDC C 18001 4 TEXT\n"
                       "DC A 18005 1 PTR\nASM OUT FFFE 18006\n",
-             .expectedOutput = banner(Program::telvo) + "*******Wrote OUT.S; rebuild with: 64tass -q -b -X -o OUT.BIN OUT.S\n*",
+             .expectedOutput = banner(Program::telvo) + "*******Wrote OUT.S; rebuild with: 64tass -q -b -o OUT.BIN OUT.S\n*",
              .expectedFiles = {{"OUT.S", lines({"; OUT.S: 64TASS source written by TELVO",
                                                 "; CPU 65816, bytes $00FFFE-$018006",
-                                                "; Rebuild: 64tass -q -b -X -o OUT.BIN OUT.S",
+                                                "; Rebuild: 64tass -q -b -o OUT.BIN OUT.S",
                                                 "",
                                                 "            .cpu \"65816\"",
                                                 "",
                                                 "; Labels outside the range or inside an item",
                                                 "RESET = $8000",
                                                 "",
-                                                "            * = $FFFE",
+                                                "            * = $0000",
+                                                "            .logical $FFFE",
                                                 "            .as",
                                                 "            .xs",
                                                 "            nop",
@@ -272,6 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                 "L_LDA       nop",
                                                 "TEXT        .text \"a\", $22, \"b\", $01",
                                                 "PTR         .word RESET",
+                                                "            .here",
                                                 "            .here"})}}},
         // Data bytes where ca65's 6502 mode would not give the same bytes back.
         Case{.name = "Ca65DataBytes", .files = {{"E.BIN", bytes({0xCB, 0x00, 0x12, 0x4C, 0x00, 0x80})}},
