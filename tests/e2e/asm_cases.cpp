@@ -55,11 +55,12 @@ std::string headerLine(const std::string& source, const std::string& prefix) {
     return {};
 }
 
-long shownToOffset(Program program, long shown, long origin) {
+// The image offset of a shown address: kova's origin, telvo's LoROM or (with MAP HIROM) HiROM.
+long shownToOffset(Program program, long shown, long origin, bool hirom) {
     if (program == Program::kova) {
         return shown - origin;
     }
-    return (shown >> 16) * 0x8000 + (shown & 0x7FFF);
+    return hirom ? shown - 0xC00000 : (shown >> 16) * 0x8000 + (shown & 0x7FFF);
 }
 
 struct RoundTrip {
@@ -70,7 +71,7 @@ struct RoundTrip {
 };
 
 // Rebuilds NAME with the command from its header and gives the image bytes it must equal.
-RoundTrip rebuild(const Workspace& workspace, Program program, const std::string& image, long origin,
+RoundTrip rebuild(const Workspace& workspace, Program program, const std::string& image, long origin, bool hirom,
                   const std::string& name) {
     RoundTrip trip;
     const std::string source = workspace.read(name + ".S");
@@ -83,8 +84,8 @@ RoundTrip rebuild(const Workspace& workspace, Program program, const std::string
     }
     const long first = std::stol(range.substr(dollar + 7, 6), nullptr, 16);
     const long last = std::stol(range.substr(dollar + 15, 6), nullptr, 16);
-    const long from = shownToOffset(program, first, origin);
-    const long to = shownToOffset(program, last, origin);
+    const long from = shownToOffset(program, first, origin, hirom);
+    const long to = shownToOffset(program, last, origin, hirom);
     for (long offset = from; offset <= to; ++offset) {
         trip.expected.push_back(offset >= 0 && offset < static_cast<long>(image.size())
                                     ? image[static_cast<std::size_t>(offset)]
@@ -108,9 +109,9 @@ std::string firstDifference(const std::string& built, const std::string& expecte
     return text;
 }
 
-void expectRoundTrip(const Workspace& workspace, Program program, const std::string& image, long origin,
+void expectRoundTrip(const Workspace& workspace, Program program, const std::string& image, long origin, bool hirom,
                      const std::string& name) {
-    const RoundTrip trip = rebuild(workspace, program, image, origin, name);
+    const RoundTrip trip = rebuild(workspace, program, image, origin, hirom, name);
     ASSERT_TRUE(trip.assembled) << trip.log << "\n" << workspace.read(name + ".S").substr(0, 20000);
     EXPECT_TRUE(trip.built == trip.expected) << firstDifference(trip.built, trip.expected);
 }
@@ -305,6 +306,7 @@ struct Target {
     std::string symbols;  // a symbol file, or "" for none
     std::string setup;    // commands after LOAD and LSYM
     std::string range;    // ASM's range arguments, "" for the defaults
+    bool hirom = false;   // telvo under MAP HIROM
 };
 
 // Writes the target's source in both dialects in one run and rebuilds each.
@@ -319,6 +321,9 @@ void checkBothDialects(const Target& target) {
     if (!target.cpu.empty()) {
         script += "CPU " + target.cpu + "\n";
     }
+    if (target.hirom) {
+        script += "MAP HIROM\n";
+    }
     script += target.setup;
     const std::string range = target.range.empty() ? "" : " " + target.range;
     script += "SYNTAX CA65\nASM OUTA" + range + "\nSYNTAX 64TASS\nASM OUTB" + range + "\nQ\n";
@@ -331,7 +336,7 @@ void checkBothDialects(const Target& target) {
             continue;
         }
         ASSERT_TRUE(workspace.exists(std::string(name) + ".S")) << run.output;
-        expectRoundTrip(workspace, target.program, target.image, target.origin, name);
+        expectRoundTrip(workspace, target.program, target.image, target.origin, target.hirom, name);
     }
 }
 
@@ -421,7 +426,7 @@ TEST(AsmRoundTrip, MultiBankTelvoImage) {
 
 // ------------------------------------------------------------------ property test
 
-enum class Config { kova6502, kova65c02, kova65816, telvo };
+enum class Config { kova6502, kova65c02, kova65816, telvo, telvoHirom };
 
 class Generator {
 public:
@@ -429,9 +434,11 @@ public:
 
     Target make() {
         Target target;
-        target.program = config_ == Config::telvo ? Program::telvo : Program::kova;
+        const bool telvo = config_ == Config::telvo || config_ == Config::telvoHirom;
+        target.program = telvo ? Program::telvo : Program::kova;
+        target.hirom = config_ == Config::telvoHirom;
         target.cpu = config_ == Config::kova6502 ? "6502" : config_ == Config::kova65c02 ? "65C02" : "";
-        const long size = config_ == Config::telvo ? 0x7F00 + below(0x9000) : 16 + below(3000);
+        const long size = telvo ? 0x7F00 + below(0x9000) + (target.hirom ? 0x8000 : 0) : 16 + below(3000);
         target.origin = origin(size);
         origin_ = target.origin;
         image_.resize(static_cast<std::size_t>(size));
@@ -476,7 +483,8 @@ private:
 
     long origin(long size) {
         switch (config_) {
-            case Config::telvo: return 0;
+            case Config::telvo:
+            case Config::telvoHirom: return 0;
             case Config::kova65816: {
                 const long choices[] = {0, 0x8000, 0x00FF00, 0x7E2000, 0xC00000};
                 return choices[below(5)];
@@ -489,7 +497,11 @@ private:
     }
 
     long shown(long offset) const {
-        return config_ == Config::telvo ? (offset / 0x8000) * 0x10000 + 0x8000 + offset % 0x8000 : origin_ + offset;
+        switch (config_) {
+            case Config::telvo: return (offset / 0x8000) * 0x10000 + 0x8000 + offset % 0x8000;
+            case Config::telvoHirom: return 0xC00000 + offset;
+            default: return origin_ + offset;
+        }
     }
 
     long byteAt(long offset) const {
@@ -554,12 +566,13 @@ TEST_P(AsmProperty, RandomImagesRoundTrip) {
 }
 
 std::string configName(const ::testing::TestParamInfo<Config>& info) {
-    const char* const names[] = {"Kova6502", "Kova65C02", "Kova65816", "Telvo"};
+    const char* const names[] = {"Kova6502", "Kova65C02", "Kova65816", "Telvo", "TelvoHirom"};
     return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Asm, AsmProperty,
-                         ::testing::Values(Config::kova6502, Config::kova65c02, Config::kova65816, Config::telvo),
+                         ::testing::Values(Config::kova6502, Config::kova65c02, Config::kova65816, Config::telvo,
+                                           Config::telvoHirom),
                          configName);
 
 }  // namespace
