@@ -463,6 +463,18 @@ public:
         for (long n = 5 + below(40); n > 0; --n) {
             symbols.push_back({labelAddress(), 1, name(), "L"});
         }
+        // A label where a mode switch is, and records only a symbol file can hold: an origin
+        // record among the labels, an unknown type, data constants without elements.
+        for (const Symbol& s : switches) {
+            if (below(2) == 0) {
+                symbols.push_back({s.address, 1, name(), "L"});
+            }
+        }
+        const char* odd[] = {"O", "ZZ", "A", "LW"};
+        for (long n = below(3); n > 0; --n) {
+            const long pick = below(4);
+            symbols.push_back({labelAddress(), pick < 2 ? 1 : -static_cast<int>(below(2)), name(), odd[pick]});
+        }
         target.image = image_;
         target.symbols = symbolFile(target.origin, switches, symbols);
         if (below(2) == 0) {
