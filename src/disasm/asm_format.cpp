@@ -161,11 +161,11 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
             const std::int32_t displacement = decoded.mode == AddressMode::relative
                                                   ? static_cast<std::int8_t>(decoded.operand)
                                                   : static_cast<std::int16_t>(decoded.operand);
-            // The assembler counts from its program counter and stays in the program bank, which
-            // for the 8-bit processors is all there is.
+            // The assembler counts from its program counter, which stays in the program bank and
+            // has 24 bits on the 65816, 16 on the others.
             const std::int64_t counted = static_cast<std::int64_t>(place.shownAddress) + decoded.length + displacement;
             if (counted != target || counted < 0 || (counted >> 16) != (static_cast<std::int64_t>(place.shownAddress) >> 16) ||
-                (!decoded.is65816 && counted > 0xFFFF)) {
+                counted > (decoded.is65816 ? 0xFFFFFF : 0xFFFF)) {
                 fail(AsmFallback::branchReach);
             }
             const std::string_view name = names.nameAt(target);

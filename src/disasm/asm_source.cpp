@@ -27,11 +27,15 @@ int slotOf(const SymbolTable& symbols, const SymbolRecord* record) {
     return record == nullptr ? -1 : static_cast<int>(record - &symbols.record(0));
 }
 
-// A record the walk reports at a line that names the line: a label or a data constant. The
-// 8-bit processors' program counter has 16 bits: past $FFFF a name is defined as an equate.
+// The program counter has 24 bits on the 65816 and 16 on the others, in the assemblers too.
+std::uint32_t programCounterMask(bool is65816) { return is65816 ? 0xFFFFFFu : 0xFFFFu; }
+
+// A record the walk reports at a line that names the line: a label or a data constant. Past
+// the program counter's range a name is defined as an equate.
 bool namesLine(const SymbolTable& symbols, const ListingLine& line, bool is65816) {
     const int slot = slotOf(symbols, line.record);
-    return slot >= firstLabelSlot && !line.record->trimmedName().empty() && (is65816 || line.shownAddress <= 0xFFFF);
+    return slot >= firstLabelSlot && !line.record->trimmedName().empty() &&
+           static_cast<std::uint32_t>(line.shownAddress) <= programCounterMask(is65816);
 }
 
 std::uint32_t elementValue(std::span<const std::uint8_t> bytes, std::size_t first, int size) {
@@ -79,9 +83,9 @@ void padTo(std::string& out, std::size_t lineStart, std::size_t column) {
     out.append(used < column ? column - used : 1, ' ');
 }
 
-// The 8-bit processors' program counter wraps at 64 KiB, and so do their assemblers'.
+// The program counter wraps at the end of its range, and so do the assemblers'.
 std::uint32_t programCounter(std::int32_t shown, bool is65816) {
-    return static_cast<std::uint32_t>(shown) & (is65816 ? 0xFFFFFFFFu : 0xFFFFu);
+    return static_cast<std::uint32_t>(shown) & programCounterMask(is65816);
 }
 
 void appendProgramCounter(std::string& out, std::int32_t shown, bool is65816) {
@@ -319,10 +323,10 @@ std::string fileHeader(const ProgramState& state, const AsmDialect& dialect, std
     text.append(dialect.comment);
     text.append(" CPU ");
     text.append(asmCpuName(dialect, state.cpu));
-    text.append(", bytes $");
-    appendHex(text, static_cast<std::uint32_t>(state.toShown(start)), 6);
-    text.append("-$");
-    appendHex(text, static_cast<std::uint32_t>(state.toShown(static_cast<std::int32_t>(next - 1))), 6);
+    text.append(", bytes ");
+    appendHexValue(text, static_cast<std::uint32_t>(state.toShown(start)), 6);
+    text.append("-");
+    appendHexValue(text, static_cast<std::uint32_t>(state.toShown(static_cast<std::int32_t>(next - 1))), 6);
     text.push_back('\n');
     text.append(dialect.comment);
     text.append(" Rebuild: ");

@@ -82,8 +82,9 @@ RoundTrip rebuild(const Workspace& workspace, Program program, const std::string
         trip.log = "no header in " + name + ".S";
         return trip;
     }
-    const long first = std::stol(range.substr(dollar + 7, 6), nullptr, 16);
-    const long last = std::stol(range.substr(dollar + 15, 6), nullptr, 16);
+    std::size_t firstEnd = 0;
+    const long first = std::stol(range.substr(dollar + 7), &firstEnd, 16);
+    const long last = std::stol(range.substr(dollar + 7 + firstEnd + 2), nullptr, 16);
     const long from = shownToOffset(program, first, origin, hirom);
     const long to = shownToOffset(program, last, origin, hirom);
     for (long offset = from; offset <= to; ++offset) {
@@ -498,8 +499,8 @@ private:
             case Config::telvo:
             case Config::telvoHirom: return 0;
             case Config::kova65816: {
-                const long choices[] = {0, 0x8000, 0x00FF00, 0x7E2000, 0xC00000};
-                return choices[below(5)];
+                const long choices[] = {0, 0x8000, 0x00FF00, 0x7E2000, 0xC00000, 0xFFFF00};
+                return choices[below(6)];
             }
             default: {
                 const long choices[] = {0, 0x0200, 0x8000, 0xF000 - size, 0xFF00};
