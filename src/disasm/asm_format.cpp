@@ -30,6 +30,16 @@ struct OperandSyntax {
     int digits;
 };
 
+// The dialect's address size marker of each sized kind; null for the others.
+constexpr std::string_view AsmDialect::*sizeMarker(OperandKind kind) {
+    switch (kind) {
+        case OperandKind::direct: return &AsmDialect::directPrefix;
+        case OperandKind::absolute: return &AsmDialect::absolutePrefix;
+        case OperandKind::longAddress: return &AsmDialect::longPrefix;
+        default: return nullptr;
+    }
+}
+
 // Indexed by AddressMode.
 constexpr OperandSyntax operandSyntax[addressModeCount] = {
     {OperandKind::none, "", "", 0},             // implied
@@ -183,10 +193,9 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
             const std::int32_t value = shownOperand(decoded, shown).value;
             const bool banked = isBankedJump(decoded);
             const bool hasBank = banked && (static_cast<std::uint32_t>(value) >> 16) != 0;
-            out.append(syntax.kind == OperandKind::direct        ? dialect.directPrefix
-                       : syntax.kind == OperandKind::absolute    ? dialect.absolutePrefix
-                       : syntax.kind == OperandKind::longAddress ? dialect.longPrefix
-                                                                 : std::string_view());
+            if (const auto marker = sizeMarker(syntax.kind)) {
+                out.append(dialect.*marker);
+            }
             const std::string_view name = names.nameAt(value);
             if (!name.empty()) {
                 const bool lowWord = hasBank && !dialect.bankedJumpFullAddress;

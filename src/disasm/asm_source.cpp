@@ -46,6 +46,10 @@ std::uint32_t elementValue(std::span<const std::uint8_t> bytes, std::size_t firs
     return value;
 }
 
+// The dialect's directive for elements of 1 to 4 bytes.
+constexpr std::string_view AsmDialect::*dataDirectives[] = {&AsmDialect::byteDirective, &AsmDialect::wordDirective,
+                                                            &AsmDialect::longDirective, &AsmDialect::dwordDirective};
+
 // A and B elements are addresses: a name stands for them where there is one.
 bool elementsAreAddresses(const DataConstantType& data) {
     return !data.characters && (data.elementBytes == 2 || data.elementBytes == 3);
@@ -151,7 +155,8 @@ private:
         out_.push_back('\n');
     }
 
-    // The first address is placed before the body, once its size is known.
+    // A new window of the memory map (the first address is placed before the body, once the
+    // body's size is known).
     void relocate(std::int32_t shown) {
         if (relocationOpen_ && !dialect_.relocationEnd.empty()) {
             directive(dialect_.relocationEnd);
@@ -241,10 +246,7 @@ private:
             return;
         }
         const int size = type.elementBytes;
-        out_.append(size == 1 ? dialect_.byteDirective
-                    : size == 2 ? dialect_.wordDirective
-                    : size == 3 ? dialect_.longDirective
-                                : dialect_.dwordDirective);
+        out_.append(dialect_.*dataDirectives[static_cast<std::size_t>(size - 1)]);
         const bool addresses = elementsAreAddresses(type);
         const auto step = static_cast<std::size_t>(size);
         for (std::size_t i = 0; i + step <= line.dataBytes.size(); i += step) {
