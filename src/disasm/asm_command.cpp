@@ -5,17 +5,18 @@
 #include "disasm/asm_source.hpp"
 #include "disasm/source_files.hpp"
 #include "shell/commands.hpp"
+#include "shell/messages.hpp"
 
 namespace kova {
 
 void runSyntax(ProgramState& state, const CommandArgs& args) {
     if (args.count == 0) {
-        state.console.printLine("Assembler syntax: " + std::string(asmDialect(state.assemblerSyntax).name));
+        state.console.printLine(messages::assemblerSyntax(asmDialect(state.assemblerSyntax).name));
         return;
     }
     const std::optional<AssemblerSyntax> syntax = assemblerSyntaxNamed(args.arg(1));
     if (!syntax) {
-        state.console.printLine("Error - Syntax must be CA65 or 64TASS");
+        state.console.printLine(messages::syntaxInvalid);
         return;
     }
     state.assemblerSyntax = *syntax;
@@ -34,11 +35,7 @@ void runAsm(ProgramState& state, const CommandArgs& args) {
         state.widthState = widthsBefore;
         return;
     }
-    std::string done = "Wrote " + range->name + ".S";
-    if (dialect.writesLinkerConfig) {
-        done += " and " + range->name + ".CFG";
-    }
-    state.console.printLine(done + "; rebuild with: " + *rebuild);
+    state.console.printLine(messages::assemblerSourceWritten(range->name, dialect.writesLinkerConfig, *rebuild));
 }
 
 }  // namespace kova

@@ -12,6 +12,7 @@
 #include "platform/files.hpp"
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/messages.hpp"
 #include "shell/program_context.hpp"
 #include "symbols/data_constant_types.hpp"
 
@@ -420,7 +421,7 @@ std::optional<std::string> writeAssemblerSource(ProgramState& state, const AsmDi
         return std::optional<std::string>();
     };
     const auto cannotWrite = [&](const std::string& fileName, const BufferedWriter& file) {
-        return fail("Error - Cannot write " + fileName + ": " + file.errorText());
+        return fail(messages::cannotWrite(fileName, file.errorText()));
     };
 
     // The body first, into a scratch file: only the walk tells which labels need an equate
@@ -438,7 +439,7 @@ std::optional<std::string> writeAssemblerSource(ProgramState& state, const AsmDi
     std::int64_t next = start;  // in 64 bits: an end at the top of the address range is passed
     while (next <= end && !body.failed()) {
         if (state.interrupted()) {
-            return fail(std::string(interruptedMessage));
+            return fail(std::string(messages::interrupted));
         }
         next = walk.item(sink).next;
     }

@@ -44,6 +44,10 @@ struct ListingLine {
     WidthState widths;                      // the widths the item was decoded with
     const DataConstantType* data = nullptr;  // on data constant lines, the constant's type
     std::span<const std::uint8_t> dataBytes;  // on data constant lines, the elements' bytes
+
+    // True when the screen form differs from the file form: target bytes, or a name from
+    // outside with bytes that show as glyphs.
+    bool needsScreenForm() const;
 };
 
 class ListingSink {
@@ -93,7 +97,8 @@ private:
 inline constexpr std::size_t screenHeadWidth = 19;
 void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line);
 
-// Line layouts. `forScreen` turns DC C bytes into glyphs; files get the raw bytes.
+// Line layouts. `forScreen` turns DC C bytes and outside names into glyphs; files get the
+// raw bytes.
 // Screen and list file: address, bytes, name field, text.
 void appendScreenLayout(std::string& out, const ListingLine& line, bool forScreen);
 // Source file: name field and text.
