@@ -1,43 +1,113 @@
 #include "platform/line_editor.hpp"
 
-#ifdef KOVA_HAVE_LIBEDIT
 #include <dlfcn.h>
-#include <histedit.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <initializer_list>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
-#include <type_traits>
+#include <utility>
 
+#include "platform/command_history.hpp"
+#include "platform/libedit_abi.hpp"
 #include "platform/terminal_signals.hpp"
-#endif
 
 namespace kova {
-
-#ifdef KOVA_HAVE_LIBEDIT
 namespace {
 
-constexpr int historySize = 500;
+char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool hasLowerCase(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+}  // namespace
+
+CompletionStep planCompletion(std::string_view partial, const Completion& completion) {
+    const std::vector<std::string>& words = completion.words;
+    if (words.empty()) {
+        return {};
+    }
+    std::size_t common = words.front().size();
+    for (const std::string& word : words) {
+        common = std::min(common, word.size());
+        common = static_cast<std::size_t>(std::mismatch(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(common),
+                                                        words.front().begin())
+                                              .first -
+                                          word.begin());
+    }
+    CompletionStep step;
+    if (common > partial.size()) {
+        step.insert = words.front().substr(partial.size(), common - partial.size());
+        if (hasLowerCase(partial)) {
+            std::transform(step.insert.begin(), step.insert.end(), step.insert.begin(), lowerCase);
+        }
+    }
+    if (words.size() == 1) {
+        if (completion.blankAfter) {
+            step.insert.push_back(' ');
+        }
+    } else if (step.insert.empty()) {
+        step.showList = true;
+    }
+    return step;
+}
+
+std::string completionColumns(const std::vector<std::string>& words, int width) {
+    std::size_t widest = 0;
+    for (const std::string& word : words) {
+        widest = std::max(widest, word.size());
+    }
+    const std::size_t columnWidth = widest + 2;
+    const std::size_t columns = std::max<std::size_t>(1, static_cast<std::size_t>(std::max(width, 1)) / columnWidth);
+    const std::size_t rows = (words.size() + columns - 1) / columns;
+    std::string out;
+    // Down the columns, as ls and the shells list them.
+    for (std::size_t row = 0; row < rows; ++row) {
+        std::string line;
+        for (std::size_t column = 0; column < columns; ++column) {
+            const std::size_t index = column * rows + row;
+            if (index >= words.size()) {
+                break;
+            }
+            line.resize(column * columnWidth, ' ');
+            line += words[index];
+        }
+        out += line;
+        out.push_back('\n');
+    }
+    return out;
+}
+
+namespace {
+
+using namespace libedit;
+
+constexpr std::size_t mostListedWords = 300;
 
 // libedit, and the libraries under it, are loaded only when a person at a terminal needs
-// them: linked in, they cost every run, scripts included, about 0.4 ms of start-up.
+// them: linked in, they would cost every run, scripts included, about 0.4 ms of start-up, and
+// a build would need its development files.
 struct EditLineApi {
-    decltype(&::el_init) init;
-    decltype(&::el_end) end;
-    decltype(&::el_set) set;
-    decltype(&::el_get) get;
-    decltype(&::el_gets) gets;
-    decltype(&::el_push) push;
-    decltype(&::el_reset) reset;
-    decltype(&::history_init) historyInit;
-    decltype(&::history_end) historyEnd;
-    decltype(&::history) history;
+    InitFunction init;
+    EndFunction end;
+    SetFunction set;
+    GetFunction get;
+    GetsFunction gets;
+    PushFunction push;
+    ResetFunction reset;
+    LineFunction line;
+    InsertStringFunction insertString;
+    HistoryInitFunction historyInit;
+    HistoryEndFunction historyEnd;
+    HistoryFunction history;
 };
 
 std::optional<EditLineApi> bindEditLine() {
-    void* library = ::dlopen(KOVA_LIBEDIT_SONAME, RTLD_NOW | RTLD_LOCAL);
+    void* library = ::dlopen(sharedObject, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         return std::nullopt;
     }
@@ -55,6 +125,8 @@ std::optional<EditLineApi> bindEditLine() {
     bind(api.gets, "el_gets");
     bind(api.push, "el_push");
     bind(api.reset, "el_reset");
+    bind(api.line, "el_line");
+    bind(api.insertString, "el_insertstr");
     bind(api.historyInit, "history_init");
     bind(api.historyEnd, "history_end");
     bind(api.history, "history");
@@ -72,14 +144,16 @@ const EditLineApi* editLine() {
 
 class EditLineEditor final : public LineEditor {
 public:
-    EditLineEditor(const EditLineApi& api, std::FILE* in, std::FILE* out) : el_(api), in_(in), out_(out) {}
+    EditLineEditor(const EditLineApi& api, int inputFd, std::FILE* in, std::FILE* out, LineEditorSettings settings)
+        : el_(api), inputFd_(inputFd), in_(in), out_(out), settings_(std::move(settings)) {}
 
     ~EditLineEditor() override {
+        history_.save(settings_.historyPath);
         if (editor_ != nullptr) {
             el_.end(editor_);  // puts the terminal back as el_init found it
         }
-        if (history_ != nullptr) {
-            el_.historyEnd(history_);
+        if (libeditHistory_ != nullptr) {
+            el_.historyEnd(libeditHistory_);
         }
         if (in_ != nullptr) {
             std::fclose(in_);
@@ -93,17 +167,22 @@ public:
 
     bool start() {
         editor_ = el_.init("kova", in_, out_, stderr);
-        history_ = el_.historyInit();
-        if (editor_ == nullptr || history_ == nullptr) {
+        libeditHistory_ = el_.historyInit();
+        if (editor_ == nullptr || libeditHistory_ == nullptr) {
             return false;
         }
         HistEvent event;
-        el_.history(history_, &event, H_SETSIZE, historySize);
-        el_.history(history_, &event, H_SETUNIQUE, 1);
+        el_.history(libeditHistory_, &event, H_SETSIZE, static_cast<int>(CommandHistory::capacity));
+        el_.history(libeditHistory_, &event, H_SETUNIQUE, 1);
+        history_.load(settings_.historyPath);
+        for (const std::string& line : history_.lines()) {
+            el_.history(libeditHistory_, &event, H_ENTER, line.c_str());
+        }
         el_.set(editor_, EL_CLIENTDATA, this);
         el_.set(editor_, EL_PROMPT, &EditLineEditor::promptOf);
+        el_.set(editor_, EL_GETCFN, &EditLineEditor::readChar);
         el_.set(editor_, EL_EDITOR, "emacs");
-        el_.set(editor_, EL_HIST, el_.history, history_);
+        el_.set(editor_, EL_HIST, el_.history, libeditHistory_);
         // Our own handlers deal with signals: libedit's would pass each one on to the
         // whole process group, ending the shell that started us along with us.
         el_.set(editor_, EL_SIGNAL, 0);
@@ -115,6 +194,11 @@ public:
             el_.set(editor_, EL_BIND, key, "ed-move-to-end", nullptr);
         }
         el_.set(editor_, EL_BIND, "\\e[3~", "ed-delete-next-char", nullptr);
+        if (settings_.completer) {
+            el_.set(editor_, EL_ADDFN, "kova-complete", "Complete the word before the cursor",
+                    &EditLineEditor::completeWord);
+            el_.set(editor_, EL_BIND, "^I", "kova-complete", nullptr);
+        }
         return true;
     }
 
@@ -124,6 +208,7 @@ public:
             const std::string pushed(typeAhead);
             el_.push(editor_, pushed.c_str());
         }
+        terminal::takeContinued();  // a stop during the last command needs no redraw here
         int count = 0;
         errno = 0;
         const char* text = el_.gets(editor_, &count);
@@ -138,31 +223,97 @@ public:
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
             line.pop_back();
         }
-        if (line.find_first_not_of(" \t") != std::string::npos) {
+        if (history_.add(line)) {
             HistEvent event;
-            el_.history(history_, &event, H_ENTER, line.c_str());
+            el_.history(libeditHistory_, &event, H_ENTER, line.c_str());
         }
         return Result::line;
     }
 
 private:
-    static char* promptOf(EditLine* editor) {
+    static EditLineEditor& of(EditLine* editor) {
         void* self = nullptr;
         editLine()->get(editor, EL_CLIENTDATA, &self);
-        return static_cast<EditLineEditor*>(self)->prompt_.data();
+        return *static_cast<EditLineEditor*>(self);
+    }
+
+    static char* promptOf(EditLine* editor) { return of(editor).prompt_.data(); }
+
+    // libedit's own reader would take an interrupted read for a retry; this one ends the line
+    // on Ctrl-C and draws it again after Ctrl-Z and fg.
+    static int readChar(EditLine* editor, wchar_t* out) {
+        EditLineEditor& self = of(editor);
+        for (;;) {
+            unsigned char byte = 0;
+            const ssize_t n = ::read(self.inputFd_, &byte, 1);
+            if (n == 1) {
+                *out = static_cast<wchar_t>(byte);
+                return 1;
+            }
+            if (n == 0) {
+                return 0;
+            }
+            if (errno != EINTR || terminal::interruptPending()) {
+                return -1;
+            }
+            if (terminal::takeContinued()) {
+                // The shell has written its lines since: the prompt and the line start afresh.
+                std::fputs("\r", self.out_);
+                std::fflush(self.out_);
+                self.el_.set(editor, EL_REFRESH);
+            }
+        }
+    }
+
+    static unsigned char completeWord(EditLine* editor, int) {
+        EditLineEditor& self = of(editor);
+        const LineInfo* info = self.el_.line(editor);
+        const std::string_view before(info->buffer, static_cast<std::size_t>(info->cursor - info->buffer));
+        const Completion completion = self.settings_.completer(before);
+        const std::size_t partialLength = std::min(completion.partialLength, before.size());
+        const CompletionStep step = planCompletion(before.substr(before.size() - partialLength), completion);
+        if (!step.insert.empty()) {
+            self.el_.insertString(editor, step.insert.c_str());
+            return CC_REFRESH;
+        }
+        if (!step.showList) {
+            return CC_REFRESH_BEEP;
+        }
+        self.showList(completion.words);
+        return CC_REDISPLAY;
+    }
+
+    void showList(const std::vector<std::string>& words) {
+        winsize size{};
+        const int width = ::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+        std::string text = "\n";
+        if (words.size() > mostListedWords) {
+            const std::vector<std::string> shown(words.begin(), words.begin() + mostListedWords);
+            text += completionColumns(shown, width);
+            text += '(';
+            text += std::to_string(words.size() - mostListedWords);
+            text += " more)\n";
+        } else {
+            text += completionColumns(words, width);
+        }
+        std::fwrite(text.data(), 1, text.size(), out_);
+        std::fflush(out_);
     }
 
     const EditLineApi& el_;
+    int inputFd_;
     std::FILE* in_;
     std::FILE* out_;
+    LineEditorSettings settings_;
+    CommandHistory history_;
     EditLine* editor_ = nullptr;
-    History* history_ = nullptr;
+    History* libeditHistory_ = nullptr;
     std::string prompt_;
 };
 
 }  // namespace
 
-std::unique_ptr<LineEditor> LineEditor::open(int inputFd, int outputFd) {
+std::unique_ptr<LineEditor> LineEditor::open(int inputFd, int outputFd, LineEditorSettings settings) {
     const EditLineApi* api = editLine();
     if (api == nullptr) {
         return nullptr;
@@ -184,17 +335,11 @@ std::unique_ptr<LineEditor> LineEditor::open(int inputFd, int outputFd) {
         }
         return nullptr;
     }
-    auto editor = std::make_unique<EditLineEditor>(*api, in, out);
+    auto editor = std::make_unique<EditLineEditor>(*api, inputFd, in, out, std::move(settings));
     if (!editor->start()) {
         return nullptr;
     }
     return editor;
 }
-
-#else
-
-std::unique_ptr<LineEditor> LineEditor::open(int, int) { return nullptr; }
-
-#endif
 
 }  // namespace kova

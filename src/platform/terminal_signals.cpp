@@ -17,6 +17,7 @@ struct Saved {
     volatile std::sig_atomic_t haveModes = 0;
     volatile std::sig_atomic_t outputIsTerminal = 0;
     volatile std::sig_atomic_t interrupted = 0;
+    volatile std::sig_atomic_t continued = 0;
 };
 Saved saved;
 
@@ -42,6 +43,29 @@ void install(int signal, void (*handler)(int)) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a read waiting for a key must return
     sigaction(signal, &action, nullptr);
+}
+
+void onStop(int signal) {
+    const int savedErrno = errno;
+    // The modes of this moment (single-key or the editor's) come back on continue.
+    termios current{};
+    const bool haveCurrent = saved.haveModes != 0 && tcgetattr(saved.inputFd, &current) == 0;
+    restore();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, signal);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the process stops here until continued
+    install(signal, onStop);
+    if (haveCurrent) {
+        tcsetattr(saved.inputFd, TCSANOW, &current);
+    }
+    saved.continued = 1;
+    errno = savedErrno;
 }
 
 }  // namespace
@@ -77,10 +101,23 @@ void installSignalHandlers() {
     for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
         install(signal, onTerminate);
     }
+    // A shell without job control starts us with Ctrl-Z ignored; that stays so.
+    struct sigaction inherited {};
+    if (sigaction(SIGTSTP, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN) {
+        install(SIGTSTP, onStop);
+    }
 }
 
 const volatile std::sig_atomic_t* interruptFlag() { return &saved.interrupted; }
 bool interruptPending() { return saved.interrupted != 0; }
 void clearInterrupt() { saved.interrupted = 0; }
+
+bool takeContinued() {
+    if (saved.continued == 0) {
+        return false;
+    }
+    saved.continued = 0;
+    return true;
+}
 
 }  // namespace kova::terminal

@@ -15,11 +15,16 @@ void rememberModes(int inputFd, int outputFd);
 void restore();
 
 // SIGINT sets the interrupt flag (system calls are not restarted, so a waiting read
-// returns); SIGTERM, SIGHUP and SIGQUIT restore the terminal and end the program.
+// returns); SIGTERM, SIGHUP and SIGQUIT restore the terminal and end the program. SIGTSTP
+// (Ctrl-Z) puts the start-up modes back, stops, and on continue re-enters the modes that
+// were in force and sets the continued flag, so that a waiting reader redraws its line.
 void installSignalHandlers();
 
 const volatile std::sig_atomic_t* interruptFlag();
 bool interruptPending();
 void clearInterrupt();
+
+// True once after the program was stopped and continued; clears the flag.
+bool takeContinued();
 
 }  // namespace kova::terminal

@@ -46,6 +46,10 @@ constexpr CommandRow commandTable[] = {
     {"HELPX", "", nullptr, RunsWhen::always, runHelpx},
 };
 
+bool belongsTo(const CommandRow& row, const BuildProfile& profile) {
+    return row.onlyWhen == nullptr || profile.*row.onlyWhen;
+}
+
 bool argumentCountFits(RunsWhen runsWhen, int count) {
     switch (runsWhen) {
         case RunsWhen::always: return true;
@@ -64,7 +68,7 @@ void dispatchCommand(ProgramState& state, std::string_view line) {
         if (args.word != row.word && (row.shortWord.empty() || args.word != row.shortWord)) {
             continue;
         }
-        if (row.onlyWhen != nullptr && !(state.profile.*row.onlyWhen)) {
+        if (!belongsTo(row, state.profile)) {
             continue;  // not a command of this program: an unknown word
         }
         if (argumentCountFits(row.runsWhen, args.count)) {
@@ -76,6 +80,28 @@ void dispatchCommand(ProgramState& state, std::string_view line) {
     if (!args.word.empty() && args.word.back() == 'L') {
         runList(state, args);
     }
+}
+
+std::vector<std::string_view> commandWords(const BuildProfile& profile) {
+    std::vector<std::string_view> words;
+    for (const CommandRow& row : commandTable) {
+        if (belongsTo(row, profile)) {
+            words.push_back(row.word);
+            if (!row.shortWord.empty()) {
+                words.push_back(row.shortWord);
+            }
+        }
+    }
+    return words;
+}
+
+std::string_view commandWordOf(const BuildProfile& profile, std::string_view typed) {
+    for (const CommandRow& row : commandTable) {
+        if ((typed == row.word || (!row.shortWord.empty() && typed == row.shortWord)) && belongsTo(row, profile)) {
+            return row.word;
+        }
+    }
+    return {};
 }
 
 }  // namespace kova

@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 
+#include "platform/command_history.hpp"
 #include "platform/files.hpp"
 #include "platform/stream_console.hpp"
 #include "platform/terminal_signals.hpp"
 #include "shell/command_line.hpp"
+#include "shell/completion.hpp"
 #include "shell/dispatcher.hpp"
 
 namespace kova {
@@ -18,6 +20,16 @@ std::string upperCased(std::string_view text) {
     for (char& c : out) {
         if (c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+std::string lowerCased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
         }
     }
     return out;
@@ -129,14 +141,24 @@ struct TerminalModesGuard {
 }  // namespace
 
 int runProgram(const BuildProfile& profile, int argc, char** argv) {
+    const std::string tail = commandTail(argc, argv);
+    if (tail == "--VERSION") {
+        StreamConsole console(STDIN_FILENO, STDOUT_FILENO);
+        console.printLine(helpBannerLine(profile));
+        return 0;
+    }
     const TerminalModesGuard terminalModes;
     StreamConsole console(STDIN_FILENO, STDOUT_FILENO);
     ProgramState state(profile, console);
+    console.setLineEditing({
+        .historyPath = historyFilePath(lowerCased(profile.programName)),
+        .completer = [&state](std::string_view before) { return completeCommandLine(state, before); },
+    });
     state.interruptFlag = terminal::interruptFlag();
     if (const char* printer = std::getenv("LPT1"); printer != nullptr && *printer != '\0') {
         state.printerPath = printer;
     }
-    if (startProgram(state, commandTail(argc, argv))) {
+    if (startProgram(state, tail)) {
         runCommandLoop(state);
     }
     console.flush();

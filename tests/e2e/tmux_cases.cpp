@@ -1,5 +1,6 @@
 // The programs on a real terminal: each case runs one inside its own tmux server, types
 // with send-keys and reads the screen with capture-pane.
+#include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -32,17 +33,17 @@ bool tmuxAvailable() {
         }                                                                             \
     } while (false)
 
-#ifdef KOVA_HAVE_LIBEDIT
-constexpr bool haveLineEditor = true;
-#else
-constexpr bool haveLineEditor = false;
-#endif
+// The programs load the runtime library by this name; without it the terminal edits the line.
+bool haveLineEditor() {
+    static const bool available = ::dlopen("libedit.so.2", RTLD_NOW | RTLD_LOCAL) != nullptr;
+    return available;
+}
 
-#define SKIP_WITHOUT_LINE_EDITOR()                                                    \
-    do {                                                                              \
-        if (!haveLineEditor) {                                                        \
-            GTEST_SKIP() << "built without libedit: the terminal's own line editing"; \
-        }                                                                             \
+#define SKIP_WITHOUT_LINE_EDITOR()                                                      \
+    do {                                                                                \
+        if (!haveLineEditor()) {                                                        \
+            GTEST_SKIP() << "no libedit.so.2 on this system: the terminal's own editing"; \
+        }                                                                               \
     } while (false)
 
 std::string shellQuoted(std::string_view text) {
@@ -82,8 +83,10 @@ public:
         const std::string config = workspace.path().string() + "/.tmux.conf";
         workspace.write(".tmux.conf",
                         "set -g status off\nset -g remain-on-exit on\nset -g default-terminal screen\n");
+        // The history goes to the workspace, never to the user's own.
+        const std::string folder = shellQuoted(workspace.path().string());
         tmux("-f " + shellQuoted(config) + " new-session -d -x 80 -y 40 -s main " +
-             shellQuoted("cd " + shellQuoted(workspace.path().string()) + " && " + shellCommand));
+             shellQuoted("cd " + folder + " && export XDG_STATE_HOME=" + folder + "/state && " + shellCommand));
     }
     ~Terminal() { tmux("kill-server"); }
     Terminal(const Terminal&) = delete;

@@ -1,0 +1,63 @@
+#pragma once
+// The part of libedit's interface that the line editor uses, declared here so that a build
+// needs only the runtime library (libedit.so.2), never its development headers. The values
+// are libedit's stable ABI; a unit test compares them with <histedit.h> where it is installed.
+#include <cstdio>
+
+namespace kova::libedit {
+
+inline constexpr const char* sharedObject = "libedit.so.2";
+
+struct EditLine;
+struct History;
+
+struct HistEvent {
+    int num;
+    const char* str;
+};
+
+struct LineInfo {
+    const char* buffer;
+    const char* cursor;
+    const char* lastchar;
+};
+
+// el_set / el_get operations.
+inline constexpr int EL_PROMPT = 0;
+inline constexpr int EL_EDITOR = 2;
+inline constexpr int EL_SIGNAL = 3;
+inline constexpr int EL_BIND = 4;
+inline constexpr int EL_ADDFN = 9;
+inline constexpr int EL_HIST = 10;
+inline constexpr int EL_GETCFN = 13;
+inline constexpr int EL_CLIENTDATA = 14;
+inline constexpr int EL_REFRESH = 20;
+
+// history operations.
+inline constexpr int H_SETSIZE = 1;
+inline constexpr int H_ENTER = 10;
+inline constexpr int H_SETUNIQUE = 20;
+
+// What an added editor function returns.
+inline constexpr unsigned char CC_REFRESH = 4;
+inline constexpr unsigned char CC_REDISPLAY = 8;
+inline constexpr unsigned char CC_REFRESH_BEEP = 9;
+
+using PromptFunction = char* (*)(EditLine*);
+using ReadCharFunction = int (*)(EditLine*, wchar_t*);
+using EditorFunction = unsigned char (*)(EditLine*, int);
+
+using InitFunction = EditLine* (*)(const char*, std::FILE*, std::FILE*, std::FILE*);
+using EndFunction = void (*)(EditLine*);
+using SetFunction = int (*)(EditLine*, int, ...);
+using GetFunction = int (*)(EditLine*, int, ...);
+using GetsFunction = const char* (*)(EditLine*, int*);
+using PushFunction = void (*)(EditLine*, const char*);
+using ResetFunction = void (*)(EditLine*);
+using LineFunction = const LineInfo* (*)(EditLine*);
+using InsertStringFunction = int (*)(EditLine*, const char*);
+using HistoryInitFunction = History* (*)();
+using HistoryEndFunction = void (*)(History*);
+using HistoryFunction = int (*)(History*, HistEvent*, int, ...);
+
+}  // namespace kova::libedit
