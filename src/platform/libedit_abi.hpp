@@ -23,25 +23,25 @@ struct LineInfo {
 };
 
 // el_set / el_get operations.
-inline constexpr int EL_PROMPT = 0;
-inline constexpr int EL_EDITOR = 2;
-inline constexpr int EL_SIGNAL = 3;
-inline constexpr int EL_BIND = 4;
-inline constexpr int EL_ADDFN = 9;
-inline constexpr int EL_HIST = 10;
-inline constexpr int EL_GETCFN = 13;
-inline constexpr int EL_CLIENTDATA = 14;
-inline constexpr int EL_REFRESH = 20;
+inline constexpr int elPrompt = 0;
+inline constexpr int elEditor = 2;
+inline constexpr int elSignal = 3;
+inline constexpr int elBind = 4;
+inline constexpr int elAddFunction = 9;
+inline constexpr int elHistory = 10;
+inline constexpr int elReadChar = 13;
+inline constexpr int elClientData = 14;
+inline constexpr int elRefresh = 20;
 
 // history operations.
-inline constexpr int H_SETSIZE = 1;
-inline constexpr int H_ENTER = 10;
-inline constexpr int H_SETUNIQUE = 20;
+inline constexpr int hSetSize = 1;
+inline constexpr int hEnter = 10;
+inline constexpr int hSetUnique = 20;
 
 // What an added editor function returns.
-inline constexpr unsigned char CC_REFRESH = 4;
-inline constexpr unsigned char CC_REDISPLAY = 8;
-inline constexpr unsigned char CC_REFRESH_BEEP = 9;
+inline constexpr unsigned char ccRefresh = 4;
+inline constexpr unsigned char ccRedisplay = 8;
+inline constexpr unsigned char ccRefreshBeep = 9;
 
 using PromptFunction = char* (*)(EditLine*);
 using ReadCharFunction = int (*)(EditLine*, wchar_t*);

@@ -172,32 +172,32 @@ public:
             return false;
         }
         HistEvent event;
-        el_.history(libeditHistory_, &event, H_SETSIZE, static_cast<int>(CommandHistory::capacity));
-        el_.history(libeditHistory_, &event, H_SETUNIQUE, 1);
+        el_.history(libeditHistory_, &event, hSetSize, static_cast<int>(CommandHistory::capacity));
+        el_.history(libeditHistory_, &event, hSetUnique, 1);
         history_.load(settings_.historyPath);
         for (const std::string& line : history_.lines()) {
-            el_.history(libeditHistory_, &event, H_ENTER, line.c_str());
+            el_.history(libeditHistory_, &event, hEnter, line.c_str());
         }
-        el_.set(editor_, EL_CLIENTDATA, this);
-        el_.set(editor_, EL_PROMPT, &EditLineEditor::promptOf);
-        el_.set(editor_, EL_GETCFN, &EditLineEditor::readChar);
-        el_.set(editor_, EL_EDITOR, "emacs");
-        el_.set(editor_, EL_HIST, el_.history, libeditHistory_);
+        el_.set(editor_, elClientData, this);
+        el_.set(editor_, elPrompt, &EditLineEditor::promptOf);
+        el_.set(editor_, elReadChar, &EditLineEditor::readChar);
+        el_.set(editor_, elEditor, "emacs");
+        el_.set(editor_, elHistory, el_.history, libeditHistory_);
         // Our own handlers deal with signals: libedit's would pass each one on to the
         // whole process group, ending the shell that started us along with us.
-        el_.set(editor_, EL_SIGNAL, 0);
+        el_.set(editor_, elSignal, 0);
         // Home, End and Delete as the usual terminals send them.
         for (const char* key : {"\\e[H", "\\eOH", "\\e[1~", "\\e[7~"}) {
-            el_.set(editor_, EL_BIND, key, "ed-move-to-beg", nullptr);
+            el_.set(editor_, elBind, key, "ed-move-to-beg", nullptr);
         }
         for (const char* key : {"\\e[F", "\\eOF", "\\e[4~", "\\e[8~"}) {
-            el_.set(editor_, EL_BIND, key, "ed-move-to-end", nullptr);
+            el_.set(editor_, elBind, key, "ed-move-to-end", nullptr);
         }
-        el_.set(editor_, EL_BIND, "\\e[3~", "ed-delete-next-char", nullptr);
+        el_.set(editor_, elBind, "\\e[3~", "ed-delete-next-char", nullptr);
         if (settings_.completer) {
-            el_.set(editor_, EL_ADDFN, "kova-complete", "Complete the word before the cursor",
+            el_.set(editor_, elAddFunction, "kova-complete", "Complete the word before the cursor",
                     &EditLineEditor::completeWord);
-            el_.set(editor_, EL_BIND, "^I", "kova-complete", nullptr);
+            el_.set(editor_, elBind, "^I", "kova-complete", nullptr);
         }
         return true;
     }
@@ -225,7 +225,7 @@ public:
         }
         if (history_.add(line)) {
             HistEvent event;
-            el_.history(libeditHistory_, &event, H_ENTER, line.c_str());
+            el_.history(libeditHistory_, &event, hEnter, line.c_str());
         }
         return Result::line;
     }
@@ -233,7 +233,7 @@ public:
 private:
     static EditLineEditor& of(EditLine* editor) {
         void* self = nullptr;
-        editLine()->get(editor, EL_CLIENTDATA, &self);
+        editLine()->get(editor, elClientData, &self);
         return *static_cast<EditLineEditor*>(self);
     }
 
@@ -260,7 +260,7 @@ private:
                 // The shell has written its lines since: the prompt and the line start afresh.
                 std::fputs("\r", self.out_);
                 std::fflush(self.out_);
-                self.el_.set(editor, EL_REFRESH);
+                self.el_.set(editor, elRefresh);
             }
         }
     }
@@ -274,13 +274,13 @@ private:
         const CompletionStep step = planCompletion(before.substr(before.size() - partialLength), completion);
         if (!step.insert.empty()) {
             self.el_.insertString(editor, step.insert.c_str());
-            return CC_REFRESH;
+            return ccRefresh;
         }
         if (!step.showList) {
-            return CC_REFRESH_BEEP;
+            return ccRefreshBeep;
         }
         self.showList(completion.words);
-        return CC_REDISPLAY;
+        return ccRedisplay;
     }
 
     void showList(const std::vector<std::string>& words) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "profiles/build_profile.hpp"
-#include "profiles/manual_page.hpp"
+#include "shell/manual_page.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 3 || (std::strcmp(argv[1], "kova") != 0 && std::strcmp(argv[1], "telvo") != 0)) {

@@ -1,6 +1,7 @@
-#include "profiles/manual_page.hpp"
+#include "shell/manual_page.hpp"
 
 #include "profiles/command_reference.hpp"
+#include "shell/dispatcher.hpp"
 
 namespace kova {
 namespace {
@@ -74,6 +75,23 @@ void appendCommands(std::string& page, const std::vector<CommandReference>& entr
     }
 }
 
+// Every word the command table takes, short forms in brackets after their word.
+std::string commandWordList(const BuildProfile& profile) {
+    std::string list;
+    for (std::string_view word : commandWords(profile)) {
+        const std::string_view full = commandWordOf(profile, word);
+        if (full != word) {
+            list.append(" (").append(word).append(")");
+            continue;
+        }
+        if (!list.empty()) {
+            list.append(", ");
+        }
+        list.append(word);
+    }
+    return roff(list);
+}
+
 }  // namespace
 
 std::string manualPage(const BuildProfile& profile) {
@@ -101,6 +119,8 @@ std::string manualPage(const BuildProfile& profile) {
     appendCommands(page, classicCommandReference(profile));
     page += ".SS Extended commands\nHELPX shows these at the prompt.\n";
     appendCommands(page, extendedCommandReference(profile));
+    page += ".SS Command words\nThe words " + name + " takes, short forms in brackets: " + commandWordList(profile) +
+            ". Any other word that ends in L lists 22 lines from the address or label before the L.\n";
     page += ".SH ENVIRONMENT\n.TP\n.B LPT1\nThe printer device or file of the PDUMP and PXDUMP commands "
             "(default /dev/lp0).\n";
     page += ".TP\n.B XDG_STATE_HOME\nWhere the history is kept (default ~/.local/state).\n";

@@ -1,5 +1,6 @@
 #pragma once
-// The program's manual page (man(7) markup), written from its command reference at build time.
+// The program's manual page (man(7) markup), written at build time from its help tables and
+// its command table.
 #include <string>
 
 #include "profiles/build_profile.hpp"

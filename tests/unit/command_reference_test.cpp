@@ -1,0 +1,115 @@
+// One source for the command reference: the manual pages are written from the help and
+// command tables, and the README's tables must name every command in them.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "profiles/command_reference.hpp"
+#include "shell/dispatcher.hpp"
+#include "shell/manual_page.hpp"
+
+namespace kova {
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The rows of the README's tables.
+std::vector<std::string> readmeTableRows() {
+    std::vector<std::string> rows;
+    std::istringstream readme(fileText(std::string(SOURCE_ROOT) + "/README.md"));
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("| `")) {
+            rows.push_back(line);
+        }
+    }
+    return rows;
+}
+
+bool namedInARow(const std::vector<std::string>& rows, std::string_view word) {
+    std::string needle = "`";
+    needle += word;
+    for (const std::string& row : rows) {
+        for (std::size_t at = row.find(needle); at != std::string::npos; at = row.find(needle, at + 1)) {
+            const char after = at + 1 + word.size() < row.size() ? row[at + 1 + word.size()] : '\0';
+            if (after == '`' || after == ' ') {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(CommandReference, TheReadmeTablesNameEveryCommand) {
+    const std::vector<std::string> rows = readmeTableRows();
+    ASSERT_GT(rows.size(), 10u);
+    for (const BuildProfile* profile : {&kovaProfile(), &telvoProfile()}) {
+        for (std::string_view word : commandWords(*profile)) {
+            EXPECT_TRUE(namedInARow(rows, word)) << word << " has no row in README.md's command tables";
+        }
+        for (const CommandReference& entry : extendedCommandReference(*profile)) {
+            const std::string word = entry.usage.substr(0, entry.usage.find(' '));
+            EXPECT_TRUE(namedInARow(rows, word)) << word << " has no row in README.md's extended commands";
+        }
+    }
+}
+
+TEST(CommandReference, HelpLinesSplitIntoUsageAndText) {
+    const std::vector<CommandReference> kova = classicCommandReference(kovaProfile());
+    ASSERT_FALSE(kova.empty());
+    EXPECT_EQ(kova.front().usage, "QUIT");
+    EXPECT_EQ(kova.front().what, "Exit KOVA");
+    const auto dc = std::find_if(kova.begin(), kova.end(), [](const auto& e) { return e.usage == "DC typ addr len label"; });
+    ASSERT_NE(dc, kova.end());
+    EXPECT_EQ(dc->more.size(), 2u);
+    EXPECT_EQ(dc->more[1], "B - Banked (3-byte) address   H - Hex data");
+    const auto xdump = std::find_if(kova.begin(), kova.end(), [](const auto& e) { return e.usage == "XDUMP [addr [len]] val"; });
+    EXPECT_NE(xdump, kova.end());
+    for (const CommandReference& entry : classicCommandReference(telvoProfile())) {
+        EXPECT_NE(entry.usage, "ORG addr");
+        EXPECT_NE(entry.usage, "CPU type");
+    }
+}
+
+// groff, the system's own formatter, reads each page without a warning and shows every command.
+TEST(ManualPage, FormatsCleanlyAndShowsEveryCommand) {
+    if (std::system("groff -v >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "groff is not installed";
+    }
+    char folder[] = "/tmp/kova-man-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    for (const BuildProfile* profile : {&kovaProfile(), &telvoProfile()}) {
+        const std::string page = std::string(folder) + "/page.1";
+        std::ofstream(page) << manualPage(*profile);
+        const std::string command = "groff -man -ww -Tutf8 -P-cbu " + page + " 2>" + folder + "/warnings >" + folder + "/text";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(fileText(std::string(folder) + "/warnings"), "") << profile->programName;
+        std::string text = fileText(std::string(folder) + "/text");
+        // Words the formatter hyphenated at a line end are whole again.
+        for (std::size_t at = text.find("\xe2\x80\x90\n"); at != std::string::npos; at = text.find("\xe2\x80\x90\n")) {
+            const std::size_t next = text.find_first_not_of(' ', at + 4);
+            text.erase(at, next - at);
+        }
+        for (std::string_view word : commandWords(*profile)) {
+            EXPECT_NE(text.find(word), std::string::npos) << profile->programName << ": " << word;
+        }
+        for (const CommandReference& entry : classicCommandReference(*profile)) {
+            EXPECT_NE(text.find(entry.usage), std::string::npos) << profile->programName << ": " << entry.usage;
+            EXPECT_NE(text.find(entry.what), std::string::npos) << profile->programName << ": " << entry.what;
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace kova
