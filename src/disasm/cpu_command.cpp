@@ -7,7 +7,6 @@ namespace kova {
 
 void selectCpuType(ProgramState& state, CpuType cpu) {
     state.cpu = cpu;
-    state.validOpcodes = validOpcodesFor(cpu);
 }
 
 void runCpu(ProgramState& state, const CommandArgs& args) {

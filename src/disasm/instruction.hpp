@@ -1,74 +1,54 @@
 #pragma once
-// Decoding one instruction: how long it is under the register widths, and what its operand
-// means (value, digits, whether a label may stand for it). Printing is operand_format's job.
-#include <array>
+// Decoding one instruction: a pure function of its bytes, the processor, the register widths
+// and its place. No symbols, no display mapping, no program state; printing is
+// operand_format's job.
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 #include "disasm/opcode_table.hpp"
+#include "disasm/width_state.hpp"
 
 namespace kova {
 
-struct ProgramState;
-
-// Bytes of the instruction that starts with `opcode`, under `widthState` (bit 1 set:
-// 8-bit accumulator, bit 0 set: 8-bit index registers). Opcodes the processor lacks are 1.
-int instructionLength(const OpcodeTable& table, const ValidOpcodes& valid, int widthState, std::uint8_t opcode);
-int instructionLength(const ProgramState& state, std::uint8_t opcode);
-
-// How the operand of a mode is shown.
-enum class OperandKind : std::uint8_t {
-    none,         // implied: nothing after the mnemonic
-    accumulator,  // "A"
-    immediate,    // "#$" and the digits, never a label
-    blockMove,    // two bank bytes "hh,hh"
-    address,      // a label name, or "$" and the digits
+// Where the instruction lies.
+struct InstructionPlace {
+    std::int32_t address = 0;  // internal address of the opcode byte: the base of relative branches
+    std::uint8_t bank = 0;     // bank of the address as the processor sees it: a 65816 JSR/JMP stays in it
 };
 
 struct DecodedInstruction {
-    bool valid = true;           // false: the selected processor lacks the opcode ("???")
     std::uint8_t opcode = 0;
-    char mode = '0';
-    OperandKind kind = OperandKind::none;
-    std::int32_t value = 0;      // operand value; for branches the shown target address
-    std::int32_t second = 0;     // second bank byte of a block move
-    int digits = 2;              // hex digits of the value
+    bool valid = true;  // false: the processor lacks the opcode; one byte, shown "???"
+    bool is65816 = true;
+    AddressMode mode = AddressMode::implied;
+    std::uint8_t length = 1;
+    std::uint32_t operand = 0;     // the operand bytes, low byte first; a block move's first bank byte
+    std::uint8_t secondBank = 0;   // a block move's second bank byte
+    // The address the operand refers to: for branches the internal address of the target
+    // (shown through the address hooks), otherwise the operand as the processor reads it,
+    // with the bank of a 65816 JSR/JMP. Equal to `operand` for operands that name no place.
+    std::int32_t target = 0;
+    WidthState widthsAfter;        // REP and SEP change them; every other instruction keeps them
+
+    const OpcodeDescriptor& descriptor() const { return describeOpcode(opcode); }
 };
 
-// `bytes` is the whole instruction, opcode first, as long as instructionLength says.
-// `bank` is the upper 8 bits of the instruction's shown address; `nextAddress` the internal
-// address of the byte after the instruction (the base of relative branches).
-DecodedInstruction decodeInstruction(const ProgramState& state, std::span<const std::uint8_t> bytes, int bank,
-                                     std::int32_t nextAddress);
+// Bytes of the instruction that starts with `opcode`; an opcode the processor lacks is one
+// byte. The walk gives the 6502 and the 65C02 8-bit widths, except where a mode switch at the
+// instruction itself says otherwise; the decoder follows the widths it is given.
+inline int instructionLength(std::uint8_t opcode, CpuType cpu, WidthState widths) {
+    const OpcodeDescriptor& d = describeOpcode(opcode);
+    if (!d.validOn(cpu)) {
+        return 1;
+    }
+    const bool wide = (d.immediate == ImmediateSize::byAccumulator && !widths.accumulator8()) ||
+                      (d.immediate == ImmediateSize::byIndex && !widths.index8());
+    return d.baseLength + (wide ? 1 : 0);
+}
 
-// What decoding needs of one opcode under the selected processor.
-struct OpcodeDecoding {
-    bool valid = false;
-    char mode = '0';
-    OperandKind kind = OperandKind::none;
-    bool bankApplies = false;       // a 65816 JSR/JMP whose target stays in the instruction's bank
-    std::uint8_t codedLength = 1;   // 1 for an opcode the processor lacks
-    std::uint8_t wideUnlessBit = 0;  // immediate: one byte more unless this WidthState bit is set
-    std::uint8_t digits = 2;        // hex digits of the value; 0: by the immediate's length
-
-    int length(int widthState) const { return codedLength + ((wideUnlessBit & ~widthState) != 0 ? 1 : 0); }
-};
-
-OpcodeDecoding describeOpcode(const OpcodeTable& table, const ValidOpcodes& valid, bool is65816,
-                              std::uint8_t opcode);
-
-// The 256 descriptions worked out once for a run of instructions (a listing walk): the
-// same answers as the functions above. The processor must not change while it is in use.
-class InstructionDecoder {
-public:
-    explicit InstructionDecoder(const ProgramState& state);
-    int length(std::uint8_t opcode, int widthState) const { return table_[opcode].length(widthState); }
-    DecodedInstruction decode(std::span<const std::uint8_t> bytes, int bank, std::int32_t nextAddress) const;
-
-private:
-    const ProgramState& state_;
-    std::array<OpcodeDecoding, 256> table_;
-};
+// The one decoder. `bytes` starts with the opcode and holds at least instructionLength bytes;
+// bytes past its end count as zero.
+DecodedInstruction decodeInstruction(std::span<const std::uint8_t> bytes, CpuType cpu, WidthState widths,
+                                     InstructionPlace place);
 
 }  // namespace kova

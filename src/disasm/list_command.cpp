@@ -4,12 +4,13 @@
 #include "disasm/listing.hpp"
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/program_context.hpp"
 
 namespace kova {
 
 void runList(ProgramState& state, const CommandArgs& args) {
     if (args.word == "L") {
-        listScreen(state);
+        listScreen(ProgramListingContext(state).context(), state.console);
         return;
     }
     const std::string_view text = std::string_view(args.word).substr(0, args.word.size() - 1);
@@ -23,7 +24,7 @@ void runList(ProgramState& state, const CommandArgs& args) {
     if (covering >= 0) {
         state.image.currentAddress = state.toAbsolute(state.symbols.record(covering).address);
     }
-    listScreen(state);
+    listScreen(ProgramListingContext(state).context(), state.console);
 }
 
 }  // namespace kova

@@ -7,9 +7,12 @@
 
 #include "disasm/instruction.hpp"
 #include "disasm/operand_format.hpp"
+#include "image/target_image.hpp"
+#include "platform/console.hpp"
 #include "platform/screen_text.hpp"
 #include "shell/arguments.hpp"
-#include "shell/program_state.hpp"
+#include "symbols/data_constant_types.hpp"
+#include "symbols/symbol_table.hpp"
 
 namespace kova {
 namespace {
@@ -28,28 +31,20 @@ constexpr std::array<char, 512> hexPairs = [] {
     return table;
 }();
 
-struct DataFormat {
-    std::string_view type;    // the record's two type characters
-    std::string_view prefix;  // line text up to the first element
-    int elementBytes;
-    int perLine;
-    bool characters;          // elements are the bytes themselves, untrimmed
-};
-
-constexpr std::array<DataFormat, 5> dataFormats = {{
-    {"A ", "DC  A,'", 2, 8, false},
-    {"H ", "DC  H,'", 1, 8, false},
-    {"LA", "DC  LA,'", 3, 4, false},
-    {"LW", "DC  LW,'", 4, 4, false},
-    {"S ", "DC  C,'", 1, 40, true},
-}};
-constexpr int longestDataLine = 40;  // bytes of one data constant line, at most
+// Bytes of one data constant line, at most.
+constexpr int longestDataLine = [] {
+    int longest = 0;
+    for (const DataConstantType& type : dataConstantTypes) {
+        longest = std::max(longest, type.elementBytes * type.elementsPerLine);
+    }
+    return longest;
+}();
 
 enum class RecordRole { none, instruction, data };
 
 struct Classified {
     RecordRole role = RecordRole::none;
-    int format = -1;  // index into dataFormats for a data constant
+    const DataConstantType* data = nullptr;
 };
 
 // Records of an unknown type, and data constants with no elements, can come from a symbol
@@ -57,12 +52,11 @@ struct Classified {
 Classified classify(const SymbolRecord& record) {
     const std::string_view type(record.type.data(), record.type.size());
     if (type == "L " || type == "O " || (type[0] == 'E' && type[1] >= '0' && type[1] <= '3')) {
-        return {RecordRole::instruction, -1};
+        return {RecordRole::instruction, nullptr};
     }
-    for (std::size_t i = 0; i < dataFormats.size(); ++i) {
-        if (type == dataFormats[i].type) {
-            return record.count >= 1 ? Classified{RecordRole::data, static_cast<int>(i)} : Classified{};
-        }
+    const DataConstantType* data = dataConstantTypeOf(record.trimmedType());
+    if (data != nullptr && record.count >= 1) {
+        return {RecordRole::data, data};
     }
     return {};
 }
@@ -134,8 +128,8 @@ void appendSourceLayout(std::string& out, const ListingLine& line, bool forScree
     appendLineText(out, line, forScreen);
 }
 
-ListingWalk::ListingWalk(ProgramState& state) : state_(state), decoder_(state) {
-    const SymbolTable& symbols = state_.symbols;
+ListingWalk::ListingWalk(const ListingContext& context) : context_(context) {
+    const SymbolTable& symbols = context_.symbols;
     for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && symbols.record(slot).address != -1; ++slot) {
         switchFilter_.set(static_cast<std::size_t>(symbols.record(slot).address) & 0x3FFF);
     }
@@ -143,31 +137,31 @@ ListingWalk::ListingWalk(ProgramState& state) : state_(state), decoder_(state) {
 
 void ListingWalk::readBytes(std::int64_t address, std::span<std::uint8_t> out) {
     // Relative to the origin so that no address past the 32-bit range is ever formed.
-    const std::int64_t relative = address - state_.symbols.origin();
+    const std::int64_t relative = address - context_.symbols.origin();
     if (relative > std::numeric_limits<std::int32_t>::max() || relative < std::numeric_limits<std::int32_t>::min()) {
         std::fill(out.begin(), out.end(), std::uint8_t{0});
         return;
     }
-    state_.image.readImageBytes(static_cast<std::int32_t>(relative), 0, out);
+    context_.image.readImageBytes(static_cast<std::int32_t>(relative), 0, out);
 }
 
 ItemResult ListingWalk::item(ListingSink& sink) {
-    if (!state_.is65816()) {
-        state_.widthState = 3;
+    if (context_.cpu != CpuType::wdc65816) {
+        context_.widths = WidthState::allEightBit();
     }
-    const std::int64_t start = state_.image.currentAddress;
-    const std::int32_t shown = state_.toShown(state_.image.currentAddress);
+    const std::int64_t start = context_.image.currentAddress;
+    const std::int32_t shown = context_.operands.shownAddress(context_.image.currentAddress);
     // Without a switch whose low bits match, findSymbolAt's answer is the label lookup's.
     const int slot = switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF)
-                         ? state_.symbols.findSymbolAt(shown)
-                         : state_.symbols.findSlotByAddress(shown);
-    const SymbolRecord* record = slot >= 0 ? &state_.symbols.record(slot) : nullptr;
+                         ? context_.symbols.findSymbolAt(shown)
+                         : context_.symbols.findSlotByAddress(shown);
+    const SymbolRecord* record = slot >= 0 ? &context_.symbols.record(slot) : nullptr;
     const Classified kind = record != nullptr ? classify(*record) : Classified{};
     ItemResult result = kind.role == RecordRole::data
-                            ? dataItem(sink, *record, kind.format, start, shown)
+                            ? dataItem(sink, *record, *kind.data, start, shown)
                             : instructionItem(sink, kind.role == RecordRole::instruction ? record : nullptr, start,
                                               shown);
-    state_.image.currentAddress = clampToAddress(result.next);
+    context_.image.currentAddress = clampToAddress(result.next);
     return result;
 }
 
@@ -175,48 +169,43 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
                                         std::int32_t shown) {
     if (record != nullptr) {
         if (record->type[0] == 'E') {
-            state_.widthState = record->type[1] - '0';
+            context_.widths = WidthState::fromBits(record->type[1] - '0');
         } else if (record->type[0] == 'O') {
-            state_.widthState = 3;
+            context_.widths = WidthState::allEightBit();
         }
     }
     // The longest instruction is four bytes; reading them at once costs nothing extra.
     std::array<std::uint8_t, 4> bytes{};
     readBytes(start, bytes);
-    const int length = decoder_.length(bytes[0], state_.widthState);
-    if (length > 1 && (bytes[0] == 0xC2 || bytes[0] == 0xE2)) {
-        // REP clears and SEP sets the width bits: $20 is the accumulator, $10 the index pair.
-        int bits = 0;
-        bits |= (bytes[1] & 0x20) != 0 ? 2 : 0;
-        bits |= (bytes[1] & 0x10) != 0 ? 1 : 0;
-        state_.widthState = bytes[0] == 0xE2 ? (state_.widthState | bits) : (state_.widthState & ~bits);
-    }
-    const std::int64_t next = start + length;
-    const std::span<const std::uint8_t> instruction(bytes.data(), static_cast<std::size_t>(length));
-    const DecodedInstruction decoded =
-        decoder_.decode(instruction, bankOf(shown), static_cast<std::int32_t>(static_cast<std::uint32_t>(next)));
+    const InstructionPlace place{static_cast<std::int32_t>(start), static_cast<std::uint8_t>(bankOf(shown))};
+    const DecodedInstruction decoded = decodeInstruction(bytes, context_.cpu, context_.widths, place);
+    context_.widths = decoded.widthsAfter;
+    const std::int64_t next = start + decoded.length;
     ListingLine line;
     line.shownAddress = shown;
-    line.bytes = instruction;
+    line.bytes = std::span<const std::uint8_t>(bytes.data(), decoded.length);
     line.record = record;
-    line.text = std::string_view(instructionText_.data(), writeInstructionText(instructionText_, state_, decoded));
+    line.text = std::string_view(instructionText_.data(),
+                                 printInstruction(instructionText_, decoded, context_.operands));
+    line.absoluteAddress = start;
+    line.length = decoded.length;
+    line.instruction = &decoded;
     sink.line(line);
     return {1, next};
 }
 
-ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, int format, std::int64_t start,
-                                 std::int32_t shown) {
-    const DataFormat& data = dataFormats[static_cast<std::size_t>(format)];
+ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, const DataConstantType& data,
+                                 std::int64_t start, std::int32_t shown) {
     std::array<std::uint8_t, longestDataLine> bytes{};
     int elementsLeft = record.count;
     std::int64_t done = 0;  // bytes already shown
     int lines = 0;
     while (elementsLeft > 0) {
-        const int elements = std::min(elementsLeft, data.perLine);
+        const int elements = std::min(elementsLeft, data.elementsPerLine);
         const auto lineBytes = static_cast<std::size_t>(elements * data.elementBytes);
         readBytes(start + done, std::span(bytes.data(), lineBytes));
         text_.clear();
-        text_.append(data.prefix);
+        text_.append(data.listingPrefix);
         if (data.characters) {
             text_.append(reinterpret_cast<const char*>(bytes.data()), lineBytes);
         } else {
@@ -234,10 +223,13 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         text_.push_back('\'');
         ListingLine line;
         line.shownAddress =
-            lines == 0 ? shown : state_.toShown(static_cast<std::int32_t>(static_cast<std::uint32_t>(start + done)));
+            lines == 0 ? shown
+                       : context_.operands.shownAddress(static_cast<std::int32_t>(static_cast<std::uint32_t>(start + done)));
         line.record = lines == 0 ? &record : nullptr;
         line.text = text_;
         line.textHasTargetBytes = data.characters;
+        line.absoluteAddress = start + done;
+        line.length = static_cast<int>(lineBytes);
         sink.line(line);
         ++lines;
         done += static_cast<std::int64_t>(lineBytes);
@@ -246,19 +238,19 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
     return {lines, start + done};
 }
 
-int listItem(ProgramState& state) {
-    ScreenSink sink(state.console);
-    ListingWalk walk(state);
+int listItem(const ListingContext& context, Console& console) {
+    ScreenSink sink(console);
+    ListingWalk walk(context);
     return walk.item(sink).lines;
 }
 
-void listScreen(ProgramState& state) {
-    if (!state.image.fileOpen()) {
-        state.console.printLine("No file open for disassembly.");
+void listScreen(const ListingContext& context, Console& console) {
+    if (!context.image.fileOpen()) {
+        console.printLine("No file open for disassembly.");
         return;
     }
-    ScreenSink sink(state.console);
-    ListingWalk walk(state);
+    ScreenSink sink(console);
+    ListingWalk walk(context);
     for (int budget = screenBudget; budget > 0;) {
         budget -= walk.item(sink).lines;
     }

@@ -10,11 +10,26 @@
 
 #include "disasm/instruction.hpp"
 #include "disasm/operand_format.hpp"
+#include "disasm/width_state.hpp"
 
 namespace kova {
 
-struct ProgramState;
+class Console;
+class SymbolTable;
+class TargetImage;
 struct SymbolRecord;
+struct DataConstantType;
+
+// What the walk needs of the program: the image and its currentAddress, the symbol table,
+// the processor, the widths it keeps up to date, and how addresses are shown and named.
+// shell/program_context.hpp builds one from the program state.
+struct ListingContext {
+    TargetImage& image;
+    const SymbolTable& symbols;
+    CpuType cpu;
+    WidthState& widths;
+    const OperandContext& operands;
+};
 
 // One line of an item, before layout.
 struct ListingLine {
@@ -23,6 +38,9 @@ struct ListingLine {
     const SymbolRecord* record = nullptr;   // whose name fills the name field; null: blanks
     std::string_view text;                  // instruction or data constant text
     bool textHasTargetBytes = false;        // DC C: raw target bytes, shown as glyphs on screen
+    std::int64_t absoluteAddress = 0;       // internal address of the line's first byte
+    int length = 0;                         // bytes of the image the line stands for
+    const DecodedInstruction* instruction = nullptr;  // on instruction lines
 };
 
 class ListingSink {
@@ -45,7 +63,7 @@ struct ItemResult {
 class ListingWalk {
 public:
     // The symbol table must not change while the walk is in use.
-    explicit ListingWalk(ProgramState& state);
+    explicit ListingWalk(const ListingContext& context);
 
     // Walks the item at currentAddress, hands its lines to the sink, and advances
     // currentAddress past it. Keeps the WidthState up to date.
@@ -54,12 +72,11 @@ public:
 private:
     ItemResult instructionItem(ListingSink& sink, const SymbolRecord* record, std::int64_t start,
                                std::int32_t shown);
-    ItemResult dataItem(ListingSink& sink, const SymbolRecord& record, int format, std::int64_t start,
-                        std::int32_t shown);
+    ItemResult dataItem(ListingSink& sink, const SymbolRecord& record, const DataConstantType& data,
+                        std::int64_t start, std::int32_t shown);
     void readBytes(std::int64_t address, std::span<std::uint8_t> out);
 
-    ProgramState& state_;
-    InstructionDecoder decoder_;
+    ListingContext context_;
     std::array<char, longestInstructionText> instructionText_;
     std::string text_;  // data constant lines
     // Low 14 bits of each mode switch address: most lines skip the scan of the switches.
@@ -77,8 +94,9 @@ void appendScreenLayout(std::string& out, const ListingLine& line, bool forScree
 void appendSourceLayout(std::string& out, const ListingLine& line, bool forScreen);
 
 // One item on the screen; returns its lines.
-int listItem(ProgramState& state);
-// The L command body: at least 22 lines from currentAddress.
-void listScreen(ProgramState& state);
+int listItem(const ListingContext& context, Console& console);
+// The L command body: at least 22 lines from currentAddress ("No file open for
+// disassembly." without a file).
+void listScreen(const ListingContext& context, Console& console);
 
 }  // namespace kova

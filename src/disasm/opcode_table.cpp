@@ -3,80 +3,145 @@
 namespace kova {
 namespace {
 
-struct OpcodeRow {
-    std::string_view mnemonics;
-    std::string_view lengths;
-    std::string_view modes;
-};
+constexpr std::uint8_t cpuBit(CpuType cpu) { return static_cast<std::uint8_t>(1u << static_cast<int>(cpu)); }
+constexpr std::uint8_t only65816 = cpuBit(CpuType::wdc65816);
+constexpr std::uint8_t from65c02 = only65816 | cpuBit(CpuType::wdc65c02);
+constexpr std::uint8_t from6502 = from65c02 | cpuBit(CpuType::mos6502);
 
-// One row per high nibble; these strings are the source of truth for every opcode.
-constexpr std::array<OpcodeRow, 16> opcodeRows = {{
-    {"BRKORACOPORATSBORAASLORAPHPORAASLPHDTSBORAASLORA", "2222222212113334", "07GL333H041G222J"},
-    {"BPLORAORAORATRBORAASLORACLCORAINCTCSTRBORAASLORA", "2222222213113334", "A8EM399I0610255K"},
-    {"JSRANDJSRANDBITANDROLANDPLPANDROLPLDBITANDROLAND", "3242222212113334", "27JL333H041G222J"},
-    {"BMIANDANDANDBITANDROLANDSECANDDECTSCBITANDROLAND", "2222222213113334", "A8EM999I0610555K"},
-    {"RTIEORWDMEORMVPEORLSREORPHAEORLSRPHKJMPEORLSREOR", "1222322212113334", "073LN33H041G222J"},
-    {"BVCEOREOREORMVNEORLSREORCLIEORPHYTCDJMPEORLSREOR", "2222322213114334", "A8EMN99I06G0J55K"},
-    {"RTSADCPERADCSTZADCRORADCPLAADCRORRTLJMPADCRORADC", "1232222212113334", "07FL333H041GB22J"},
-    {"BVSADCADCADCSTZADCRORADCSEIADCPLYTDCJMPADCRORADC", "2222222213113334", "A8EM999I06G0D55K"},
-    {"BRASTABRLSTASTYSTASTXSTADEYBITTXAPHBSTYSTASTXSTA", "2232222212113334", "A7FL333H040G222J"},
-    {"BCCSTASTASTASTYSTASTXSTATYASTATXSTXYSTZSTASTZSTA", "2222222213113334", "A8EM99CI0600255K"},
-    {"LDYLDALDXLDALDYLDALDXLDATAYLDATAXPLBLDYLDALDXLDA", "2222222212113334", "474L333H040G222J"},
-    {"BCSLDALDALDALDYLDALDXLDACLVLDATSXTYXLDYLDALDXLDA", "2222222213113334", "A8EM99CI0600556K"},
-    {"CPYCMPREPCMPCPYCMPDECCMPINYCMPDEXWAICPYCMPDECCMP", "2222222212113334", "47OL333H0400222J"},
-    {"BNECMPCMPCMPPEICMPDECCMPCLDCMPPHXSTPJMLCMPDECCMP", "2222222213113334", "A8EME99I06G0B55K"},
-    {"CPXSBCSEPSBCCPXSBCINCSBCINXSBCNOPXBACPXSBCINCSBC", "2222222212113334", "47OL333H0400222J"},
-    {"BEQSBCSBCSBCPEASBCINCSBCSEDSBCPLXXCEJSRSBCINCSBC", "2222322213113334", "A8EM299I06G0D55K"},
-}};
+// Row 2 spells $22 as "JSR"; it is the long call JSL. Printing JSR would make it
+// indistinguishable from JSR $20 with a banked operand and reassemble differently.
+struct MnemonicCorrection {
+    std::uint8_t opcode;
+    std::string_view mnemonic;
+};
+constexpr MnemonicCorrection mnemonicCorrections[] = {{0x22, "JSL"}};
 
 // Opcodes that only the 65816 has, beyond the columns x3, x7, xB and xF.
-constexpr std::array<std::uint8_t, 14> only65816 = {0x02, 0x22, 0x42, 0x62, 0x82, 0xC2, 0xE2,
-                                                    0x44, 0x54, 0xD4, 0xF4, 0x5C, 0xDC, 0xFC};
+constexpr std::uint8_t addedBy65816[] = {0x02, 0x22, 0x42, 0x62, 0x82, 0xC2, 0xE2,
+                                         0x44, 0x54, 0xD4, 0xF4, 0x5C, 0xDC, 0xFC};
 // Opcodes that the 65C02 added to the 6502.
-constexpr std::array<std::uint8_t, 27> added65c02 = {0x80, 0x12, 0x32, 0x52, 0x72, 0x92, 0xB2, 0xD2, 0xF2,
-                                                     0x04, 0x14, 0x34, 0x64, 0x74, 0x89, 0x1A, 0x3A, 0x5A,
-                                                     0x7A, 0xDA, 0xFA, 0x0C, 0x1C, 0x3C, 0x7C, 0x9C, 0x9E};
+constexpr std::uint8_t addedBy65c02[] = {0x80, 0x12, 0x32, 0x52, 0x72, 0x92, 0xB2, 0xD2, 0xF2,
+                                         0x04, 0x14, 0x34, 0x64, 0x74, 0x89, 0x1A, 0x3A, 0x5A,
+                                         0x7A, 0xDA, 0xFA, 0x0C, 0x1C, 0x3C, 0x7C, 0x9C, 0x9E};
 
-}  // namespace
+struct OpcodeFlow {
+    std::uint8_t opcode;
+    Flow flow;
+};
+constexpr OpcodeFlow flows[] = {
+    {0x00, Flow::stops},        {0x02, Flow::stops},        {0xDB, Flow::stops},
+    {0x10, Flow::branch},       {0x30, Flow::branch},       {0x50, Flow::branch},
+    {0x70, Flow::branch},       {0x90, Flow::branch},       {0xB0, Flow::branch},
+    {0xD0, Flow::branch},       {0xF0, Flow::branch},       {0x80, Flow::jump},
+    {0x82, Flow::jump},         {0x4C, Flow::jump},         {0x5C, Flow::jump},
+    {0x6C, Flow::jumpIndirect}, {0x7C, Flow::jumpIndirect}, {0xDC, Flow::jumpIndirect},
+    {0x20, Flow::call},         {0x22, Flow::call},         {0xFC, Flow::callIndirect},
+    {0x40, Flow::returns},      {0x60, Flow::returns},      {0x6B, Flow::returns},
+};
 
-OpcodeTable buildOpcodeTable() {
-    OpcodeTable table;
-    table.mnemonics.reserve(768);
-    table.lengths.reserve(256);
-    table.modes.reserve(256);
-    for (const OpcodeRow& row : opcodeRows) {
-        table.mnemonics.append(row.mnemonics);
-        table.lengths.append(row.lengths);
-        table.modes.append(row.modes);
+struct OpcodeStatus {
+    std::uint8_t opcode;
+    StatusEffect status;
+};
+constexpr OpcodeStatus statusEffects[] = {
+    {0xC2, StatusEffect::rep},        {0xE2, StatusEffect::sep},
+    {0x28, StatusEffect::pullsStatus}, {0xFB, StatusEffect::exchangeCarryEmulation},
+    {0x18, StatusEffect::clearsCarry}, {0x38, StatusEffect::setsCarry},
+};
+
+// JSR and JMP absolute stay in the instruction's bank on the 65816, and so do the (abs,X) jumps.
+constexpr std::uint8_t bankedJumps[] = {0x20, 0x4C, 0x7C, 0xFC};
+
+constexpr bool operandNamesAPlace(AddressMode mode) {
+    switch (mode) {
+        case AddressMode::implied:
+        case AddressMode::accumulator:
+        case AddressMode::immediate:
+        case AddressMode::impliedNative:
+        case AddressMode::blockMove:
+        case AddressMode::statusBits:
+            return false;
+        default:
+            return true;
     }
-    // Row 2 spells $22 as "JSR"; it is the long call JSL. Printing JSR would make it
-    // indistinguishable from JSR $20 with a banked operand and reassemble differently.
-    table.mnemonics.replace(3 * 0x22, 3, "JSL");
+}
+
+constexpr ImmediateSize immediateSizeOf(AddressMode mode, std::string_view mnemonic) {
+    if (mode == AddressMode::statusBits) {
+        return ImmediateSize::oneByte;
+    }
+    if (mode != AddressMode::immediate) {
+        return ImmediateSize::none;
+    }
+    // The index-register instructions take an index-sized immediate, all others the accumulator's.
+    const bool usesIndex = mnemonic == "LDX" || mnemonic == "LDY" || mnemonic == "CPX" || mnemonic == "CPY";
+    return usesIndex ? ImmediateSize::byIndex : ImmediateSize::byAccumulator;
+}
+
+constexpr OpcodeDescriptors buildOpcodeDescriptors() {
+    OpcodeDescriptors table{};
+    for (std::size_t high = 0; high < opcode_rows::rows.size(); ++high) {
+        const opcode_rows::Row& row = opcode_rows::rows[high];
+        for (std::size_t low = 0; low < 16; ++low) {
+            OpcodeDescriptor& d = table[high * 16 + low];
+            d.mnemonic = row.mnemonics.substr(3 * low, 3);
+            d.mode = addressModeOfCode(row.modes[low]);
+            d.baseLength = static_cast<std::uint8_t>(row.lengths[low] - '0');
+            const bool column65816 = low == 0x3 || low == 0x7 || low == 0xB || low == 0xF;
+            d.cpus = column65816 ? only65816 : from6502;
+        }
+    }
+    for (const MnemonicCorrection& correction : mnemonicCorrections) {
+        table[correction.opcode].mnemonic = correction.mnemonic;
+    }
+    for (std::uint8_t opcode : addedBy65816) {
+        table[opcode].cpus = only65816;
+    }
+    for (std::uint8_t opcode : addedBy65c02) {
+        table[opcode].cpus = from65c02;
+    }
+    for (const OpcodeFlow& entry : flows) {
+        table[entry.opcode].flow = entry.flow;
+    }
+    for (const OpcodeStatus& entry : statusEffects) {
+        table[entry.opcode].status = entry.status;
+    }
+    for (std::uint8_t opcode : bankedJumps) {
+        table[opcode].bankedJump = true;
+    }
+    for (OpcodeDescriptor& d : table) {
+        d.immediate = immediateSizeOf(d.mode, d.mnemonic);
+        d.operandIsAddress = operandNamesAPlace(d.mode);
+    }
     return table;
 }
 
-ValidOpcodes validOpcodesFor(CpuType cpu) {
-    ValidOpcodes valid;
-    valid.fill(true);
-    if (cpu == CpuType::wdc65816) {
-        return valid;
+constexpr OpcodeDescriptors builtTable = buildOpcodeDescriptors();
+
+constexpr int countValid(CpuType cpu) {
+    int count = 0;
+    for (const OpcodeDescriptor& d : builtTable) {
+        count += d.validOn(cpu) ? 1 : 0;
     }
-    for (int opcode = 0; opcode < 256; ++opcode) {
-        const int low = opcode & 0x0F;
-        if (low == 0x3 || low == 0x7 || low == 0xB || low == 0xF) {
-            valid[static_cast<std::size_t>(opcode)] = false;
-        }
-    }
-    for (std::uint8_t opcode : only65816) {
-        valid[opcode] = false;
-    }
-    if (cpu == CpuType::wdc65c02) {
-        return valid;
-    }
-    for (std::uint8_t opcode : added65c02) {
-        valid[opcode] = false;
-    }
-    return valid;
+    return count;
 }
+
+// The known facts of the instruction set, checked where the table is built.
+static_assert(builtTable[0xA9].mnemonic == "LDA" && builtTable[0xA9].immediate == ImmediateSize::byAccumulator);
+static_assert(builtTable[0xA2].immediate == ImmediateSize::byIndex && builtTable[0xE0].immediate == ImmediateSize::byIndex);
+static_assert(builtTable[0x22].mnemonic == "JSL" && builtTable[0x22].baseLength == 4 && builtTable[0x22].flow == Flow::call);
+static_assert(builtTable[0x20].bankedJump && !builtTable[0x6C].bankedJump);
+static_assert(builtTable[0xC2].changesWidths() && builtTable[0xE2].changesWidths() && !builtTable[0xC9].changesWidths());
+static_assert(builtTable[0x54].mode == AddressMode::blockMove && builtTable[0x54].baseLength == 3);
+static_assert(builtTable[0x00].baseLength == 2 && builtTable[0x00].flow == Flow::stops);
+static_assert(builtTable[0xDC].mnemonic == "JML" && builtTable[0xDC].mode == AddressMode::absoluteIndirect);
+static_assert(builtTable[0x80].validOn(CpuType::wdc65c02) && !builtTable[0x80].validOn(CpuType::mos6502));
+static_assert(!builtTable[0xCB].validOn(CpuType::wdc65c02) && builtTable[0xCB].validOn(CpuType::wdc65816));
+static_assert(countValid(CpuType::mos6502) == 151 && countValid(CpuType::wdc65c02) == 178 &&
+              countValid(CpuType::wdc65816) == 256);
+
+}  // namespace
+
+constexpr OpcodeDescriptors opcodeDescriptorTable = builtTable;
 
 }  // namespace kova

@@ -1,11 +1,6 @@
 #include "disasm/operand_format.hpp"
 
 #include <array>
-#include <string_view>
-
-#include "disasm/instruction.hpp"
-#include "shell/arguments.hpp"
-#include "shell/program_state.hpp"
 
 namespace kova {
 namespace {
@@ -15,41 +10,76 @@ struct ModeSyntax {
     std::string_view after;
 };
 
-// Indexed by mode code "0".."9", "A".."O".
-constexpr ModeSyntax modeSyntax[modeCount] = {
-    {"", ""},      // 0 implied
-    {"A", ""},     // 1 accumulator
-    {"", ""},      // 2 abs
-    {"", ""},      // 3 dp
-    {"#$", ""},    // 4 #imm
-    {"", ",X"},    // 5 abs,X
-    {"", ",Y"},    // 6 abs,Y
-    {"(", ",X)"},  // 7 (dp,X)
-    {"(", "),Y"},  // 8 (dp),Y
-    {"", ",X"},    // 9 dp,X
-    {"", ""},      // A rel8
-    {"(", ")"},    // B (abs)
-    {"", ",Y"},    // C dp,Y
-    {"(", ",X)"},  // D (abs,X)
-    {"(", ")"},    // E (dp)
-    {"", ""},      // F rel16
-    {"", ""},      // G implied
-    {"[", "]"},    // H [dp]
-    {"[", "],Y"},  // I [dp],Y
-    {"", ""},      // J long
-    {"", ",X"},    // K long,X
-    {"", ",S"},    // L sr,S
-    {"(", ",S),Y"},  // M (sr,S),Y
-    {"", ""},      // N block move
-    {"#$", ""},    // O REP/SEP
+// Indexed by AddressMode.
+constexpr ModeSyntax modeSyntax[addressModeCount] = {
+    {"", ""},        // implied
+    {"A", ""},       // accumulator
+    {"", ""},        // abs
+    {"", ""},        // dp
+    {"#$", ""},      // #imm
+    {"", ",X"},      // abs,X
+    {"", ",Y"},      // abs,Y
+    {"(", ",X)"},    // (dp,X)
+    {"(", "),Y"},    // (dp),Y
+    {"", ",X"},      // dp,X
+    {"", ""},        // rel8
+    {"(", ")"},      // (abs)
+    {"", ",Y"},      // dp,Y
+    {"(", ",X)"},    // (abs,X)
+    {"(", ")"},      // (dp)
+    {"", ""},        // rel16
+    {"", ""},        // implied (65816)
+    {"[", "]"},      // [dp]
+    {"[", "],Y"},    // [dp],Y
+    {"", ""},        // long
+    {"", ",X"},      // long,X
+    {"", ",S"},      // sr,S
+    {"(", ",S),Y"},  // (sr,S),Y
+    {"", ""},        // block move
+    {"#$", ""},      // REP/SEP
+};
+
+enum class DigitRule : std::uint8_t { two, absolute, longAddress, relative, immediate };
+
+// Indexed by AddressMode.
+constexpr DigitRule digitRules[addressModeCount] = {
+    DigitRule::two,       DigitRule::two,         DigitRule::absolute,    DigitRule::two,
+    DigitRule::immediate, DigitRule::absolute,    DigitRule::absolute,    DigitRule::two,
+    DigitRule::two,       DigitRule::two,         DigitRule::relative,    DigitRule::absolute,
+    DigitRule::two,       DigitRule::absolute,    DigitRule::two,         DigitRule::relative,
+    DigitRule::two,       DigitRule::two,         DigitRule::two,         DigitRule::longAddress,
+    DigitRule::longAddress, DigitRule::two,       DigitRule::two,         DigitRule::two,
+    DigitRule::two,
 };
 
 constexpr std::string_view hexDigitChars = "0123456789ABCDEF";
 
+std::size_t modeIndex(AddressMode mode) { return static_cast<std::size_t>(mode); }
+
 }  // namespace
 
-std::size_t writeInstructionText(std::span<char, longestInstructionText> text, const ProgramState& state,
-                                 const DecodedInstruction& decoded) {
+ShownOperand shownOperand(const DecodedInstruction& decoded, const OperandContext& context) {
+    ShownOperand shown{decoded.target, 2};
+    switch (digitRules[modeIndex(decoded.mode)]) {
+        case DigitRule::two: break;
+        case DigitRule::absolute:
+            shown.digits = decoded.is65816 && decoded.descriptor().bankedJump ? 6 : 4;
+            break;
+        case DigitRule::longAddress: shown.digits = 6; break;
+        case DigitRule::immediate: shown.digits = decoded.length >= 3 ? 4 : 2; break;
+        case DigitRule::relative:
+            shown.digits = decoded.is65816 ? 6 : 4;
+            shown.value = context.shownAddress(decoded.target);
+            if (decoded.mode == AddressMode::relative && shown.value < 0 && context.correctsNegativeBranch()) {
+                shown.value += 65536;
+            }
+            break;
+    }
+    return shown;
+}
+
+std::size_t printInstruction(std::span<char, longestInstructionText> text, const DecodedInstruction& decoded,
+                             const OperandContext& context) {
     std::size_t n = 0;
     const auto put = [&](std::string_view part) {
         for (char c : part) {
@@ -67,46 +97,34 @@ std::size_t writeInstructionText(std::span<char, longestInstructionText> text, c
         put("???");
         return n;
     }
-    put(std::string_view(state.opcodes.mnemonics.data() + 3u * decoded.opcode, 3));
+    const OpcodeDescriptor& descriptor = decoded.descriptor();
+    put(descriptor.mnemonic);
     text[n++] = ' ';
-    const ModeSyntax& syntax = modeSyntax[modeNumber(decoded.mode)];
+    const ModeSyntax& syntax = modeSyntax[modeIndex(decoded.mode)];
     put(syntax.before);
-    const auto value = static_cast<std::uint32_t>(decoded.value);
-    switch (decoded.kind) {
-        case OperandKind::none:
-        case OperandKind::accumulator:
-            break;
-        case OperandKind::immediate:
-            putHex(value, decoded.digits);
-            break;
-        case OperandKind::blockMove:
-            putHex(value, 2);
-            text[n++] = ',';
-            putHex(static_cast<std::uint32_t>(decoded.second), 2);
-            break;
-        case OperandKind::address: {
-            const int slot = state.symbols.findSlotByAddress(decoded.value);
-            if (slot >= 0) {
-                put(state.symbols.record(slot).trimmedName());
-            } else {
-                text[n++] = '$';
-                putHex(value, decoded.digits);
-            }
-            break;
+    if (decoded.mode == AddressMode::blockMove) {
+        putHex(decoded.operand, 2);
+        text[n++] = ',';
+        putHex(decoded.secondBank, 2);
+    } else if (descriptor.operandIsAddress) {
+        const ShownOperand shown = shownOperand(decoded, context);
+        const std::string_view name = context.nameAt(shown.value);
+        if (!name.empty()) {
+            put(name);
+        } else {
+            text[n++] = '$';
+            putHex(static_cast<std::uint32_t>(shown.value), shown.digits);
         }
+    } else if (descriptor.immediate != ImmediateSize::none) {
+        putHex(decoded.operand, shownOperand(decoded, context).digits);
     }
     put(syntax.after);
     return n;
 }
 
-void appendInstructionText(std::string& out, const ProgramState& state, const DecodedInstruction& decoded) {
+std::string instructionText(const DecodedInstruction& decoded, const OperandContext& context) {
     std::array<char, longestInstructionText> text;
-    out.append(text.data(), writeInstructionText(text, state, decoded));
-}
-
-void formatInstruction(std::string& out, const ProgramState& state, std::span<const std::uint8_t> bytes, int bank,
-                       std::int32_t nextAddress) {
-    appendInstructionText(out, state, decodeInstruction(state, bytes, bank, nextAddress));
+    return std::string(text.data(), printInstruction(text, decoded, context));
 }
 
 }  // namespace kova

@@ -1,26 +1,47 @@
 #pragma once
-// Instruction text in assembler syntax: "LDA #$00", "JSR INIT", "MVN 01,7E".
+// Printing a decoded instruction in assembler syntax: "LDA #$00", "JSR INIT", "MVN 01,7E".
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+
+#include "disasm/instruction.hpp"
 
 namespace kova {
 
-struct ProgramState;
-struct DecodedInstruction;
+// What printing asks of the program around the instruction: the shown form of an internal
+// address (branch targets are worked out internally) and the name for an operand address.
+// The listing walk adapts the program state to it; tests and other writers bring their own.
+class OperandContext {
+public:
+    explicit OperandContext(bool correctsNegativeBranch) : correctsNegativeBranch_(correctsNegativeBranch) {}
+    virtual std::int32_t shownAddress(std::int32_t internalAddress) const = 0;
+    // The name of the label or data constant at a shown address; empty when there is none.
+    virtual std::string_view nameAt(std::int32_t shownAddress) const = 0;
+    // kova shows a negative 8-bit branch target 65536 higher; telvo as the hook gives it.
+    bool correctsNegativeBranch() const { return correctsNegativeBranch_; }
+
+protected:
+    ~OperandContext() = default;
+
+private:
+    bool correctsNegativeBranch_;
+};
 
 // Longest text: mnemonic, blank, "(", a 10-character name, ",S),Y".
 inline constexpr std::size_t longestInstructionText = 32;
 
-// Writes the text of a decoded instruction into `out` and returns its length; operand
-// addresses that carry a label or data constant print its name.
-std::size_t writeInstructionText(std::span<char, longestInstructionText> out, const ProgramState& state,
-                                 const DecodedInstruction& decoded);
-// The same text appended to a string.
-void appendInstructionText(std::string& out, const ProgramState& state, const DecodedInstruction& decoded);
+// The value an operand shows and the hex digits it takes, before a name replaces it.
+struct ShownOperand {
+    std::int32_t value = 0;
+    int digits = 2;
+};
+ShownOperand shownOperand(const DecodedInstruction& decoded, const OperandContext& context);
 
-// Decodes and appends in one step; see decodeInstruction for the arguments.
-void formatInstruction(std::string& out, const ProgramState& state, std::span<const std::uint8_t> bytes, int bank,
-                       std::int32_t nextAddress);
+// Writes the text into `out` and returns its length; operand addresses that carry a label
+// or data constant print its name.
+std::size_t printInstruction(std::span<char, longestInstructionText> out, const DecodedInstruction& decoded,
+                             const OperandContext& context);
+std::string instructionText(const DecodedInstruction& decoded, const OperandContext& context);
 
 }  // namespace kova

@@ -1,6 +1,7 @@
 #include "disasm/source_files.hpp"
 
 #include <array>
+#include <optional>
 #include <cstring>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/files.hpp"
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/program_context.hpp"
 
 namespace kova {
 namespace {
@@ -128,7 +130,8 @@ bool writeFile(ProgramState& state, std::string_view name, std::int32_t start, s
     writeHeader(file, state, start);
     state.image.currentAddress = start;
     FileSink sink(file, state.console, layout);
-    ListingWalk walk(state);
+    const ProgramListingContext program(state);
+    ListingWalk walk(program.context());
     // In 64 bits: an end at the top of the address range is passed, not wrapped around.
     std::int64_t position = start;
     while (position <= end && !file.failed() && !state.interrupted()) {
@@ -146,9 +149,23 @@ bool writeFile(ProgramState& state, std::string_view name, std::int32_t start, s
 }
 
 void runFileCommand(ProgramState& state, const CommandArgs& args, FileLayout layout) {
+    const std::optional<FileCommandRange> range = resolveFileCommandRange(state, args);
+    if (!range) {
+        return;
+    }
+    if (layout == FileLayout::source) {
+        writeSourceFile(state, range->name, range->start, range->end);
+    } else {
+        writeListFile(state, range->name, range->start, range->end);
+    }
+}
+
+}  // namespace
+
+std::optional<FileCommandRange> resolveFileCommandRange(ProgramState& state, const CommandArgs& args) {
     if (!state.image.fileOpen()) {
         state.console.printLine("Error - No file open for disassembly");
-        return;
+        return std::nullopt;
     }
     const std::string name = args.count >= 1 ? args.arg(1) : std::string();
     const std::int32_t origin = state.symbols.origin();
@@ -163,23 +180,23 @@ void runFileCommand(ProgramState& state, const CommandArgs& args, FileLayout lay
     if (name.empty() || name.size() > longestFileName || name.find('.') != std::string::npos) {
         state.console.printLine("Error - Filename must be 8 characters or less, and may not contain");
         state.console.printLine("        an extension");
-        return;
+        return std::nullopt;
     }
     const std::int32_t startValue = addressOrLabel(state.symbols, startText);
     const std::int32_t endValue = addressOrLabel(state.symbols, endText);
     if (startValue == -1) {
         state.console.printLine("Error - Invalid start address");
-        return;
+        return std::nullopt;
     }
     if (endValue == -1) {
         state.console.printLine("Error - Invalid end address");
-        return;
+        return std::nullopt;
     }
     std::int32_t start = state.toAbsolute(startValue);
     const std::int32_t end = state.toAbsolute(endValue);
     if (end < start) {
         state.console.printLine("Error - Start address is larger than end address.");
-        return;
+        return std::nullopt;
     }
     // A label or constant at the start keeps the widths as they are.
     if (state.symbols.findSlotByAddress(startValue) == -1) {
@@ -188,14 +205,8 @@ void runFileCommand(ProgramState& state, const CommandArgs& args, FileLayout lay
             start = state.toAbsolute(state.symbols.record(covering).address);
         }
     }
-    if (layout == FileLayout::source) {
-        writeSourceFile(state, name, start, end);
-    } else {
-        writeListFile(state, name, start, end);
-    }
+    return FileCommandRange{name, start, end};
 }
-
-}  // namespace
 
 bool writeSourceFile(ProgramState& state, std::string_view name, std::int32_t start, std::int32_t end) {
     return writeFile(state, name, start, end, FileLayout::source);

@@ -11,6 +11,7 @@ constexpr std::size_t usageColumns = 22;
 
 constexpr ExtendedHelpLine extendedHelpText[] = {
     {"HELPX", "Show the extended commands", both},
+    {"PAGE name [start end]", "Create linked web page NAME.HTM", both},
 };
 
 static_assert([] {

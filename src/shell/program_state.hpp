@@ -5,6 +5,7 @@
 #include <string>
 
 #include "disasm/opcode_table.hpp"
+#include "disasm/width_state.hpp"
 #include "image/target_image.hpp"
 #include "platform/console.hpp"
 #include "profiles/build_profile.hpp"
@@ -13,17 +14,14 @@
 namespace kova {
 
 struct ProgramState {
-    ProgramState(const BuildProfile& buildProfile, Console& screen)
-        : profile(buildProfile), console(screen), opcodes(buildOpcodeTable()) {}
+    ProgramState(const BuildProfile& buildProfile, Console& screen) : profile(buildProfile), console(screen) {}
 
     const BuildProfile& profile;
     Console& console;
     TargetImage image;
     SymbolTable symbols;
-    const OpcodeTable opcodes;
     CpuType cpu = CpuType::wdc65816;
-    ValidOpcodes validOpcodes = validOpcodesFor(CpuType::wdc65816);
-    int widthState = 3;  // bit 1: 8-bit accumulator, bit 0: 8-bit index registers
+    WidthState widthState;  // as the last listing left them, or a mode switch set them
     bool quitRequested = false;
     // Where PDUMP sends its lines (LPT1 from the environment, else /dev/lp0).
     std::string printerPath = "/dev/lp0";

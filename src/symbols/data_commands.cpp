@@ -3,31 +3,11 @@
 
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "symbols/data_constant_types.hpp"
 #include "symbols/replace_question.hpp"
 
 namespace kova {
 namespace {
-
-struct ConstantType {
-    char letter;
-    std::string_view storedType;
-};
-
-constexpr ConstantType constantTypes[] = {
-    {'A', "A"}, {'B', "LA"}, {'C', "S"}, {'H', "H"}, {'W', "LW"},
-};
-
-const ConstantType* constantTypeFor(std::string_view text) {
-    if (text.size() != 1) {
-        return nullptr;
-    }
-    for (const ConstantType& type : constantTypes) {
-        if (type.letter == text[0]) {
-            return &type;
-        }
-    }
-    return nullptr;
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -71,11 +51,11 @@ std::string roundedDecimal(std::string_view text) {
 }
 
 // The two-digit rule: the last two characters of "0" + w; a "1" sets 8 bits.
-int widthStateFor(const std::string& decimal) {
+WidthState widthStateFor(const std::string& decimal) {
     std::string padded = "0";
     padded.append(decimal);
     const std::string lastTwo = padded.substr(padded.size() - 2);
-    return (lastTwo[0] == '1' ? 2 : 0) + (lastTwo[1] == '1' ? 1 : 0);
+    return WidthState::fromBits((lastTwo[0] == '1' ? 2 : 0) + (lastTwo[1] == '1' ? 1 : 0));
 }
 
 }  // namespace
@@ -94,7 +74,7 @@ void runDc(ProgramState& state, const CommandArgs& args) {
         console.printLine("Error - Label must be 10 characters or less");
         return;
     }
-    const ConstantType* type = constantTypeFor(typeText);
+    const DataConstantType* type = dataConstantTypeForLetter(typeText);
     if (type == nullptr) {
         console.printLine("Error - Invalid constant type");
         return;
@@ -128,7 +108,7 @@ void runReg(ProgramState& state, const CommandArgs& args) {
         state.console.printLine("Error - Not enough parameters");
         return;
     }
-    const int width = widthStateFor(roundedDecimal(args.arg(1)));
+    const WidthState widths = widthStateFor(roundedDecimal(args.arg(1)));
     const std::string& addressText = args.arg(2);
     if (!isSixDigitHex(addressText)) {
         state.console.printLine(addressError);
@@ -149,7 +129,7 @@ void runReg(ProgramState& state, const CommandArgs& args) {
     entry.address = address;
     entry.count = 1;
     entry.setName("");
-    entry.setType(std::string("E") + static_cast<char>('0' + width));
+    entry.setType(std::string("E") + static_cast<char>('0' + widths.bits()));
 }
 
 }  // namespace kova

@@ -3,26 +3,11 @@
 
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "symbols/data_constant_types.hpp"
 #include "symbols/replace_question.hpp"
 
 namespace kova {
 namespace {
-
-// The description of each data constant type; bytesAndEntries adds the byte size and the
-// element count, the other types show their count alone.
-struct TypeDescription {
-    std::string_view type;
-    std::string_view line;
-    bool bytesAndEntries;
-};
-
-constexpr TypeDescription typeDescriptions[] = {
-    {"H", "Data type: Hex data", false},
-    {"A", "Data type: Address data", true},
-    {"LA", "Data type: Long Address data", true},
-    {"LW", "Data type: Long word data", true},
-    {"S", "Data type: ASCII text", false},
-};
 
 void showSymbol(ProgramState& state, const std::string& text) {
     const std::int32_t address = addressOrLabel(state.symbols, text);
@@ -38,23 +23,19 @@ void showSymbol(ProgramState& state, const std::string& text) {
     const SymbolRecord& entry = state.symbols.record(slot);
     state.console.printLine(" Location: $" + hexTextShort(static_cast<std::uint32_t>(entry.address)));
     state.console.printLine("     Name: " + std::string(entry.nameText()));
-    const std::string_view type = entry.trimmedType();
-    for (const TypeDescription& description : typeDescriptions) {
-        if (description.type != type) {
-            continue;
-        }
-        state.console.printLine(description.line);
-        std::string elements = " Elements: $";
-        if (description.bytesAndEntries) {
-            const std::int32_t bytes = std::int32_t{entry.count} * elementSize(type);
-            elements += hexTextShort(static_cast<std::uint32_t>(bytes)) + " [" + std::to_string(entry.count) +
-                        "entries";
-        } else {
-            elements += hexTextShort(static_cast<std::uint32_t>(static_cast<std::uint16_t>(entry.count)));
-        }
-        state.console.printLine(elements);
+    const DataConstantType* type = dataConstantTypeOf(entry.trimmedType());
+    if (type == nullptr) {
         return;
     }
+    state.console.printLine(type->description);
+    std::string elements = " Elements: $";
+    if (type->showsBytesAndEntries) {
+        const std::int32_t bytes = std::int32_t{entry.count} * type->elementBytes;
+        elements += hexTextShort(static_cast<std::uint32_t>(bytes)) + " [" + std::to_string(entry.count) + "entries";
+    } else {
+        elements += hexTextShort(static_cast<std::uint32_t>(static_cast<std::uint16_t>(entry.count)));
+    }
+    state.console.printLine(elements);
 }
 
 void defineLabel(ProgramState& state, const std::string& addressText, const std::string& name) {

@@ -1,5 +1,7 @@
 #include "symbols/symbol_table.hpp"
 
+#include "symbols/data_constant_types.hpp"
+
 namespace kova {
 namespace {
 
@@ -17,15 +19,6 @@ bool inAddressRange(std::int32_t address) { return address >= 0 && address <= hi
 
 // The probe walks down and wraps from 0 to the top.
 int nextProbe(int position) { return position == 0 ? indexSize - 1 : position - 1; }
-
-struct TypeSize {
-    std::string_view type;
-    int size;
-};
-
-constexpr TypeSize elementSizes[] = {
-    {"L", 1}, {"A", 2}, {"LA", 3}, {"LW", 4}, {"H", 1}, {"S", 1},
-};
 
 }  // namespace
 
@@ -53,12 +46,11 @@ int SymbolRecord::switchWidth() const {
 }
 
 int elementSize(std::string_view trimmedType) {
-    for (const TypeSize& entry : elementSizes) {
-        if (entry.type == trimmedType) {
-            return entry.size;
-        }
+    if (trimmedType == "L") {
+        return 1;  // a label covers its own byte
     }
-    return 0;
+    const DataConstantType* type = dataConstantTypeOf(trimmedType);
+    return type != nullptr ? type->elementBytes : 0;
 }
 
 SymbolTable::SymbolTable() : slots_(symbolSlotCount), addressIndex_(indexSize, -1), nameIndex_(indexSize, -1) {
@@ -278,7 +270,7 @@ void SymbolTable::deleteSymbol(int slot) {
     --nextFreeSlot_;
 }
 
-int SymbolTable::resolveListingStart(std::int32_t address, int& widthState) const {
+int SymbolTable::resolveListingStart(std::int32_t address, WidthState& widths) const {
     int below = -1;
     for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && record(slot).address != -1; ++slot) {
         const std::int32_t at = record(slot).address;
@@ -287,7 +279,7 @@ int SymbolTable::resolveListingStart(std::int32_t address, int& widthState) cons
         }
     }
     if (below >= 0 && record(below).switchWidth() >= 0) {
-        widthState = record(below).switchWidth();
+        widths = WidthState::fromBits(record(below).switchWidth());
     }
 
     for (int slot = firstLabelSlot; slot < nextFreeSlot_; ++slot) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "disasm/width_state.hpp"
+
 namespace kova {
 
 inline constexpr int symbolSlotCount = 6145;   // slots 0..6144
@@ -64,9 +66,9 @@ public:
     bool insertSymbol(int slot);
     // Removes a label or data constant in use and moves the last record into its slot.
     void deleteSymbol(int slot);
-    // Sets widthState from the last mode switch below the address; returns the data
+    // Sets the widths from the last mode switch below the address; returns the data
     // constant covering the address without starting at it, or -1.
-    int resolveListingStart(std::int32_t address, int& widthState) const;
+    int resolveListingStart(std::int32_t address, WidthState& widths) const;
 
     SymbolRecord& record(int slot) { return slots_[static_cast<std::size_t>(slot)]; }
     const SymbolRecord& record(int slot) const { return slots_[static_cast<std::size_t>(slot)]; }

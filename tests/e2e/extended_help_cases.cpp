@@ -23,12 +23,14 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = banner(Program::kova) + "*" +
                                helpxScreen(Program::kova, {
                                    "HELPX                 - Show the extended commands",
+                                   "PAGE name [start end] - Create linked web page NAME.HTM",
                                }) +
                                "*"},
         Case{.name = "Telvo", .program = Program::telvo, .input = "helpx anything\n",
              .expectedOutput = banner(Program::telvo) + "*" +
                                helpxScreen(Program::telvo, {
                                    "HELPX                 - Show the extended commands",
+                                   "PAGE name [start end] - Create linked web page NAME.HTM",
                                }) +
                                "*"}),
     CaseName());

@@ -8,7 +8,7 @@
 #include "disasm/instruction.hpp"
 #include "disasm/operand_format.hpp"
 #include "platform/capture_console.hpp"
-#include "shell/program_state.hpp"
+#include "shell/program_context.hpp"
 
 namespace kova {
 namespace {
@@ -34,18 +34,17 @@ TEST_P(FormatTest, Text) {
     CaptureConsole console;
     ProgramState state(c.program == Program::kova ? kovaProfile() : telvoProfile(), console);
     selectCpuType(state, c.cpu);
-    state.widthState = c.width;
     ASSERT_TRUE(addSymbol(state.symbols, 0x12, "SCREEN", "L"));
     ASSERT_TRUE(addSymbol(state.symbols, 0x018000, "LOOP", "L"));
     ASSERT_TRUE(addSymbol(state.symbols, 0x2000, "TABLE", "A", 4));
     state.symbols.record(firstModeSwitchSlot).address = 0x30;  // switches carry no name
     state.symbols.record(firstModeSwitchSlot).setType("E0");
 
-    EXPECT_EQ(instructionLength(state, c.bytes[0]), static_cast<int>(c.bytes.size()));
-    const int bank = static_cast<int>((static_cast<std::uint32_t>(state.toShown(c.address)) >> 16) & 0xFF);
-    std::string text = "old ";
-    formatInstruction(text, state, c.bytes, bank, c.address + static_cast<std::int32_t>(c.bytes.size()));
-    EXPECT_EQ(text, "old " + std::string(c.text));
+    const WidthState widths = WidthState::fromBits(c.width);
+    EXPECT_EQ(instructionLength(c.bytes[0], c.cpu, widths), static_cast<int>(c.bytes.size()));
+    const auto bank = static_cast<std::uint8_t>(static_cast<std::uint32_t>(state.toShown(c.address)) >> 16);
+    const DecodedInstruction decoded = decodeInstruction(c.bytes, c.cpu, widths, {c.address, bank});
+    EXPECT_EQ(instructionText(decoded, ProgramOperandContext(state)), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,6 +15,7 @@
 #include "platform/capture_console.hpp"
 #include "shell/command_args.hpp"
 #include "shell/commands.hpp"
+#include "shell/program_context.hpp"
 
 namespace kova {
 namespace {
@@ -66,7 +67,7 @@ protected:
     // Walks n items and returns what they printed.
     std::string items(int n) {
         for (int i = 0; i < n; ++i) {
-            listItem(*state_);
+            listItem(ProgramListingContext(*state_).context(), console_);
         }
         return console_.takeOutput();
     }
@@ -88,7 +89,7 @@ TEST_F(ListingTest, RepAndSepFollowTheCode) {
                             screenLine("00000E", "A2 34", "", "LDX #$34"));
     // Bits other than $20 and $10 do not touch the widths.
     EXPECT_EQ(items(1), screenLine("000010", "C2 CF", "", "REP #$CF"));
-    EXPECT_EQ(state.widthState, 3);
+    EXPECT_EQ(state.widthState.bits(), 3);
     EXPECT_EQ(state.image.currentAddress, 0x12);
 }
 
@@ -99,12 +100,12 @@ TEST_F(ListingTest, ModeSwitchHidesLabelAndSetsWidths) {
     addSwitch(0, "E0");
     EXPECT_EQ(items(2), screenLine("000000", "A9 00 12", "", "LDA #$1200") +
                             screenLine("000003", "A9 00 12", "NEXT", "LDA #$1200"));
-    EXPECT_EQ(state.widthState, 0);
+    EXPECT_EQ(state.widthState.bits(), 0);
 }
 
 TEST_F(ListingTest, OriginRecordFromAFileResetsWidths) {
     ProgramState& state = load({0xA9, 0x00, 0x12});
-    state.widthState = 0;
+    state.widthState = WidthState::fromBits(0);
     add(0, "HERE", "O");
     EXPECT_EQ(items(1), screenLine("000000", "A9 00", "HERE", "LDA #$00"));
 }
@@ -112,7 +113,7 @@ TEST_F(ListingTest, OriginRecordFromAFileResetsWidths) {
 TEST_F(ListingTest, Cpu6502ForcesEightBitsBeforeEveryItem) {
     ProgramState& state = load({0xA9, 0x00, 0x12, 0xA9, 0x00, 0xC2, 0x30, 0xA9, 0x00});
     selectCpuType(state, CpuType::mos6502);
-    state.widthState = 0;
+    state.widthState = WidthState::fromBits(0);
     addSwitch(0, "E0");
     EXPECT_EQ(items(4), screenLine("000000", "A9 00 12", "", "LDA #$1200") +
                             screenLine("000003", "A9 00", "", "LDA #$00") +
@@ -167,11 +168,11 @@ TEST_F(ListingTest, ScreenTakesTheWholeConstantThatCrossesTheBudget) {
     content.resize(21 + 40, 0x11);
     ProgramState& state = load(content);
     add(21, "TABLE", "H", 40);  // five lines
-    listScreen(state);
+    listScreen(ProgramListingContext(state).context(), console_);
     const std::string output = console_.takeOutput();
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 26);
     EXPECT_EQ(state.image.currentAddress, 61);
-    listScreen(state);
+    listScreen(ProgramListingContext(state).context(), console_);
     EXPECT_EQ(std::count(console_.output().begin(), console_.output().end(), '\n'), 22);
 }
 
@@ -190,7 +191,7 @@ TEST_F(ListingTest, AddressFormStartsInsideAConstantAndAtTheOrigin) {
     state.symbols.setOrigin(0x8000);
     runList(state, tokenizeCommand("8018L"));
     EXPECT_EQ(console_.output().substr(0, 30), screenLine("008010", "", "TABLE", "").substr(0, 30));
-    EXPECT_EQ(state.widthState, 1);
+    EXPECT_EQ(state.widthState.bits(), 1);
     console_.takeOutput();
     runList(state, tokenizeCommand("100L"));
     EXPECT_EQ(console_.output().substr(0, 7), "008000 ");
@@ -211,7 +212,7 @@ TEST_F(ListingTest, BeforeTheFileStartReadsZeros) {
 TEST_F(ListingTest, TopOfTheAddressRangeEnds) {
     ProgramState& state = load({0xEA});
     state.image.currentAddress = std::numeric_limits<std::int32_t>::max() - 2;
-    listScreen(state);
+    listScreen(ProgramListingContext(state).context(), console_);
     EXPECT_EQ(state.image.currentAddress, std::numeric_limits<std::int32_t>::max());
     const std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(directory_);

@@ -5,11 +5,14 @@
 #include <array>
 #include <string>
 
+#include <random>
+#include <span>
+
 #include "disasm/instruction.hpp"
 #include "disasm/operand_format.hpp"
 #include "platform/capture_console.hpp"
 #include "shell/arguments.hpp"
-#include "shell/program_state.hpp"
+#include "shell/program_context.hpp"
 
 namespace kova {
 namespace {
@@ -131,98 +134,113 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     }
 }
 
-// The text for the operand bytes 12 34 56 of an instruction at `address`: JSR and JMP
-// absolute and the (abs,X) jumps take the bank of the address on the 65816.
-std::string expectedText(std::uint8_t opcode, const Op& op, int length, std::int32_t address, bool on65816) {
+// The text for an instruction with operand bytes b1 b2 b3 at `address` (no labels, kova's
+// identity addresses): JSR and JMP absolute and the (abs,X) jumps take the bank of the
+// address on the 65816; a negative 8-bit branch target shows 65536 higher.
+std::string expectedText(std::uint8_t opcode, const Op& op, int length, std::int32_t address, bool on65816,
+                         std::array<std::uint8_t, 3> operandBytes) {
+    const auto [b1, b2, b3] = operandBytes;
     std::string text(op.mnemonic);
     text.push_back(' ');
     const std::string_view syntax = op.operand;
-    const std::int32_t next = address + length;
+    const std::int64_t next = std::int64_t{address} + length;
     const int branchDigits = on65816 ? 6 : 4;
+    const auto hex = [](std::uint32_t value, int digits) {
+        std::string out;
+        appendHex(out, value, digits);
+        return out;
+    };
     if (syntax == "sig") {
         return text;
     }
     if (syntax == "rel8" || syntax == "rel16") {
-        text.push_back('$');
-        appendHex(text, static_cast<std::uint32_t>(next + (syntax == "rel8" ? 0x12 : 0x3412)), branchDigits);
-        return text;
+        std::int64_t target = syntax == "rel8" ? next + static_cast<std::int8_t>(b1)
+                                               : next + static_cast<std::int16_t>(b1 | (b2 << 8));
+        if (syntax == "rel8" && target < 0) {
+            target += 65536;
+        }
+        return text + "$" + hex(static_cast<std::uint32_t>(target), branchDigits);
     }
+    const std::string word = hex(static_cast<std::uint32_t>(b2 << 8 | b1), 4);
     if (syntax == "#m" || syntax == "#x") {
-        text.append(length == 3 ? "#$3412" : "#$12");
-        return text;
+        return text + "#$" + (length == 3 ? word : hex(b1, 2));
     }
     if (syntax == "#8") {
-        text.append("#$12");
-        return text;
+        return text + "#$" + hex(b1, 2);
     }
     if (syntax == "src,dst") {
-        text.append("12,34");
-        return text;
+        return text + hex(b1, 2) + "," + hex(b2, 2);
     }
     const bool banked = on65816 && (opcode == 0x20 || opcode == 0x4C || opcode == 0x7C || opcode == 0xFC);
-    std::string absolute(1, '$');
+    std::string absolute = "$";
     if (banked) {
-        appendHex(absolute, static_cast<std::uint32_t>(address) >> 16, 2);
+        absolute.append(hex(static_cast<std::uint32_t>(address) >> 16 & 0xFF, 2));
     }
-    absolute.append("3412");
+    absolute.append(word);
     std::string operand(syntax);
-    replaceAll(operand, "long", "$563412");
+    const auto dollar = [](std::string digits) { return digits.insert(0, 1, '$'); };
+    replaceAll(operand, "long", dollar(hex(static_cast<std::uint32_t>(b3 << 16 | b2 << 8 | b1), 6)));
     replaceAll(operand, "abs", absolute);
-    replaceAll(operand, "dp", "$12");
-    replaceAll(operand, "sr", "$12");
+    replaceAll(operand, "dp", dollar(hex(b1, 2)));
+    replaceAll(operand, "sr", dollar(hex(b1, 2)));
     text.append(operand);
     return text;
 }
 
-const std::array<std::uint8_t, 4> operandBytes(int opcode) {
-    return {static_cast<std::uint8_t>(opcode), 0x12, 0x34, 0x56};
+constexpr CpuType cpuTypes[] = {CpuType::mos6502, CpuType::wdc65c02, CpuType::wdc65816};
+
+bool oracleHas(CpuType cpu, Cpu first) {
+    const Cpu has = cpu == CpuType::mos6502 ? nmos : cpu == CpuType::wdc65c02 ? cmos : w816;
+    return first <= has;
 }
 
 TEST(OpcodeTable, MnemonicModeAndLengthUnderEveryWidth) {
-    const OpcodeTable table = buildOpcodeTable();
-    const ValidOpcodes all = validOpcodesFor(CpuType::wdc65816);
     for (int opcode = 0; opcode < 256; ++opcode) {
         const Op& op = instructionSet[static_cast<std::size_t>(opcode)];
         const auto code = static_cast<std::uint8_t>(opcode);
         SCOPED_TRACE(hexText(code, 2));
-        EXPECT_EQ(table.mnemonic(code), op.mnemonic);
-        EXPECT_TRUE(contains(expectedModes(op.operand), std::string_view(&table.modes[code], 1)))
-            << "mode " << table.mode(code) << " for " << op.operand;
+        const OpcodeDescriptor& descriptor = describeOpcode(code);
+        EXPECT_EQ(descriptor.mnemonic, op.mnemonic);
+        bool modeFits = false;
+        for (char mode : expectedModes(op.operand)) {
+            modeFits = modeFits || (mode != '?' && addressModeOfCode(mode) == descriptor.mode);
+        }
+        EXPECT_TRUE(modeFits) << "mode " << static_cast<int>(descriptor.mode) << " for " << op.operand;
         for (int width = 0; width < 4; ++width) {
-            EXPECT_EQ(instructionLength(table, all, width, code), expectedLength(op, (width & 2) != 0, (width & 1) != 0))
+            EXPECT_EQ(instructionLength(code, CpuType::wdc65816, WidthState::fromBits(width)),
+                      expectedLength(op, (width & 2) != 0, (width & 1) != 0))
                 << "WidthState " << width;
         }
     }
 }
 
 TEST(OpcodeTable, ValidityPerProcessor) {
-    const struct {
-        CpuType type;
-        Cpu cpu;
-    } processors[] = {{CpuType::mos6502, nmos}, {CpuType::wdc65c02, cmos}, {CpuType::wdc65816, w816}};
-    const OpcodeTable table = buildOpcodeTable();
-    for (const auto& processor : processors) {
-        const ValidOpcodes valid = validOpcodesFor(processor.type);
-        int count = 0;
+    for (CpuType cpu : cpuTypes) {
         for (int opcode = 0; opcode < 256; ++opcode) {
             const auto code = static_cast<std::uint8_t>(opcode);
-            const bool expected = instructionSet[code].cpu <= processor.cpu;
-            EXPECT_EQ(valid[code], expected) << hexText(code, 2);
-            count += valid[code] ? 1 : 0;
+            const bool expected = oracleHas(cpu, instructionSet[code].cpu);
+            EXPECT_EQ(describeOpcode(code).validOn(cpu), expected) << hexText(code, 2);
             if (!expected) {
                 for (int width = 0; width < 4; ++width) {
-                    EXPECT_EQ(instructionLength(table, valid, width, code), 1) << hexText(code, 2);
+                    EXPECT_EQ(instructionLength(code, cpu, WidthState::fromBits(width)), 1) << hexText(code, 2);
                 }
             }
         }
-        EXPECT_EQ(count, processor.cpu == nmos ? 151 : processor.cpu == cmos ? 178 : 256);
     }
+}
+
+// Decodes and prints through the programs' own entry points, without symbols.
+std::string decodeAndPrint(std::span<const std::uint8_t> bytes, CpuType cpu, WidthState widths,
+                           std::int32_t address) {
+    CaptureConsole console;
+    const ProgramState state(kovaProfile(), console);
+    const ProgramOperandContext operands(state);
+    const InstructionPlace place{address, static_cast<std::uint8_t>(static_cast<std::uint32_t>(address) >> 16)};
+    return instructionText(decodeInstruction(bytes, cpu, widths, place), operands);
 }
 
 // Every opcode printed with the operand bytes 12 34 56, as the assembler syntax above says.
 TEST(OpcodeTable, TextOfEveryOpcode) {
-    CaptureConsole console;
-    ProgramState state(kovaProfile(), console);
     const struct {
         CpuType cpu;
         int width;
@@ -230,22 +248,47 @@ TEST(OpcodeTable, TextOfEveryOpcode) {
     } settings[] = {{CpuType::wdc65816, 3, 0x7E8000}, {CpuType::wdc65816, 0, 0x018000},
                     {CpuType::wdc65c02, 3, 0x1000}, {CpuType::mos6502, 3, 0x1000}};
     for (const auto& setting : settings) {
-        selectCpuType(state, setting.cpu);
-        state.widthState = setting.width;
+        const WidthState widths = WidthState::fromBits(setting.width);
         for (int opcode = 0; opcode < 256; ++opcode) {
             const auto code = static_cast<std::uint8_t>(opcode);
-            const auto bytes = operandBytes(opcode);
-            const int length = instructionLength(state, code);
-            std::string text;
-            const int bank = (setting.address >> 16) & 0xFF;
-            formatInstruction(text, state, std::span(bytes.data(), static_cast<std::size_t>(length)), bank,
-                              setting.address + length);
+            const std::array<std::uint8_t, 4> bytes = {code, 0x12, 0x34, 0x56};
+            const int length = instructionLength(code, setting.cpu, widths);
             const Op& op = instructionSet[code];
-            const std::string expected = state.validOpcodes[code]
-                                             ? expectedText(code, op, length, setting.address, state.is65816())
-                                             : std::string("???");
-            EXPECT_EQ(text, expected) << hexText(code, 2) << " cpu " << static_cast<int>(setting.cpu)
-                                      << " width " << setting.width;
+            const std::string expected =
+                oracleHas(setting.cpu, op.cpu)
+                    ? expectedText(code, op, length, setting.address, setting.cpu == CpuType::wdc65816,
+                                   {0x12, 0x34, 0x56})
+                    : std::string("???");
+            EXPECT_EQ(decodeAndPrint(bytes, setting.cpu, widths, setting.address), expected)
+                << hexText(code, 2) << " cpu " << static_cast<int>(setting.cpu) << " width " << setting.width;
+        }
+    }
+}
+
+// Random operand bytes, places and widths for every processor against the same oracle.
+TEST(OpcodeTable, RandomInstructionsAgainstTheOracle) {
+    constexpr int instructionsPerSetting = 4000;
+    std::mt19937 random(0x6502816);
+    for (CpuType cpu : cpuTypes) {
+        for (int width = 0; width < 4; ++width) {
+            const WidthState widths = WidthState::fromBits(width);
+            for (int i = 0; i < instructionsPerSetting; ++i) {
+                std::array<std::uint8_t, 4> bytes;
+                for (std::uint8_t& b : bytes) {
+                    b = static_cast<std::uint8_t>(random());
+                }
+                const auto address = static_cast<std::int32_t>(random() % 0x1000000);
+                const Op& op = instructionSet[bytes[0]];
+                const int length = instructionLength(bytes[0], cpu, widths);
+                const std::string expected =
+                    oracleHas(cpu, op.cpu) ? expectedText(bytes[0], op, length, address, cpu == CpuType::wdc65816,
+                                                          {bytes[1], bytes[2], bytes[3]})
+                                           : std::string("???");
+                ASSERT_EQ(decodeAndPrint(std::span(bytes.data(), static_cast<std::size_t>(length)), cpu, widths,
+                                         address),
+                          expected)
+                    << hexText(bytes[0], 2) << " at " << hexText(static_cast<std::uint32_t>(address), 6);
+            }
         }
     }
 }

@@ -171,22 +171,22 @@ TEST(SymbolStore, FindSymbolAtPrefersTheModeSwitch) {
 
 TEST(SymbolStore, ResolveListingStartTakesTheSwitchBelowAndTheCoveringConstant) {
     SymbolTable table;
-    int width = 3;
+    WidthState width;
     EXPECT_EQ(table.resolveListingStart(0x1000, width), -1);
-    EXPECT_EQ(width, 3);  // no switch below: unchanged
+    EXPECT_EQ(width.bits(), 3);  // no switch below: unchanged
 
     addSwitch(table, 1, 0x0, "E2");
     addSwitch(table, 2, 0x1000, "E0");
     addSwitch(table, 3, 0x800, "E1");
-    width = 3;
+    width = WidthState();
     table.resolveListingStart(0x1000, width);
-    EXPECT_EQ(width, 1);
-    width = 3;
+    EXPECT_EQ(width.bits(), 1);
+    width = WidthState();
     table.resolveListingStart(0x800, width);
-    EXPECT_EQ(width, 2);
-    width = 3;
+    EXPECT_EQ(width.bits(), 2);
+    width = WidthState();
     table.resolveListingStart(0x1001, width);
-    EXPECT_EQ(width, 0);
+    EXPECT_EQ(width.bits(), 0);
 
     ASSERT_TRUE(addSymbol(table, 0x1FFF, "BYTE"));
     ASSERT_TRUE(addSymbol(table, 0x2000, "VECTORS", "A", 4));
