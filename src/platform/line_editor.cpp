@@ -11,14 +11,13 @@
 #include <optional>
 #include <utility>
 
+#include "platform/ascii_case.hpp"
 #include "platform/command_history.hpp"
 #include "platform/libedit_abi.hpp"
 #include "platform/terminal_signals.hpp"
 
 namespace kova {
 namespace {
-
-char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool hasLowerCase(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
@@ -43,7 +42,7 @@ CompletionStep planCompletion(std::string_view partial, const Completion& comple
     if (common > partial.size()) {
         step.insert = words.front().substr(partial.size(), common - partial.size());
         if (hasLowerCase(partial)) {
-            std::transform(step.insert.begin(), step.insert.end(), step.insert.begin(), lowerCase);
+            std::transform(step.insert.begin(), step.insert.end(), step.insert.begin(), asciiLower);
         }
     }
     if (words.size() == 1) {

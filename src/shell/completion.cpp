@@ -1,43 +1,14 @@
 #include "shell/completion.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <string>
 
+#include "platform/ascii_case.hpp"
 #include "shell/arguments.hpp"
 #include "shell/dispatcher.hpp"
 
 namespace kova {
 namespace {
-
-// The argument positions (bit n: argument n) that addressOrLabel reads, by command word.
-struct LabelArguments {
-    std::string_view word;
-    std::uint32_t positions;
-};
-
-constexpr std::uint32_t first = 1u << 1;
-constexpr std::uint32_t startAndEnd = (1u << 2) | (1u << 3);
-
-constexpr LabelArguments labelArguments[] = {
-    {"LAB", first},   {"DELL", first},   {"ORG", first},          {"DUMP", first},
-    {"PDUMP", first}, {"FDUMP", first},  {"XDUMP", first},        {"PXDUMP", first},
-    {"FXDUMP", first}, {"GRAB", startAndEnd}, {"DASM", startAndEnd}, {"FOUT", startAndEnd},
-};
-
-std::string upperCased(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return out;
-}
-
-bool takesLabel(const BuildProfile& profile, std::string_view firstWord, std::size_t position) {
-    const std::string_view word = commandWordOf(profile, upperCased(firstWord));
-    return std::any_of(std::begin(labelArguments), std::end(labelArguments), [&](const LabelArguments& row) {
-        return row.word == word && position < 32 && (row.positions >> position & 1u) != 0;
-    });
-}
 
 // A name that can be typed as an argument: no blank or control byte, and not all hex digits
 // (that would be read as a number).
@@ -88,7 +59,7 @@ Completion completeCommandLine(const ProgramState& state, std::string_view textB
             addLabelNames(state.symbols, prefix, completion.words);
             commandWordsOnly = completion.words.size() == commandCount;
         }
-    } else if (takesLabel(state.profile, field.substr(0, field.find(' ')), position)) {
+    } else if (takesLabelAt(state.profile, upperCased(field.substr(0, field.find(' '))), position)) {
         addLabelNames(state.symbols, prefix, completion.words);
     }
     std::sort(completion.words.begin(), completion.words.end());

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -13,5 +14,7 @@ void dispatchCommand(ProgramState& state, std::string_view line);
 std::vector<std::string_view> commandWords(const BuildProfile& profile);
 // The table's word for a typed word or short word of the program; "" for none.
 std::string_view commandWordOf(const BuildProfile& profile, std::string_view typed);
+// True when argument `position` (1 for the first) of the typed command may be a label name.
+bool takesLabelAt(const BuildProfile& profile, std::string_view typed, std::size_t position);
 
 }  // namespace kova

@@ -1,5 +1,6 @@
 #include "shell/manual_page.hpp"
 
+#include "platform/ascii_case.hpp"
 #include "profiles/command_reference.hpp"
 #include "shell/dispatcher.hpp"
 
@@ -32,16 +33,6 @@ const PageText& pageTextOf(const BuildProfile& profile) {
         }
     }
     return pageTexts[0];
-}
-
-std::string lowerCased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
 }
 
 // Text as roff prints it: backslashes and minus signs escaped, no line taken for a request.

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/ascii_case.hpp"
 #include "platform/command_history.hpp"
 #include "platform/files.hpp"
 #include "platform/stream_console.hpp"
@@ -14,26 +15,6 @@
 
 namespace kova {
 namespace {
-
-std::string upperCased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
-
-std::string lowerCased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
 
 std::string trimmedBlanks(std::string_view text) {
     const std::size_t begin = text.find_first_not_of(' ');

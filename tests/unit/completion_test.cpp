@@ -34,6 +34,8 @@ TEST(CommandLineCompletion, OffersCommandWordsAndLabelsWhereTheyFit) {
         {"label_argument_of_a_short_word", false, "d r", {"RESET", "RESTART"}, true, 1},
         {"start_and_end_of_dasm", false, "dasm out reset d", {"DRAW"}, true, 1},
         {"name_of_dasm_is_no_label", false, "dasm r", {}, true, 1},
+        {"extended_command_takes_labels_too", false, "page web 8000 res", {"RESET", "RESTART"}, true, 3},
+        {"no_label_after_the_last_that_takes_one", false, "dasm out reset draw r", {}, true, 1},
         {"new_name_of_lab_is_no_label", false, "lab 8000 r", {}, true, 1},
         {"numbers_are_no_label_position", false, "find r", {}, true, 1},
         {"org_only_in_kova", true, "org r", {}, true, 1},
