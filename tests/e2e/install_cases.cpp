@@ -71,6 +71,19 @@ TEST(Version, PrintsOneLineAndEnds) {
     }
 }
 
+// Line editing is loaded at run time, so the programs start (and build) where libedit is not.
+TEST(Install, ProgramsDoNotLinkLibedit) {
+    if (runShell("readelf --version").status != 0) {
+        GTEST_SKIP() << "readelf is not installed";
+    }
+    for (const char* binary : {KOVA_BINARY, TELVO_BINARY}) {
+        const CommandResult needed = runShell(std::string("readelf -d '") + binary + "'");
+        ASSERT_EQ(needed.status, 0) << needed.output;
+        EXPECT_NE(needed.output.find("(NEEDED)"), std::string::npos) << needed.output;
+        EXPECT_EQ(needed.output.find("libedit"), std::string::npos) << needed.output;
+    }
+}
+
 // What an install puts under its prefix, and the same under /usr in the package.
 const std::vector<std::string> installedFiles = {
     "bin/kova",

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -246,6 +247,87 @@ TEST(Tmux, UpAndDownRecallTypedLines) {
     EXPECT_EQ(countRows(terminal.rows(), "File not found - SECOND"), 1);
 }
 
+// Each program keeps its own history file under XDG_STATE_HOME; a script adds nothing to it.
+TEST(Tmux, HistoryLastsFromOneRunToTheNext) {
+    SKIP_WITHOUT_TMUX();
+    SKIP_WITHOUT_LINE_EDITOR();
+    Workspace workspace;
+    const std::string kova = shellQuoted(KOVA_BINARY);
+    Terminal terminal(workspace, kova + "; " + kova + "; " + programCommand(Program::telvo));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.type("load first");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow("File not found - FIRST"));
+    terminal.type("q");
+    terminal.press("Enter");
+    // The second run starts on a cleared screen and recalls what the first typed.
+    ASSERT_TRUE(terminal.waitFor([](const auto& rows) { return rows.size() > 1 && rows[1] == "*"; }))
+        << terminal.screenText();
+    terminal.press("Up");
+    ASSERT_TRUE(terminal.waitForLastRow("*q")) << terminal.screenText();
+    terminal.press("Up Enter");
+    ASSERT_TRUE(terminal.waitForRow("File not found - FIRST")) << terminal.screenText();
+    EXPECT_EQ(terminal.rows()[1], "*load first");
+    terminal.type("q");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow(firstLine(banner(Program::telvo)))) << terminal.screenText();
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.press("Up");  // nothing of kova's
+    terminal.type("load none");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow("File not found - NONE")) << terminal.screenText();
+    EXPECT_EQ(terminal.rows()[1], "*load none");
+    terminal.type("q");
+    terminal.press("Enter");
+    ASSERT_TRUE(waitForFile(workspace, "state/telvo/history")) << terminal.screenText();
+    EXPECT_EQ(workspace.read("state/kova/history"), "load first\nq\nload first\nq\n");
+    EXPECT_EQ(workspace.read("state/telvo/history"), "load none\nq\n");
+
+    const RunResult script = workspace.run(Program::kova, {}, "load script\nq\n",
+                                           {{"XDG_STATE_HOME", workspace.path().string() + "/state"}});
+    EXPECT_EQ(script.exitStatus, 0);
+    EXPECT_EQ(workspace.read("state/kova/history"), "load first\nq\nload first\nq\n");
+}
+
+// Tab completes the command words and, where an argument takes one, the label names; a
+// choice of several is listed under the line, which is drawn again.
+TEST(Tmux, TabCompletesCommandWordsAndLabels) {
+    SKIP_WITHOUT_TMUX();
+    SKIP_WITHOUT_LINE_EDITOR();
+    Workspace workspace;
+    Terminal terminal(workspace, programCommand(Program::kova));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    for (std::string_view line : {"lab 8000 restart", "lab 8010 reset"}) {
+        terminal.type(line);
+        terminal.press("Enter");
+    }
+    terminal.type("hel");
+    terminal.press("Tab");
+    ASSERT_TRUE(terminal.waitForLastRow("*help")) << terminal.screenText();
+    terminal.type("x");
+    terminal.press("Tab");  // the word is complete: a blank follows
+    terminal.type("1");
+    ASSERT_TRUE(terminal.waitForLastRow("*helpx 1")) << terminal.screenText();
+    terminal.press("C-u");
+    terminal.type("la");
+    terminal.press("Tab");
+    terminal.type("rest");
+    terminal.press("Tab");
+    ASSERT_TRUE(terminal.waitForLastRow("*lab restart")) << terminal.screenText();
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow(" Location: $8000")) << terminal.screenText();
+    terminal.type("LAB RE");
+    terminal.press("Tab");  // only the common part, RES
+    ASSERT_TRUE(terminal.waitForLastRow("*LAB RES")) << terminal.screenText();
+    terminal.press("Tab");
+    ASSERT_TRUE(terminal.waitFor([&](const auto& rows) {
+        return countRows(rows, "RESET    RESTART") == 1 && terminal.lastRow() == "*LAB RES";
+    })) << terminal.screenText();
+    terminal.type("e");
+    terminal.press("Tab Enter");
+    ASSERT_TRUE(terminal.waitForRow(" Location: $8010")) << terminal.screenText();
+}
+
 TEST(Tmux, EditingKeysChangeTheLineBeforeEnter) {
     SKIP_WITHOUT_TMUX();
     SKIP_WITHOUT_LINE_EDITOR();
@@ -294,6 +376,67 @@ TEST(Tmux, CtrlCAtThePromptDiscardsTheTypedText) {
 }
 
 const std::string replaceQuestion = "Press 'R' to replace, any other key to cancel:";
+
+// Ctrl-Z and fg from a shell with job control: the program comes back in the modes it left
+// and draws its last line again.
+class StoppedAndContinued : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_TMUX();
+        terminal_.emplace(workspace_, "PS1='$ ' exec bash --norc --noprofile -i");
+        ASSERT_TRUE(terminal_->waitForLastRow("$")) << terminal_->screenText();
+        terminal_->type(shellQuoted(KOVA_BINARY));
+        terminal_->press("Enter");
+        ASSERT_TRUE(terminal_->waitForLastRow("*")) << terminal_->screenText();
+    }
+
+    void stopAndContinue() {
+        terminal_->press("C-z");
+        ASSERT_TRUE(terminal_->waitFor([](const auto& rows) {
+            return std::any_of(rows.begin(), rows.end(), [](const std::string& row) { return row.find("Stopped") != std::string::npos; });
+        })) << terminal_->screenText();
+        ASSERT_TRUE(terminal_->waitForLastRow("$")) << terminal_->screenText();
+        terminal_->type("fg");
+        terminal_->press("Enter");
+    }
+
+    Workspace workspace_;
+    std::optional<Terminal> terminal_;
+};
+
+TEST_F(StoppedAndContinued, ThePromptAndTheTypedLineComeBack) {
+    SKIP_WITHOUT_LINE_EDITOR();
+    terminal_->type("load par");
+    ASSERT_TRUE(terminal_->waitForLastRow("*load par"));
+    stopAndContinue();
+    ASSERT_TRUE(terminal_->waitFor([](const auto& rows) { return rows.size() > 5 && rows[5] == "*load par"; }))
+        << terminal_->screenText();
+    terminal_->type("t");
+    terminal_->press("Enter");
+    ASSERT_TRUE(terminal_->waitForRow("File not found - PART")) << terminal_->screenText();
+    const std::vector<std::string> rows = terminal_->rows();
+    EXPECT_EQ(rows[1], "*load par");  // as it was when the program stopped
+    EXPECT_EQ(rows[5], "*load part");
+    EXPECT_EQ(rows[6], "File not found - PART");
+    EXPECT_EQ(rows[7], "*");
+}
+
+TEST_F(StoppedAndContinued, TheQuestionStillTakesOneKey) {
+    for (std::string_view line : {"lab 8000 reset", "lab 9000 reset"}) {
+        terminal_->type(line);
+        terminal_->press("Enter");
+    }
+    ASSERT_TRUE(terminal_->waitForLastRow(replaceQuestion)) << terminal_->screenText();
+    stopAndContinue();
+    ASSERT_TRUE(terminal_->waitFor([](const auto& rows) { return rows.size() > 8 && rows[8] == replaceQuestion; }))
+        << terminal_->screenText();
+    terminal_->type("r");  // no Enter: single-key mode is back
+    ASSERT_TRUE(terminal_->waitForLastRow("*")) << terminal_->screenText();
+    EXPECT_EQ(terminal_->rows()[8], replaceQuestion + " r");
+    terminal_->type("lab reset");
+    terminal_->press("Enter");
+    ASSERT_TRUE(terminal_->waitForRow(" Location: $9000")) << terminal_->screenText();
+}
 
 // Every way out gives the terminal back as it was, with a visible cursor.
 struct ExitCase {
