@@ -68,11 +68,14 @@ bool CommandHistory::add(std::string_view line) {
 
 void CommandHistory::load(const std::string& path) {
     std::string text;
-    if (path.empty() || !readWholeFile(path, text)) {
-        return;
+    if (!path.empty() && readWholeFile(path, text)) {
+        loadText(text);
     }
+}
+
+void CommandHistory::loadText(std::string_view text) {
     loading_ = true;
-    std::string_view rest(text);
+    std::string_view rest = text;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         add(rest.substr(0, end));

@@ -19,6 +19,8 @@ public:
 
     // Adds the file's lines under the same rules.
     void load(const std::string& path);
+    // The same for a history file's text.
+    void loadText(std::string_view text);
     // Writes the file anew, with the lines added since by other runs kept: its lines as they
     // are now, then the ones this run added. Nothing happens when this run added none.
     void save(const std::string& path) const;
