@@ -64,6 +64,25 @@ TEST(CommandReference, TheReadmeTablesNameEveryCommand) {
     }
 }
 
+// And the other way: every word that a row of the tables starts with is a command of one of
+// the programs (the list form "[addr/label]L" and argument brackets aside).
+TEST(CommandReference, TheReadmeTablesNameNoOtherCommand) {
+    for (const std::string& row : readmeTableRows()) {
+        const std::string firstCell = row.substr(0, row.find(" | ", 2));
+        for (std::size_t open = firstCell.find('`'); open != std::string::npos;) {
+            const std::size_t close = firstCell.find('`', open + 1);
+            ASSERT_NE(close, std::string::npos) << row;
+            const std::string quoted = firstCell.substr(open + 1, close - open - 1);
+            const std::string word = quoted.substr(0, quoted.find(' '));
+            if (!word.starts_with('[')) {
+                EXPECT_TRUE(!commandWordOf(kovaProfile(), word).empty() || !commandWordOf(telvoProfile(), word).empty())
+                    << word << " in README.md is no command: " << row;
+            }
+            open = firstCell.find('`', close + 1);
+        }
+    }
+}
+
 TEST(CommandReference, HelpLinesSplitIntoUsageAndText) {
     const std::vector<CommandReference> kova = classicCommandReference(kovaProfile());
     ASSERT_FALSE(kova.empty());
