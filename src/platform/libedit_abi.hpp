@@ -50,6 +50,7 @@ using EditorFunction = unsigned char (*)(EditLine*, int);
 using InitFunction = EditLine* (*)(const char*, std::FILE*, std::FILE*, std::FILE*);
 using EndFunction = void (*)(EditLine*);
 using SetFunction = int (*)(EditLine*, int, ...);
+using WideSetFunction = int (*)(EditLine*, int, ...);  // el_wset: wide-character arguments
 using GetFunction = int (*)(EditLine*, int, ...);
 using GetsFunction = const char* (*)(EditLine*, int*);
 using PushFunction = void (*)(EditLine*, const char*);

@@ -94,6 +94,7 @@ struct EditLineApi {
     InitFunction init;
     EndFunction end;
     SetFunction set;
+    WideSetFunction wideSet;
     GetFunction get;
     GetsFunction gets;
     PushFunction push;
@@ -120,6 +121,7 @@ std::optional<EditLineApi> bindEditLine() {
     bind(api.init, "el_init");
     bind(api.end, "el_end");
     bind(api.set, "el_set");
+    bind(api.wideSet, "el_wset");
     bind(api.get, "el_get");
     bind(api.gets, "el_gets");
     bind(api.push, "el_push");
@@ -194,8 +196,9 @@ public:
         }
         el_.set(editor_, elBind, "\\e[3~", "ed-delete-next-char", nullptr);
         if (settings_.completer) {
-            el_.set(editor_, elAddFunction, "kova-complete", "Complete the word before the cursor",
-                    &EditLineEditor::completeWord);
+            // The wide form keeps our names: the narrow one copies them and never frees the copies.
+            el_.wideSet(editor_, elAddFunction, L"kova-complete", L"Complete the word before the cursor",
+                        &EditLineEditor::completeWord);
             el_.set(editor_, elBind, "^I", "kova-complete", nullptr);
         }
         return true;

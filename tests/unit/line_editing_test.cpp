@@ -38,6 +38,10 @@ static_assert(sizeof(libedit::LineInfo) == sizeof(::LineInfo) &&
               offsetof(libedit::LineInfo, lastchar) == offsetof(::LineInfo, lastchar));
 static_assert(std::is_same_v<libedit::ReadCharFunction, int (*)(libedit::EditLine*, wchar_t*)> &&
               std::is_same_v<decltype(&::el_line), const ::LineInfo* (*)(::EditLine*)>);
+static_assert(std::is_same_v<decltype(&::el_wset), int (*)(::EditLine*, int, ...)> &&
+              std::is_same_v<decltype(&::el_set), int (*)(::EditLine*, int, ...)> &&
+              std::is_same_v<decltype(&::el_insertstr), int (*)(::EditLine*, const char*)> &&
+              std::is_same_v<decltype(&::el_push), void (*)(::EditLine*, const char*)>);
 #endif
 
 struct PlanCase {
