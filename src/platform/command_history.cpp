@@ -1,11 +1,10 @@
 #include "platform/command_history.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <span>
 
 #include "platform/files.hpp"
 
@@ -13,34 +12,22 @@ namespace kova {
 namespace {
 
 // A history file is small; anything larger is not one of ours and is left unread.
-constexpr off_t largestHistoryFile = 8 << 20;
+constexpr std::int64_t largestHistoryFile = 8 << 20;
 
 bool isBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
 bool readWholeFile(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    ReadOnlyFile file;
+    if (!file.open(path)) {
         return false;
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= largestHistoryFile;
-    if (ok) {
-        text.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                break;
-            }
-        }
-        text.resize(done);
+    const std::int64_t length = file.length();
+    if (length > largestHistoryFile) {
+        return false;
     }
-    ::close(fd);
-    return ok;
+    text.resize(static_cast<std::size_t>(length));
+    const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
+    return file.readAt(0, bytes);
 }
 
 // mkdir -p for the folders above the file; the state folder is private to its user.

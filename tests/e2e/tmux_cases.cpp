@@ -27,12 +27,14 @@ bool tmuxAvailable() {
     return available;
 }
 
-#define SKIP_WITHOUT_TMUX()                                                           \
-    do {                                                                              \
-        if (!tmuxAvailable()) {                                                       \
-            GTEST_SKIP() << "tmux is not installed; the terminal cases need it";      \
-        }                                                                             \
+#define SKIP_UNLESS(available, why) \
+    do {                            \
+        if (!(available)) {         \
+            GTEST_SKIP() << why;    \
+        }                           \
     } while (false)
+
+#define SKIP_WITHOUT_TMUX() SKIP_UNLESS(tmuxAvailable(), "tmux is not installed; the terminal cases need it")
 
 // The programs load the runtime library by this name; without it the terminal edits the line.
 bool haveLineEditor() {
@@ -40,12 +42,8 @@ bool haveLineEditor() {
     return available;
 }
 
-#define SKIP_WITHOUT_LINE_EDITOR()                                                      \
-    do {                                                                                \
-        if (!haveLineEditor()) {                                                        \
-            GTEST_SKIP() << "no libedit.so.2 on this system: the terminal's own editing"; \
-        }                                                                               \
-    } while (false)
+#define SKIP_WITHOUT_LINE_EDITOR() \
+    SKIP_UNLESS(haveLineEditor(), "no libedit.so.2 on this system: the terminal's own editing")
 
 std::string shellQuoted(std::string_view text) {
     std::string out = "'";
