@@ -185,8 +185,10 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     line.shownAddress = shown;
     line.bytes = std::span<const std::uint8_t>(bytes.data(), decoded.length);
     line.record = record;
-    line.text = std::string_view(instructionText_.data(),
-                                 printInstruction(instructionText_, decoded, context_.operands));
+    if (sink.needsInstructionText()) {
+        line.text = std::string_view(instructionText_.data(),
+                                     printInstruction(instructionText_, decoded, context_.operands));
+    }
     line.absoluteAddress = start;
     line.length = decoded.length;
     line.instruction = &decoded;

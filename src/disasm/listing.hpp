@@ -46,6 +46,9 @@ struct ListingLine {
 class ListingSink {
 public:
     virtual void line(const ListingLine& line) = 0;
+    // A sink that reads only addresses and decoded instructions spares the walk the
+    // instruction text (a survey walk before the real one).
+    virtual bool needsInstructionText() const { return true; }
 
 protected:
     ~ListingSink() = default;

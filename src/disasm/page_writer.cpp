@@ -103,6 +103,8 @@ public:
         : context_(context), request_(request),
           cellBytes_(pageCellBytes(std::int64_t{request.end} - request.start + 1)) {}
 
+    bool needsInstructionText() const override { return false; }
+
     void line(const ListingLine& line) override {
         if (lines_ == 0) {
             base_ = line.absoluteAddress;
