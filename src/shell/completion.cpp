@@ -10,12 +10,13 @@
 namespace kova {
 namespace {
 
-// A name that can be typed as an argument: no blank or control byte, and not all hex digits
-// (that would be read as a number).
+// A name that can be typed as an argument: no blank or control byte, no lower-case letter (a
+// typed line is upper-cased), no comma or quote (the input field ends there), and not all hex
+// digits (that would be read as a number).
 bool typableName(std::string_view name) {
     const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        return byte > ' ' && byte < 127;
+        return byte > ' ' && byte < 127 && !(c >= 'a' && c <= 'z') && c != ',' && c != '"';
     });
     return plain && !name.empty() && !isHexText(name);
 }

@@ -49,6 +49,8 @@ TEST(CommandLineCompletion, OffersCommandWordsAndLabelsWhereTheyFit) {
         addSymbol(state->symbols, 0x8020, "DRAW");
         addSymbol(state->symbols, 0x8030, "ABBA");       // all hex digits: read as a number
         addSymbol(state->symbols, 0x8040, "R\x1b[2J");  // a control byte cannot be typed
+        addSymbol(state->symbols, 0x8050, "Rlow");       // nor a lower-case letter
+        addSymbol(state->symbols, 0x8060, "R,X");        // nor the input field's comma
     }
     for (CompleteCase c : cases) {
         if (c.typed.empty()) {
