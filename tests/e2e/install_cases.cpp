@@ -71,6 +71,17 @@ TEST(Version, PrintsOneLineAndEnds) {
     }
 }
 
+TEST(Version, HelpOptionsStillShowTheUsage) {
+    for (const char* option : {"-h", "--help"}) {
+        Workspace workspace;
+        const RunResult result = workspace.run(Program::telvo, {option}, "L\nQ\n");
+        EXPECT_EQ(result.output, banner(Program::telvo) +
+                                     lines({"", "Usage: TELVO [filespec]", "", "filespec = name of file to load for disassembly"}))
+            << option;
+        EXPECT_EQ(result.exitStatus, 0) << option;
+    }
+}
+
 // Line editing is loaded at run time, so the programs start (and build) where libedit is not.
 TEST(Install, ProgramsDoNotLinkLibedit) {
     if (runShell("readelf --version").status != 0) {
