@@ -100,6 +100,19 @@ TEST(CommandReference, HelpLinesSplitIntoUsageAndText) {
     }
 }
 
+std::string singleSpaced(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\t';
+        if (!blank) {
+            out.push_back(c);
+        } else if (!out.empty() && out.back() != ' ') {
+            out.push_back(' ');
+        }
+    }
+    return out;
+}
+
 // groff, the system's own formatter, reads each page without a warning and shows every command.
 TEST(ManualPage, FormatsCleanlyAndShowsEveryCommand) {
     if (std::system("groff -v >/dev/null 2>&1") != 0) {
@@ -119,12 +132,18 @@ TEST(ManualPage, FormatsCleanlyAndShowsEveryCommand) {
             const std::size_t next = text.find_first_not_of(' ', at + 4);
             text.erase(at, next - at);
         }
+        // Lines the formatter filled and indented are one run of words again.
+        text = singleSpaced(text);
         for (std::string_view word : commandWords(*profile)) {
             EXPECT_NE(text.find(word), std::string::npos) << profile->programName << ": " << word;
         }
-        for (const CommandReference& entry : classicCommandReference(*profile)) {
-            EXPECT_NE(text.find(entry.usage), std::string::npos) << profile->programName << ": " << entry.usage;
-            EXPECT_NE(text.find(entry.what), std::string::npos) << profile->programName << ": " << entry.what;
+        std::vector<CommandReference> entries = classicCommandReference(*profile);
+        for (CommandReference& entry : extendedCommandReference(*profile)) {
+            entries.push_back(std::move(entry));
+        }
+        for (const CommandReference& entry : entries) {
+            EXPECT_NE(text.find(singleSpaced(entry.usage)), std::string::npos) << profile->programName << ": " << entry.usage;
+            EXPECT_NE(text.find(singleSpaced(entry.what)), std::string::npos) << profile->programName << ": " << entry.what;
         }
     }
     std::filesystem::remove_all(folder);
