@@ -44,6 +44,26 @@ static_assert(std::is_same_v<decltype(&::el_wset), int (*)(::EditLine*, int, ...
               std::is_same_v<decltype(&::el_push), void (*)(::EditLine*, const char*)>);
 #endif
 
+// A fresh machine has libedit.so.2 but not its development files: no source of the programs
+// may include them (the declarations above stand in).
+TEST(LibeditInterface, NoSourceNeedsTheDevelopmentHeaders) {
+    std::size_t sources = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(SOURCE_ROOT) + "/src")) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        ++sources;
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("#include")) {
+                EXPECT_EQ(line.find("histedit.h"), std::string::npos) << entry.path() << ": " << line;
+                EXPECT_EQ(line.find("editline/"), std::string::npos) << entry.path() << ": " << line;
+            }
+        }
+    }
+    EXPECT_GT(sources, 50u);
+}
+
 struct PlanCase {
     std::string name;
     std::string partial;
