@@ -49,6 +49,25 @@ std::string fileText(const fs::path& path) {
     return text.str();
 }
 
+// "2.36)..." -> {2, 36}
+std::vector<int> versionNumbers(std::string_view text) {
+    std::vector<int> numbers;
+    std::size_t at = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        int value = 0;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+            value = value * 10 + (text[at] - '0');
+        }
+        numbers.push_back(value);
+        if (at + 1 < text.size() && text[at] == '.' && text[at + 1] >= '0' && text[at + 1] <= '9') {
+            ++at;
+        } else {
+            break;
+        }
+    }
+    return numbers;
+}
+
 const std::string kovaVersion = "KOVA - 65816 disassembler v1.30 - (c) 2026 The KOVA and TELVO developers\n";
 const std::string telvoVersion = "TELVO - SFX 65816 disassembler v1.30 - (c) 2026 The KOVA and TELVO developers\n";
 
@@ -179,13 +198,27 @@ TEST(Install, DebianPackageRunsFromItsExtraction) {
     ASSERT_EQ(debs.size(), 1u) << pack.output;
     EXPECT_TRUE(debs[0].filename().string().starts_with("kova-telvo_1.30_")) << debs[0];
 
-    const CommandResult fields = runShell("dpkg-deb -f " + quoted(debs[0]) + " Package Version Depends Recommends");
-    EXPECT_EQ(fields.output, "Package: kova-telvo\nVersion: 1.30\nDepends: libc6 (>= 2.34)\nRecommends: libedit2\n");
+    const CommandResult fields = runShell("dpkg-deb -f " + quoted(debs[0]) + " Package Version Recommends");
+    EXPECT_EQ(fields.output, "Package: kova-telvo\nVersion: 1.30\nRecommends: libedit2\n");
 
     const fs::path root = workspace.path() / "root";
     const CommandResult extract = runShell("dpkg-deb -x " + quoted(debs[0]) + " " + quoted(root));
     ASSERT_EQ(extract.status, 0) << extract.output;
     checkInstalledTree(root / "usr");
+
+    // The C library the package asks for is at least what the programs' symbols need.
+    const std::string depends = runShell("dpkg-deb -f " + quoted(debs[0]) + " Depends").output;
+    ASSERT_TRUE(depends.starts_with("libc6 (>= ")) << depends;
+    const std::vector<int> required = versionNumbers(depends.substr(depends.find(">= ") + 3));
+    if (runShell("objdump --version").status == 0) {
+        for (const char* program : {"kova", "telvo"}) {
+            const std::string symbols = runShell("objdump -T " + quoted(root / "usr/bin" / program)).output;
+            for (std::size_t at = symbols.find("GLIBC_"); at != std::string::npos; at = symbols.find("GLIBC_", at + 1)) {
+                const std::vector<int> needed = versionNumbers(symbols.substr(at + 6));
+                EXPECT_FALSE(required < needed) << program << " needs " << symbols.substr(at, 12) << "; " << depends;
+            }
+        }
+    }
 }
 
 }  // namespace
