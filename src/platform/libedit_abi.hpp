@@ -3,6 +3,7 @@
 // needs only the runtime library (libedit.so.2), never its development headers. The values
 // are libedit's stable ABI; a unit test compares them with <histedit.h> where it is installed.
 #include <cstdio>
+#include <cwchar>
 
 namespace kova::libedit {
 
@@ -52,7 +53,7 @@ using EndFunction = void (*)(EditLine*);
 using SetFunction = int (*)(EditLine*, int, ...);
 using WideSetFunction = int (*)(EditLine*, int, ...);  // el_wset: wide-character arguments
 using GetFunction = int (*)(EditLine*, int, ...);
-using GetsFunction = const char* (*)(EditLine*, int*);
+using WideGetsFunction = const wchar_t* (*)(EditLine*, int*);
 using PushFunction = void (*)(EditLine*, const char*);
 using ResetFunction = void (*)(EditLine*);
 using LineFunction = const LineInfo* (*)(EditLine*);

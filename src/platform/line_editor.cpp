@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "platform/command_history.hpp"
 #include "platform/libedit_abi.hpp"
 #include "platform/terminal_signals.hpp"
+#include "platform/wide_input.hpp"
 
 namespace kova {
 namespace {
@@ -96,7 +98,7 @@ struct EditLineApi {
     SetFunction set;
     WideSetFunction wideSet;
     GetFunction get;
-    GetsFunction gets;
+    WideGetsFunction wideGets;
     PushFunction push;
     ResetFunction reset;
     LineFunction line;
@@ -123,7 +125,7 @@ std::optional<EditLineApi> bindEditLine() {
     bind(api.set, "el_set");
     bind(api.wideSet, "el_wset");
     bind(api.get, "el_get");
-    bind(api.gets, "el_gets");
+    bind(api.wideGets, "el_wgets");
     bind(api.push, "el_push");
     bind(api.reset, "el_reset");
     bind(api.line, "el_line");
@@ -167,6 +169,9 @@ public:
     EditLineEditor& operator=(const EditLineEditor&) = delete;
 
     bool start() {
+        // libedit shows and edits characters of the terminal's encoding (UTF-8, say); the
+        // program's own text does not depend on the locale.
+        std::setlocale(LC_CTYPE, "");
         editor_ = el_.init("kova", in_, out_, stderr);
         libeditHistory_ = el_.historyInit();
         if (editor_ == nullptr || libeditHistory_ == nullptr) {
@@ -213,7 +218,7 @@ public:
         terminal::takeContinued();  // a stop during the last command needs no redraw here
         int count = 0;
         errno = 0;
-        const char* text = el_.gets(editor_, &count);
+        const wchar_t* text = el_.wideGets(editor_, &count);
         if (text == nullptr || count <= 0) {
             if (terminal::interruptPending()) {
                 el_.reset(editor_);
@@ -221,7 +226,7 @@ public:
             }
             return count < 0 && errno == EINTR ? Result::interrupted : Result::ended;
         }
-        line.assign(text, static_cast<std::size_t>(count));
+        line = bytesOfWideText(std::wstring_view(text, static_cast<std::size_t>(count)));
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
             line.pop_back();
         }
@@ -246,13 +251,20 @@ private:
     static int readChar(EditLine* editor, wchar_t* out) {
         EditLineEditor& self = of(editor);
         for (;;) {
+            if (self.input_.take(*out)) {
+                return 1;
+            }
             unsigned char byte = 0;
             const ssize_t n = ::read(self.inputFd_, &byte, 1);
             if (n == 1) {
-                *out = static_cast<wchar_t>(byte);
-                return 1;
+                self.input_.push(byte);
+                continue;
             }
             if (n == 0) {
+                if (self.input_.hasPendingBytes()) {
+                    self.input_.finish();
+                    continue;
+                }
                 return 0;
             }
             if (errno != EINTR || terminal::interruptPending()) {
@@ -308,6 +320,7 @@ private:
     std::FILE* out_;
     LineEditorSettings settings_;
     CommandHistory history_;
+    WideInput input_;
     EditLine* editor_ = nullptr;
     History* libeditHistory_ = nullptr;
     std::string prompt_;

@@ -287,6 +287,23 @@ TEST(Tmux, HistoryLastsFromOneRunToTheNext) {
     EXPECT_EQ(workspace.read("state/kova/history"), "load first\nq\nload first\nq\n");
 }
 
+// A name with letters beyond ASCII is typed and edited as characters of the terminal's
+// encoding, and reaches the file layer as the very bytes of the file's name.
+TEST(Tmux, TypedNonAsciiNameReachesTheFile) {
+    SKIP_WITHOUT_TMUX();
+    SKIP_WITHOUT_LINE_EDITOR();
+    Workspace workspace;
+    workspace.write("caf\xc3\xa9.bin", "ABCDEFGHIJKLMNOP");
+    Terminal terminal(workspace, "export LC_ALL=C.UTF-8; " + programCommand(Program::kova));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.type("load cafX\xc3\xa9.bin");
+    terminal.press("Left Left Left Left Left BSpace Enter");  // the X before the two-byte letter
+    terminal.type("d 0 10");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow("   $000000: 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50  -- ABCDEFGHIJKLMNOP"))
+        << terminal.screenText();
+}
+
 // Tab completes the command words and, where an argument takes one, the label names; a
 // choice of several is listed under the line, which is drawn again.
 TEST(Tmux, TabCompletesCommandWordsAndLabels) {

@@ -1,16 +1,18 @@
-// Random lines through the prompt's input-field rule, the tokenizer, Tab completion and the
-// history file's reader.
+// Random lines through the prompt's input-field rule, the tokenizer, Tab completion, the
+// history file's reader and the editor's byte-to-character input.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include <algorithm>
+#include <clocale>
 
 #include "fuzz_support.hpp"
 #include "platform/ascii_case.hpp"
 #include "platform/capture_console.hpp"
 #include "platform/command_history.hpp"
 #include "platform/line_editor.hpp"
+#include "platform/wide_input.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/command_args.hpp"
 #include "shell/command_line.hpp"
@@ -120,6 +122,27 @@ void checkHistoryText(std::string_view text) {
     }
 }
 
+// Typed bytes of any kind come back from the editor's characters exactly.
+void checkWideInput(std::string_view text) {
+    static const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    (void)utf8;
+    kova::WideInput input;
+    std::wstring characters;
+    for (char byte : text) {
+        input.push(static_cast<unsigned char>(byte));
+        for (wchar_t out; input.take(out);) {
+            characters.push_back(out);
+        }
+    }
+    input.finish();
+    for (wchar_t out; input.take(out);) {
+        characters.push_back(out);
+    }
+    if (input.hasPendingBytes() || kova::bytesOfWideText(characters) != text) {
+        kova::fuzz::fail("typed bytes changed on their way through the editor");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -127,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkTokens(text);
     checkCompletion(text);
     checkHistoryText(text);
+    checkWideInput(text);
     if (const std::optional<std::string> field = kova::parseInputField(text)) {
         if (field->size() > text.size()) {
             kova::fuzz::fail("field longer than its line");

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "platform/command_history.hpp"
 #include "platform/libedit_abi.hpp"
 #include "platform/line_editor.hpp"
+#include "platform/wide_input.hpp"
 
 #if __has_include(<histedit.h>)
 #include <histedit.h>
@@ -38,7 +40,8 @@ static_assert(sizeof(libedit::LineInfo) == sizeof(::LineInfo) &&
               offsetof(libedit::LineInfo, lastchar) == offsetof(::LineInfo, lastchar));
 static_assert(std::is_same_v<libedit::ReadCharFunction, int (*)(libedit::EditLine*, wchar_t*)> &&
               std::is_same_v<decltype(&::el_line), const ::LineInfo* (*)(::EditLine*)>);
-static_assert(std::is_same_v<decltype(&::el_wset), int (*)(::EditLine*, int, ...)> &&
+static_assert(std::is_same_v<decltype(&::el_wgets), const wchar_t* (*)(::EditLine*, int*)> &&
+              std::is_same_v<decltype(&::el_wset), int (*)(::EditLine*, int, ...)> &&
               std::is_same_v<decltype(&::el_set), int (*)(::EditLine*, int, ...)> &&
               std::is_same_v<decltype(&::el_insertstr), int (*)(::EditLine*, const char*)> &&
               std::is_same_v<decltype(&::el_push), void (*)(::EditLine*, const char*)>);
@@ -62,6 +65,47 @@ TEST(LibeditInterface, NoSourceNeedsTheDevelopmentHeaders) {
         }
     }
     EXPECT_GT(sources, 50u);
+}
+
+// Bytes typed at the terminal reach the command line unchanged, in any encoding the locale
+// has and for bytes that are no character of it.
+TEST(WideInput, TypedBytesComeBackExactly) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    struct Case {
+        const char* locale;
+        std::string typed;
+        std::wstring characters;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", "load caf\xc3\xa9.bin", L"load caf\u00e9.bin"},
+        {"C.UTF-8", "\xe2\x82\xac" "1", L"\u20ac" "1"},
+        {"C.UTF-8", "x\xe9y", L"x\xdce9" "y"},         // a Latin-1 byte in UTF-8: escaped
+        {"C.UTF-8", "\xe2\x82z", L"\xdce2\xdc82" "z"},  // a character cut short
+        {"C.UTF-8", "\xed\xb3\xa9", L"\xdced\xdcb3\xdca9"},  // UTF-8 of an escape is no character
+        {"C.UTF-8", "end\xc3", L"end\xdcc3"},          // unfinished at the end of input
+        {"C", "caf\xc3\xa9", L""},                     // whatever C makes of it, the bytes return
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(std::setlocale(LC_CTYPE, c.locale), nullptr) << c.locale;
+        WideInput input;
+        std::wstring characters;
+        for (char byte : c.typed) {
+            input.push(static_cast<unsigned char>(byte));
+            for (wchar_t out; input.take(out);) {
+                characters.push_back(out);
+            }
+        }
+        input.finish();
+        for (wchar_t out; input.take(out);) {
+            characters.push_back(out);
+        }
+        EXPECT_FALSE(input.hasPendingBytes());
+        if (!c.characters.empty()) {
+            EXPECT_EQ(characters, c.characters) << c.typed;
+        }
+        EXPECT_EQ(bytesOfWideText(characters), c.typed) << c.locale << " " << c.typed;
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 struct PlanCase {
