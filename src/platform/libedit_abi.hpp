@@ -56,6 +56,7 @@ using GetFunction = int (*)(EditLine*, int, ...);
 using WideGetsFunction = const wchar_t* (*)(EditLine*, int*);
 using PushFunction = void (*)(EditLine*, const char*);
 using ResetFunction = void (*)(EditLine*);
+using ResizeFunction = void (*)(EditLine*);
 using LineFunction = const LineInfo* (*)(EditLine*);
 using InsertStringFunction = int (*)(EditLine*, const char*);
 using HistoryInitFunction = History* (*)();

@@ -101,6 +101,7 @@ struct EditLineApi {
     WideGetsFunction wideGets;
     PushFunction push;
     ResetFunction reset;
+    ResizeFunction resize;
     LineFunction line;
     InsertStringFunction insertString;
     HistoryInitFunction historyInit;
@@ -128,6 +129,7 @@ std::optional<EditLineApi> bindEditLine() {
     bind(api.wideGets, "el_wgets");
     bind(api.push, "el_push");
     bind(api.reset, "el_reset");
+    bind(api.resize, "el_resize");
     bind(api.line, "el_line");
     bind(api.insertString, "el_insertstr");
     bind(api.historyInit, "history_init");
@@ -206,6 +208,7 @@ public:
                         &EditLineEditor::completeWord);
             el_.set(editor_, elBind, "^I", "kova-complete", nullptr);
         }
+        terminal::watchWindowSize();
         return true;
     }
 
@@ -247,7 +250,8 @@ private:
     static char* promptOf(EditLine* editor) { return of(editor).prompt_.data(); }
 
     // libedit's own reader would take an interrupted read for a retry; this one ends the line
-    // on Ctrl-C and draws it again after Ctrl-Z and fg.
+    // on Ctrl-C, draws it again after Ctrl-Z and fg, and lays it out anew when the window
+    // changes size.
     static int readChar(EditLine* editor, wchar_t* out) {
         EditLineEditor& self = of(editor);
         for (;;) {
@@ -270,7 +274,11 @@ private:
             if (errno != EINTR || terminal::interruptPending()) {
                 return -1;
             }
-            if (terminal::takeContinued()) {
+            const bool continued = terminal::takeContinued();
+            if (terminal::takeResized()) {
+                self.el_.resize(editor);  // the line is laid out for the new width
+            }
+            if (continued) {
                 // The shell has written its lines since: the prompt and the line start afresh.
                 std::fputs("\r", self.out_);
                 std::fflush(self.out_);

@@ -18,12 +18,15 @@ struct Saved {
     volatile std::sig_atomic_t outputIsTerminal = 0;
     volatile std::sig_atomic_t interrupted = 0;
     volatile std::sig_atomic_t continued = 0;
+    volatile std::sig_atomic_t resized = 0;
 };
 Saved saved;
 
 constexpr char showCursor[] = "\x1b[?25h";
 
 void onInterrupt(int) { saved.interrupted = 1; }
+
+void onResize(int) { saved.resized = 1; }
 
 void onTerminate(int signal) {
     const int savedErrno = errno;
@@ -106,6 +109,16 @@ void installSignalHandlers() {
     if (sigaction(SIGTSTP, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN) {
         install(SIGTSTP, onStop);
     }
+}
+
+void watchWindowSize() { install(SIGWINCH, onResize); }
+
+bool takeResized() {
+    if (saved.resized == 0) {
+        return false;
+    }
+    saved.resized = 0;
+    return true;
 }
 
 const volatile std::sig_atomic_t* interruptFlag() { return &saved.interrupted; }

@@ -27,4 +27,9 @@ void clearInterrupt();
 // True once after the program was stopped and continued; clears the flag.
 bool takeContinued();
 
+// From now on SIGWINCH (the window changed size) sets the resized flag; a waiting read returns.
+void watchWindowSize();
+// True once after the window changed size; clears the flag.
+bool takeResized();
+
 }  // namespace kova::terminal

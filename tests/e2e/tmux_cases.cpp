@@ -93,6 +93,7 @@ public:
 
     // Text typed as is.
     void type(std::string_view text) { tmux("send-keys -t main -l " + shellQuoted(text)); }
+    void resize(int columns) { tmux("resize-window -t main -x " + std::to_string(columns)); }
     // Keys by tmux name: Enter, Up, Home, C-c, ...
     void press(std::string_view keys) { tmux("send-keys -t main " + std::string(keys)); }
     std::string query(std::string_view format) {
@@ -302,6 +303,27 @@ TEST(Tmux, TypedNonAsciiNameReachesTheFile) {
     terminal.press("Enter");
     ASSERT_TRUE(terminal.waitForRow("   $000000: 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50  -- ABCDEFGHIJKLMNOP"))
         << terminal.screenText();
+}
+
+// The editor follows the window's width: a line typed at 80 columns wraps at 30 after the
+// window narrows, and keys still edit where they should.
+TEST(Tmux, EditedLineFollowsTheWindowWidth) {
+    SKIP_WITHOUT_TMUX();
+    SKIP_WITHOUT_LINE_EDITOR();
+    Workspace workspace;
+    Terminal terminal(workspace, programCommand(Program::kova));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.type("load aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeee");
+    ASSERT_TRUE(terminal.waitForLastRow("*load aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeee"));
+    terminal.resize(30);
+    ASSERT_TRUE(terminal.waitFor([](const auto& rows) { return !rows.empty() && rows[0].size() <= 30; }));
+    terminal.type("XYZ");
+    terminal.press("Home");
+    terminal.type("Q");
+    ASSERT_TRUE(terminal.waitFor([](const auto& rows) {
+        const auto at = std::find(rows.begin(), rows.end(), "*Qload aaaaaaaaaabbbbbbbbbbccc");
+        return at != rows.end() && at + 1 != rows.end() && at[1] == "cccccccddddddddddeeeeeeeeeeXYZ";
+    })) << terminal.screenText();
 }
 
 // Tab completes the command words and, where an argument takes one, the label names; a
