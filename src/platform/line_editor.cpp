@@ -99,7 +99,7 @@ struct EditLineApi {
     WideSetFunction wideSet;
     GetFunction get;
     WideGetsFunction wideGets;
-    PushFunction push;
+    WidePushFunction widePush;
     ResetFunction reset;
     ResizeFunction resize;
     LineFunction line;
@@ -127,7 +127,7 @@ std::optional<EditLineApi> bindEditLine() {
     bind(api.wideSet, "el_wset");
     bind(api.get, "el_get");
     bind(api.wideGets, "el_wgets");
-    bind(api.push, "el_push");
+    bind(api.widePush, "el_wpush");
     bind(api.reset, "el_reset");
     bind(api.resize, "el_resize");
     bind(api.line, "el_line");
@@ -215,8 +215,7 @@ public:
     Result read(std::string_view prompt, std::string_view typeAhead, std::string& line) override {
         prompt_.assign(prompt);
         if (!typeAhead.empty()) {
-            const std::string pushed(typeAhead);
-            el_.push(editor_, pushed.c_str());
+            el_.widePush(editor_, wideTextOfBytes(typeAhead).c_str());
         }
         terminal::takeContinued();  // a stop during the last command needs no redraw here
         int count = 0;

@@ -50,6 +50,23 @@ void WideInput::decode(bool atEnd) {
     }
 }
 
+std::wstring wideTextOfBytes(std::string_view bytes) {
+    WideInput input;
+    std::wstring text;
+    const auto takeReady = [&] {
+        for (wchar_t c; input.take(c);) {
+            text.push_back(c);
+        }
+    };
+    for (const char byte : bytes) {
+        input.push(static_cast<unsigned char>(byte));
+        takeReady();
+    }
+    input.finish();
+    takeReady();
+    return text;
+}
+
 std::string bytesOfWideText(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());

@@ -29,6 +29,8 @@ private:
     std::deque<wchar_t> ready_;
 };
 
+// Whole bytes as characters, as WideInput gives them.
+std::wstring wideTextOfBytes(std::string_view bytes);
 // The bytes of an edited line: escapes back to their byte, characters in the locale's encoding.
 std::string bytesOfWideText(std::wstring_view text);
 

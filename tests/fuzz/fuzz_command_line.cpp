@@ -126,19 +126,8 @@ void checkHistoryText(std::string_view text) {
 void checkWideInput(std::string_view text) {
     static const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
     (void)utf8;
-    kova::WideInput input;
-    std::wstring characters;
-    for (char byte : text) {
-        input.push(static_cast<unsigned char>(byte));
-        for (wchar_t out; input.take(out);) {
-            characters.push_back(out);
-        }
-    }
-    input.finish();
-    for (wchar_t out; input.take(out);) {
-        characters.push_back(out);
-    }
-    if (input.hasPendingBytes() || kova::bytesOfWideText(characters) != text) {
+    const std::wstring characters = kova::wideTextOfBytes(text);
+    if (kova::bytesOfWideText(characters) != text) {
         kova::fuzz::fail("typed bytes changed on their way through the editor");
     }
 }

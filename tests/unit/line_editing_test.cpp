@@ -44,7 +44,7 @@ static_assert(std::is_same_v<decltype(&::el_wgets), const wchar_t* (*)(::EditLin
               std::is_same_v<decltype(&::el_wset), int (*)(::EditLine*, int, ...)> &&
               std::is_same_v<decltype(&::el_set), int (*)(::EditLine*, int, ...)> &&
               std::is_same_v<decltype(&::el_insertstr), int (*)(::EditLine*, const char*)> &&
-              std::is_same_v<decltype(&::el_push), void (*)(::EditLine*, const char*)>);
+              std::is_same_v<decltype(&::el_wpush), void (*)(::EditLine*, const wchar_t*)>);
 #endif
 
 // A fresh machine has libedit.so.2 but not its development files: no source of the programs
@@ -87,19 +87,7 @@ TEST(WideInput, TypedBytesComeBackExactly) {
     };
     for (const Case& c : cases) {
         ASSERT_NE(std::setlocale(LC_CTYPE, c.locale), nullptr) << c.locale;
-        WideInput input;
-        std::wstring characters;
-        for (char byte : c.typed) {
-            input.push(static_cast<unsigned char>(byte));
-            for (wchar_t out; input.take(out);) {
-                characters.push_back(out);
-            }
-        }
-        input.finish();
-        for (wchar_t out; input.take(out);) {
-            characters.push_back(out);
-        }
-        EXPECT_FALSE(input.hasPendingBytes());
+        const std::wstring characters = wideTextOfBytes(c.typed);
         if (!c.characters.empty()) {
             EXPECT_EQ(characters, c.characters) << c.typed;
         }
