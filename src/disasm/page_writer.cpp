@@ -73,7 +73,8 @@ ReferenceKind kindOf(const DecodedInstruction& decoded) {
     }
 }
 
-// The name an instruction line shows for its operand, with its shown address.
+// The name an instruction line shows for its operand, with the address its symbol is kept
+// under (a mirror's is the byte's shown address, where its label line is).
 struct OperandName {
     std::string_view name;
     std::int32_t shown = 0;
@@ -84,7 +85,7 @@ OperandName operandName(const ListingLine& line, const OperandContext& operands)
         !line.instruction->descriptor().operandIsAddress) {
         return {};
     }
-    const std::int32_t shown = shownOperand(*line.instruction, operands).value;
+    const std::int32_t shown = operands.symbolAddress(shownOperand(*line.instruction, operands).value);
     return {operands.nameAt(shown), shown};
 }
 

@@ -52,6 +52,11 @@ constexpr CommandRow commandTable[] = {
     // Extended commands.
     {"HELPX", "", nullptr, RunsWhen::always, runHelpx},
     {"PAGE", "", nullptr, RunsWhen::oneOrMoreArguments, runPage, startAndEnd},
+    {"IMPORT", "", nullptr, RunsWhen::always, runImport},
+    {"EXPORT", "", nullptr, RunsWhen::always, runExport},
+    {"PLATFORM", "", nullptr, RunsWhen::always, runPlatform},
+    {"MAP", "", &BuildProfile::hasMapCommand, RunsWhen::always, runMap},
+    {"INFO", "", nullptr, RunsWhen::always, runInfo},
 };
 
 bool belongsTo(const CommandRow& row, const BuildProfile& profile) {

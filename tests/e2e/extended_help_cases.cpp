@@ -24,6 +24,10 @@ INSTANTIATE_TEST_SUITE_P(
                                helpxScreen(Program::kova, {
                                    "HELPX                 - Show the extended commands",
                                    "PAGE name [start end] - Create linked web page NAME.HTM",
+                                   "IMPORT file.ext       - Add labels from a VICE, WLA-DX, Mesen or FCEUX file",
+                                   "EXPORT file.ext       - Write labels as .LBL, .SYM, .MLB or .NL file",
+                                   "PLATFORM machine      - Add SNES, NES, C64 or APPLE2 register names",
+                                   "INFO                  - Show file, header and vectors of the image",
                                }) +
                                "*"},
         Case{.name = "Telvo", .program = Program::telvo, .input = "helpx anything\n",
@@ -31,6 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
                                helpxScreen(Program::telvo, {
                                    "HELPX                 - Show the extended commands",
                                    "PAGE name [start end] - Create linked web page NAME.HTM",
+                                   "IMPORT file.ext       - Add labels from a VICE, WLA-DX, Mesen or FCEUX file",
+                                   "EXPORT file.ext       - Write labels as .LBL, .SYM, .MLB or .NL file",
+                                   "PLATFORM machine      - Add SNES, NES, C64 or APPLE2 register names",
+                                   "MAP [map]             - Show/set memory map: LOROM, LOROM80, HIROM or EXHIROM",
+                                   "INFO                  - Show file, header and vectors of the image",
                                }) +
                                "*"}),
     CaseName());
