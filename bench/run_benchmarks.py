@@ -14,10 +14,11 @@ Cases (--only takes these names): start, lsym, dell (10,000 DELL+LAB pairs in a 
 of clustered names, against the same load without them), script (10,000 commands), dasm816
 (DASM and FOUT of the 4 MiB 65816 image against the bare formatter, bench/bare_formatter.cpp),
 dasm816sym (the same with its symbols), page816 (PAGE of that image, against its DASM),
-telvo816, telvo-maps (DASM under MAP HIROM against the start-up map), dasm6502 (against
-da65), find (against cat and grep -c -F), grab (against cp), import (IMPORT of a Mesen file of
-6016 labels against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM),
-info (INFO's checksum over 64 MiB, against sum -s).
+asm816 (ASM of that image in both dialects against DASM in the same rounds), telvo816,
+telvo-maps (DASM under MAP HIROM against the start-up map), dasm6502 (against da65), find
+(against cat and grep -c -F), grab (against cp), import (IMPORT of a Mesen file of 6016 labels
+against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM), info (INFO's
+checksum over 64 MiB, against sum -s).
 
 Every peer writes its real output to a file (grep's output to /dev/null would let it stop at
 the first match); only cat, whose output is the input file itself, writes to /dev/null, where
@@ -375,39 +376,6 @@ def main():
         row(f"telvo: DASM of 4 MiB LoROM ({items} item lines)", t, fmt_rate(items / statistics.median(times(t))),
             "bare formatter (kova's lines)", r["bare-dasm"], "(memory only)", True)
 
-    def telvo_maps():
-        # The same image under the start-up map and under HIROM, whose hooks go through the
-        # map's bank regions: the other maps must not make the listing walk slower.
-        (t, rss), (ht, hrss) = measure_interleaved([
-            {"name": "telvo-lorom", "argv": [telvo], "script": "LOAD IMG816.BIN\nDASM TELLO\nQ\n",
-             "outputs": ["TELLO.TXT"], "fresh": "TELLO.TXT"},
-            {"name": "telvo-hirom", "argv": [telvo], "script": "LOAD IMG816.BIN\nMAP HIROM\nDASM TELHI\nQ\n",
-             "outputs": ["TELHI.TXT"], "fresh": "TELHI.TXT"}], runs(7))
-        items = source_item_lines(workdir / "TELHI.TXT")
-        ratio = ht / t
-        row(f"telvo: DASM of 4 MiB under MAP HIROM ({items} item lines)", ht, fmt_rate(items / ht), hrss,
-            f"LOROM {fmt_time(t)}", f"{ratio:.2f}x time", "<= 1.1x LOROM", ratio <= 1.1 and hrss < limit)
-
-    def info():
-        # INFO sums every byte for the checksum; `sum -s` adds up the bytes of a file too.
-        summer = shutil.which("sum")
-        jobs = [{"name": "info", "argv": [telvo], "script": "LOAD BIG.BIN\nINFO\nQ\n", "stdout": "info.out",
-                 "outputs": ["info.out"]}]
-        if summer:
-            jobs.append({"name": "sum", "argv": [summer, "-s", "BIG.BIN"]})
-        results = measure_interleaved(jobs, runs(7))
-        t, rss = results[0]
-        if "Computed:" not in (workdir / "info.out").read_text(errors="replace"):
-            raise Missing("INFO checksum line")
-        gbps = size / t / 1e9
-        if summer:
-            st = results[1][0]
-            row("telvo: INFO of 64 MiB (checksum over all bytes)", t, f"{gbps:.2f} GB/s", rss,
-                f"sum -s {fmt_time(st)}", f"{st / t:.2f}x speed", ">= 1 GB/s", gbps >= 1 and rss < limit)
-        else:
-            row("telvo: INFO of 64 MiB (checksum over all bytes)", t, f"{gbps:.2f} GB/s", rss, "sum absent", "-",
-                ">= 1 GB/s", gbps >= 1 and rss < limit)
-
     def dasm6502():
         ours = Peer("dasm6502", [kova], "LOAD IMG6502.BIN\nCPU 6502\nDASM OUT6502\nQ\n", fresh=["OUT6502.TXT"])
         da65 = shutil.which("da65")
@@ -491,6 +459,22 @@ def main():
             f"{6016 / statistics.median(times(e)) / 1e6:.2f} M labels/s", "SSYM", r["export-ssym"], "<= 2x SSYM",
             ratio_of(e, r["export-ssym"]) <= 2)
 
+    def asm816():
+        load = "LOAD IMG816.BIN\nLSYM IMG816\n"
+        r = run_rounds([Peer("asm-dasm816", [kova], load + "DASM BASE816\nQ\n", fresh=["BASE816.TXT"]),
+                        Peer("asm-ca65", [kova], load + "ASM ASMA816\nQ\n", fresh=["ASMA816.S", "ASMA816.CFG"]),
+                        Peer("asm-64tass", [kova], load + "SYNTAX 64TASS\nASM ASMB816\nQ\n", fresh=["ASMB816.S"])],
+                       rounds(9))
+        items = source_item_lines(workdir / "BASE816.TXT")
+        d = r["asm-dasm816"]
+        for label, name, output in (("CA65", "asm-ca65", "ASMA816.S"), ("64TASS", "asm-64tass", "ASMB816.S")):
+            if not (workdir / output).exists():
+                raise Missing(output)
+            a = r[name]
+            row(f"kova: ASM ({label}) of 4 MiB 65816 ({items} items)", a, fmt_rate(items / statistics.median(times(a))),
+                f"DASM, {peak(d) / 1024:.1f} MiB", d, "<= 1.5x DASM, DASM's memory +0.5 MiB",
+                ratio_of(a, d) <= 1.5 and peak(a) <= peak(d) + 512)
+
     def telvo_maps():
         # The same image under the start-up map and under HIROM, whose hooks go through the
         # map's bank regions: the other maps must not make the listing walk slower.
@@ -522,7 +506,8 @@ def main():
                 ">= 1 GB/s", gbps >= 1)
 
     cases = [("start", start), ("lsym", lsym), ("dell", dell), ("script", script), ("dasm816", dasm816),
-             ("dasm816sym", dasm816sym), ("page816", page816), ("telvo816", telvo816), ("telvo-maps", telvo_maps),
+             ("dasm816sym", dasm816sym), ("page816", page816), ("asm816", asm816),
+             ("telvo816", telvo816), ("telvo-maps", telvo_maps),
              ("dasm6502", dasm6502), ("find", find), ("grab", grab), ("import", import_export), ("info", info)]
     for name, case in cases:
         if only and name not in only:

@@ -192,13 +192,14 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
         return {0, start};  // nothing is shown for bytes that could not be read
     }
     const InstructionPlace place{static_cast<std::int32_t>(start), static_cast<std::uint8_t>(bankOf(shown))};
+    const WidthState widths = context_.widths;
     DecodedInstruction& decoded = decoded_;
     std::size_t textLength = 0;
     if (sink.needsInstructionText()) {
-        textLength = decodeAndPrintInstruction(decoded, instructionText_, bytes, context_.cpu, context_.widths, place,
+        textLength = decodeAndPrintInstruction(decoded, instructionText_, bytes, context_.cpu, widths, place,
                                                context_.operands);
     } else {
-        decodeInstructionInto(decoded, bytes, context_.cpu, context_.widths, place);
+        decodeInstructionInto(decoded, bytes, context_.cpu, widths, place);
     }
     context_.widths = decoded.widthsAfter;
     const std::int64_t next = start + decoded.length;
@@ -209,6 +210,7 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     line.text = std::string_view(instructionText_.data(), textLength);
     line.absoluteAddress = start;
     line.length = decoded.length;
+    line.widths = widths;
     sink.line(line);
     return {1, next};
 }
@@ -253,6 +255,9 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         line.plainText = plainNames_ && !data.characters;
         line.absoluteAddress = start + done;
         line.length = static_cast<int>(lineBytes);
+        line.widths = context_.widths;
+        line.data = &data;
+        line.dataBytes = std::span<const std::uint8_t>(bytes.data(), lineBytes);
         sink.line(line);
         ++lines;
         done += static_cast<std::int64_t>(lineBytes);
