@@ -2,8 +2,8 @@
 // same file kova writes for a 65816 image without symbols (origin 0, widths from REP and SEP
 // only), and with --echo the same lines on standard output as kova's screen echo. No walk, no
 // symbol lookups, no console: one precomputed template per opcode and width, hex digits from
-// a table, plain buffered writes. bench/run_benchmarks.py checks its output byte for byte
-// against kova's.
+// a table, plain buffered writes, the file synced at the end as kova syncs what it writes.
+// bench/run_benchmarks.py checks its output byte for byte against kova's.
 // Usage: kova_bench_bare dasm|fout IMAGE OUTPUT [--echo]
 #include <fcntl.h>
 #include <unistd.h>
@@ -300,5 +300,12 @@ int main(int argc, char** argv) {
     }
     file.flush();
     screen.flush();
-    return ::close(outFd) == 0 ? 0 : 1;
+    // Written as kova writes a file: on the disk, and its directory entry too, before it counts.
+    const bool synced = ::fsync(outFd) == 0;
+    const int directory = ::open(".", O_RDONLY | O_DIRECTORY);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
+    return ::close(outFd) == 0 && synced ? 0 : 1;
 }

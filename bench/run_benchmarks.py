@@ -23,8 +23,9 @@ checksum over 64 MiB, against sum -s).
 Every peer writes its real output to a file (grep's output to /dev/null would let it stop at
 the first match); only cat, whose output is the input file itself, writes to /dev/null, where
 it still reads every byte. Before a run the output files of the last one are removed and dirty
-pages written back, outside the timed part. The bare formatter's files and screen echo are
-checked byte for byte against kova's. The peak memory is the child's own ru_maxrss (the
+pages written back, outside the timed part. kova syncs every file it writes before the file
+counts as written; the bare formatter does the same, and cp's baseline syncs its copy. The bare
+formatter's files and screen echo are checked byte for byte against kova's. The peak memory is the child's own ru_maxrss (the
 launcher, bench/run_child.cpp, is small).
 
 Python 3 standard library only. Exit status 0 even when a target is missed: the targets are
@@ -427,14 +428,15 @@ def main():
     def grab():
         r = run_rounds([
             Peer("grab", [kova], f"LOAD BIG.BIN\nGRAB GRAB.BIN 0 {size - 1:X}\nQ\n", fresh=["GRAB.BIN"]),
-            Peer("cp", ["/bin/cp", "BIG.BIN", "CP.BIN"], fresh=["CP.BIN"])], rounds(9))
+            # GRAB syncs the file it writes before it replaces the old one; cp does not.
+            Peer("cp", ["/bin/sh", "-c", "cp BIG.BIN CP.BIN && sync CP.BIN ."], fresh=["CP.BIN"])], rounds(9))
         grabbed = workdir / "GRAB.BIN"
         if not grabbed.exists():
             raise Missing("GRAB.BIN")
         if grabbed.stat().st_size != size or grabbed.read_bytes() != big.read_bytes():
             notes.append("GRAB.BIN is not an exact copy of BIG.BIN")
         g = r["grab"]
-        row("kova: GRAB of 64 MiB", g, f"{size / statistics.median(times(g)) / 1e9:.2f} GB/s", "cp", r["cp"],
+        row("kova: GRAB of 64 MiB", g, f"{size / statistics.median(times(g)) / 1e9:.2f} GB/s", "cp, then sync", r["cp"],
             "<= 1.2x cp", ratio_of(g, r["cp"]) <= 1.2)
         for leftover in (grabbed, workdir / "CP.BIN"):
             leftover.unlink(missing_ok=True)

@@ -1,5 +1,7 @@
 #include "symbols/symbol_table.hpp"
 
+#include <cstring>
+
 #include "platform/screen_text.hpp"
 #include "symbols/data_constant_types.hpp"
 
@@ -45,6 +47,17 @@ ProbeResult probeIndex(const std::vector<std::int16_t>& index, int home, Matches
         position = nextProbe(position);
     } while (position != home);
     return {};
+}
+
+// needsScreenGlyphs of the ten-byte name field, as two overlapping words: every record
+// that enters the indexes is looked at.
+bool nameNeedsGlyphs(const SymbolRecord& record) {
+    static_assert(nameLength >= 8 && nameLength <= 16);
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, record.name.data(), sizeof head);
+    std::memcpy(&tail, record.name.data() + nameLength - sizeof tail, sizeof tail);
+    return wordNeedsScreenGlyphs(head) || wordNeedsScreenGlyphs(tail);
 }
 
 }  // namespace
@@ -181,7 +194,7 @@ bool SymbolTable::insertSymbol(int slot) {
     addressIndex_[static_cast<std::size_t>(byAddress.free)] = static_cast<std::int16_t>(slot);
     ++indexedCount_;
     nameIndex_[static_cast<std::size_t>(byName.free)] = static_cast<std::int16_t>(slot);
-    if (needsScreenGlyphs(entry.nameText())) {
+    if (nameNeedsGlyphs(entry)) {
         ++namesNeedingGlyphs_;
     }
     return true;
@@ -216,7 +229,7 @@ void SymbolTable::deleteSymbol(int slot) {
     if (addressGap >= 0) {
         removeFromIndex(addressIndex_, addressGap, true);
         --indexedCount_;
-        if (needsScreenGlyphs(record(slot).nameText())) {
+        if (nameNeedsGlyphs(record(slot))) {
             --namesNeedingGlyphs_;
         }
     }
