@@ -151,16 +151,25 @@ ItemResult ListingWalk::item(ListingSink& sink) {
     }
     const std::int64_t start = context_.image.currentAddress;
     const std::int32_t shown = context_.operands.shownAddress(context_.image.currentAddress);
-    // Without a switch whose low bits match, findSymbolAt's answer is the label lookup's.
-    const int slot = switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF)
-                         ? context_.symbols.findSymbolAt(shown)
-                         : context_.symbols.findSlotByAddress(shown);
+    // A mode switch sets the widths; a label or constant at the same address still names
+    // the line and decides the item. Most lines have no switch with matching low bits.
+    const int switchSlot = switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF)
+                               ? context_.symbols.findModeSwitchAt(shown)
+                               : -1;
+    // A switch with a digit other than 0-3 (only from a symbol file) is listed as if absent.
+    const SymbolRecord* modeSwitch = switchSlot >= 0 && context_.symbols.record(switchSlot).switchWidth() >= 0
+                                         ? &context_.symbols.record(switchSlot)
+                                         : nullptr;
+    if (modeSwitch != nullptr) {
+        context_.widths = WidthState::fromBits(modeSwitch->switchWidth());
+    }
+    const int slot = context_.symbols.findSlotByAddress(shown);
     const SymbolRecord* record = slot >= 0 ? &context_.symbols.record(slot) : nullptr;
     const Classified kind = record != nullptr ? classify(*record) : Classified{};
     ItemResult result = kind.role == RecordRole::data
                             ? dataItem(sink, *record, *kind.data, start, shown)
-                            : instructionItem(sink, kind.role == RecordRole::instruction ? record : nullptr, start,
-                                              shown);
+                            : instructionItem(sink, kind.role == RecordRole::instruction ? record : modeSwitch,
+                                              start, shown);
     context_.image.currentAddress = clampToAddress(result.next);
     return result;
 }
@@ -187,6 +196,8 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     line.record = record;
     line.text = std::string_view(instructionText_.data(),
                                  printInstruction(instructionText_, decoded, context_.operands));
+    line.decoded = &decoded;
+    line.absoluteAddress = start;
     sink.line(line);
     return {1, next};
 }

@@ -93,14 +93,19 @@ TEST_F(ListingTest, RepAndSepFollowTheCode) {
     EXPECT_EQ(state.image.currentAddress, 0x12);
 }
 
-TEST_F(ListingTest, ModeSwitchHidesLabelAndSetsWidths) {
-    ProgramState& state = load({0xA9, 0x00, 0x12, 0xA9, 0x00, 0x12});
+TEST_F(ListingTest, ModeSwitchSetsWidthsAndTheLabelOrConstantThereStays) {
+    ProgramState& state = load({0xA9, 0x00, 0x12, 0xA9, 0x00, 0x12, 0x01, 0x02, 0xA9, 0x00, 0x12});
     add(0, "START1", "L");
     add(3, "NEXT", "L");
+    add(6, "BYTES", "H", 2);
     addSwitch(0, "E0");
-    EXPECT_EQ(items(2), screenLine("000000", "A9 00 12", "", "LDA #$1200") +
-                            screenLine("000003", "A9 00 12", "NEXT", "LDA #$1200"));
-    EXPECT_EQ(state.widthState.bits(), 0);
+    addSwitch(6, "E3");
+    addSwitch(8, "E1");  // a switch alone leaves the name field blank
+    EXPECT_EQ(items(4), screenLine("000000", "A9 00 12", "START1", "LDA #$1200") +
+                            screenLine("000003", "A9 00 12", "NEXT", "LDA #$1200") +
+                            screenLine("000006", "", "BYTES", "DC  H,'01 02'") +
+                            screenLine("000008", "A9 00 12", "", "LDA #$1200"));
+    EXPECT_EQ(state.widthState.bits(), 1);
 }
 
 TEST_F(ListingTest, OriginRecordFromAFileResetsWidths) {
