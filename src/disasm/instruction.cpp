@@ -8,6 +8,7 @@ DecodedInstruction decodeInstruction(std::span<const std::uint8_t> bytes, CpuTyp
     DecodedInstruction out;
     out.opcode = static_cast<std::uint8_t>(byteAt(0));
     out.is65816 = cpu == CpuType::wdc65816;
+    out.widths = widths;
     out.widthsAfter = widths;
     const OpcodeDescriptor& d = describeOpcode(out.opcode);
     if (!d.validOn(cpu)) {

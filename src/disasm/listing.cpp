@@ -194,8 +194,10 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     line.shownAddress = shown;
     line.bytes = std::span<const std::uint8_t>(bytes.data(), decoded.length);
     line.record = record;
-    line.text = std::string_view(instructionText_.data(),
-                                 printInstruction(instructionText_, decoded, context_.operands));
+    if (sink.wantsText()) {
+        line.text = std::string_view(instructionText_.data(),
+                                     printInstruction(instructionText_, decoded, context_.operands));
+    }
     line.decoded = &decoded;
     line.absoluteAddress = start;
     sink.line(line);
@@ -204,6 +206,14 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
 
 ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, const DataConstantType& data,
                                  std::int64_t start, std::int32_t shown) {
+    if (!sink.wantsText()) {
+        ListingLine line;
+        line.shownAddress = shown;
+        line.record = &record;
+        sink.line(line);
+        return {(record.count + data.elementsPerLine - 1) / data.elementsPerLine,
+                start + std::int64_t{record.count} * data.elementBytes};
+    }
     std::array<std::uint8_t, longestDataLine> bytes{};
     int elementsLeft = record.count;
     std::int64_t done = 0;  // bytes already shown

@@ -47,6 +47,9 @@ struct ListingLine {
 class ListingSink {
 public:
     virtual void line(const ListingLine& line) = 0;
+    // A sink that looks only at the code (analysis, references) is spared the instruction
+    // and data texts; its lines then carry an empty text.
+    virtual bool wantsText() const { return true; }
 
 protected:
     ~ListingSink() = default;

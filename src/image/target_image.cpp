@@ -13,6 +13,7 @@ bool TargetImage::open(const std::string& path, std::string& errorText) {
     }
     file_ = std::move(next);
     cacheValid_ = false;
+    ++openCount_;
     return true;
 }
 

@@ -34,6 +34,8 @@ public:
     // Reads straight through, without the block cache: these move whole pieces.
     bool readAtImageOffset(std::int64_t imageOffset, std::span<std::uint8_t> out) const;
     std::int64_t fileLength() const { return file_.length(); }
+    // Counts the files opened, so that results worked out on one file are not used on the next.
+    std::uint64_t openCount() const { return openCount_; }
 
     // Each command sees the file as it is on disk when it starts.
     void dropCache() { cacheValid_ = false; }
@@ -46,6 +48,7 @@ private:
     std::array<std::uint8_t, blockSize> cache_{};
     std::int64_t cacheStart_ = 0;
     bool cacheValid_ = false;
+    std::uint64_t openCount_ = 0;
 };
 
 }  // namespace kova

@@ -11,6 +11,8 @@ constexpr std::size_t usageColumns = 22;
 
 constexpr ExtendedHelpLine extendedHelpText[] = {
     {"HELPX", "Show the extended commands", both},
+    {"TRACE [addr/label...]", "Find code from the vectors or entry points", both},
+    {"XREF addr/label", "List the instructions that refer to an address", both},
 };
 
 static_assert([] {

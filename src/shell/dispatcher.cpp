@@ -44,6 +44,8 @@ constexpr CommandRow commandTable[] = {
     {"FOUT", "", nullptr, RunsWhen::always, runFout},
     // Extended commands.
     {"HELPX", "", nullptr, RunsWhen::always, runHelpx},
+    {"TRACE", "", nullptr, RunsWhen::always, runTrace},
+    {"XREF", "", nullptr, RunsWhen::oneOrMoreArguments, runXref},
 };
 
 bool argumentCountFits(RunsWhen runsWhen, int count) {

@@ -16,7 +16,13 @@ bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foun
         console.printLine("This address is already associated with label " + std::string(existing.trimmedName()) +
                           ".");
     }
-    console.print("Press 'R' to replace, any other key to cancel: ");
+    const int key = askForKey(state, "Press 'R' to replace, any other key to cancel: ");
+    return key == 'R' || key == 'r';
+}
+
+int askForKey(ProgramState& state, std::string_view prompt) {
+    Console& console = state.console;
+    console.print(prompt);
     console.setCursorVisible(true);
     const int key = console.readKey();
     if (key != noKey && key != '\n' && key != '\r') {
@@ -26,7 +32,12 @@ bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foun
     }
     console.printLine("");
     console.setCursorVisible(false);
-    return key == 'R' || key == 'r';
+    return key;
+}
+
+bool confirmAdd(ProgramState& state) {
+    const int key = askForKey(state, "Press 'A' to add, any other key to cancel: ");
+    return key == 'A' || key == 'a';
 }
 
 bool clearWayForNewSymbol(ProgramState& state, int slotByName, int slotByAddress) {

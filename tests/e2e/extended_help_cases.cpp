@@ -23,12 +23,16 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = banner(Program::kova) + "*" +
                                helpxScreen(Program::kova, {
                                    "HELPX                 - Show the extended commands",
+                                   "TRACE [addr/label...] - Find code from the vectors or entry points",
+                                   "XREF addr/label       - List the instructions that refer to an address",
                                }) +
                                "*"},
         Case{.name = "Telvo", .program = Program::telvo, .input = "helpx anything\n",
              .expectedOutput = banner(Program::telvo) + "*" +
                                helpxScreen(Program::telvo, {
                                    "HELPX                 - Show the extended commands",
+                                   "TRACE [addr/label...] - Find code from the vectors or entry points",
+                                   "XREF addr/label       - List the instructions that refer to an address",
                                }) +
                                "*"}),
     CaseName());

@@ -1,0 +1,270 @@
+#include "disasm/trace_analysis.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "disasm/listing.hpp"
+#include "shell/arguments.hpp"
+#include "shell/program_context.hpp"
+#include "shell/program_state.hpp"
+
+namespace kova {
+namespace {
+
+using namespace trace_flag;
+
+// What 24-bit addresses can reach; a longer file's tail is never a target.
+constexpr std::int64_t largestTraceImage = std::int64_t{1} << 24;
+constexpr int interruptCheckEvery = 4096;
+
+struct VectorRow {
+    std::int32_t address;  // shown, in bank 0
+    std::string_view role;
+    bool emulation;
+    bool for65816;  // else the 6502's and the 65C02's
+};
+
+// RESET first, then the native vectors, which a program that leaves emulation mode uses:
+// where two vectors meet, the first one's widths and name stay.
+constexpr VectorRow vectorRows[] = {
+    {0xFFFC, "RESET", true, true}, {0xFFEA, "NMI", false, true},    {0xFFEE, "IRQ", false, true},
+    {0xFFE6, "BRK", false, true},  {0xFFE4, "COP", false, true},    {0xFFE8, "ABORT", false, true},
+    {0xFFFA, "ENMI", true, true},  {0xFFFE, "EIRQ", true, true},    {0xFFF4, "ECOP", true, true},
+    {0xFFF8, "EABORT", true, true}, {0xFFFC, "RESET", true, false}, {0xFFFA, "NMI", true, false},
+    {0xFFFE, "IRQ", true, false},
+};
+
+// The first item of a walk step, as much of it as the plan needs.
+class CodeSink final : public ListingSink {
+public:
+    void line(const ListingLine& line) override {
+        if (lines_++ == 0) {
+            instruction = line.decoded != nullptr;
+            if (instruction) {
+                widths = line.decoded->widths;
+            }
+        }
+    }
+    bool wantsText() const override { return false; }
+    void reset() { lines_ = 0; instruction = false; }
+
+    bool instruction = false;
+    WidthState widths;
+
+private:
+    int lines_ = 0;
+};
+
+std::string generatedName(char prefix, std::int32_t shown) {
+    std::string name(1, prefix);
+    appendHex(name, static_cast<std::uint32_t>(shown), shown <= 0xFFFF ? 4 : 6);
+    return name;
+}
+
+SymbolRecord makeRecord(std::int32_t shown, std::string_view name, std::string_view type, int count) {
+    SymbolRecord record;
+    record.address = shown;
+    record.count = static_cast<std::int16_t>(count);
+    record.setName(name);
+    record.setType(type);
+    return record;
+}
+
+}  // namespace
+
+WidthState listingWidthsAt(const ProgramState& state, std::int32_t shown) {
+    WidthState widths = state.widthState;
+    state.symbols.resolveListingStart(shown, widths);
+    const int modeSwitch = state.symbols.findModeSwitchAt(shown);
+    if (modeSwitch >= 0 && state.symbols.record(modeSwitch).switchWidth() >= 0) {
+        widths = WidthState::fromBits(state.symbols.record(modeSwitch).switchWidth());
+    }
+    return widths;
+}
+
+std::optional<std::int32_t> imageAddressOf(const ProgramState& state, std::int32_t shown) {
+    const std::int32_t absolute = state.toAbsolute(shown);
+    const std::int64_t offset = std::int64_t{absolute} - state.symbols.origin();
+    const std::int64_t size = std::min(state.image.fileLength() - state.image.headerLength, largestTraceImage);
+    if (offset < 0 || offset >= size || state.toShown(absolute) != shown) {
+        return std::nullopt;
+    }
+    return absolute;
+}
+
+std::optional<std::vector<std::uint8_t>> readTraceImage(const ProgramState& state) {
+    const std::int64_t size =
+        std::clamp<std::int64_t>(state.image.fileLength() - state.image.headerLength, 0, largestTraceImage);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!state.image.readAtImageOffset(0, bytes)) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+VectorEntryPoints vectorEntryPoints(const ProgramState& state, std::span<const std::uint8_t> image) {
+    VectorEntryPoints out;
+    const std::int64_t origin = state.symbols.origin();
+    for (const VectorRow& row : vectorRows) {
+        if (row.for65816 != state.is65816()) {
+            continue;
+        }
+        const std::optional<std::int32_t> low = imageAddressOf(state, row.address);
+        const std::optional<std::int32_t> high = imageAddressOf(state, row.address + 1);
+        if (!low || !high) {
+            continue;  // the image does not hold this vector
+        }
+        const std::int32_t target = image[static_cast<std::size_t>(*low - origin)] |
+                                    (image[static_cast<std::size_t>(*high - origin)] << 8);
+        const std::optional<std::int32_t> absolute = imageAddressOf(state, target);
+        if (!absolute) {
+            ++out.skipped;
+            continue;
+        }
+        const WidthState widths = row.emulation ? WidthState::allEightBit() : listingWidthsAt(state, target);
+        out.entries.push_back({*absolute, widths, row.emulation, row.role});
+    }
+    return out;
+}
+
+FlowResult traceFromEntryPoints(const ProgramState& state, std::span<const std::uint8_t> image,
+                                std::span<const TraceEntryPoint> entries) {
+    std::vector<FlowEntry> flow;
+    flow.reserve(entries.size());
+    for (const TraceEntryPoint& entry : entries) {
+        // The 6502 and the 65C02 have only 8-bit registers.
+        const WidthState widths = state.is65816() ? entry.widths : WidthState::allEightBit();
+        flow.push_back({entry.absolute, widths, entry.emulation || !state.is65816()});
+    }
+    return traceCodeFlow(state, image, flow);
+}
+
+TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span<const TraceEntryPoint> entries) {
+    TracePlan plan;
+    const std::int32_t savedAddress = state.image.currentAddress;
+    const WidthState savedWidths = state.widthState;
+    const SymbolTable& symbols = state.symbols;
+    const std::int64_t origin = trace.key.origin;
+    const std::int64_t end = origin + static_cast<std::int64_t>(trace.flags.size());
+
+    // The walk from the origin starts with the widths after a reset, unless a switch says otherwise.
+    WidthState widths = WidthState::allEightBit();
+    symbols.resolveListingStart(state.toShown(static_cast<std::int32_t>(origin)), widths);
+    const ProgramOperandContext operands(state);
+    const ListingContext context{state.image, symbols, state.cpu, widths, operands};
+    ListingWalk walk(context);
+    CodeSink sink;
+    const auto roleAt = [&](std::int64_t absolute) -> std::string_view {
+        for (const TraceEntryPoint& entry : entries) {
+            if (entry.absolute == absolute && !entry.role.empty()) {
+                return entry.role;
+            }
+        }
+        return {};
+    };
+    const auto step = [&](std::int64_t at) {
+        state.image.currentAddress = static_cast<std::int32_t>(at);
+        sink.reset();
+        return walk.item(sink).next;
+    };
+
+    int sinceCheck = 0;
+    for (std::int64_t at = origin; at < end;) {
+        if (++sinceCheck >= interruptCheckEvery) {
+            sinceCheck = 0;
+            if (state.interrupted()) {
+                plan.interrupted = true;
+                break;
+            }
+        }
+        const std::uint8_t flags = trace.at(at);
+        const auto shown = state.toShown(static_cast<std::int32_t>(at));
+        const bool named = symbols.findSlotByAddress(shown) >= 0;
+        const WidthState before = widths;
+        std::int64_t next = step(at);
+        if (trace.isInstructionStart(at)) {
+            if (!sink.instruction) {
+                at = next;  // a data constant of the user's covers it
+                continue;
+            }
+            const WidthState traced = tracedWidths(flags);
+            if (state.is65816() && sink.widths != traced && symbols.findModeSwitchAt(shown) < 0) {
+                plan.modeSwitches.push_back(makeRecord(shown, "", std::string("E") + char('0' + traced.bits()), 1));
+                widths = traced;
+                next = step(at);
+            }
+            if ((flags & called) != 0) {
+                ++plan.routines;
+            }
+            if ((flags & (called | jumped)) != 0 && !named) {
+                std::string_view role = roleAt(at);
+                const std::string name = !role.empty() ? std::string(role)
+                                                       : generatedName((flags & called) != 0 ? 'S' : 'L', shown);
+                if (symbols.findSlotByName(name) < 0) {
+                    plan.records.push_back(makeRecord(shown, name, "L", 1));
+                    ++plan.labels;
+                }
+            }
+            at = next;
+            continue;
+        }
+        // Not traced code: the walk may go on as it likes unless it runs across a traced instruction.
+        std::int64_t crossed = -1;
+        if (sink.instruction && !named) {
+            for (std::int64_t inside = at + 1; inside < next && inside < end; ++inside) {
+                if (trace.isInstructionStart(inside)) {
+                    crossed = inside;
+                    break;
+                }
+            }
+        }
+        if (crossed < 0) {
+            at = next;
+            continue;
+        }
+        const auto length = static_cast<int>(crossed - at);
+        plan.records.push_back(makeRecord(shown, generatedName('X', shown), "H", length));
+        ++plan.dataConstants;
+        // A constant leaves the widths as they were, after a switch at its address.
+        const int modeSwitch = symbols.findModeSwitchAt(shown);
+        widths = modeSwitch >= 0 && symbols.record(modeSwitch).switchWidth() >= 0
+                     ? WidthState::fromBits(symbols.record(modeSwitch).switchWidth())
+                     : before;
+        at = crossed;
+    }
+    state.image.currentAddress = savedAddress;
+    state.widthState = savedWidths;
+    return plan;
+}
+
+TraceAdded addTraceRecords(ProgramState& state, const TracePlan& plan) {
+    TraceAdded out;
+    SymbolTable& symbols = state.symbols;
+    for (const SymbolRecord& modeSwitch : plan.modeSwitches) {
+        const int slot = firstModeSwitchSlot + symbols.modeSwitchCount();
+        if (slot > lastModeSwitchSlot) {
+            ++out.notAdded;
+            continue;
+        }
+        symbols.record(slot) = modeSwitch;
+        ++out.added;
+    }
+    for (const SymbolRecord& record : plan.records) {
+        if (symbols.labelsFull()) {
+            ++out.notAdded;
+            continue;
+        }
+        const int slot = symbols.nextFreeSlot();
+        symbols.record(slot) = record;
+        if (!symbols.insertSymbol(slot)) {
+            symbols.record(slot) = SymbolRecord{};
+            ++out.notAdded;
+            continue;
+        }
+        symbols.commitNextFreeSlot();
+        ++out.added;
+    }
+    return out;
+}
+
+}  // namespace kova
