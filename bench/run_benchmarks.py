@@ -9,7 +9,8 @@ the throughput, the peak resident memory and the ratio to a baseline tool where 
 
 Cases (--only takes these names): start-kova, start-telvo, lsym, dasm816 (DASM and FOUT of
 the 4 MiB 65816 image, measured in alternating blocks), telvo816, dasm6502 (against da65),
-find (against grep -c -F), grab (against cp). Every figure is a whole process, spawn
+find (against grep -c -F), grab (against cp), trace816 (TRACE from the vectors of the 4 MiB
+65816 image, against the same run without it). Every figure is a whole process, spawn
 included; a command's output file is removed, and dirty pages written back, before each run
 (outside the timed part), so no run pays for replacing or flushing the previous output.
 The peak memory is the child's own ru_maxrss (the launcher, bench/run_child.cpp, is small).
@@ -250,6 +251,23 @@ def main():
         row(label, t, fmt_rate(rate), rss, f"da65 {fmt_time(bt)}, {fmt_rate(brate)}", f"{rate / brate:.2f}x lines/s",
             ">= 3x da65", rate / brate >= 3 and rss < limit)
 
+    def trace816():
+        # TRACE from the vectors over the 4 MiB image, against the same run without it: the
+        # difference in peak memory is the trace's, per image byte.
+        image_bytes = (workdir / "IMG816.BIN").stat().st_size
+        (t, rss), (bt, brss) = measure_interleaved([
+            {"name": "trace816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nTRACE\nA\nQ\n",
+             "stdout": "trace.out", "outputs": ["trace.out"]},
+            {"name": "trace816-base", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nQ\n"}], runs(7))
+        text = (workdir / "trace.out").read_text(errors="replace")
+        found = re.search(r"(\d+) instructions in (\d+) routines", text)
+        if not found:
+            raise Missing("TRACE summary")
+        per_byte = (rss - brss) * 1024 / image_bytes
+        row(f"kova: TRACE of 4 MiB 65816 ({found.group(1)} instructions)", t, f"{per_byte:.2f} bytes/image byte",
+            rss, f"no TRACE {fmt_time(bt)}", f"+{(rss - brss) / 1024:.1f} MiB", "< 0.5 s, <= 2 bytes/byte",
+            t < 0.5 and per_byte <= 2.0)
+
     big = workdir / "BIG.BIN"
     size = big.stat().st_size
 
@@ -290,7 +308,7 @@ def main():
             leftover.unlink(missing_ok=True)
 
     cases = [("start-kova", start_case("kova", kova)), ("start-telvo", start_case("telvo", telvo)),
-             ("lsym", lsym), ("dasm816", dasm816_fout816), ("telvo816", telvo816),
+             ("lsym", lsym), ("dasm816", dasm816_fout816), ("telvo816", telvo816), ("trace816", trace816),
              ("dasm6502", dasm6502), ("find", find), ("grab", grab)]
     for name, case in cases:
         if not wanted(name):

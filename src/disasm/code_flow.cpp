@@ -1,6 +1,7 @@
 #include "disasm/code_flow.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "disasm/instruction.hpp"
@@ -25,12 +26,52 @@ struct JumpTable {
     int elementBytes = 2;
 };
 
+// The image through a few cached blocks, so that a trace holds one byte of state per image
+// byte and no copy of the image; a read from the file only where a path enters a new block.
+class ImageReader {
+public:
+    ImageReader(const TargetImage& image, std::int64_t size)
+        : image_(image), size_(size), data_(blockCount * blockSize) {
+        tags_.fill(-1);
+    }
+
+    // Bytes past the end of the image read as 0.
+    void read(std::int64_t offset, std::span<std::uint8_t> out) {
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const std::int64_t at = offset + static_cast<std::int64_t>(i);
+            out[i] = at >= 0 && at < size_ ? byteAt(at) : 0;
+        }
+    }
+
+private:
+    static constexpr int blockBits = 12;
+    static constexpr std::int64_t blockSize = std::int64_t{1} << blockBits;
+    static constexpr std::size_t blockCount = 64;
+
+    std::uint8_t byteAt(std::int64_t at) {
+        const std::int64_t block = at >> blockBits;
+        const auto slot = static_cast<std::size_t>(block) % blockCount;
+        std::uint8_t* const data = data_.data() + slot * blockSize;
+        if (tags_[slot] != block) {
+            // A failed read leaves zeros, which decode as BRK: the path stops.
+            image_.readAtImageOffset(block << blockBits, std::span<std::uint8_t>(data, blockSize));
+            tags_[slot] = block;
+        }
+        return data[at & (blockSize - 1)];
+    }
+
+    const TargetImage& image_;
+    std::int64_t size_;
+    std::vector<std::uint8_t> data_;
+    std::array<std::int64_t, blockCount> tags_{};
+};
+
 class FlowTracer {
 public:
-    FlowTracer(const ProgramState& state, std::span<const std::uint8_t> image)
-        : state_(state), image_(image), size_(static_cast<std::int64_t>(image.size())),
-          origin_(state.symbols.origin()), is65816_(state.is65816()) {
-        result_.flags.assign(image.size(), 0);
+    FlowTracer(const ProgramState& state, std::int64_t size)
+        : state_(state), image_(state.image, size), size_(size), origin_(state.symbols.origin()),
+          is65816_(state.is65816()) {
+        result_.flags.assign(static_cast<std::size_t>(size), 0);
         collectJumpTables();
     }
 
@@ -161,9 +202,11 @@ private:
                     ++result_.targetsOutside;
                     continue;
                 }
+                std::array<std::uint8_t, 3> element{};
+                image_.read(*offset, std::span(element.data(), static_cast<std::size_t>(it->elementBytes)));
                 std::int32_t value = 0;
                 for (int b = it->elementBytes - 1; b >= 0; --b) {
-                    value = (value << 8) | image_[static_cast<std::size_t>(*offset + b)];
+                    value = (value << 8) | element[static_cast<std::size_t>(b)];
                 }
                 if (it->elementBytes == 2) {
                     value |= bank << 16;
@@ -214,10 +257,10 @@ private:
             const std::int64_t absolute = origin_ + offset;
             const std::int32_t shown = state_.toShown(static_cast<std::int32_t>(absolute));
             const int bank = static_cast<int>((static_cast<std::uint32_t>(shown) >> 16) & 0xFF);
-            const std::size_t available = static_cast<std::size_t>(std::min<std::int64_t>(4, size_ - offset));
-            const DecodedInstruction decoded =
-                decodeInstruction(image_.subspan(static_cast<std::size_t>(offset), available), state_.cpu, widths,
-                                  {static_cast<std::int32_t>(absolute), static_cast<std::uint8_t>(bank)});
+            std::array<std::uint8_t, 4> bytes{};
+            image_.read(offset, bytes);
+            const DecodedInstruction decoded = decodeInstruction(
+                bytes, state_.cpu, widths, {static_cast<std::int32_t>(absolute), static_cast<std::uint8_t>(bank)});
             if (!decoded.valid) {
                 note(FlowNoteKind::missingOpcode, offset);
                 return;
@@ -333,7 +376,7 @@ private:
     }
 
     const ProgramState& state_;
-    std::span<const std::uint8_t> image_;
+    ImageReader image_;
     std::int64_t size_;
     std::int64_t origin_;
     bool is65816_;
@@ -346,9 +389,8 @@ private:
 
 }  // namespace
 
-FlowResult traceCodeFlow(const ProgramState& state, std::span<const std::uint8_t> image,
-                         std::span<const FlowEntry> entries) {
-    return FlowTracer(state, image).run(entries);
+FlowResult traceCodeFlow(const ProgramState& state, std::int64_t imageSize, std::span<const FlowEntry> entries) {
+    return FlowTracer(state, imageSize).run(entries);
 }
 
 }  // namespace kova

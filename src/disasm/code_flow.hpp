@@ -38,10 +38,10 @@ struct FlowResult {
 
 inline constexpr std::size_t maxFlowNotes = 32;
 
-// `image` holds the bytes from the origin on. Shown and internal addresses are converted
-// only through the state's hooks; jump tables are the state's data constants of type A and
-// B. Bounded memory: a fixed work stack, and a rescan of the flags when it overflows.
-FlowResult traceCodeFlow(const ProgramState& state, std::span<const std::uint8_t> image,
-                         std::span<const FlowEntry> entries);
+// Traces the first `imageSize` bytes of the state's image from the origin on. Shown and
+// internal addresses are converted only through the state's hooks; jump tables are the
+// state's data constants of type A and B. Bounded memory besides the flags: a fixed work
+// stack (a rescan of the flags when it overflows) and a few cached blocks of the image.
+FlowResult traceCodeFlow(const ProgramState& state, std::int64_t imageSize, std::span<const FlowEntry> entries);
 
 }  // namespace kova

@@ -1,6 +1,7 @@
 #include "disasm/trace_analysis.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "disasm/listing.hpp"
@@ -82,27 +83,20 @@ WidthState listingWidthsAt(const ProgramState& state, std::int32_t shown) {
     return widths;
 }
 
+std::int64_t traceImageSize(const ProgramState& state) {
+    return std::clamp<std::int64_t>(state.image.fileLength() - state.image.headerLength, 0, largestTraceImage);
+}
+
 std::optional<std::int32_t> imageAddressOf(const ProgramState& state, std::int32_t shown) {
     const std::int32_t absolute = state.toAbsolute(shown);
     const std::int64_t offset = std::int64_t{absolute} - state.symbols.origin();
-    const std::int64_t size = std::min(state.image.fileLength() - state.image.headerLength, largestTraceImage);
-    if (offset < 0 || offset >= size || state.toShown(absolute) != shown) {
+    if (offset < 0 || offset >= traceImageSize(state) || state.toShown(absolute) != shown) {
         return std::nullopt;
     }
     return absolute;
 }
 
-std::optional<std::vector<std::uint8_t>> readTraceImage(const ProgramState& state) {
-    const std::int64_t size =
-        std::clamp<std::int64_t>(state.image.fileLength() - state.image.headerLength, 0, largestTraceImage);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!state.image.readAtImageOffset(0, bytes)) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-VectorEntryPoints vectorEntryPoints(const ProgramState& state, std::span<const std::uint8_t> image) {
+VectorEntryPoints vectorEntryPoints(const ProgramState& state) {
     VectorEntryPoints out;
     const std::int64_t origin = state.symbols.origin();
     for (const VectorRow& row : vectorRows) {
@@ -111,11 +105,13 @@ VectorEntryPoints vectorEntryPoints(const ProgramState& state, std::span<const s
         }
         const std::optional<std::int32_t> low = imageAddressOf(state, row.address);
         const std::optional<std::int32_t> high = imageAddressOf(state, row.address + 1);
-        if (!low || !high) {
+        std::array<std::uint8_t, 1> lowByte{};
+        std::array<std::uint8_t, 1> highByte{};
+        if (!low || !high || !state.image.readAtImageOffset(*low - origin, lowByte) ||
+            !state.image.readAtImageOffset(*high - origin, highByte)) {
             continue;  // the image does not hold this vector
         }
-        const std::int32_t target = image[static_cast<std::size_t>(*low - origin)] |
-                                    (image[static_cast<std::size_t>(*high - origin)] << 8);
+        const std::int32_t target = lowByte[0] | (highByte[0] << 8);
         const std::optional<std::int32_t> absolute = imageAddressOf(state, target);
         if (!absolute) {
             ++out.skipped;
@@ -127,8 +123,7 @@ VectorEntryPoints vectorEntryPoints(const ProgramState& state, std::span<const s
     return out;
 }
 
-FlowResult traceFromEntryPoints(const ProgramState& state, std::span<const std::uint8_t> image,
-                                std::span<const TraceEntryPoint> entries) {
+FlowResult traceFromEntryPoints(const ProgramState& state, std::span<const TraceEntryPoint> entries) {
     std::vector<FlowEntry> flow;
     flow.reserve(entries.size());
     for (const TraceEntryPoint& entry : entries) {
@@ -136,7 +131,7 @@ FlowResult traceFromEntryPoints(const ProgramState& state, std::span<const std::
         const WidthState widths = state.is65816() ? entry.widths : WidthState::allEightBit();
         flow.push_back({entry.absolute, widths, entry.emulation || !state.is65816()});
     }
-    return traceCodeFlow(state, image, flow);
+    return traceCodeFlow(state, traceImageSize(state), flow);
 }
 
 TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span<const TraceEntryPoint> entries) {

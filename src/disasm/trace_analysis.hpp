@@ -35,19 +35,18 @@ WidthState listingWidthsAt(const ProgramState& state, std::int32_t shown);
 // The internal address of a shown address when the image holds a byte there.
 std::optional<std::int32_t> imageAddressOf(const ProgramState& state, std::int32_t shown);
 
-// The image's bytes from the origin on, at most 16 MiB (what 24-bit addresses can reach);
-// nullopt when they cannot be read.
-std::optional<std::vector<std::uint8_t>> readTraceImage(const ProgramState& state);
+// Bytes of the image that a trace covers, from the origin on: at most 16 MiB, what 24-bit
+// addresses can reach.
+std::int64_t traceImageSize(const ProgramState& state);
 
 struct VectorEntryPoints {
     std::vector<TraceEntryPoint> entries;
     int skipped = 0;  // vectors that point outside the image
 };
 // The vectors the image holds for the processor type; RESET first.
-VectorEntryPoints vectorEntryPoints(const ProgramState& state, std::span<const std::uint8_t> image);
+VectorEntryPoints vectorEntryPoints(const ProgramState& state);
 
-FlowResult traceFromEntryPoints(const ProgramState& state, std::span<const std::uint8_t> image,
-                                std::span<const TraceEntryPoint> entries);
+FlowResult traceFromEntryPoints(const ProgramState& state, std::span<const TraceEntryPoint> entries);
 
 struct TracePlan {
     std::vector<SymbolRecord> modeSwitches;  // in address order

@@ -2,6 +2,7 @@
 // offers them for the symbol table; XREF lists the instructions that refer to an address.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "disasm/listing.hpp"
 #include "disasm/references.hpp"
@@ -32,8 +33,11 @@ std::string shownHex(const ProgramState& state, std::int32_t absolute) {
 }
 
 void printNotes(ProgramState& state, const FlowResult& flow) {
+    std::vector<FlowNote> notes = flow.notes;
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const FlowNote& a, const FlowNote& b) { return a.absolute < b.absolute; });
     std::string text;
-    for (const FlowNote& note : flow.notes) {
+    for (const FlowNote& note : notes) {
         const NoteText& words = noteTexts[static_cast<std::size_t>(note.kind)];
         text.append(words.before).append(shownHex(state, note.absolute)).append(words.after).push_back('\n');
     }
@@ -98,15 +102,10 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
         state.console.printLine("Error - No file open for disassembly");
         return;
     }
-    const std::optional<std::vector<std::uint8_t>> image = readTraceImage(state);
-    if (!image) {
-        state.console.printLine("Error - Cannot read the file");
-        return;
-    }
     std::vector<TraceEntryPoint> entries;
     int vectorsSkipped = 0;
     if (args.count == 0) {
-        VectorEntryPoints vectors = vectorEntryPoints(state, *image);
+        VectorEntryPoints vectors = vectorEntryPoints(state);
         if (vectors.entries.empty() && vectors.skipped == 0) {
             state.console.printLine("Error - The image holds no vectors; name the entry points");
             return;
@@ -121,7 +120,7 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
         entries = std::move(*given);
     }
 
-    FlowResult flow = traceFromEntryPoints(state, *image, entries);
+    FlowResult flow = traceFromEntryPoints(state, entries);
     if (flow.interrupted) {
         state.console.printLine(interruptedMessage);
         return;

@@ -83,13 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state.symbols.record(kova::firstModeSwitchSlot).address = shownOrigin + data[6];
         state.symbols.record(kova::firstModeSwitchSlot).setType(std::string("E") + char('0' + (data[7] & 3)));
 
-        const std::optional<std::vector<std::uint8_t>> image = kova::readTraceImage(state);
-        if (!image) {
-            kova::fuzz::fail("the image could not be read");
-        }
+        const std::vector<std::uint8_t> image(data + headerBytes, data + size);
         std::vector<kova::TraceEntryPoint> entries;
         if (fromVectors) {
-            entries = kova::vectorEntryPoints(state, *image).entries;
+            entries = kova::vectorEntryPoints(state).entries;
         } else {
             for (std::size_t e = 0; e < 2; ++e) {
                 const std::int32_t shown = shownOrigin + (data[8 + 2 * e] | (data[9 + 2 * e] << 8));
@@ -98,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             }
         }
-        kova::FlowResult flow = kova::traceFromEntryPoints(state, *image, entries);
+        kova::FlowResult flow = kova::traceFromEntryPoints(state, entries);
         const kova::TraceMap trace{state.traceKey(), std::move(flow.flags)};
-        checkFlags(state, *image, trace);
+        checkFlags(state, image, trace);
         const kova::TracePlan plan = kova::planTraceRecords(state, trace, entries);
         for (const kova::SymbolRecord& record : plan.records) {
             if (record.trimmedType() == "L" && !trace.isInstructionStart(state.toAbsolute(record.address))) {

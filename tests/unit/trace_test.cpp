@@ -100,17 +100,15 @@ protected:
     }
 
     Outcome trace(const std::vector<TraceEntryPoint>& entries) {
-        const std::vector<std::uint8_t> image = *readTraceImage(*state_);
         Outcome out;
-        out.flow = traceFromEntryPoints(*state_, image, entries);
+        out.flow = traceFromEntryPoints(*state_, entries);
         out.trace = TraceMap{state_->traceKey(), out.flow.flags};
         out.plan = planTraceRecords(*state_, out.trace, entries);
         return out;
     }
 
     Outcome traceFromVectors() {
-        const std::vector<std::uint8_t> image = *readTraceImage(*state_);
-        const VectorEntryPoints vectors = vectorEntryPoints(*state_, image);
+        const VectorEntryPoints vectors = vectorEntryPoints(*state_);
         vectorsSkipped_ = vectors.skipped;
         return trace(vectors.entries);
     }
