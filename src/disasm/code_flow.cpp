@@ -383,7 +383,7 @@ private:
     FlowResult result_;
     std::vector<std::int64_t> stack_;
     bool overflowed_ = false;
-    int sinceCheck_ = 0;
+    int sinceCheck_ = interruptCheckEvery - 1;  // the first instruction checks
     std::vector<JumpTable> tables_;
 };
 

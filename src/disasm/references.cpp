@@ -75,7 +75,7 @@ bool walkReferences(ProgramState& state, ReferenceVisitor& visitor, bool withTex
     ReferenceSink sink(visitor, operands, state.currentTrace(), withText);
     bool complete = true;
     state.image.currentAddress = static_cast<std::int32_t>(origin);
-    int sinceCheck = 0;
+    int sinceCheck = interruptCheckEvery - 1;  // the first item checks
     for (std::int64_t at = origin; at < end;) {
         if (++sinceCheck >= interruptCheckEvery) {
             sinceCheck = 0;

@@ -163,7 +163,7 @@ TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span
         return walk.item(sink).next;
     };
 
-    int sinceCheck = 0;
+    int sinceCheck = interruptCheckEvery - 1;  // the first item checks
     for (std::int64_t at = origin; at < end;) {
         if (++sinceCheck >= interruptCheckEvery) {
             sinceCheck = 0;

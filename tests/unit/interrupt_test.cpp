@@ -12,6 +12,7 @@
 #include "disasm/source_files.hpp"
 #include "platform/console.hpp"
 #include "profiles/build_profile.hpp"
+#include "shell/dispatcher.hpp"
 #include "shell/program_state.hpp"
 #include "tools/search_export.hpp"
 
@@ -117,6 +118,20 @@ TEST_F(InterruptTest, GrabStopsBeforeTheNextPieceAndKeepsTheOldFile) {
     EXPECT_EQ(console.output, "Interrupted.\n");
     EXPECT_EQ(read("OUT.BIN"), "OLD");
     EXPECT_EQ(fileCount(), 2u);
+}
+
+// TRACE and XREF stop at once; TRACE keeps the table and the trace as they were.
+TEST_F(InterruptTest, TraceAndXrefStopAndChangeNothing) {
+    InterruptingConsole console(0);
+    ProgramState state(kovaProfile(), console);
+    state.interruptFlag = console.flag();
+    load(state);
+    dispatchCommand(state, "TRACE 0");
+    dispatchCommand(state, "XREF 0");
+    EXPECT_EQ(console.output, "Interrupted.\nInterrupted.\n");
+    EXPECT_TRUE(state.trace.empty());
+    EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot);
+    EXPECT_EQ(state.symbols.modeSwitchCount(), 0);
 }
 
 }  // namespace

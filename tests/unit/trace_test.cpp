@@ -15,6 +15,7 @@
 #include "disasm/trace_analysis.hpp"
 #include "platform/capture_console.hpp"
 #include "shell/arguments.hpp"
+#include "shell/dispatcher.hpp"
 #include "shell/program_context.hpp"
 #include "symbol_fixture.hpp"
 #include "symbols/symbol_invariants.hpp"
@@ -305,9 +306,14 @@ TEST_F(TraceTest, TableAtCapacityAddsWhatFitsInAddressOrder) {
     const Outcome out = trace(at({0}));
     EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"000C E0", "000F E0", "0000 L S0000", "0008 L L0008",
                                                            "000C L S000C", "000F L S000F"}));
-    const TraceAdded added = addTraceRecords(state, out.plan);
-    EXPECT_EQ(added.added, 3);
-    EXPECT_EQ(added.notAdded, 3);
+    // The command says how many did not fit.
+    console_.addInput("A");
+    console_.takeOutput();
+    dispatchCommand(state, "TRACE 0");
+    EXPECT_EQ(console_.takeOutput(),
+              "6 instructions in 3 routines: 4 labels, 2 mode switches, 0 data constants to add; 0 uncertain "
+              "paths, 0 vectors and 0 targets outside the image skipped\n"
+              "Press 'A' to add, any other key to cancel: A\n3 not added: the symbol table is full.\n");
     EXPECT_EQ(state.symbols.record(lastModeSwitchSlot).address, 0xC);
     EXPECT_GE(state.symbols.findSlotByName("L0008"), 0);
     EXPECT_EQ(state.symbols.findSlotByName("S000C"), -1);
