@@ -157,6 +157,31 @@ TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span
         }
         return {};
     };
+    // The user's switches by address, for the widths a listing started at a label would take.
+    std::vector<std::pair<std::int32_t, WidthState>> switches;
+    for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && symbols.record(slot).address != -1; ++slot) {
+        if (symbols.record(slot).switchWidth() >= 0) {
+            switches.emplace_back(symbols.record(slot).address, WidthState::fromBits(symbols.record(slot).switchWidth()));
+        }
+    }
+    std::sort(switches.begin(), switches.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Without a switch below, the start-up widths (a listing keeps whatever it had).
+    const auto widthsBelow = [&](std::int32_t shown) {
+        std::int32_t best = -1;
+        WidthState below = WidthState::allEightBit();
+        const auto after = std::lower_bound(switches.begin(), switches.end(), shown,
+                                            [](const auto& entry, std::int32_t value) { return entry.first < value; });
+        if (after != switches.begin()) {
+            best = std::prev(after)->first;
+            below = std::prev(after)->second;
+        }
+        // Planned switches come in address order: the last one is the greatest.
+        if (!plan.modeSwitches.empty() && plan.modeSwitches.back().address < shown &&
+            plan.modeSwitches.back().address > best) {
+            below = WidthState::fromBits(plan.modeSwitches.back().switchWidth());
+        }
+        return below;
+    };
     const auto step = [&](std::int64_t at) {
         state.image.currentAddress = static_cast<std::int32_t>(at);
         sink.reset();
@@ -182,15 +207,7 @@ TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span
                 at = next;  // a data constant of the user's covers it
                 continue;
             }
-            const WidthState traced = tracedWidths(flags);
-            if (state.is65816() && sink.widths != traced && symbols.findModeSwitchAt(shown) < 0) {
-                plan.modeSwitches.push_back(makeRecord(shown, "", std::string("E") + char('0' + traced.bits()), 1));
-                widths = traced;
-                next = step(at);
-            }
-            if ((flags & called) != 0) {
-                ++plan.routines;
-            }
+            bool labelled = named;
             if ((flags & (called | jumped)) != 0 && !named) {
                 std::string_view role = roleAt(at);
                 const std::string name = !role.empty() ? std::string(role)
@@ -198,6 +215,18 @@ TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span
                 if (symbols.findSlotByName(name) < 0) {
                     plan.records.push_back(makeRecord(shown, name, "L", 1));
                     ++plan.labels;
+                    labelled = true;
+                }
+            }
+            // A switch where the walk from the origin would differ, and at a label where a
+            // listing started there (widths of the last switch below) would.
+            const WidthState traced = tracedWidths(flags);
+            if (state.is65816() && symbols.findModeSwitchAt(shown) < 0 &&
+                (sink.widths != traced || (labelled && widthsBelow(shown) != traced))) {
+                plan.modeSwitches.push_back(makeRecord(shown, "", std::string("E") + char('0' + traced.bits()), 1));
+                if (sink.widths != traced) {
+                    widths = traced;
+                    next = step(at);
                 }
             }
             at = next;

@@ -53,7 +53,6 @@ struct TracePlan {
     std::vector<SymbolRecord> records;       // labels and data constants, in address order
     int labels = 0;
     int dataConstants = 0;
-    int routines = 0;
     bool interrupted = false;
 
     bool empty() const { return modeSwitches.empty() && records.empty(); }

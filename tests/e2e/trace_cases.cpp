@@ -133,7 +133,7 @@ TEST(TraceSample, EveryProgramRowIsListedAsItsInstruction) {
     const RunResult run = workspace.run(Program::telvo, {"DEMO.SFC"}, "TRACE\nA\nFOUT ALL\n");
     EXPECT_NE(run.output.find("*Reached with other widths at 008098: the first ones kept.\n"
                               "Reached with other widths at 0080AE: the first ones kept.\n" +
-                              summary(89, 7, 11, 3, 1) + question + "A\n"),
+                              summary(89, 7, 11, 6, 1) + question + "A\n"),
               std::string::npos)
         << run.output.substr(0, 600);
     const std::map<long, ListedInstruction> listed = listFileInstructions(workspace.read("ALL.TXT"));

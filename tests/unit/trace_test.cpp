@@ -304,17 +304,18 @@ TEST_F(TraceTest, TableAtCapacityAddsWhatFitsInAddressOrder) {
         state.symbols.record(firstModeSwitchSlot + i).setType("E3");
     }
     const Outcome out = trace(at({0}));
-    EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"000C E0", "000F E0", "0000 L S0000", "0008 L L0008",
-                                                           "000C L S000C", "000F L S000F"}));
+    // L0008 gets a switch too: a listing started at the label would take the start-up widths.
+    EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"0008 E0", "000C E0", "000F E0", "0000 L S0000",
+                                                           "0008 L L0008", "000C L S000C", "000F L S000F"}));
     // The command says how many did not fit.
     console_.addInput("A");
     console_.takeOutput();
     dispatchCommand(state, "TRACE 0");
     EXPECT_EQ(console_.takeOutput(),
-              "6 instructions in 3 routines: 4 labels, 2 mode switches, 0 data constants to add; 0 uncertain "
+              "6 instructions in 3 routines: 4 labels, 3 mode switches, 0 data constants to add; 0 uncertain "
               "paths, 0 vectors and 0 targets outside the image skipped\n"
-              "Press 'A' to add, any other key to cancel: A\n3 not added: the symbol table is full.\n");
-    EXPECT_EQ(state.symbols.record(lastModeSwitchSlot).address, 0xC);
+              "Press 'A' to add, any other key to cancel: A\n4 not added: the symbol table is full.\n");
+    EXPECT_EQ(state.symbols.record(lastModeSwitchSlot).address, 0x8);
     EXPECT_GE(state.symbols.findSlotByName("L0008"), 0);
     EXPECT_EQ(state.symbols.findSlotByName("S000C"), -1);
     EXPECT_EQ(symbolInvariantFault(state.symbols), "");
@@ -383,6 +384,11 @@ TEST_F(TraceTest, PropertyTheWalkMeetsEveryTracedInstructionWithItsWidths) {
         for (const SymbolRecord& r : out.plan.records) {
             if (r.trimmedType() == "L") {
                 EXPECT_TRUE(out.trace.isInstructionStart(r.address)) << round;
+                // A listing started at the label (from the start-up widths) has the traced ones.
+                state.widthState = WidthState::allEightBit();
+                if (cpu == CpuType::wdc65816) {
+                    EXPECT_EQ(listingWidthsAt(state, r.address), tracedWidths(out.trace.at(r.address))) << round;
+                }
             } else {
                 EXPECT_LE(r.count, 3) << round;
             }
