@@ -75,9 +75,13 @@ public:
         collectJumpTables();
     }
 
-    FlowResult run(std::span<const FlowEntry> entries) {
-        for (const FlowEntry& entry : entries) {
-            push(entry.absolute, entry.widths, entry.emulation, called);
+    FlowResult run(std::span<const TraceEntryPoint> entries) {
+        for (const TraceEntryPoint& entry : entries) {
+            if (is65816_) {
+                push(entry.absolute, entry.widths, entry.emulation, called);
+            } else {
+                push(entry.absolute, WidthState::allEightBit(), true, called);
+            }
         }
         while (true) {
             while (!stack_.empty() && !result_.interrupted) {
@@ -389,7 +393,7 @@ private:
 
 }  // namespace
 
-FlowResult traceCodeFlow(const ProgramState& state, std::int64_t imageSize, std::span<const FlowEntry> entries) {
+FlowResult traceCodeFlow(const ProgramState& state, std::int64_t imageSize, std::span<const TraceEntryPoint> entries) {
     return FlowTracer(state, imageSize).run(entries);
 }
 

@@ -4,6 +4,7 @@
 // facts come from the opcode descriptors and the decoder; nothing here knows an opcode.
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "disasm/trace_map.hpp"
@@ -13,10 +14,11 @@ namespace kova {
 
 struct ProgramState;
 
-struct FlowEntry {
+struct TraceEntryPoint {
     std::int32_t absolute = 0;
-    WidthState widths;
+    WidthState widths;       // the 6502 and the 65C02 always have 8 bits
     bool emulation = false;
+    std::string_view role;   // the vector's label; empty for a given entry point
 };
 
 // Something the user should look at, with the internal address it happened at.
@@ -42,6 +44,6 @@ inline constexpr std::size_t maxFlowNotes = 32;
 // internal addresses are converted only through the state's hooks; jump tables are the
 // state's data constants of type A and B. Bounded memory besides the flags: a fixed work
 // stack (a rescan of the flags when it overflows) and a few cached blocks of the image.
-FlowResult traceCodeFlow(const ProgramState& state, std::int64_t imageSize, std::span<const FlowEntry> entries);
+FlowResult traceCodeFlow(const ProgramState& state, std::int64_t imageSize, std::span<const TraceEntryPoint> entries);
 
 }  // namespace kova

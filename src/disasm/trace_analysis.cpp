@@ -124,14 +124,7 @@ VectorEntryPoints vectorEntryPoints(const ProgramState& state) {
 }
 
 FlowResult traceFromEntryPoints(const ProgramState& state, std::span<const TraceEntryPoint> entries) {
-    std::vector<FlowEntry> flow;
-    flow.reserve(entries.size());
-    for (const TraceEntryPoint& entry : entries) {
-        // The 6502 and the 65C02 have only 8-bit registers.
-        const WidthState widths = state.is65816() ? entry.widths : WidthState::allEightBit();
-        flow.push_back({entry.absolute, widths, entry.emulation || !state.is65816()});
-    }
-    return traceCodeFlow(state, traceImageSize(state), flow);
+    return traceCodeFlow(state, traceImageSize(state), entries);
 }
 
 TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span<const TraceEntryPoint> entries) {

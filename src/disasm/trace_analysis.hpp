@@ -21,13 +21,6 @@ namespace kova {
 
 struct ProgramState;
 
-struct TraceEntryPoint {
-    std::int32_t absolute = 0;
-    WidthState widths;
-    bool emulation = false;
-    std::string_view role;  // the vector's label; empty for a given entry point
-};
-
 // The widths the listing walk would use at a shown address: the last mode switch below
 // it, else the current widths, then a switch at the address itself.
 WidthState listingWidthsAt(const ProgramState& state, std::int32_t shown);

@@ -17,6 +17,7 @@
 #include "shell/arguments.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/program_context.hpp"
+#include "image_fixture.hpp"
 #include "symbol_fixture.hpp"
 #include "symbols/symbol_invariants.hpp"
 
@@ -68,26 +69,13 @@ std::vector<FlowNoteKind> noteKinds(const FlowResult& flow) {
     return out;
 }
 
-class TraceTest : public ::testing::Test {
+class TraceTest : public ImageFixture {
 protected:
-    void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("kova-trace-" + std::to_string(::getpid()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(directory_);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
-
     ProgramState& load(const std::vector<std::uint8_t>& content, CpuType cpu = CpuType::wdc65816,
                        const BuildProfile& profile = kovaProfile()) {
-        const auto path = directory_ / "GAME.BIN";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-        state_ = std::make_unique<ProgramState>(profile, console_);
-        std::string error;
-        EXPECT_TRUE(state_->image.open(path.string(), error)) << error;
-        selectCpuType(*state_, cpu);
-        return *state_;
+        ProgramState& state = ImageFixture::load(content, profile);
+        selectCpuType(state, cpu);
+        return state;
     }
 
     // Native entry points with the listing's widths; `emulation` as RESET starts.
@@ -125,23 +113,8 @@ protected:
         return console_.takeOutput();
     }
 
-    std::filesystem::path directory_;
-    CaptureConsole console_;
-    std::unique_ptr<ProgramState> state_;
     int vectorsSkipped_ = 0;
 };
-
-std::string line(std::string_view address, std::string_view bytes, std::string_view name, std::string_view text) {
-    std::string out(address);
-    out.push_back(' ');
-    out.append(bytes);
-    out.resize(19, ' ');
-    out.append(name);
-    out.resize(30, ' ');
-    out.append(text);
-    out.push_back('\n');
-    return out;
-}
 
 TEST_F(TraceTest, JoinWithOtherWidthsKeepsTheFirstAndGetsASwitch) {
     ProgramState& state = load({
@@ -162,8 +135,8 @@ TEST_F(TraceTest, JoinWithOtherWidthsKeepsTheFirstAndGetsASwitch) {
     // The walk reaches 000C after the SEP with 8 bits: only there do the widths differ.
     EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"000C E1", "0000 L S0000", "000C L S000C"}));
     EXPECT_EQ(addTraceRecords(state, out.plan).notAdded, 0);
-    EXPECT_EQ(list(0x9, 2), line("000009", "20 0C 00", "", "JSR S000C") +
-                                line("00000C", "A9 34 12", "S000C", "LDA #$1234"));
+    EXPECT_EQ(list(0x9, 2), screenLine("000009", "20 0C 00", "", "JSR S000C") +
+                                screenLine("00000C", "A9 34 12", "S000C", "LDA #$1234"));
     EXPECT_EQ(symbolInvariantFault(state.symbols), "");
 }
 
@@ -231,10 +204,10 @@ TEST_F(TraceTest, DataAndTextBetweenRoutinesGetOnlyTheBytesTheWalkNeeds) {
     EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"0000 L S0000", "0006 L S0006", "000D H X000D 2",
                                                            "000F L S000F"}));
     addTraceRecords(state, out.plan);
-    EXPECT_EQ(list(0x7, 5), line("000007", "48", "", "PHA ") + line("000008", "45 4C", "", "EOR $4C") +
-                                line("00000A", "4C 4F FF", "", "JMP $00FF4F") +
-                                line("00000D", "", "X000D", "DC  H,'FF FF'") +
-                                line("00000F", "60", "S000F", "RTS "));
+    EXPECT_EQ(list(0x7, 5), screenLine("000007", "48", "", "PHA ") + screenLine("000008", "45 4C", "", "EOR $4C") +
+                                screenLine("00000A", "4C 4F FF", "", "JMP $00FF4F") +
+                                screenLine("00000D", "", "X000D", "DC  H,'FF FF'") +
+                                screenLine("00000F", "60", "S000F", "RTS "));
 }
 
 TEST_F(TraceTest, RoutineReachedOnlyFromAVector) {
