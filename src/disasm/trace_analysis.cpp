@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 
 #include "disasm/listing.hpp"
@@ -150,30 +151,18 @@ TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span
         }
         return {};
     };
-    // The user's switches by address, for the widths a listing started at a label would take.
-    std::vector<std::pair<std::int32_t, WidthState>> switches;
+    // The user's switches and the planned ones by shown address, for the widths a listing
+    // started at a label would take: those of the last switch below it.
+    std::map<std::int32_t, WidthState> switches;
     for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && symbols.record(slot).address != -1; ++slot) {
         if (symbols.record(slot).switchWidth() >= 0) {
-            switches.emplace_back(symbols.record(slot).address, WidthState::fromBits(symbols.record(slot).switchWidth()));
+            switches.emplace(symbols.record(slot).address, WidthState::fromBits(symbols.record(slot).switchWidth()));
         }
     }
-    std::sort(switches.begin(), switches.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // Without a switch below, the start-up widths (a listing keeps whatever it had).
     const auto widthsBelow = [&](std::int32_t shown) {
-        std::int32_t best = -1;
-        WidthState below = WidthState::allEightBit();
-        const auto after = std::lower_bound(switches.begin(), switches.end(), shown,
-                                            [](const auto& entry, std::int32_t value) { return entry.first < value; });
-        if (after != switches.begin()) {
-            best = std::prev(after)->first;
-            below = std::prev(after)->second;
-        }
-        // Planned switches come in address order: the last one is the greatest.
-        if (!plan.modeSwitches.empty() && plan.modeSwitches.back().address < shown &&
-            plan.modeSwitches.back().address > best) {
-            below = WidthState::fromBits(plan.modeSwitches.back().switchWidth());
-        }
-        return below;
+        const auto after = switches.lower_bound(shown);
+        return after == switches.begin() ? WidthState::allEightBit() : std::prev(after)->second;
     };
     const auto step = [&](std::int64_t at) {
         state.image.currentAddress = static_cast<std::int32_t>(at);
@@ -217,6 +206,7 @@ TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span
             if (state.is65816() && symbols.findModeSwitchAt(shown) < 0 &&
                 (sink.widths != traced || (labelled && widthsBelow(shown) != traced))) {
                 plan.modeSwitches.push_back(makeRecord(shown, "", std::string("E") + char('0' + traced.bits()), 1));
+                switches.emplace(shown, traced);
                 if (sink.widths != traced) {
                     widths = traced;
                     next = step(at);
@@ -251,6 +241,10 @@ TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span
     }
     state.image.currentAddress = savedAddress;
     state.widthState = savedWidths;
+    // In the order of shown addresses, which decides what fits when the table is nearly full.
+    const auto byAddress = [](const SymbolRecord& a, const SymbolRecord& b) { return a.address < b.address; };
+    std::stable_sort(plan.modeSwitches.begin(), plan.modeSwitches.end(), byAddress);
+    std::stable_sort(plan.records.begin(), plan.records.end(), byAddress);
     return plan;
 }
 
