@@ -92,13 +92,17 @@ public:
             if (!overflowed_ || result_.interrupted) {
                 break;
             }
-            // What did not fit on the stack waits in the flags.
+            // What did not fit on the stack waits in the flags; each scan goes on where the
+            // last one filled the stack, so the flags are read about once per overflow round.
             overflowed_ = false;
-            for (std::int64_t offset = 0; offset < size_ && !overflowed_; ++offset) {
+            std::int64_t scanned = 0;
+            for (; scanned < size_ && !overflowed_; ++scanned) {
+                const std::int64_t offset = (rescanFrom_ + scanned) % size_;
                 if ((flagAt(offset) & pending) != 0) {
                     queue(offset);
                 }
             }
+            rescanFrom_ = size_ > 0 ? (rescanFrom_ + scanned) % size_ : 0;
         }
         return std::move(result_);
     }
@@ -387,6 +391,7 @@ private:
     FlowResult result_;
     std::vector<std::int64_t> stack_;
     bool overflowed_ = false;
+    std::int64_t rescanFrom_ = 0;
     int sinceCheck_ = interruptCheckEvery - 1;  // the first instruction checks
     std::vector<JumpTable> tables_;
 };

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -292,6 +293,27 @@ TEST_F(TraceTest, TableAtCapacityAddsWhatFitsInAddressOrder) {
     EXPECT_GE(state.symbols.findSlotByName("L0008"), 0);
     EXPECT_EQ(state.symbols.findSlotByName("S000C"), -1);
     EXPECT_EQ(symbolInvariantFault(state.symbols), "");
+}
+
+// More targets waiting at once than the work stack holds: the rest wait in the flags.
+TEST_F(TraceTest, TargetsBeyondTheWorkStackAreAllFollowed) {
+    constexpr int calls = 70000;
+    constexpr int targets = 0x50000;
+    std::vector<std::uint8_t> image(targets + calls, 0x60);  // RTS at every target
+    for (int i = 0; i < calls; ++i) {
+        const int target = targets + i;
+        image[static_cast<std::size_t>(4 * i)] = 0x22;  // JSL target
+        image[static_cast<std::size_t>(4 * i + 1)] = static_cast<std::uint8_t>(target);
+        image[static_cast<std::size_t>(4 * i + 2)] = static_cast<std::uint8_t>(target >> 8);
+        image[static_cast<std::size_t>(4 * i + 3)] = static_cast<std::uint8_t>(target >> 16);
+    }
+    image[4 * calls] = 0x6B;  // RTL
+    load(image);
+    const FlowResult flow = traceFromEntryPoints(*state_, at({0}));
+    EXPECT_EQ(flow.instructions, 2 * calls + 1);
+    EXPECT_EQ(std::count(flow.flags.begin() + targets, flow.flags.end(),
+                         trace_flag::start | trace_flag::called | trace_flag::accumulator8 | trace_flag::index8),
+              calls);
 }
 
 TEST_F(TraceTest, RecordsTheUserMadeWin) {
