@@ -210,6 +210,7 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         ListingLine line;
         line.shownAddress = shown;
         line.record = &record;
+        line.absoluteAddress = start;
         sink.line(line);
         return {(record.count + data.elementsPerLine - 1) / data.elementsPerLine,
                 start + std::int64_t{record.count} * data.elementBytes};
@@ -244,6 +245,7 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
             lines == 0 ? shown
                        : context_.operands.shownAddress(static_cast<std::int32_t>(static_cast<std::uint32_t>(start + done)));
         line.record = lines == 0 ? &record : nullptr;
+        line.absoluteAddress = start + done;
         line.text = text_;
         line.textHasTargetBytes = data.characters;
         sink.line(line);

@@ -38,8 +38,8 @@ struct ListingLine {
     const SymbolRecord* record = nullptr;   // whose name fills the name field; null: blanks
     std::string_view text;                  // instruction or data constant text
     bool textHasTargetBytes = false;        // DC C: raw target bytes, shown as glyphs on screen
-    // Instruction lines: what was decoded (null on data constant lines), and where it lies
-    // internally; for sinks that look at the code rather than the text.
+    // For sinks that look at the code rather than the text: what was decoded (null on data
+    // constant lines), and the internal address of the line's first byte.
     const DecodedInstruction* decoded = nullptr;
     std::int64_t absoluteAddress = 0;
 };
