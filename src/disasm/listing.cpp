@@ -169,19 +169,17 @@ ItemResult ListingWalk::item(ListingSink& sink) {
     ItemResult result = kind.role == RecordRole::data
                             ? dataItem(sink, *record, *kind.data, start, shown)
                             : instructionItem(sink, kind.role == RecordRole::instruction ? record : modeSwitch,
-                                              start, shown);
+                                              modeSwitch != nullptr, start, shown);
     context_.image.currentAddress = clampToAddress(result.next);
     return result;
 }
 
-ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* record, std::int64_t start,
-                                        std::int32_t shown) {
-    if (record != nullptr) {
-        if (record->type[0] == 'E') {
-            context_.widths = WidthState::fromBits(record->type[1] - '0');
-        } else if (record->type[0] == 'O') {
-            context_.widths = WidthState::allEightBit();
-        }
+ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* record, bool switched,
+                                        std::int64_t start, std::int32_t shown) {
+    // An origin record (only from a symbol file) resets the widths, unless a mode switch at
+    // its address has set them.
+    if (record != nullptr && record->type[0] == 'O' && !switched) {
+        context_.widths = WidthState::allEightBit();
     }
     // The longest instruction is four bytes; reading them at once costs nothing extra.
     std::array<std::uint8_t, 4> bytes{};

@@ -74,6 +74,13 @@ TEST_F(ListingTest, ModeSwitchSetsWidthsAndTheLabelOrConstantThereStays) {
     EXPECT_EQ(state.widthState.bits(), 1);
 }
 
+TEST_F(ListingTest, ModeSwitchWinsOverAnOriginRecordAtItsAddress) {
+    load({0xA9, 0x00, 0x12});
+    add(0, "HERE", "O");
+    addSwitch(0, "E0");
+    EXPECT_EQ(items(1), screenLine("000000", "A9 00 12", "HERE", "LDA #$1200"));
+}
+
 TEST_F(ListingTest, OriginRecordFromAFileResetsWidths) {
     ProgramState& state = load({0xA9, 0x00, 0x12});
     state.widthState = WidthState::fromBits(0);
