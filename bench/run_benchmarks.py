@@ -8,8 +8,11 @@ the throughput, the peak resident memory and the ratio to a baseline tool where 
     cmake --workflow --preset bench && python3 bench/run_benchmarks.py
 
 Cases (--only takes these names): start-kova, start-telvo, lsym, dasm816 (DASM and FOUT of
-the 4 MiB 65816 image, measured in alternating blocks), telvo816, dasm6502 (against da65),
-find (against grep -c -F), grab (against cp), trace816 (TRACE from the vectors of the 4 MiB
+the 4 MiB 65816 image, measured in alternating blocks), page816 (PAGE of that image, against
+its DASM), telvo816, dasm6502 (against da65), find (against grep -c -F), grab (against cp),
+import (IMPORT of a Mesen file of 6016 labels against LSYM of as many records, and EXPORT of
+them as a Mesen file against SSYM), telvo-maps (DASM under MAP HIROM against the start-up map),
+info (INFO's checksum over 64 MiB, against sum -s), trace816 (TRACE from the vectors of the 4 MiB
 65816 image, against the same run without it). Every figure is a whole process, spawn
 included; a command's output file is removed, and dirty pages written back, before each run
 (outside the timed part), so no run pays for replacing or flushing the previous output.
@@ -224,11 +227,58 @@ def main():
         row(f"kova: FOUT of 4 MiB 65816 ({fitems} item lines)", ft, fmt_rate(fitems / ft), frss,
             f"DASM {fmt_time(t)}", f"{ratio:.2f}x time", "<= 1.2x DASM", ratio <= 1.2 and frss < limit)
 
+    def page816():
+        (pt, prss), (t, _) = measure_interleaved([
+            {"name": "page816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nPAGE PAGE816\nQ\n",
+             "stdout": "page816.out", "outputs": ["PAGE816.HTM", "page816.out"], "fresh": "PAGE816.HTM"},
+            {"name": "dasm816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nDASM OUT816\nQ\n",
+             "outputs": ["OUT816.TXT"], "fresh": "OUT816.TXT"}], runs(7))
+        summary = re.search(r"PAGE816\.HTM written: (\d+) lines", (workdir / "page816.out").read_text(errors="replace"))
+        if not summary:
+            raise Missing("PAGE816.HTM")
+        lines = int(summary.group(1))
+        size_mib = (workdir / "PAGE816.HTM").stat().st_size / MIB
+        row(f"kova: PAGE of 4 MiB 65816 ({lines} listing lines, {size_mib:.0f} MiB)", pt, fmt_rate(lines / pt), prss,
+            f"DASM {fmt_time(t)}", f"{pt / t:.2f}x time", ">= 5 M lines/s", lines / pt >= 5e6 and prss < limit)
+
     def telvo816():
         t, rss = measure("telvo816", [telvo], "LOAD IMG816.BIN\nDASM TEL816\nQ\n", runs(7), outputs=["TEL816.TXT"], fresh="TEL816.TXT")
         items = source_item_lines(workdir / "TEL816.TXT")
         row(f"telvo: DASM of 4 MiB LoROM ({items} item lines)", t, fmt_rate(items / t), rss,
             target="(memory only)", ok=rss < limit)
+
+    def telvo_maps():
+        # The same image under the start-up map and under HIROM, whose hooks go through the
+        # map's bank regions: the other maps must not make the listing walk slower.
+        (t, rss), (ht, hrss) = measure_interleaved([
+            {"name": "telvo-lorom", "argv": [telvo], "script": "LOAD IMG816.BIN\nDASM TELLO\nQ\n",
+             "outputs": ["TELLO.TXT"], "fresh": "TELLO.TXT"},
+            {"name": "telvo-hirom", "argv": [telvo], "script": "LOAD IMG816.BIN\nMAP HIROM\nDASM TELHI\nQ\n",
+             "outputs": ["TELHI.TXT"], "fresh": "TELHI.TXT"}], runs(7))
+        items = source_item_lines(workdir / "TELHI.TXT")
+        ratio = ht / t
+        row(f"telvo: DASM of 4 MiB under MAP HIROM ({items} item lines)", ht, fmt_rate(items / ht), hrss,
+            f"LOROM {fmt_time(t)}", f"{ratio:.2f}x time", "<= 1.1x LOROM", ratio <= 1.1 and hrss < limit)
+
+    def info():
+        # INFO sums every byte for the checksum; `sum -s` adds up the bytes of a file too.
+        summer = shutil.which("sum")
+        jobs = [{"name": "info", "argv": [telvo], "script": "LOAD BIG.BIN\nINFO\nQ\n", "stdout": "info.out",
+                 "outputs": ["info.out"]}]
+        if summer:
+            jobs.append({"name": "sum", "argv": [summer, "-s", "BIG.BIN"]})
+        results = measure_interleaved(jobs, runs(7))
+        t, rss = results[0]
+        if "Computed:" not in (workdir / "info.out").read_text(errors="replace"):
+            raise Missing("INFO checksum line")
+        gbps = size / t / 1e9
+        if summer:
+            st = results[1][0]
+            row("telvo: INFO of 64 MiB (checksum over all bytes)", t, f"{gbps:.2f} GB/s", rss,
+                f"sum -s {fmt_time(st)}", f"{st / t:.2f}x speed", ">= 1 GB/s", gbps >= 1 and rss < limit)
+        else:
+            row("telvo: INFO of 64 MiB (checksum over all bytes)", t, f"{gbps:.2f} GB/s", rss, "sum absent", "-",
+                ">= 1 GB/s", gbps >= 1 and rss < limit)
 
     def dasm6502():
         kova_job = {"name": "dasm6502", "argv": [kova], "script": "LOAD IMG6502.BIN\nCPU 6502\nDASM OUT6502\nQ\n",
@@ -307,9 +357,32 @@ def main():
         for leftover in (grabbed, workdir / "CP.BIN"):
             leftover.unlink(missing_ok=True)
 
+    def import_export():
+        # A check run first: everything imported comes out again, one line per label.
+        (workdir / "CHKLAB.LBL").unlink(missing_ok=True)
+        script = write_script(workdir, "import-check", "LOAD IMG816.BIN\nIMPORT LABELS.MLB\nA\nEXPORT CHKLAB.LBL\nQ\n")
+        run_timed(launcher, 1, workdir, script, [kova])
+        exported = count_lines(workdir / "CHKLAB.LBL")
+        if exported != 6016:
+            notes.append(f"IMPORT then EXPORT of LABELS.MLB wrote {exported} labels, not 6016")
+        (it, irss), (lt, _) = measure_interleaved([
+            {"name": "import", "argv": [kova], "script": "LOAD IMG816.BIN\nIMPORT LABELS.MLB\nA\nQ\n"},
+            {"name": "import-lsym", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM SYM6016\nQ\n"}], runs(31))
+        row("kova: IMPORT of a Mesen file, 6016 labels", it, f"{6016 / it / 1e6:.2f} M labels/s", irss,
+            f"LSYM {fmt_time(lt)}", f"{it / lt:.2f}x time", "<= 3x LSYM", it <= 3 * lt and irss < limit)
+        (et, erss), (st, _) = measure_interleaved([
+            {"name": "export", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM SYM6016\nEXPORT OUT.MLB\nQ\n",
+             "outputs": ["OUT.MLB"], "fresh": "OUT.MLB"},
+            {"name": "export-ssym", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM SYM6016\nSSYM OUT6016\nQ\n",
+             "outputs": ["OUT6016.DST"], "fresh": "OUT6016.DST"}], runs(31))
+        row("kova: EXPORT of 6016 labels and constants as .MLB", et, f"{6016 / et / 1e6:.2f} M labels/s", erss,
+            f"SSYM {fmt_time(st)}", f"{et / st:.2f}x time", "<= 2x SSYM", et <= 2 * st and erss < limit)
+
     cases = [("start-kova", start_case("kova", kova)), ("start-telvo", start_case("telvo", telvo)),
-             ("lsym", lsym), ("dasm816", dasm816_fout816), ("telvo816", telvo816), ("trace816", trace816),
-             ("dasm6502", dasm6502), ("find", find), ("grab", grab)]
+             ("lsym", lsym), ("dasm816", dasm816_fout816), ("page816", page816),
+             ("telvo816", telvo816),
+             ("dasm6502", dasm6502), ("find", find), ("grab", grab), ("import", import_export),
+             ("telvo-maps", telvo_maps), ("info", info), ("trace816", trace816)]
     for name, case in cases:
         if not wanted(name):
             continue

@@ -131,11 +131,13 @@ private:
         }
     }
 
-    // The internal address of a shown operand address when the image holds it there.
+    // The offset of the image byte at an address as the processor sees it (a mirror stands
+    // for the byte it mirrors), when the image holds one there.
     std::optional<std::int64_t> offsetOfShown(std::int32_t shown) const {
-        const std::int32_t absolute = state_.toAbsolute(shown);
+        const std::int32_t byteShown = state_.toSymbolAddress(shown);
+        const std::int32_t absolute = state_.toAbsolute(byteShown);
         const std::int64_t offset = std::int64_t{absolute} - origin_;
-        if (offset < 0 || offset >= size_ || state_.toShown(absolute) != shown) {
+        if (offset < 0 || offset >= size_ || state_.toShown(absolute) != byteShown) {
             return std::nullopt;
         }
         return offset;
@@ -190,9 +192,10 @@ private:
                   [](const JumpTable& a, const JumpTable& b) { return a.first < b.first; });
     }
 
-    // The targets of a jump or call through a pointer at `pointer` (shown); false when no
+    // The targets of a jump or call through a pointer at `address`; false when no
     // table covers it.
-    bool pushTableTargets(std::int32_t pointer, int bank, WidthState widths, bool emulation, std::uint8_t kind) {
+    bool pushTableTargets(std::int32_t address, int bank, WidthState widths, bool emulation, std::uint8_t kind) {
+        const std::int32_t pointer = state_.toSymbolAddress(address);  // constants are kept there
         auto after = std::upper_bound(tables_.begin(), tables_.end(), pointer,
                                       [](std::int32_t value, const JumpTable& t) { return value < t.first; });
         bool found = false;

@@ -4,6 +4,26 @@
 #include "shell/commands.hpp"
 
 namespace kova {
+namespace {
+
+struct CpuName {
+    std::string_view name;
+    CpuType cpu;
+};
+
+constexpr std::array<CpuName, 3> cpuNames = {{
+    {"6502", CpuType::mos6502}, {"65C02", CpuType::wdc65c02}, {"65816", CpuType::wdc65816}}};
+
+}  // namespace
+
+std::string_view cpuTypeName(CpuType cpu) {
+    for (const CpuName& entry : cpuNames) {
+        if (entry.cpu == cpu) {
+            return entry.name;
+        }
+    }
+    return {};
+}
 
 void selectCpuType(ProgramState& state, CpuType cpu) {
     state.cpu = cpu;
@@ -18,12 +38,6 @@ void runCpu(ProgramState& state, const CommandArgs& args) {
         state.console.printLine("Error - Only a single CPU type may be specified.");
         return;
     }
-    struct CpuName {
-        std::string_view name;
-        CpuType cpu;
-    };
-    constexpr std::array<CpuName, 3> cpuNames = {{
-        {"6502", CpuType::mos6502}, {"65C02", CpuType::wdc65c02}, {"65816", CpuType::wdc65816}}};
     for (const CpuName& entry : cpuNames) {
         if (args.arg(1) == entry.name) {
             selectCpuType(state, entry.cpu);

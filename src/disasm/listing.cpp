@@ -192,27 +192,19 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     line.shownAddress = shown;
     line.bytes = std::span<const std::uint8_t>(bytes.data(), decoded.length);
     line.record = record;
-    if (sink.wantsText()) {
+    if (sink.needsInstructionText()) {
         line.text = std::string_view(instructionText_.data(),
                                      printInstruction(instructionText_, decoded, context_.operands));
     }
-    line.decoded = &decoded;
     line.absoluteAddress = start;
+    line.length = decoded.length;
+    line.instruction = &decoded;
     sink.line(line);
     return {1, next};
 }
 
 ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, const DataConstantType& data,
                                  std::int64_t start, std::int32_t shown) {
-    if (!sink.wantsText()) {
-        ListingLine line;
-        line.shownAddress = shown;
-        line.record = &record;
-        line.absoluteAddress = start;
-        sink.line(line);
-        return {(record.count + data.elementsPerLine - 1) / data.elementsPerLine,
-                start + std::int64_t{record.count} * data.elementBytes};
-    }
     std::array<std::uint8_t, longestDataLine> bytes{};
     int elementsLeft = record.count;
     std::int64_t done = 0;  // bytes already shown
@@ -243,9 +235,10 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
             lines == 0 ? shown
                        : context_.operands.shownAddress(static_cast<std::int32_t>(static_cast<std::uint32_t>(start + done)));
         line.record = lines == 0 ? &record : nullptr;
-        line.absoluteAddress = start + done;
         line.text = text_;
         line.textHasTargetBytes = data.characters;
+        line.absoluteAddress = start + done;
+        line.length = static_cast<int>(lineBytes);
         sink.line(line);
         ++lines;
         done += static_cast<std::int64_t>(lineBytes);

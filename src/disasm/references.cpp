@@ -18,17 +18,18 @@ public:
         : visitor_(visitor), operands_(operands), trace_(trace), withText_(withText) {}
 
     void line(const ListingLine& line) override {
-        if (line.decoded == nullptr || !line.decoded->valid || !line.decoded->descriptor().operandIsAddress) {
+        if (line.instruction == nullptr || !line.instruction->valid || !line.instruction->descriptor().operandIsAddress) {
             return;
         }
         if (trace_ != nullptr && !trace_->isInstructionStart(line.absoluteAddress)) {
             return;
         }
-        const CodeReference reference{line.shownAddress, shownOperand(*line.decoded, operands_).value,
-                                      referenceKindOf(line.decoded->descriptor())};
+        const CodeReference reference{line.shownAddress,
+                                      operands_.symbolAddress(shownOperand(*line.instruction, operands_).value),
+                                      referenceKindOf(line.instruction->descriptor())};
         visitor_.reference(reference, line);
     }
-    bool wantsText() const override { return withText_; }
+    bool needsInstructionText() const override { return withText_; }
 
 private:
     ReferenceVisitor& visitor_;
@@ -55,9 +56,11 @@ private:
 
 ReferenceKind referenceKindOf(const OpcodeDescriptor& descriptor) {
     switch (descriptor.flow) {
-        case Flow::call: return ReferenceKind::call;
+        case Flow::call:
+        case Flow::callIndirect: return ReferenceKind::call;
         case Flow::branch:
-        case Flow::jump: return ReferenceKind::jump;
+        case Flow::jump:
+        case Flow::jumpIndirect: return ReferenceKind::jump;
         default: return ReferenceKind::access;
     }
 }
@@ -96,7 +99,7 @@ bool walkReferences(ProgramState& state, ReferenceVisitor& visitor, bool withTex
 }
 
 std::optional<std::vector<CodeReference>> findReferences(ProgramState& state, std::int32_t shownTarget) {
-    CollectingVisitor visitor(shownTarget);
+    CollectingVisitor visitor(state.toSymbolAddress(shownTarget));
     if (!walkReferences(state, visitor, false)) {
         return std::nullopt;
     }

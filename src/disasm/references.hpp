@@ -16,12 +16,13 @@ enum class ReferenceKind : std::uint8_t { call, jump, access };
 
 struct CodeReference {
     std::int32_t from = 0;    // shown address of the instruction
-    std::int32_t target = 0;  // shown address its operand refers to
+    // The address the operand's symbol is kept under: the shown address it refers to, or
+    // for a mirror of an image byte the byte's shown address (where its label would be).
+    std::int32_t target = 0;
     ReferenceKind kind = ReferenceKind::access;
 };
 
-// JSR/JSL call, branches and jumps jump, everything else (a jump through a pointer too:
-// it reads the pointer) accesses.
+// Calls (through a pointer too) call, branches and jumps jump, everything else accesses.
 ReferenceKind referenceKindOf(const OpcodeDescriptor& descriptor);
 
 class ReferenceVisitor {
@@ -39,7 +40,8 @@ protected:
 // currentAddress and the widths as they were. False when Ctrl-C stopped it.
 bool walkReferences(ProgramState& state, ReferenceVisitor& visitor, bool withText);
 
-// The references to one shown address, in address order; nullopt when interrupted.
+// The references to one address as typed (a mirror counts as the byte it mirrors), in
+// address order; nullopt when interrupted.
 std::optional<std::vector<CodeReference>> findReferences(ProgramState& state, std::int32_t shownTarget);
 
 // Whether the byte at an internal address is part of an instruction that TRACE found in

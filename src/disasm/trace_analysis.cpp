@@ -41,13 +41,13 @@ class CodeSink final : public ListingSink {
 public:
     void line(const ListingLine& line) override {
         if (lines_++ == 0) {
-            instruction = line.decoded != nullptr;
+            instruction = line.instruction != nullptr;
             if (instruction) {
-                widths = line.decoded->widths;
+                widths = line.instruction->widths;
             }
         }
     }
-    bool wantsText() const override { return false; }
+    bool needsInstructionText() const override { return false; }
     void reset() { lines_ = 0; instruction = false; }
 
     bool instruction = false;
@@ -89,9 +89,11 @@ std::int64_t traceImageSize(const ProgramState& state) {
 }
 
 std::optional<std::int32_t> imageAddressOf(const ProgramState& state, std::int32_t shown) {
-    const std::int32_t absolute = state.toAbsolute(shown);
+    // A mirror stands for the byte it mirrors, shown at its symbol address.
+    const std::int32_t byteShown = state.toSymbolAddress(shown);
+    const std::int32_t absolute = state.toAbsolute(byteShown);
     const std::int64_t offset = std::int64_t{absolute} - state.symbols.origin();
-    if (offset < 0 || offset >= traceImageSize(state) || state.toShown(absolute) != shown) {
+    if (offset < 0 || offset >= traceImageSize(state) || state.toShown(absolute) != byteShown) {
         return std::nullopt;
     }
     return absolute;
@@ -118,7 +120,8 @@ VectorEntryPoints vectorEntryPoints(const ProgramState& state) {
             ++out.skipped;
             continue;
         }
-        const WidthState widths = row.emulation ? WidthState::allEightBit() : listingWidthsAt(state, target);
+        const WidthState widths =
+            row.emulation ? WidthState::allEightBit() : listingWidthsAt(state, state.toShown(*absolute));
         out.entries.push_back({*absolute, widths, row.emulation, row.role});
     }
     return out;

@@ -63,7 +63,7 @@ std::optional<std::vector<TraceEntryPoint>> givenEntryPoints(ProgramState& state
             state.console.printLine("Error - " + text + " is outside the image");
             return std::nullopt;
         }
-        entries.push_back({*absolute, listingWidthsAt(state, shown), false, {}});
+        entries.push_back({*absolute, listingWidthsAt(state, state.toShown(*absolute)), false, {}});
     }
     return entries;
 }
@@ -162,7 +162,7 @@ void runXref(ProgramState& state, const CommandArgs& args) {
         state.console.printLine("Error - Label " + text + " is not defined");
         return;
     }
-    PrintingVisitor visitor(state.console, target);
+    PrintingVisitor visitor(state.console, state.toSymbolAddress(target));
     if (!walkReferences(state, visitor, true)) {
         state.console.printLine(interruptedMessage);
         return;

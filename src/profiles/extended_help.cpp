@@ -11,6 +11,12 @@ constexpr std::size_t usageColumns = 22;
 
 constexpr ExtendedHelpLine extendedHelpText[] = {
     {"HELPX", "Show the extended commands", both},
+    {"PAGE name [start end]", "Create linked web page NAME.HTM", both},
+    {"IMPORT file.ext", "Add labels from a VICE, WLA-DX, Mesen or FCEUX file", both},
+    {"EXPORT file.ext", "Write labels as .LBL, .SYM, .MLB or .NL file", both},
+    {"PLATFORM machine", "Add SNES, NES, C64 or APPLE2 register names", both},
+    {"MAP [map]", "Show/set memory map: LOROM, LOROM80, HIROM or EXHIROM", telvo},
+    {"INFO", "Show file, header and vectors of the image", both},
     {"TRACE [addr/label...]", "Find code from the vectors or entry points", both},
     {"XREF addr/label", "List the instructions that refer to an address", both},
 };

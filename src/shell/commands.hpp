@@ -22,6 +22,8 @@ void runHedr(ProgramState& state, const CommandArgs& args);
 void runOrg(ProgramState& state, const CommandArgs& args);
 void runSfx(ProgramState& state, const CommandArgs& args);
 void runAbs(ProgramState& state, const CommandArgs& args);
+void runMap(ProgramState& state, const CommandArgs& args);
+void runInfo(ProgramState& state, const CommandArgs& args);
 // symbols/
 void runLab(ProgramState& state, const CommandArgs& args);
 void runDell(ProgramState& state, const CommandArgs& args);
@@ -29,11 +31,15 @@ void runDc(ProgramState& state, const CommandArgs& args);
 void runReg(ProgramState& state, const CommandArgs& args);
 void runSsym(ProgramState& state, const CommandArgs& args);
 void runLsym(ProgramState& state, const CommandArgs& args);
+void runImport(ProgramState& state, const CommandArgs& args);
+void runExport(ProgramState& state, const CommandArgs& args);
+void runPlatform(ProgramState& state, const CommandArgs& args);
 // disasm/
 void runCpu(ProgramState& state, const CommandArgs& args);
 void runList(ProgramState& state, const CommandArgs& args);  // "L" and "[addr/label]L"
 void runDasm(ProgramState& state, const CommandArgs& args);
 void runFout(ProgramState& state, const CommandArgs& args);
+void runPage(ProgramState& state, const CommandArgs& args);
 void runTrace(ProgramState& state, const CommandArgs& args);
 void runXref(ProgramState& state, const CommandArgs& args);
 // tools/

@@ -44,6 +44,12 @@ constexpr CommandRow commandTable[] = {
     {"FOUT", "", nullptr, RunsWhen::always, runFout},
     // Extended commands.
     {"HELPX", "", nullptr, RunsWhen::always, runHelpx},
+    {"PAGE", "", nullptr, RunsWhen::oneOrMoreArguments, runPage},
+    {"IMPORT", "", nullptr, RunsWhen::always, runImport},
+    {"EXPORT", "", nullptr, RunsWhen::always, runExport},
+    {"PLATFORM", "", nullptr, RunsWhen::always, runPlatform},
+    {"MAP", "", &BuildProfile::hasMapCommand, RunsWhen::always, runMap},
+    {"INFO", "", nullptr, RunsWhen::always, runInfo},
     {"TRACE", "", nullptr, RunsWhen::always, runTrace},
     {"XREF", "", nullptr, RunsWhen::oneOrMoreArguments, runXref},
 };

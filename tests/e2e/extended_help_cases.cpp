@@ -23,6 +23,11 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = banner(Program::kova) + "*" +
                                helpxScreen(Program::kova, {
                                    "HELPX                 - Show the extended commands",
+                                   "PAGE name [start end] - Create linked web page NAME.HTM",
+                                   "IMPORT file.ext       - Add labels from a VICE, WLA-DX, Mesen or FCEUX file",
+                                   "EXPORT file.ext       - Write labels as .LBL, .SYM, .MLB or .NL file",
+                                   "PLATFORM machine      - Add SNES, NES, C64 or APPLE2 register names",
+                                   "INFO                  - Show file, header and vectors of the image",
                                    "TRACE [addr/label...] - Find code from the vectors or entry points",
                                    "XREF addr/label       - List the instructions that refer to an address",
                                }) +
@@ -31,6 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = banner(Program::telvo) + "*" +
                                helpxScreen(Program::telvo, {
                                    "HELPX                 - Show the extended commands",
+                                   "PAGE name [start end] - Create linked web page NAME.HTM",
+                                   "IMPORT file.ext       - Add labels from a VICE, WLA-DX, Mesen or FCEUX file",
+                                   "EXPORT file.ext       - Write labels as .LBL, .SYM, .MLB or .NL file",
+                                   "PLATFORM machine      - Add SNES, NES, C64 or APPLE2 register names",
+                                   "MAP [map]             - Show/set memory map: LOROM, LOROM80, HIROM or EXHIROM",
+                                   "INFO                  - Show file, header and vectors of the image",
                                    "TRACE [addr/label...] - Find code from the vectors or entry points",
                                    "XREF addr/label       - List the instructions that refer to an address",
                                }) +

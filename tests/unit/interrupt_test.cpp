@@ -12,6 +12,8 @@
 #include "disasm/source_files.hpp"
 #include "platform/console.hpp"
 #include "profiles/build_profile.hpp"
+#include "shell/command_args.hpp"
+#include "shell/commands.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/program_state.hpp"
 #include "tools/search_export.hpp"
@@ -118,6 +120,32 @@ TEST_F(InterruptTest, GrabStopsBeforeTheNextPieceAndKeepsTheOldFile) {
     EXPECT_EQ(console.output, "Interrupted.\n");
     EXPECT_EQ(read("OUT.BIN"), "OLD");
     EXPECT_EQ(fileCount(), 2u);
+}
+
+// Ctrl-C during PAGE leaves the old page and no other file.
+TEST_F(InterruptTest, PageKeepsTheOldPage) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_);
+    InterruptingConsole console(0);
+    ProgramState state(kovaProfile(), console);
+    state.interruptFlag = console.flag();
+    load(state);
+    write("OUT.HTM", "OLD");
+    runPage(state, tokenizeCommand("PAGE OUT 0 3F"));
+    fs::current_path(before);
+    EXPECT_EQ(console.output, "Interrupted.\n");
+    EXPECT_EQ(read("OUT.HTM"), "OLD");
+    EXPECT_EQ(fileCount(), 2u);
+}
+
+// telvo's INFO sums the whole image for the checksum; Ctrl-C ends it with nothing else shown.
+TEST_F(InterruptTest, InfoStopsInTheChecksum) {
+    InterruptingConsole console(0);
+    ProgramState state(telvoProfile(), console);
+    state.interruptFlag = console.flag();
+    load(state);
+    dispatchCommand(state, "INFO");
+    EXPECT_EQ(console.output, "Interrupted.\n");
 }
 
 // TRACE and XREF stop at once; TRACE keeps the table and the trace as they were.

@@ -32,13 +32,17 @@ struct Outcome {
 };
 
 // "0004 H X0004 2", "000C E1", "0000 L S0000": the planned records, switches first.
+std::string shortHex(std::int32_t address) {
+    return hexText(static_cast<std::uint32_t>(address), address <= 0xFFFF ? 4 : 6);
+}
+
 std::vector<std::string> describe(const TracePlan& plan) {
     std::vector<std::string> out;
     for (const SymbolRecord& r : plan.modeSwitches) {
-        out.push_back(hexText(static_cast<std::uint32_t>(r.address), 4) + " " + std::string(r.trimmedType()));
+        out.push_back(shortHex(r.address) + " " + std::string(r.trimmedType()));
     }
     for (const SymbolRecord& r : plan.records) {
-        std::string text = hexText(static_cast<std::uint32_t>(r.address), 4) + " " + std::string(r.trimmedType()) +
+        std::string text = shortHex(r.address) + " " + std::string(r.trimmedType()) +
                            " " + std::string(r.trimmedName());
         if (r.trimmedType() != "L") {
             text += " " + std::to_string(r.count);
@@ -245,6 +249,27 @@ TEST_F(TraceTest, VectorsOutsideTheImageAreSkippedAndCounted) {
     EXPECT_EQ(describe(out.plan), std::vector<std::string>{"8000 L RESET"});
 }
 
+// Under HIROM the vectors and their targets in bank 00 are mirrors of bank C0.
+TEST_F(TraceTest, MirrorsStandForTheBytesTheyMirror) {
+    std::vector<std::uint8_t> image(0x10000, 0x40);  // RTI
+    image[0x8000] = 0x20;  // 8000 JSR 9000 (bank C0, as the code runs there)
+    image[0x8001] = 0x00;
+    image[0x8002] = 0x90;
+    image[0x8003] = 0x80;  // BRA 8003
+    image[0x8004] = 0xFE;
+    image[0x9000] = 0x60;
+    image[0xFFFC] = 0x00;  // RESET 8000: 00:8000
+    image[0xFFFD] = 0x80;
+    load(image, CpuType::wdc65816, telvoProfile());
+    dispatchCommand(*state_, "MAP HIROM");
+    const Outcome out = traceFromVectors();
+    EXPECT_EQ(vectorsSkipped_, 9);  // the others point at 4040: no image byte in bank 00
+    EXPECT_TRUE(out.trace.isInstructionStart(0x8000) && out.trace.isInstructionStart(0x9000));
+    const std::vector<std::string> planned = describe(out.plan);
+    EXPECT_NE(std::find(planned.begin(), planned.end(), "C08000 L RESET"), planned.end());
+    EXPECT_NE(std::find(planned.begin(), planned.end(), "C09000 L SC09000"), planned.end());
+}
+
 TEST_F(TraceTest, BranchIntoTheMiddleOfAnInstruction) {
     load({
         0xA9, 0x00,        // 0000 LDA #$00
@@ -393,10 +418,10 @@ TEST_F(TraceTest, PropertyTheWalkMeetsEveryTracedInstructionWithItsWidths) {
         public:
             explicit Check(const TraceMap& trace) : trace_(trace) {}
             void line(const ListingLine& line) override {
-                if (line.decoded != nullptr && trace_.isInstructionStart(line.absoluteAddress)) {
+                if (line.instruction != nullptr && trace_.isInstructionStart(line.absoluteAddress)) {
                     met.push_back(line.absoluteAddress);
-                    if (line.decoded->widths != tracedWidths(trace_.at(line.absoluteAddress)) &&
-                        line.decoded->is65816) {
+                    if (line.instruction->widths != tracedWidths(trace_.at(line.absoluteAddress)) &&
+                        line.instruction->is65816) {
                         wrongWidths.push_back(line.absoluteAddress);
                     }
                 }
