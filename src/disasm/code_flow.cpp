@@ -35,6 +35,8 @@ public:
         tags_.fill(-1);
     }
 
+    bool failed() const { return failed_; }
+
     // Bytes past the end of the image read as 0.
     void read(std::int64_t offset, std::span<std::uint8_t> out) {
         for (std::size_t i = 0; i < out.size(); ++i) {
@@ -53,8 +55,10 @@ private:
         const auto slot = static_cast<std::size_t>(block) % blockCount;
         std::uint8_t* const data = data_.data() + slot * blockSize;
         if (tags_[slot] != block) {
-            // A failed read leaves zeros, which decode as BRK: the path stops.
-            image_.readAtImageOffset(block << blockBits, std::span<std::uint8_t>(data, blockSize));
+            // A failed read leaves zeros, which decode as BRK: the path stops, and so does the trace.
+            if (!image_.readAtImageOffset(block << blockBits, std::span<std::uint8_t>(data, blockSize))) {
+                failed_ = true;
+            }
             tags_[slot] = block;
         }
         return data[at & (blockSize - 1)];
@@ -64,6 +68,7 @@ private:
     std::int64_t size_;
     std::vector<std::uint8_t> data_;
     std::array<std::int64_t, blockCount> tags_{};
+    bool failed_ = false;
 };
 
 class FlowTracer {
@@ -84,12 +89,12 @@ public:
             }
         }
         while (true) {
-            while (!stack_.empty() && !result_.interrupted) {
+            while (!stack_.empty() && !result_.interrupted && !image_.failed()) {
                 const std::int64_t offset = stack_.back();
                 stack_.pop_back();
                 runPath(offset);
             }
-            if (!overflowed_ || result_.interrupted) {
+            if (!overflowed_ || result_.interrupted || image_.failed()) {
                 break;
             }
             // What did not fit on the stack waits in the flags; each scan goes on where the
@@ -104,6 +109,7 @@ public:
             }
             rescanFrom_ = size_ > 0 ? (rescanFrom_ + scanned) % size_ : 0;
         }
+        result_.readFailed = image_.failed();
         return std::move(result_);
     }
 

@@ -36,6 +36,7 @@ struct FlowResult {
     std::vector<FlowNote> notes;  // the first maxFlowNotes
     int noteCount = 0;            // all of them
     bool interrupted = false;
+    bool readFailed = false;      // the file could not be read: the flags are not to be used
 };
 
 inline constexpr std::size_t maxFlowNotes = 32;

@@ -65,7 +65,7 @@ ReferenceKind referenceKindOf(const OpcodeDescriptor& descriptor) {
     }
 }
 
-bool walkReferences(ProgramState& state, ReferenceVisitor& visitor, bool withText) {
+WalkEnd walkReferences(ProgramState& state, ReferenceVisitor& visitor, bool withText) {
     const std::int32_t savedAddress = state.image.currentAddress;
     const WidthState savedWidths = state.widthState;
     const std::int64_t origin = state.symbols.origin();
@@ -76,18 +76,22 @@ bool walkReferences(ProgramState& state, ReferenceVisitor& visitor, bool withTex
     const ListingContext context{state.image, state.symbols, state.cpu, widths, operands};
     ListingWalk walk(context);
     ReferenceSink sink(visitor, operands, state.currentTrace(), withText);
-    bool complete = true;
+    WalkEnd ending = WalkEnd::complete;
     state.image.currentAddress = static_cast<std::int32_t>(origin);
     int sinceCheck = interruptCheckEvery - 1;  // the first item checks
     for (std::int64_t at = origin; at < end;) {
         if (++sinceCheck >= interruptCheckEvery) {
             sinceCheck = 0;
             if (state.interrupted()) {
-                complete = false;
+                ending = WalkEnd::interrupted;
                 break;
             }
         }
         const std::int64_t next = walk.item(sink).next;
+        if (state.image.readFailed()) {
+            ending = WalkEnd::readFailed;
+            break;
+        }
         if (next >= end) {
             break;  // currentAddress cannot pass the largest address
         }
@@ -95,12 +99,12 @@ bool walkReferences(ProgramState& state, ReferenceVisitor& visitor, bool withTex
     }
     state.image.currentAddress = savedAddress;
     state.widthState = savedWidths;
-    return complete;
+    return ending;
 }
 
 std::optional<std::vector<CodeReference>> findReferences(ProgramState& state, std::int32_t shownTarget) {
     CollectingVisitor visitor(state.toSymbolAddress(shownTarget));
-    if (!walkReferences(state, visitor, false)) {
+    if (walkReferences(state, visitor, false) != WalkEnd::complete) {
         return std::nullopt;
     }
     return std::move(visitor.found);

@@ -34,14 +34,16 @@ protected:
     ~ReferenceVisitor() = default;
 };
 
+enum class WalkEnd : std::uint8_t { complete, interrupted, readFailed };
+
 // Walks the image from the origin as DASM would and gives the visitor every instruction
 // whose operand names a place, with the address that operand formatting looks a name up
 // for. Where TRACE has run on this image, only the traced instructions count. Leaves
-// currentAddress and the widths as they were. False when Ctrl-C stopped it.
-bool walkReferences(ProgramState& state, ReferenceVisitor& visitor, bool withText);
+// currentAddress and the widths as they were. Ctrl-C or a failed read of the file stops it.
+WalkEnd walkReferences(ProgramState& state, ReferenceVisitor& visitor, bool withText);
 
 // The references to one address as typed (a mirror counts as the byte it mirrors), in
-// address order; nullopt when interrupted.
+// address order; nullopt when interrupted or the file could not be read.
 std::optional<std::vector<CodeReference>> findReferences(ProgramState& state, std::int32_t shownTarget);
 
 // Whether the byte at an internal address is part of an instruction that TRACE found in

@@ -187,6 +187,10 @@ TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span
         const bool named = symbols.findSlotByAddress(shown) >= 0;
         const WidthState before = widths;
         std::int64_t next = step(at);
+        if (state.image.readFailed()) {
+            plan.readFailed = true;
+            break;
+        }
         if (trace.isInstructionStart(at)) {
             if (!sink.instruction) {
                 at = next;  // a data constant of the user's covers it

@@ -47,6 +47,7 @@ struct TracePlan {
     int labels = 0;
     int dataConstants = 0;
     bool interrupted = false;
+    bool readFailed = false;
 
     bool empty() const { return modeSwitches.empty() && records.empty(); }
 };

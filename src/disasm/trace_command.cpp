@@ -9,6 +9,7 @@
 #include "disasm/trace_analysis.hpp"
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/messages.hpp"
 #include "symbols/replace_question.hpp"
 
 namespace kova {
@@ -99,7 +100,7 @@ private:
 
 void runTrace(ProgramState& state, const CommandArgs& args) {
     if (!state.image.fileOpen()) {
-        state.console.printLine("Error - No file open for disassembly");
+        state.console.printLine(messages::noFileOpenForCommand);
         return;
     }
     std::vector<TraceEntryPoint> entries;
@@ -121,14 +122,14 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
     }
 
     FlowResult flow = traceFromEntryPoints(state, entries);
-    if (flow.interrupted) {
-        state.console.printLine(interruptedMessage);
+    if (flow.interrupted || flow.readFailed) {
+        state.console.printLine(flow.readFailed ? messages::cannotReadTarget : messages::interrupted);
         return;
     }
     TraceMap trace{state.traceKey(), std::move(flow.flags)};
     const TracePlan plan = planTraceRecords(state, trace, entries);
-    if (plan.interrupted) {
-        state.console.printLine(interruptedMessage);
+    if (plan.interrupted || plan.readFailed) {
+        state.console.printLine(plan.readFailed ? messages::cannotReadTarget : messages::interrupted);
         return;
     }
     const int routines = countRoutines(trace);
@@ -153,7 +154,7 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
 
 void runXref(ProgramState& state, const CommandArgs& args) {
     if (!state.image.fileOpen()) {
-        state.console.printLine("Error - No file open for disassembly");
+        state.console.printLine(messages::noFileOpenForCommand);
         return;
     }
     const std::string& text = args.arg(1);
@@ -163,8 +164,9 @@ void runXref(ProgramState& state, const CommandArgs& args) {
         return;
     }
     PrintingVisitor visitor(state.console, state.toSymbolAddress(target));
-    if (!walkReferences(state, visitor, true)) {
-        state.console.printLine(interruptedMessage);
+    const WalkEnd ending = walkReferences(state, visitor, true);
+    if (ending != WalkEnd::complete) {
+        state.console.printLine(ending == WalkEnd::readFailed ? messages::cannotReadTarget : messages::interrupted);
         return;
     }
     state.console.printLine(std::to_string(visitor.count) + " references.");

@@ -44,7 +44,13 @@ public:
     std::uint64_t openCount() const { return openCount_; }
 
     // Each command sees the file as it is on disk when it starts.
-    void dropCache() { cacheValid_ = false; }
+    void dropCache() {
+        cacheValid_ = false;
+        readFailed_ = false;
+    }
+    // A read of the file failed during this command: the bytes read as 0 are not the file's,
+    // and the command stops.
+    bool readFailed() const { return readFailed_; }
 
 private:
     static constexpr std::int64_t blockSize = 16384;
@@ -56,6 +62,7 @@ private:
     std::int64_t cacheStart_ = 0;
     bool cacheValid_ = false;
     std::uint64_t openCount_ = 0;
+    bool readFailed_ = false;
 };
 
 }  // namespace kova

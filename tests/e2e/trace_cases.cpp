@@ -63,6 +63,16 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = kova + "*Error - No file open for disassembly\n*Error - No file open for disassembly\n*"}),
     CaseName());
 
+// A failed read of the target stops TRACE and XREF with one line; nothing is added or kept.
+TEST(TraceReads, ReadErrorStopsTraceAndXref) {
+    Workspace workspace;
+    workspace.write("G.BIN", program);
+    const std::string message = "Error - Cannot read the target file.\n";
+    const RunResult result =
+        workspace.run(Program::kova, {}, "LOAD G.BIN\nTRACE 0\nXREF 0\nSSYM T\n", failingReads("G.BIN", 0));
+    EXPECT_EQ(result.output, kova + "**" + message + "*" + message + "*Error - No labels defined\n*");
+}
+
 const std::string samples = std::string(SOURCE_ROOT) + "/samples";
 
 std::string readFile(const std::string& path) {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/capture_console.hpp"
+#include "support/capture_console.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/program_state.hpp"
 

@@ -14,13 +14,13 @@
 #include "disasm/listing.hpp"
 #include "disasm/references.hpp"
 #include "disasm/trace_analysis.hpp"
-#include "platform/capture_console.hpp"
+#include "support/capture_console.hpp"
 #include "shell/arguments.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/program_context.hpp"
 #include "image_fixture.hpp"
 #include "symbol_fixture.hpp"
-#include "symbols/symbol_invariants.hpp"
+#include "support/symbol_invariants.hpp"
 
 namespace kova {
 namespace {
