@@ -9,6 +9,7 @@
 #include "shell/arguments.hpp"
 #include "shell/program_context.hpp"
 #include "shell/program_state.hpp"
+#include "symbols/replace_question.hpp"
 
 namespace kova {
 namespace {
@@ -268,19 +269,11 @@ TraceAdded addTraceRecords(ProgramState& state, const TracePlan& plan) {
         ++out.added;
     }
     for (const SymbolRecord& record : plan.records) {
-        if (symbols.labelsFull()) {
+        if (enterSymbol(symbols, record.address, record.trimmedName(), record.trimmedType(), record.count)) {
+            ++out.added;
+        } else {
             ++out.notAdded;
-            continue;
         }
-        const int slot = symbols.nextFreeSlot();
-        symbols.record(slot) = record;
-        if (!symbols.insertSymbol(slot)) {
-            symbols.record(slot) = SymbolRecord{};
-            ++out.notAdded;
-            continue;
-        }
-        symbols.commitNextFreeSlot();
-        ++out.added;
     }
     return out;
 }
