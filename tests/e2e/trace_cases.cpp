@@ -265,8 +265,9 @@ TEST(TraceNes, InstructionsMatchTheAssemblersListing) {
     ASSERT_EQ(std::system(build.c_str()), 0);
     const std::vector<AssembledInstruction> code = assembledCode(workspace.read("main.lst"), workspace.read("main.map"));
     ASSERT_GT(code.size(), 40u);
-    const RunResult run =
-        workspace.run(Program::kova, {"GAME.NES"}, "CPU 6502\nHEDR 10\nORG 8000\nTRACE\nA\nFOUT ALL 8000 FFFF\n");
+    const RunResult run = workspace.run(Program::kova, {"GAME.NES"},
+                                        "CPU 6502\nHEDR 10\nORG 8000\nTRACE\nA\nFOUT ALL 8000 FFFF\nSYNTAX CA65\n"
+                                        "ASM OUT 8000 FFFF\n");
     EXPECT_NE(run.output.find(question + "A\n"), std::string::npos) << run.output.substr(0, 600);
     const std::map<long, ListedInstruction> listed = listFileInstructions(workspace.read("ALL.TXT"));
     for (const AssembledInstruction& item : code) {
@@ -287,6 +288,11 @@ TEST(TraceNes, InstructionsMatchTheAssemblersListing) {
     EXPECT_NE(list.find(" RESET "), std::string::npos);
     EXPECT_NE(list.find(" NMI "), std::string::npos);
     EXPECT_NE(list.find("JSR S"), std::string::npos);
+    // With TRACE's records the source ASM writes rebuilds the PRG ROM byte for byte.
+    const std::string rebuild = "cd '" + workspace.path().string() +
+                                "' && ca65 OUT.S -o OUT.O && ld65 -C OUT.CFG -o OUT.BIN OUT.O >/dev/null 2>&1";
+    ASSERT_EQ(std::system(rebuild.c_str()), 0);
+    EXPECT_EQ(workspace.read("OUT.BIN"), workspace.read("GAME.NES").substr(16, 0x8000));
 }
 
 }  // namespace
