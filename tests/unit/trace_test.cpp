@@ -45,7 +45,7 @@ std::vector<std::string> describe(const TracePlan& plan) {
         std::string text = shortHex(r.address) + " " + std::string(r.trimmedType()) +
                            " " + std::string(r.trimmedName());
         if (r.trimmedType() != "L") {
-            text += " " + std::to_string(r.count);
+            text.append(" ").append(std::to_string(r.count));
         }
         out.push_back(text);
     }
@@ -60,7 +60,7 @@ std::vector<std::string> traced(const TraceMap& trace) {
         if (trace.isInstructionStart(at)) {
             out.push_back(hexText(static_cast<std::uint32_t>(at), 4));
         } else if ((trace.flags[i] & trace_flag::code) == trace_flag::code) {
-            out.push_back("+" + hexText(static_cast<std::uint32_t>(at), 4));
+            out.push_back(hexText(static_cast<std::uint32_t>(at), 4).insert(0, 1, '+'));
         }
     }
     return out;
@@ -296,7 +296,7 @@ TEST_F(TraceTest, TableAtCapacityAddsWhatFitsInAddressOrder) {
     ProgramState& state = load({0xC2, 0x30, 0x20, 0x0C, 0x00, 0x20, 0x0F, 0x00, 0x80, 0xFE, 0xE2, 0x30, 0x60,
                                 0xE2, 0x30, 0x60});
     for (int i = 0; i < labelCapacity - 2; ++i) {
-        ASSERT_TRUE(addSymbol(state.symbols, 0x100000 + i, "F" + std::to_string(i)));
+        ASSERT_TRUE(addSymbol(state.symbols, 0x100000 + i, std::to_string(i).insert(0, 1, 'F')));
     }
     for (int i = 0; i < lastModeSwitchSlot - 1; ++i) {
         state.symbols.record(firstModeSwitchSlot + i).address = 0x200000 + i;
