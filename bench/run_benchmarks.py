@@ -18,15 +18,16 @@ asm816 (ASM of that image in both dialects against DASM in the same rounds), tel
 telvo-maps (DASM under MAP HIROM against the start-up map), dasm6502 (against da65), find
 (against cat and grep -c -F), grab (against cp), import (IMPORT of a Mesen file of 6016 labels
 against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM), info (INFO's
-checksum over 64 MiB, against sum -s).
+checksum over 64 MiB, against sum -s), trace816 (TRACE from the vectors of the 4 MiB image,
+against the same run without it).
 
 Every peer writes its real output to a file (grep's output to /dev/null would let it stop at
 the first match); only cat, whose output is the input file itself, writes to /dev/null, where
 it still reads every byte. Before a run the output files of the last one are removed and dirty
 pages written back, outside the timed part. kova syncs every file it writes before the file
 counts as written; the bare formatter does the same, and cp's baseline syncs its copy. The bare
-formatter's files and screen echo are checked byte for byte against kova's. The peak memory is the child's own ru_maxrss (the
-launcher, bench/run_child.cpp, is small).
+formatter's files and screen echo are checked byte for byte against kova's. The peak memory is
+the child's own ru_maxrss (the launcher, bench/run_child.cpp, is small).
 
 Python 3 standard library only. Exit status 0 even when a target is missed: the targets are
 reported, not asserted.
@@ -461,6 +462,23 @@ def main():
             f"{6016 / statistics.median(times(e)) / 1e6:.2f} M labels/s", "SSYM", r["export-ssym"], "<= 2x SSYM",
             ratio_of(e, r["export-ssym"]) <= 2)
 
+    def trace816():
+        # TRACE from the vectors over the 4 MiB image, against the same run without it: the
+        # difference in peak memory is the trace's, per image byte.
+        image_bytes = (workdir / "IMG816.BIN").stat().st_size
+        r = run_rounds([Peer("trace816", [kova], "LOAD IMG816.BIN\nLSYM IMG816\nTRACE\nA\nQ\n"),
+                        Peer("trace816-base", [kova], "LOAD IMG816.BIN\nLSYM IMG816\nQ\n")], rounds(9))
+        text = (workdir / "trace816.out").read_text(errors="replace")
+        found = re.search(r"(\d+) instructions in (\d+) routines", text)
+        if not found:
+            raise Missing("TRACE summary")
+        t = r["trace816"]
+        extra = peak(t) - peak(r["trace816-base"])
+        per_byte = extra * 1024 / image_bytes
+        row(f"kova: TRACE of 4 MiB 65816 ({found.group(1)} instructions)", t, f"{per_byte:.2f} bytes/image byte",
+            f"no TRACE (+{extra / 1024:.1f} MiB)", r["trace816-base"], "< 0.5 s, <= 2 bytes/byte",
+            statistics.median(times(t)) < 0.5 and per_byte <= 2.0)
+
     def asm816():
         load = "LOAD IMG816.BIN\nLSYM IMG816\n"
         r = run_rounds([Peer("asm-dasm816", [kova], load + "DASM BASE816\nQ\n", fresh=["BASE816.TXT"]),
@@ -510,7 +528,8 @@ def main():
     cases = [("start", start), ("lsym", lsym), ("dell", dell), ("script", script), ("dasm816", dasm816),
              ("dasm816sym", dasm816sym), ("page816", page816), ("asm816", asm816),
              ("telvo816", telvo816), ("telvo-maps", telvo_maps),
-             ("dasm6502", dasm6502), ("find", find), ("grab", grab), ("import", import_export), ("info", info)]
+             ("dasm6502", dasm6502), ("find", find), ("grab", grab), ("import", import_export), ("info", info),
+             ("trace816", trace816)]
     for name, case in cases:
         if only and name not in only:
             continue

@@ -29,6 +29,7 @@ struct DecodedInstruction {
     // (shown through the address hooks), otherwise the operand as the processor reads it,
     // with the bank of a 65816 JSR/JMP. Equal to `operand` for operands that name no place.
     std::int32_t target = 0;
+    WidthState widths;             // the widths it was decoded with
     WidthState widthsAfter;        // REP and SEP change them; every other instruction keeps them
 
     const OpcodeDescriptor& descriptor() const { return describeOpcode(opcode); }
@@ -60,6 +61,7 @@ inline void decodeInstructionInto(DecodedInstruction& out, const std::array<std:
     out = DecodedInstruction{};
     out.opcode = b[0];
     out.is65816 = cpu == CpuType::wdc65816;
+    out.widths = widths;
     out.widthsAfter = widths;
     const OpcodeDescriptor& d = describeOpcode(out.opcode);
     if (!d.validOn(cpu)) {

@@ -66,6 +66,20 @@ constexpr bool operandNamesAPlace(AddressMode mode) {
     }
 }
 
+// Every instruction that can write the carry; REP and SEP only do when their operand says
+// so, which the flow analysis reads from the operand.
+constexpr std::string_view carryWriters[] = {"ADC", "SBC", "CMP", "CPX", "CPY", "ASL", "LSR", "ROL",
+                                             "ROR", "PLP", "RTI", "XCE", "REP", "SEP", "CLC", "SEC"};
+
+constexpr bool writesCarry(std::string_view mnemonic) {
+    for (std::string_view writer : carryWriters) {
+        if (writer == mnemonic) {
+            return true;
+        }
+    }
+    return false;
+}
+
 constexpr ImmediateSize immediateSizeOf(AddressMode mode, std::string_view mnemonic) {
     if (mode == AddressMode::statusBits) {
         return ImmediateSize::oneByte;
@@ -112,6 +126,7 @@ constexpr OpcodeDescriptors buildOpcodeDescriptors() {
     for (OpcodeDescriptor& d : table) {
         d.immediate = immediateSizeOf(d.mode, d.mnemonic);
         d.operandIsAddress = operandNamesAPlace(d.mode);
+        d.changesCarry = writesCarry(d.mnemonic);
     }
     return table;
 }
@@ -137,6 +152,7 @@ static_assert(builtTable[0x00].baseLength == 2 && builtTable[0x00].flow == Flow:
 static_assert(builtTable[0xDC].mnemonic == "JML" && builtTable[0xDC].mode == AddressMode::absoluteIndirect);
 static_assert(builtTable[0x80].validOn(CpuType::wdc65c02) && !builtTable[0x80].validOn(CpuType::mos6502));
 static_assert(!builtTable[0xCB].validOn(CpuType::wdc65c02) && builtTable[0xCB].validOn(CpuType::wdc65816));
+static_assert(builtTable[0x69].changesCarry && builtTable[0x0A].changesCarry && !builtTable[0xA9].changesCarry);
 static_assert(countValid(CpuType::mos6502) == 151 && countValid(CpuType::wdc65c02) == 178 &&
               countValid(CpuType::wdc65816) == 256);
 

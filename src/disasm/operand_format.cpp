@@ -214,6 +214,7 @@ std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<cha
     char* const out = text.data();
     decoded.opcode = bytes[0];
     decoded.is65816 = cpu == CpuType::wdc65816;
+    decoded.widths = widths;
     decoded.widthsAfter = widths;
     decoded.secondBank = 0;
     if ((layout.cpus & (1u << static_cast<int>(cpu))) == 0) [[unlikely]] {

@@ -325,6 +325,7 @@ TEST(FusedDecodeAndPrint, SameAsDecodeThenPrint) {
                     const DecodedInstruction plain = decodeInstruction(bytes, cpu, widths, place);
                     DecodedInstruction fused;
                     fused.operand = 0xDEAD;  // nothing left over from an earlier item
+                    fused.widths = WidthState::fromBits(width ^ 3);
                     std::array<char, longestInstructionText> text;
                     const std::size_t length =
                         decodeAndPrintInstruction(fused, text, bytes, cpu, widths, place, names);
@@ -339,6 +340,7 @@ TEST(FusedDecodeAndPrint, SameAsDecodeThenPrint) {
                     ASSERT_EQ(fused.operand, plain.operand) << where;
                     ASSERT_EQ(fused.secondBank, plain.secondBank) << where;
                     ASSERT_EQ(fused.target, plain.target) << where;
+                    ASSERT_EQ(fused.widths, plain.widths) << where;
                     ASSERT_EQ(fused.widthsAfter, plain.widthsAfter) << where;
                 }
             }
