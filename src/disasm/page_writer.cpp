@@ -7,6 +7,7 @@
 #include <string>
 
 #include "disasm/html_text.hpp"
+#include "disasm/trace_map.hpp"
 #include "image/target_image.hpp"
 #include "platform/files.hpp"
 #include "shell/arguments.hpp"
@@ -62,16 +63,13 @@ void appendAddressLink(std::string& out, std::int32_t shown) {
     out.append("</a>");
 }
 
-ReferenceKind kindOf(const DecodedInstruction& decoded) {
-    switch (decoded.descriptor().flow) {
-        case Flow::call:
-        case Flow::callIndirect: return ReferenceKind::call;
-        case Flow::branch:
-        case Flow::jump:
-        case Flow::jumpIndirect: return ReferenceKind::jump;
-        default: return ReferenceKind::access;
-    }
-}
+// A reference listed under a label; one from outside the range has no line to link to.
+struct PageReference {
+    std::int32_t target = 0;
+    std::int32_t from = 0;
+    ReferenceKind kind = ReferenceKind::access;
+    bool inPage = true;
+};
 
 // The name an instruction line shows for its operand, with the address its symbol is kept
 // under (a mirror's is the byte's shown address, where its label line is).
@@ -118,8 +116,10 @@ public:
         }
         needsId = coverCells(line) || needsId;
         const OperandName operand = operandName(line, context_.operands);
-        if (!operand.name.empty()) {
-            references_.push_back({operand.shown, line.shownAddress, kindOf(*line.instruction)});
+        if (!operand.name.empty() &&
+            (request_.trace == nullptr || request_.trace->isInstructionStart(line.absoluteAddress))) {
+            references_.push_back(
+                {operand.shown, line.shownAddress, referenceKindOf(line.instruction->descriptor()), true});
             needsId = true;
         }
         if (needsId && (idLines_.empty() || idLines_.back() != line.absoluteAddress)) {
@@ -129,6 +129,9 @@ public:
 
     // After the walk: sorted lookups and each cell's kind.
     void finish() {
+        for (const CodeReference& outside : request_.outsideReferences) {
+            references_.push_back({outside.target, outside.from, outside.kind, false});
+        }
         std::sort(references_.begin(), references_.end(), [](const PageReference& a, const PageReference& b) {
             return a.target != b.target ? a.target < b.target : a.from < b.from;
         });
@@ -153,7 +156,7 @@ public:
                                   [](const DefinedLabel& a, const DefinedLabel& b) { return a.shown < b.shown; });
     }
     std::span<const PageReference> referencesTo(std::int32_t shown) const {
-        const auto range = std::equal_range(references_.begin(), references_.end(), PageReference{shown, 0, {}},
+        const auto range = std::equal_range(references_.begin(), references_.end(), PageReference{shown, 0, {}, true},
                                             [](const PageReference& a, const PageReference& b) {
                                                 return a.target < b.target;
                                             });
@@ -184,12 +187,7 @@ private:
     };
 
     bool traced(std::int64_t absolute) const {
-        if (request_.tracedCode == nullptr) {
-            return false;
-        }
-        const std::int64_t at = absolute - request_.tracedBase;
-        return at >= 0 && at < static_cast<std::int64_t>(request_.tracedCode->size()) &&
-               (*request_.tracedCode)[static_cast<std::size_t>(at)];
+        return request_.trace != nullptr && request_.trace->isCode(absolute);
     }
 
     // Counts the line's bytes in the cells it covers; a cell that starts inside the line
@@ -348,7 +346,11 @@ private:
                     buffer_.push_back(',');
                 }
                 buffer_.push_back(' ');
-                appendAddressLink(buffer_, reference.from);
+                if (reference.inPage) {
+                    appendAddressLink(buffer_, reference.from);
+                } else {
+                    appendHex(buffer_, static_cast<std::uint32_t>(reference.from) & 0xFFFFFF, 6);
+                }
                 if (++onLine == referencesPerLine) {
                     buffer_.append("</span>\n");
                     onLine = 0;
