@@ -1,6 +1,8 @@
 #pragma once
 // The program state seen by the engine: shown addresses through the program's address
-// hooks, operand names from its symbol table, the listing walk's context, and the tools'.
+// hooks, operand names from its symbol table, the listing walk's context, the analysis's
+// and the tools'.
+#include "disasm/analysis_context.hpp"
 #include "disasm/listing.hpp"
 #include "disasm/operand_format.hpp"
 #include "image/image_info.hpp"
@@ -37,6 +39,24 @@ public:
 private:
     ProgramOperandContext operands_;
     ListingContext context_;
+};
+
+// TRACE's, XREF's and PAGE's view of the state, with the operand context its walks use.
+// The trace is the one current when it is built; the state must outlive it.
+class ProgramAnalysisContext {
+public:
+    explicit ProgramAnalysisContext(ProgramState& state)
+        : operands_(state),
+          context_{state.image, state.symbols, state.cpu, state.widthState, *state.memoryMap,
+                   operands_, state.currentTrace(), state.interruptFlag} {}
+    ProgramAnalysisContext(const ProgramAnalysisContext&) = delete;
+    ProgramAnalysisContext& operator=(const ProgramAnalysisContext&) = delete;
+
+    const AnalysisContext& context() const { return context_; }
+
+private:
+    ProgramOperandContext operands_;
+    AnalysisContext context_;
 };
 
 // The dumps', FIND's and GRAB's view of the state; valid while the state lives.
