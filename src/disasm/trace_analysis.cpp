@@ -7,7 +7,7 @@
 
 #include "disasm/listing.hpp"
 #include "image/target_image.hpp"
-#include "shell/arguments.hpp"
+#include "platform/hex_text.hpp"
 #include "symbols/replace_question.hpp"
 
 namespace kova {
