@@ -3,7 +3,7 @@
 
 #include "disasm/asm_dialect.hpp"
 #include "disasm/asm_source.hpp"
-#include "disasm/source_files.hpp"
+#include "disasm/file_command_range.hpp"
 #include "shell/commands.hpp"
 #include "shell/messages.hpp"
 

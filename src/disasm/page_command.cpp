@@ -3,7 +3,7 @@
 
 #include "disasm/page_writer.hpp"
 #include "disasm/references.hpp"
-#include "disasm/source_files.hpp"
+#include "disasm/file_command_range.hpp"
 #include "platform/files.hpp"
 #include "shell/commands.hpp"
 #include "shell/messages.hpp"

@@ -5,6 +5,7 @@
 #include "disasm/analysis_context.hpp"
 #include "disasm/listing.hpp"
 #include "disasm/operand_format.hpp"
+#include "disasm/source_files.hpp"
 #include "image/image_info.hpp"
 #include "shell/program_state.hpp"
 #include "symbols/label_import.hpp"
@@ -39,6 +40,21 @@ public:
 private:
     ProgramOperandContext operands_;
     ListingContext context_;
+};
+
+// DASM's and FOUT's view of the state; the state must outlive it.
+class ProgramSourceFileContext {
+public:
+    explicit ProgramSourceFileContext(ProgramState& state)
+        : listing_(state), context_{listing_.context(), state.console, state.profile, state.interruptFlag} {}
+    ProgramSourceFileContext(const ProgramSourceFileContext&) = delete;
+    ProgramSourceFileContext& operator=(const ProgramSourceFileContext&) = delete;
+
+    const SourceFileContext& context() const { return context_; }
+
+private:
+    ProgramListingContext listing_;
+    SourceFileContext context_;
 };
 
 // TRACE's, XREF's and PAGE's view of the state, with the operand context its walks use.

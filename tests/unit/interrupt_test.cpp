@@ -98,7 +98,7 @@ TEST_F(InterruptTest, SourceAndListFilesStopAfterTheItemInProgress) {
         load(state);
         write("OUT.TXT", "OLD\r\n");
         const std::string name = path("OUT");
-        EXPECT_FALSE(source ? writeSourceFile(state, name, 0x10, 0x3F) : writeListFile(state, name, 0x10, 0x3F));
+        EXPECT_FALSE(source ? writeSourceFile(ProgramSourceFileContext(state).context(), name, 0x10, 0x3F) : writeListFile(ProgramSourceFileContext(state).context(), name, 0x10, 0x3F));
         if (source) {
             const std::string item = "           NOP \n";
             EXPECT_EQ(console.output, item + item + item + "Interrupted.\n");
