@@ -408,7 +408,8 @@ private:
 
 }  // namespace
 
-FlowResult traceCodeFlow(const AnalysisContext& context, std::int64_t imageSize, std::span<const TraceEntryPoint> entries) {
+FlowResult traceCodeFlow(const AnalysisContext& context, std::int64_t imageSize,
+                         std::span<const TraceEntryPoint> entries) {
     return FlowTracer(context, imageSize).run(entries);
 }
 

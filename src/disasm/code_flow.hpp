@@ -44,6 +44,7 @@ inline constexpr std::size_t maxFlowNotes = 32;
 // addresses are converted only through the context's hooks; jump tables are the data
 // constants of type A and B. Bounded memory besides the flags: a fixed work
 // stack (a rescan of the flags when it overflows) and a few cached blocks of the image.
-FlowResult traceCodeFlow(const AnalysisContext& context, std::int64_t imageSize, std::span<const TraceEntryPoint> entries);
+FlowResult traceCodeFlow(const AnalysisContext& context, std::int64_t imageSize,
+                         std::span<const TraceEntryPoint> entries);
 
 }  // namespace kova

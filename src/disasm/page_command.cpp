@@ -62,7 +62,8 @@ void runPage(ProgramState& state, const CommandArgs& args) {
     }
     OutsideReferences outside(state, range->start, range->end);
     if (!coversImage(state, range->start, range->end)) {
-        const WalkEnd walked = walkReferences(ProgramAnalysisContext(state).context(), outside, false);
+        const ProgramAnalysisContext analysis(state);
+        const WalkEnd walked = walkReferences(analysis.context(), outside, false);
         if (walked != WalkEnd::complete) {
             file.abandon();
             state.console.printLine(walked == WalkEnd::interrupted ? messages::interrupted : messages::cannotReadTarget);

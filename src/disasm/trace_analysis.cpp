@@ -131,7 +131,8 @@ FlowResult traceFromEntryPoints(const AnalysisContext& context, std::span<const 
     return traceCodeFlow(context, traceImageSize(context), entries);
 }
 
-TracePlan planTraceRecords(const AnalysisContext& context, const TraceMap& trace, std::span<const TraceEntryPoint> entries) {
+TracePlan planTraceRecords(const AnalysisContext& context, const TraceMap& trace,
+                           std::span<const TraceEntryPoint> entries) {
     TracePlan plan;
     const std::int32_t savedAddress = context.image.currentAddress;
     const WidthState savedWidths = context.widths;

@@ -56,7 +56,8 @@ struct TracePlan {
 // widths would differ, a hex constant where it would run across the first byte of a traced
 // instruction, a label at every entry point and target that has none. Records already at
 // an address win. Leaves currentAddress and the widths as they were.
-TracePlan planTraceRecords(const AnalysisContext& context, const TraceMap& trace, std::span<const TraceEntryPoint> entries);
+TracePlan planTraceRecords(const AnalysisContext& context, const TraceMap& trace,
+                           std::span<const TraceEntryPoint> entries);
 
 struct TraceAdded {
     int added = 0;

@@ -89,9 +89,11 @@ protected:
     // Native entry points with the listing's widths; `emulation` as RESET starts.
     std::vector<TraceEntryPoint> at(std::initializer_list<std::int32_t> shown, bool emulation = false) {
         std::vector<TraceEntryPoint> out;
+        const ProgramAnalysisContext program(*state_);
         for (std::int32_t address : shown) {
-            out.push_back({*imageAddressOf(analysis(*state_).context(), address),
-                           emulation ? WidthState::allEightBit() : listingWidthsAt(analysis(*state_).context(), address), emulation, {}});
+            out.push_back({*imageAddressOf(program.context(), address),
+                           emulation ? WidthState::allEightBit() : listingWidthsAt(program.context(), address),
+                           emulation, {}});
         }
         return out;
     }
@@ -410,7 +412,9 @@ TEST_F(TraceTest, PropertyTheWalkMeetsEveryTracedInstructionWithItsWidths) {
                 // A listing started at the label (from the start-up widths) has the traced ones.
                 state.widthState = WidthState::allEightBit();
                 if (cpu == CpuType::wdc65816) {
-                    EXPECT_EQ(listingWidthsAt(analysis(state).context(), r.address), tracedWidths(out.trace.at(r.address))) << round;
+                    EXPECT_EQ(listingWidthsAt(analysis(state).context(), r.address),
+                              tracedWidths(out.trace.at(r.address)))
+                        << round;
                 }
             } else {
                 EXPECT_LE(r.count, 3) << round;
