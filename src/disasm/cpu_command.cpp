@@ -22,8 +22,11 @@ void runCpu(ProgramState& state, const CommandArgs& args) {
         std::string_view name;
         CpuType cpu;
     };
-    constexpr std::array<CpuName, 3> cpuNames = {{
-        {"6502", CpuType::mos6502}, {"65C02", CpuType::wdc65c02}, {"65816", CpuType::wdc65816}}};
+    // The messages name the classic types only; W65C02 is an extended one, shown by HELPX.
+    constexpr std::array<CpuName, 4> cpuNames = {{{"6502", CpuType::mos6502},
+                                                  {"65C02", CpuType::wdc65c02},
+                                                  {"65816", CpuType::wdc65816},
+                                                  {"W65C02", CpuType::w65c02}}};
     for (const CpuName& entry : cpuNames) {
         if (args.arg(1) == entry.name) {
             selectCpuType(state, entry.cpu);

@@ -1,6 +1,23 @@
 #include "disasm/instruction.hpp"
 
 namespace kova {
+namespace {
+
+// The signed displacement of a branch, where its mode keeps it in the operand.
+std::int32_t branchDisplacement(AddressMode mode, std::uint32_t operand) {
+    switch (mode) {
+        case AddressMode::relativeLong: return static_cast<std::int16_t>(operand);
+        case AddressMode::directPageRelative: return static_cast<std::int8_t>(operand >> 8);
+        default: return static_cast<std::int8_t>(operand);
+    }
+}
+
+bool isBranch(AddressMode mode) {
+    return mode == AddressMode::relative || mode == AddressMode::relativeLong ||
+           mode == AddressMode::directPageRelative;
+}
+
+}  // namespace
 
 DecodedInstruction decodeInstruction(std::span<const std::uint8_t> bytes, CpuType cpu, WidthState widths,
                                      InstructionPlace place) {
@@ -8,8 +25,9 @@ DecodedInstruction decodeInstruction(std::span<const std::uint8_t> bytes, CpuTyp
     DecodedInstruction out;
     out.opcode = static_cast<std::uint8_t>(byteAt(0));
     out.is65816 = cpu == CpuType::wdc65816;
+    out.cpu = cpu;
     out.widthsAfter = widths;
-    const OpcodeDescriptor& d = describeOpcode(out.opcode);
+    const OpcodeDescriptor& d = describeOpcode(out.opcode, cpu);
     if (!d.validOn(cpu)) {
         out.valid = false;
         return out;
@@ -24,10 +42,8 @@ DecodedInstruction decodeInstruction(std::span<const std::uint8_t> bytes, CpuTyp
         out.secondBank = static_cast<std::uint8_t>(byteAt(2));
     }
     out.target = static_cast<std::int32_t>(out.operand);
-    if (d.mode == AddressMode::relative || d.mode == AddressMode::relativeLong) {
-        const std::int32_t displacement = d.mode == AddressMode::relative
-                                              ? static_cast<std::int8_t>(out.operand)
-                                              : static_cast<std::int16_t>(out.operand);
+    if (isBranch(d.mode)) {
+        const std::int32_t displacement = branchDisplacement(d.mode, out.operand);
         // Wraps rather than overflows for an instruction at the very top of the address range.
         out.target = static_cast<std::int32_t>(
             static_cast<std::uint32_t>(static_cast<std::int64_t>(place.address) + out.length + displacement));

@@ -20,9 +20,11 @@ struct DecodedInstruction {
     std::uint8_t opcode = 0;
     bool valid = true;  // false: the processor lacks the opcode; one byte, shown "???"
     bool is65816 = true;
+    CpuType cpu = CpuType::wdc65816;  // whose table the opcode is read in
     AddressMode mode = AddressMode::implied;
     std::uint8_t length = 1;
     std::uint32_t operand = 0;     // the operand bytes, low byte first; a block move's first bank byte
+                                   // (BBR/BBS: the direct page byte is the low byte)
     std::uint8_t secondBank = 0;   // a block move's second bank byte
     // The address the operand refers to: for branches the internal address of the target
     // (shown through the address hooks), otherwise the operand as the processor reads it,
@@ -30,14 +32,14 @@ struct DecodedInstruction {
     std::int32_t target = 0;
     WidthState widthsAfter;        // REP and SEP change them; every other instruction keeps them
 
-    const OpcodeDescriptor& descriptor() const { return describeOpcode(opcode); }
+    const OpcodeDescriptor& descriptor() const { return describeOpcode(opcode, cpu); }
 };
 
 // Bytes of the instruction that starts with `opcode`; an opcode the processor lacks is one
 // byte. The walk gives the 6502 and the 65C02 8-bit widths, except where a mode switch at the
 // instruction itself says otherwise; the decoder follows the widths it is given.
 inline int instructionLength(std::uint8_t opcode, CpuType cpu, WidthState widths) {
-    const OpcodeDescriptor& d = describeOpcode(opcode);
+    const OpcodeDescriptor& d = describeOpcode(opcode, cpu);
     if (!d.validOn(cpu)) {
         return 1;
     }

@@ -8,6 +8,7 @@ namespace {
 struct ModeSyntax {
     std::string_view before;  // between the mnemonic's blank and the operand
     std::string_view after;
+    bool directPageFirst = false;  // a direct page operand and "," come before the operand
 };
 
 // Indexed by AddressMode.
@@ -37,6 +38,7 @@ constexpr ModeSyntax modeSyntax[addressModeCount] = {
     {"(", ",S),Y"},  // (sr,S),Y
     {"", ""},        // block move
     {"#$", ""},      // REP/SEP
+    {"", "", true},  // dp,rel8
 };
 
 enum class DigitRule : std::uint8_t { two, absolute, longAddress, relative, immediate };
@@ -49,7 +51,7 @@ constexpr DigitRule digitRules[addressModeCount] = {
     DigitRule::two,       DigitRule::absolute,    DigitRule::two,         DigitRule::relative,
     DigitRule::two,       DigitRule::two,         DigitRule::two,         DigitRule::longAddress,
     DigitRule::longAddress, DigitRule::two,       DigitRule::two,         DigitRule::two,
-    DigitRule::two,
+    DigitRule::two,       DigitRule::relative,
 };
 
 constexpr std::string_view hexDigitChars = "0123456789ABCDEF";
@@ -70,7 +72,8 @@ ShownOperand shownOperand(const DecodedInstruction& decoded, const OperandContex
         case DigitRule::relative:
             shown.digits = decoded.is65816 ? 6 : 4;
             shown.value = context.shownAddress(decoded.target);
-            if (decoded.mode == AddressMode::relative && shown.value < 0 && context.correctsNegativeBranch()) {
+            // The rule is the 8-bit branches': BRA and the rest, BBR and BBS.
+            if (decoded.mode != AddressMode::relativeLong && shown.value < 0 && context.correctsNegativeBranch()) {
                 shown.value += 65536;
             }
             break;
@@ -97,17 +100,8 @@ std::size_t printInstruction(std::span<char, longestInstructionText> text, const
         put("???");
         return n;
     }
-    const OpcodeDescriptor& descriptor = decoded.descriptor();
-    put(descriptor.mnemonic);
-    text[n++] = ' ';
-    const ModeSyntax& syntax = modeSyntax[modeIndex(decoded.mode)];
-    put(syntax.before);
-    if (decoded.mode == AddressMode::blockMove) {
-        putHex(decoded.operand, 2);
-        text[n++] = ',';
-        putHex(decoded.secondBank, 2);
-    } else if (descriptor.operandIsAddress) {
-        const ShownOperand shown = shownOperand(decoded, context);
+    // A place: the name of its label or data constant, else its address.
+    const auto putPlace = [&](ShownOperand shown) {
         const std::string_view name = context.nameAt(shown.value);
         if (!name.empty()) {
             put(name);
@@ -115,6 +109,22 @@ std::size_t printInstruction(std::span<char, longestInstructionText> text, const
             text[n++] = '$';
             putHex(static_cast<std::uint32_t>(shown.value), shown.digits);
         }
+    };
+    const OpcodeDescriptor& descriptor = decoded.descriptor();
+    put(descriptor.mnemonic);
+    text[n++] = ' ';
+    const ModeSyntax& syntax = modeSyntax[modeIndex(decoded.mode)];
+    put(syntax.before);
+    if (syntax.directPageFirst) {
+        putPlace({static_cast<std::int32_t>(decoded.operand & 0xFF), 2});
+        text[n++] = ',';
+    }
+    if (decoded.mode == AddressMode::blockMove) {
+        putHex(decoded.operand, 2);
+        text[n++] = ',';
+        putHex(decoded.secondBank, 2);
+    } else if (descriptor.operandIsAddress) {
+        putPlace(shownOperand(decoded, context));
     } else if (descriptor.immediate != ImmediateSize::none) {
         putHex(decoded.operand, shownOperand(decoded, context).digits);
     }

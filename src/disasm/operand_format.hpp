@@ -28,7 +28,8 @@ private:
     bool correctsNegativeBranch_;
 };
 
-// Longest text: mnemonic, blank, "(", a 10-character name, ",S),Y".
+// Longest text: mnemonic, blank, "(", a 10-character name, ",S),Y"; or a four-letter
+// mnemonic, blank and two 10-character names with "," between (BBR/BBS).
 inline constexpr std::size_t longestInstructionText = 32;
 
 // The value an operand shows and the hex digits it takes, before a name replaces it.

@@ -23,6 +23,7 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = banner(Program::kova) + "*" +
                                helpxScreen(Program::kova, {
                                    "HELPX                 - Show the extended commands",
+                                   "CPU W65C02            - Specify the W65C02 (65C02 with bit ops, WAI, STP)",
                                }) +
                                "*"},
         Case{.name = "Telvo", .program = Program::telvo, .input = "helpx anything\n",
