@@ -8,7 +8,8 @@ the throughput, the peak resident memory and the ratio to a baseline tool where 
     cmake --workflow --preset bench && python3 bench/run_benchmarks.py
 
 Cases (--only takes these names): start-kova, start-telvo, lsym, dasm816 (DASM and FOUT of
-the 4 MiB 65816 image, measured in alternating blocks), telvo816, dasm6502 (against da65),
+the 4 MiB 65816 image, measured in alternating blocks), page816 (PAGE of that image, against
+its DASM), telvo816, dasm6502 (against da65),
 find (against grep -c -F), grab (against cp). Every figure is a whole process, spawn
 included; a command's output file is removed, and dirty pages written back, before each run
 (outside the timed part), so no run pays for replacing or flushing the previous output.
@@ -223,6 +224,20 @@ def main():
         row(f"kova: FOUT of 4 MiB 65816 ({fitems} item lines)", ft, fmt_rate(fitems / ft), frss,
             f"DASM {fmt_time(t)}", f"{ratio:.2f}x time", "<= 1.2x DASM", ratio <= 1.2 and frss < limit)
 
+    def page816():
+        (pt, prss), (t, _) = measure_interleaved([
+            {"name": "page816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nPAGE PAGE816\nQ\n",
+             "stdout": "page816.out", "outputs": ["PAGE816.HTM", "page816.out"], "fresh": "PAGE816.HTM"},
+            {"name": "dasm816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nDASM OUT816\nQ\n",
+             "outputs": ["OUT816.TXT"], "fresh": "OUT816.TXT"}], runs(7))
+        summary = re.search(r"PAGE816\.HTM written: (\d+) lines", (workdir / "page816.out").read_text(errors="replace"))
+        if not summary:
+            raise Missing("PAGE816.HTM")
+        lines = int(summary.group(1))
+        size_mib = (workdir / "PAGE816.HTM").stat().st_size / MIB
+        row(f"kova: PAGE of 4 MiB 65816 ({lines} listing lines, {size_mib:.0f} MiB)", pt, fmt_rate(lines / pt), prss,
+            f"DASM {fmt_time(t)}", f"{pt / t:.2f}x time", ">= 5 M lines/s", lines / pt >= 5e6 and prss < limit)
+
     def telvo816():
         t, rss = measure("telvo816", [telvo], "LOAD IMG816.BIN\nDASM TEL816\nQ\n", runs(7), outputs=["TEL816.TXT"], fresh="TEL816.TXT")
         items = source_item_lines(workdir / "TEL816.TXT")
@@ -290,7 +305,8 @@ def main():
             leftover.unlink(missing_ok=True)
 
     cases = [("start-kova", start_case("kova", kova)), ("start-telvo", start_case("telvo", telvo)),
-             ("lsym", lsym), ("dasm816", dasm816_fout816), ("telvo816", telvo816),
+             ("lsym", lsym), ("dasm816", dasm816_fout816), ("page816", page816),
+             ("telvo816", telvo816),
              ("dasm6502", dasm6502), ("find", find), ("grab", grab)]
     for name, case in cases:
         if not wanted(name):

@@ -185,8 +185,13 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     line.shownAddress = shown;
     line.bytes = std::span<const std::uint8_t>(bytes.data(), decoded.length);
     line.record = record;
-    line.text = std::string_view(instructionText_.data(),
-                                 printInstruction(instructionText_, decoded, context_.operands));
+    if (sink.needsInstructionText()) {
+        line.text = std::string_view(instructionText_.data(),
+                                     printInstruction(instructionText_, decoded, context_.operands));
+    }
+    line.absoluteAddress = start;
+    line.length = decoded.length;
+    line.instruction = &decoded;
     sink.line(line);
     return {1, next};
 }
@@ -225,6 +230,8 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         line.record = lines == 0 ? &record : nullptr;
         line.text = text_;
         line.textHasTargetBytes = data.characters;
+        line.absoluteAddress = start + done;
+        line.length = static_cast<int>(lineBytes);
         sink.line(line);
         ++lines;
         done += static_cast<std::int64_t>(lineBytes);

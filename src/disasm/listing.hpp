@@ -38,11 +38,17 @@ struct ListingLine {
     const SymbolRecord* record = nullptr;   // whose name fills the name field; null: blanks
     std::string_view text;                  // instruction or data constant text
     bool textHasTargetBytes = false;        // DC C: raw target bytes, shown as glyphs on screen
+    std::int64_t absoluteAddress = 0;       // internal address of the line's first byte
+    int length = 0;                         // bytes of the image the line stands for
+    const DecodedInstruction* instruction = nullptr;  // on instruction lines
 };
 
 class ListingSink {
 public:
     virtual void line(const ListingLine& line) = 0;
+    // A sink that reads only addresses and decoded instructions spares the walk the
+    // instruction text (a survey walk before the real one).
+    virtual bool needsInstructionText() const { return true; }
 
 protected:
     ~ListingSink() = default;

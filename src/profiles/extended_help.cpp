@@ -11,7 +11,8 @@ constexpr std::size_t usageColumns = 22;
 
 constexpr ExtendedHelpLine extendedHelpText[] = {
     {"HELPX", "Show the extended commands", both},
-    {"CPU W65C02", "Specify the W65C02 (65C02 with bit ops, WAI, STP)", kova},
+    {"PAGE name [start end]", "Create linked web page NAME.HTM", both},
+    {"CPU W65C02", "Specify the W65C02 CPU (bit ops, WAI, STP)", kova},
 };
 
 static_assert([] {

@@ -34,6 +34,7 @@ void runCpu(ProgramState& state, const CommandArgs& args);
 void runList(ProgramState& state, const CommandArgs& args);  // "L" and "[addr/label]L"
 void runDasm(ProgramState& state, const CommandArgs& args);
 void runFout(ProgramState& state, const CommandArgs& args);
+void runPage(ProgramState& state, const CommandArgs& args);
 // tools/
 void runDump(ProgramState& state, const CommandArgs& args);
 void runPdump(ProgramState& state, const CommandArgs& args);

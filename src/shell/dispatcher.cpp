@@ -44,6 +44,7 @@ constexpr CommandRow commandTable[] = {
     {"FOUT", "", nullptr, RunsWhen::always, runFout},
     // Extended commands.
     {"HELPX", "", nullptr, RunsWhen::always, runHelpx},
+    {"PAGE", "", nullptr, RunsWhen::oneOrMoreArguments, runPage},
 };
 
 bool argumentCountFits(RunsWhen runsWhen, int count) {

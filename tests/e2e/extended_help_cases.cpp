@@ -23,13 +23,15 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = banner(Program::kova) + "*" +
                                helpxScreen(Program::kova, {
                                    "HELPX                 - Show the extended commands",
-                                   "CPU W65C02            - Specify the W65C02 (65C02 with bit ops, WAI, STP)",
+                                   "PAGE name [start end] - Create linked web page NAME.HTM",
+                                   "CPU W65C02            - Specify the W65C02 CPU (bit ops, WAI, STP)",
                                }) +
                                "*"},
         Case{.name = "Telvo", .program = Program::telvo, .input = "helpx anything\n",
              .expectedOutput = banner(Program::telvo) + "*" +
                                helpxScreen(Program::telvo, {
                                    "HELPX                 - Show the extended commands",
+                                   "PAGE name [start end] - Create linked web page NAME.HTM",
                                }) +
                                "*"}),
     CaseName());

@@ -12,6 +12,8 @@
 #include "disasm/source_files.hpp"
 #include "platform/console.hpp"
 #include "profiles/build_profile.hpp"
+#include "shell/command_args.hpp"
+#include "shell/commands.hpp"
 #include "shell/program_state.hpp"
 #include "tools/search_export.hpp"
 
@@ -116,6 +118,22 @@ TEST_F(InterruptTest, GrabStopsBeforeTheNextPieceAndKeepsTheOldFile) {
     grabRegion(state, path("OUT.BIN"), 0, 0xFFFF);
     EXPECT_EQ(console.output, "Interrupted.\n");
     EXPECT_EQ(read("OUT.BIN"), "OLD");
+    EXPECT_EQ(fileCount(), 2u);
+}
+
+// Ctrl-C during PAGE leaves the old page and no other file.
+TEST_F(InterruptTest, PageKeepsTheOldPage) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_);
+    InterruptingConsole console(0);
+    ProgramState state(kovaProfile(), console);
+    state.interruptFlag = console.flag();
+    load(state);
+    write("OUT.HTM", "OLD");
+    runPage(state, tokenizeCommand("PAGE OUT 0 3F"));
+    fs::current_path(before);
+    EXPECT_EQ(console.output, "Interrupted.\n");
+    EXPECT_EQ(read("OUT.HTM"), "OLD");
     EXPECT_EQ(fileCount(), 2u);
 }
 

@@ -1,0 +1,534 @@
+#include "disasm/page_writer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <span>
+#include <string>
+
+#include "disasm/html_text.hpp"
+#include "image/target_image.hpp"
+#include "platform/files.hpp"
+#include "shell/arguments.hpp"
+#include "symbols/data_constant_types.hpp"
+#include "symbols/symbol_table.hpp"
+
+namespace kova {
+namespace {
+
+constexpr std::int64_t mostCells = 2048;
+constexpr int mapColumns = 64;
+constexpr int cellPixels = 10;
+constexpr int cellPitch = 11;
+constexpr int referencesPerLine = 8;
+constexpr std::string_view nameFieldBlanks = "          ";
+constexpr std::size_t flushAt = 1 << 16;
+
+struct CellInfo {
+    std::string_view cssClass;
+    std::string_view legend;
+};
+// Indexed by CellKind.
+constexpr CellInfo cellInfo[] = {
+    {"u", "not yet known"},
+    {"c", "code (traced)"},
+    {"d", "data constant"},
+    {"f", "fill (00 or FF)"},
+};
+
+constexpr std::string_view pageStyle =
+    "body{font-family:sans-serif;margin:1em;color:#222;background:#fff}"
+    "pre,code,.idx{font-family:ui-monospace,Menlo,Consolas,monospace;font-size:13px}"
+    "pre{line-height:1.3}"
+    "a{color:#0645ad;text-decoration:none}a:hover{text-decoration:underline}"
+    ".l{background:#fff8c4}.d{color:#6a1b9a}.r{color:#777}"
+    ".idx{columns:14em;list-style:none;padding:0}.idx li{break-inside:avoid}"
+    "svg rect.u{fill:#eeeeee}svg rect.c{fill:#2e7d32}svg rect.d{fill:#1565c0}svg rect.f{fill:#9e9e9e}"
+    ".key{display:inline-block;width:1em;height:1em;vertical-align:middle;margin:0 .3em 0 1em}"
+    ".key.u{background:#eeeeee;border:1px solid #ccc}.key.c{background:#2e7d32}"
+    ".key.d{background:#1565c0}.key.f{background:#9e9e9e}"
+    ":target{outline:2px solid #f57c00}";
+
+void appendId(std::string& out, std::int32_t shown) {
+    out.append("x");
+    appendHex(out, static_cast<std::uint32_t>(shown) & 0xFFFFFF, 6);
+}
+
+void appendAddressLink(std::string& out, std::int32_t shown) {
+    out.append("<a href=\"#");
+    appendId(out, shown);
+    out.append("\">");
+    appendHex(out, static_cast<std::uint32_t>(shown) & 0xFFFFFF, 6);
+    out.append("</a>");
+}
+
+ReferenceKind kindOf(const DecodedInstruction& decoded) {
+    switch (decoded.descriptor().flow) {
+        case Flow::call:
+        case Flow::callIndirect: return ReferenceKind::call;
+        case Flow::branch:
+        case Flow::jump:
+        case Flow::jumpIndirect: return ReferenceKind::jump;
+        default: return ReferenceKind::access;
+    }
+}
+
+// The name an instruction line shows for its operand, with its shown address.
+struct OperandName {
+    std::string_view name;
+    std::int32_t shown = 0;
+};
+
+OperandName operandName(const ListingLine& line, const OperandContext& operands) {
+    if (line.instruction == nullptr || !line.instruction->valid ||
+        !line.instruction->descriptor().operandIsAddress) {
+        return {};
+    }
+    const std::int32_t shown = shownOperand(*line.instruction, operands).value;
+    return {operands.nameAt(shown), shown};
+}
+
+// A label or data constant; a mode switch at the line carries no name.
+bool isNamedRecord(const ListingLine& line) { return line.record != nullptr && !line.record->isModeSwitch(); }
+
+struct DefinedLabel {
+    std::int32_t shown;
+    const SymbolRecord* record;
+};
+
+// The first walk: what the page needs to know before its first line.
+class PageSurvey final : public ListingSink {
+public:
+    PageSurvey(const ListingContext& context, const PageRequest& request)
+        : context_(context), request_(request),
+          cellBytes_(pageCellBytes(std::int64_t{request.end} - request.start + 1)) {}
+
+    bool needsInstructionText() const override { return false; }
+
+    void line(const ListingLine& line) override {
+        if (lines_ == 0) {
+            base_ = line.absoluteAddress;
+        }
+        ++lines_;
+        bool needsId = false;
+        if (isNamedRecord(line)) {
+            labels_.push_back({line.shownAddress, line.record});
+            needsId = true;
+        }
+        needsId = coverCells(line) || needsId;
+        const OperandName operand = operandName(line, context_.operands);
+        if (!operand.name.empty()) {
+            references_.push_back({operand.shown, line.shownAddress, kindOf(*line.instruction)});
+            needsId = true;
+        }
+        if (needsId && (idLines_.empty() || idLines_.back() != line.absoluteAddress)) {
+            idLines_.push_back(line.absoluteAddress);
+        }
+    }
+
+    // After the walk: sorted lookups and each cell's kind.
+    void finish() {
+        std::sort(references_.begin(), references_.end(), [](const PageReference& a, const PageReference& b) {
+            return a.target != b.target ? a.target < b.target : a.from < b.from;
+        });
+        std::sort(labels_.begin(), labels_.end(),
+                  [](const DefinedLabel& a, const DefinedLabel& b) { return a.shown < b.shown; });
+        kinds_.resize(cells_.size());
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(cellBytes_));
+        for (std::size_t cell = 0; cell < cells_.size(); ++cell) {
+            const Counts& counts = cells_[cell];
+            if (counts.data > 0 && counts.data >= counts.code) {
+                kinds_[cell] = CellKind::data;
+            } else if (counts.code > 0) {
+                kinds_[cell] = CellKind::code;
+            } else {
+                kinds_[cell] = isFill(cell, bytes) ? CellKind::fill : CellKind::unknown;
+            }
+        }
+    }
+
+    bool definedInPage(std::int32_t shown) const {
+        return std::binary_search(labels_.begin(), labels_.end(), DefinedLabel{shown, nullptr},
+                                  [](const DefinedLabel& a, const DefinedLabel& b) { return a.shown < b.shown; });
+    }
+    std::span<const PageReference> referencesTo(std::int32_t shown) const {
+        const auto range = std::equal_range(references_.begin(), references_.end(), PageReference{shown, 0, {}},
+                                            [](const PageReference& a, const PageReference& b) {
+                                                return a.target < b.target;
+                                            });
+        return {range.first, range.second};
+    }
+    bool isCalled(std::int32_t shown) const {
+        for (const PageReference& reference : referencesTo(shown)) {
+            if (reference.kind == ReferenceKind::call) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    int lines() const { return lines_; }
+    std::int64_t base() const { return base_; }
+    std::int64_t cellBytes() const { return cellBytes_; }
+    const std::vector<DefinedLabel>& labels() const { return labels_; }
+    const std::vector<std::int64_t>& idLines() const { return idLines_; }
+    const std::vector<CellKind>& kinds() const { return kinds_; }
+    const std::vector<std::int32_t>& cellTargets() const { return cellTargets_; }
+    std::size_t referenceCount() const { return references_.size(); }
+
+private:
+    struct Counts {
+        std::uint32_t code = 0;
+        std::uint32_t data = 0;
+    };
+
+    bool traced(std::int64_t absolute) const {
+        if (request_.tracedCode == nullptr) {
+            return false;
+        }
+        const std::int64_t at = absolute - request_.tracedBase;
+        return at >= 0 && at < static_cast<std::int64_t>(request_.tracedCode->size()) &&
+               (*request_.tracedCode)[static_cast<std::size_t>(at)];
+    }
+
+    // Counts the line's bytes in the cells it covers; a cell that starts inside the line
+    // links to it. True when the line became a cell's target.
+    bool coverCells(const ListingLine& line) {
+        const std::int64_t first = line.absoluteAddress - base_;
+        const std::int64_t last = first + std::max(line.length, 1) - 1;
+        const auto lastCell = static_cast<std::size_t>(last / cellBytes_);
+        if (cells_.size() <= lastCell) {
+            cells_.resize(lastCell + 1);
+            cellTargets_.resize(lastCell + 1, -1);
+        }
+        const bool isData = line.instruction == nullptr;
+        const bool isCode = !isData && traced(line.absoluteAddress);
+        bool target = false;
+        for (auto cell = static_cast<std::size_t>(first / cellBytes_); cell <= lastCell; ++cell) {
+            const std::int64_t cellStart = static_cast<std::int64_t>(cell) * cellBytes_;
+            const std::int64_t from = std::max(first, cellStart);
+            const std::int64_t to = std::min(last, cellStart + cellBytes_ - 1);
+            const auto bytes = static_cast<std::uint32_t>(to - from + 1);
+            if (isData) {
+                cells_[cell].data += bytes;
+            } else if (isCode) {
+                cells_[cell].code += bytes;
+            }
+            if (cellTargets_[cell] == -1) {
+                cellTargets_[cell] = line.shownAddress;
+                target = true;
+            }
+        }
+        return target;
+    }
+
+    bool isFill(std::size_t cell, std::vector<std::uint8_t>& bytes) const {
+        const std::int64_t at = base_ + static_cast<std::int64_t>(cell) * cellBytes_ - context_.symbols.origin();
+        if (at < std::numeric_limits<std::int32_t>::min() || at > std::numeric_limits<std::int32_t>::max()) {
+            return false;
+        }
+        context_.image.readImageBytes(static_cast<std::int32_t>(at), 0, bytes);
+        const std::uint8_t first = bytes.front();
+        return (first == 0x00 || first == 0xFF) &&
+               std::all_of(bytes.begin(), bytes.end(), [first](std::uint8_t b) { return b == first; });
+    }
+
+    const ListingContext& context_;
+    const PageRequest& request_;
+    std::int64_t cellBytes_;
+    std::int64_t base_ = 0;
+    int lines_ = 0;
+    std::vector<DefinedLabel> labels_;
+    std::vector<PageReference> references_;
+    std::vector<std::int64_t> idLines_;
+    std::vector<Counts> cells_;
+    std::vector<CellKind> kinds_;
+    std::vector<std::int32_t> cellTargets_;
+};
+
+// The second walk: each listing line as a line of the page.
+class PageSink final : public ListingSink {
+public:
+    PageSink(const ListingContext& context, const PageSurvey& survey, BufferedWriter& out)
+        : context_(context), survey_(survey), out_(out) {
+        buffer_.reserve(flushAt + 4096);
+    }
+
+    void line(const ListingLine& line) override {
+        const std::vector<std::int64_t>& ids = survey_.idLines();
+        const bool hasId = nextId_ < ids.size() && ids[nextId_] == line.absoluteAddress;
+        nextId_ += hasId ? 1 : 0;
+        const bool isData = line.instruction == nullptr;
+        const bool isLabel = isNamedRecord(line);
+        const bool wrapped = hasId || isData || isLabel;
+        if (wrapped) {
+            buffer_.append("<span");
+            if (hasId) {
+                buffer_.append(" id=\"");
+                appendId(buffer_, line.shownAddress);
+                buffer_.push_back('"');
+            }
+            if (isLabel || isData) {
+                buffer_.append(isLabel ? (isData ? " class=\"l d\"" : " class=\"l\"") : " class=\"d\"");
+            }
+            buffer_.push_back('>');
+        }
+        std::array<char, screenHeadWidth> head;
+        fillScreenHead(head, line);
+        buffer_.append(head.data(), head.size());
+        if (isLabel) {
+            appendHtmlText(buffer_, line.record->nameText());
+        } else {
+            buffer_.append(nameFieldBlanks);
+        }
+        buffer_.push_back(' ');
+        appendText(line);
+        if (wrapped) {
+            buffer_.append("</span>");
+        }
+        buffer_.push_back('\n');
+        if (isLabel) {
+            appendReferences(line.shownAddress);
+        }
+        if (buffer_.size() >= flushAt) {
+            flush();
+        }
+    }
+
+    void flush() {
+        out_.write(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    void appendText(const ListingLine& line) {
+        const OperandName operand = operandName(line, context_.operands);
+        const std::size_t afterMnemonic = line.text.find(' ');
+        const std::size_t at = operand.name.empty() || afterMnemonic == std::string_view::npos
+                                   ? std::string_view::npos
+                                   : line.text.find(operand.name, afterMnemonic + 1);
+        if (at == std::string_view::npos) {
+            appendHtmlText(buffer_, line.text);
+            return;
+        }
+        appendHtmlText(buffer_, line.text.substr(0, at));
+        const bool inPage = survey_.definedInPage(operand.shown);
+        buffer_.append(inPage ? "<a href=\"#" : "<span class=\"x\" title=\"$");
+        if (inPage) {
+            appendId(buffer_, operand.shown);
+            buffer_.append("\" title=\"$");
+        }
+        appendHex(buffer_, static_cast<std::uint32_t>(operand.shown) & 0xFFFFFF, 6);
+        buffer_.append("\">");
+        appendHtmlText(buffer_, operand.name);
+        buffer_.append(inPage ? "</a>" : "</span>");
+        appendHtmlText(buffer_, line.text.substr(at + operand.name.size()));
+    }
+
+    // Under a label: who calls it, who jumps or branches to it, who reads or writes it.
+    void appendReferences(std::int32_t shown) {
+        const std::span<const PageReference> references = survey_.referencesTo(shown);
+        constexpr struct {
+            ReferenceKind kind;
+            std::string_view words;
+        } groups[] = {{ReferenceKind::call, "called from"},
+                      {ReferenceKind::jump, "jumped to from"},
+                      {ReferenceKind::access, "used by"}};
+        for (const auto& group : groups) {
+            int onLine = 0;
+            for (const PageReference& reference : references) {
+                if (reference.kind != group.kind) {
+                    continue;
+                }
+                if (onLine == 0) {
+                    buffer_.append("<span class=\"r\">                              ");
+                    buffer_.append(group.words);
+                } else {
+                    buffer_.push_back(',');
+                }
+                buffer_.push_back(' ');
+                appendAddressLink(buffer_, reference.from);
+                if (++onLine == referencesPerLine) {
+                    buffer_.append("</span>\n");
+                    onLine = 0;
+                }
+            }
+            if (onLine > 0) {
+                buffer_.append("</span>\n");
+            }
+        }
+    }
+
+    const ListingContext& context_;
+    const PageSurvey& survey_;
+    BufferedWriter& out_;
+    std::string buffer_;
+    std::size_t nextId_ = 0;
+};
+
+void appendHead(std::string& out, const PageRequest& request, const ListingContext& context) {
+    out.append("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>");
+    appendHtmlText(out, request.title);
+    out.append(" - ");
+    appendHtmlText(out, request.programName);
+    out.append("</title>\n<style>");
+    out.append(pageStyle);
+    out.append("</style>\n</head>\n<body>\n<header><h1>");
+    appendHtmlText(out, request.title);
+    out.append("</h1>\n<p>");
+    appendHtmlText(out, request.programName);
+    out.append(" listing of ");
+    appendHex(out, static_cast<std::uint32_t>(context.operands.shownAddress(request.start)) & 0xFFFFFF, 6);
+    out.append(" to ");
+    appendHex(out, static_cast<std::uint32_t>(context.operands.shownAddress(request.end)) & 0xFFFFFF, 6);
+    out.append("</p></header>\n");
+}
+
+void appendMap(std::string& out, const PageSurvey& survey, const ListingContext& context) {
+    const std::vector<CellKind>& kinds = survey.kinds();
+    const auto cells = static_cast<int>(kinds.size());
+    const int rows = (cells + mapColumns - 1) / mapColumns;
+    out.append("<section id=\"map\"><h2>Map</h2>\n<p>Each cell stands for ");
+    out.append(std::to_string(survey.cellBytes()));
+    out.append(" bytes.");
+    for (const CellInfo& info : cellInfo) {
+        out.append("<span class=\"key ");
+        out.append(info.cssClass);
+        out.append("\"></span>");
+        out.append(info.legend);
+    }
+    out.append("</p>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
+    out.append(std::to_string(mapColumns * cellPitch));
+    out.append("\" height=\"");
+    out.append(std::to_string(std::max(rows, 1) * cellPitch));
+    out.append("\" role=\"img\" aria-label=\"Map of the range\">\n");
+    for (int cell = 0; cell < cells; ++cell) {
+        const std::int32_t target = survey.cellTargets()[static_cast<std::size_t>(cell)];
+        const CellInfo& info = cellInfo[static_cast<std::size_t>(kinds[static_cast<std::size_t>(cell)])];
+        if (target != -1) {
+            out.append("<a href=\"#");
+            appendId(out, target);
+            out.append("\">");
+        }
+        out.append("<rect x=\"");
+        out.append(std::to_string((cell % mapColumns) * cellPitch));
+        out.append("\" y=\"");
+        out.append(std::to_string((cell / mapColumns) * cellPitch));
+        out.append("\" width=\"");
+        out.append(std::to_string(cellPixels));
+        out.append("\" height=\"");
+        out.append(std::to_string(cellPixels));
+        out.append("\" class=\"");
+        out.append(info.cssClass);
+        out.append("\"><title>");
+        const std::int64_t cellStart = survey.base() + std::int64_t{cell} * survey.cellBytes();
+        appendHex(out, static_cast<std::uint32_t>(context.operands.shownAddress(static_cast<std::int32_t>(cellStart))) &
+                           0xFFFFFF, 6);
+        out.push_back(' ');
+        out.append(info.legend);
+        out.append("</title></rect>");
+        out.append(target != -1 ? "</a>\n" : "\n");
+    }
+    out.append("</svg></section>\n");
+}
+
+void appendIndex(std::string& out, const PageSurvey& survey) {
+    enum class Group { subroutine, label, data };
+    const auto groupOf = [&](const DefinedLabel& label) {
+        if (dataConstantTypeOf(label.record->trimmedType()) != nullptr) {
+            return Group::data;
+        }
+        return survey.isCalled(label.shown) ? Group::subroutine : Group::label;
+    };
+    constexpr struct {
+        Group group;
+        std::string_view heading;
+    } groups[] = {{Group::subroutine, "Subroutines"}, {Group::label, "Labels"}, {Group::data, "Data constants"}};
+    out.append("<nav id=\"labels\"><h2>Labels</h2>\n");
+    for (const auto& group : groups) {
+        bool opened = false;
+        for (const DefinedLabel& label : survey.labels()) {
+            if (groupOf(label) != group.group) {
+                continue;
+            }
+            if (!opened) {
+                out.append("<h3>");
+                out.append(group.heading);
+                out.append("</h3>\n<ul class=\"idx\">\n");
+                opened = true;
+            }
+            out.append("<li><a href=\"#");
+            appendId(out, label.shown);
+            out.append("\">");
+            appendHtmlText(out, label.record->trimmedName());
+            out.append("</a> ");
+            appendHex(out, static_cast<std::uint32_t>(label.shown) & 0xFFFFFF, 6);
+            out.append("</li>\n");
+        }
+        if (opened) {
+            out.append("</ul>\n");
+        }
+    }
+    out.append("</nav>\n");
+}
+
+bool interrupted(const PageRequest& request) {
+    return request.interruptFlag != nullptr && *request.interruptFlag != 0;
+}
+
+// One walk of the range; false when Ctrl-C ended it.
+bool walkRange(const ListingContext& context, const PageRequest& request, ListingSink& sink) {
+    context.image.currentAddress = request.start;
+    ListingWalk walk(context);
+    std::int64_t position = request.start;
+    while (position <= request.end) {
+        if (interrupted(request)) {
+            return false;
+        }
+        position = walk.item(sink).next;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::int64_t pageCellBytes(std::int64_t rangeBytes) {
+    std::int64_t bytes = 16;
+    while (bytes * mostCells < rangeBytes) {
+        bytes *= 2;
+    }
+    return bytes;
+}
+
+PageResult writePage(const ListingContext& context, BufferedWriter& out, const PageRequest& request) {
+    PageResult result;
+    const WidthState startWidths = context.widths;
+    PageSurvey survey(context, request);
+    if (!walkRange(context, request, survey)) {
+        result.interrupted = true;
+        return result;
+    }
+    survey.finish();
+
+    std::string top;
+    appendHead(top, request, context);
+    appendMap(top, survey, context);
+    appendIndex(top, survey);
+    top.append("<main><h2>Listing</h2>\n<pre id=\"listing\">");
+    out.write(top);
+
+    context.widths = startWidths;  // the second walk decodes exactly as the first did
+    PageSink sink(context, survey, out);
+    if (!walkRange(context, request, sink)) {
+        result.interrupted = true;
+        return result;
+    }
+    sink.flush();
+    out.write(std::string_view("</pre></main>\n</body>\n</html>\n"));
+    result.lines = survey.lines();
+    result.labels = static_cast<int>(survey.labels().size());
+    result.references = static_cast<int>(survey.referenceCount());
+    return result;
+}
+
+}  // namespace kova

@@ -1,0 +1,53 @@
+#pragma once
+// PAGE: a range of the listing as one self-contained web page. The listing walk runs twice:
+// first a survey (which lines carry labels, which operands refer to them, what each cell of
+// the map holds), then the page itself, line by line into the writer.
+#include <csignal>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "disasm/listing.hpp"
+
+namespace kova {
+
+class BufferedWriter;
+
+enum class ReferenceKind : std::uint8_t { call, jump, access };
+
+// An instruction whose operand the listing shows as a name.
+struct PageReference {
+    std::int32_t target = 0;  // shown address of the name
+    std::int32_t from = 0;    // shown address of the instruction
+    ReferenceKind kind = ReferenceKind::access;
+};
+
+enum class CellKind : std::uint8_t { unknown, code, data, fill };
+
+struct PageRequest {
+    std::int32_t start = 0;  // internal addresses; the item that starts at end is whole
+    std::int32_t end = 0;
+    std::string_view title;        // the file's name, for the page's title
+    std::string_view programName;  // "KOVA" or "TELVO"
+    // Traced code, where flow analysis has run; null: every instruction is not yet known.
+    const std::vector<bool>* tracedCode = nullptr;  // by image offset from `tracedBase`
+    std::int64_t tracedBase = 0;
+    const volatile std::sig_atomic_t* interruptFlag = nullptr;
+};
+
+struct PageResult {
+    bool interrupted = false;
+    int lines = 0;
+    int labels = 0;
+    int references = 0;
+};
+
+// Writes the page to `out` (the caller commits or abandons it). Leaves currentAddress behind
+// the last item and the widths as the walk left them, as DASM does.
+PageResult writePage(const ListingContext& context, BufferedWriter& out, const PageRequest& request);
+
+// Bytes each cell of the map stands for: a power of two, at least 16, so that a range has
+// at most 2048 cells.
+std::int64_t pageCellBytes(std::int64_t rangeBytes);
+
+}  // namespace kova

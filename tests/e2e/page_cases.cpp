@@ -1,0 +1,162 @@
+// PAGE: DASM's arguments and messages, a self-contained page, escaping of outside text, and
+// the bundled sample's page opened in a real browser (headless Chromium, skipped without it).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "e2e_harness.hpp"
+
+namespace e2e {
+namespace {
+
+class PageCase : public ::testing::TestWithParam<Case> {};
+TEST_P(PageCase, Runs) { checkCase(GetParam()); }
+
+const std::string nameMessage = lines({"Error - Filename must be 8 characters or less, and may not contain",
+                                       "        an extension"});
+
+INSTANTIATE_TEST_SUITE_P(
+    Page, PageCase,
+    ::testing::Values(
+        Case{.name = "NeedsAFile", .input = "PAGE X\n",
+             .expectedOutput = banner(Program::kova) + "*Error - No file open for disassembly\n*"},
+        Case{.name = "NoArgumentIsSilentAsForDasm", .files = {{"G.BIN", bytes({0xEA})}},
+             .input = "LOAD G.BIN\nPAGE\n", .expectedOutput = banner(Program::kova) + "***"},
+        Case{.name = "ArgumentErrors", .files = {{"G.BIN", bytes({0xEA})}},
+             .input = "LOAD G.BIN\nPAGE NINECHARS\nPAGE A.B\nPAGE X NOSUCH\nPAGE X 0 NOSUCH\nPAGE X 10 0\n",
+             .expectedOutput = banner(Program::kova) + "**" + nameMessage + "*" + nameMessage +
+                               lines({"*Error - Invalid start address", "*Error - Invalid end address",
+                                      "*Error - Start address is larger than end address."}) +
+                               "*",
+             .absentFiles = {"NINECHARS.HTM", "X.HTM"}},
+        Case{.name = "WriteFailureKeepsNothingHalfDone", .files = {{"G.BIN", bytes({0xEA})}, {"X.HTM/keep", "x"}},
+             .input = "LOAD G.BIN\nPAGE X\n",
+             .expectedOutput = banner(Program::kova) + "**Error - Cannot write X.HTM: Is a directory\n*"}),
+    CaseName());
+
+std::string readAll(const std::string& path) {
+    std::string out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char chunk[65536];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
+            out.append(chunk, n);
+        }
+        std::fclose(f);
+    }
+    return out;
+}
+
+TEST(Page, SummaryAndCurrentAddressAsDasm) {
+    Workspace workspace;
+    workspace.write("G.BIN", bytes({0x20, 0x05, 0x00, 0xEA, 0xEA, 0x60, 0xEA}));
+    const RunResult result =
+        workspace.run(Program::kova, {}, "LOAD G.BIN\nLAB 5 SUB\nPAGE X 0 5\nL\n");
+    EXPECT_EQ(result.output.rfind(banner(Program::kova) + "***X.HTM written: 4 lines, 1 labels, 1 references.\n*", 0),
+              0u);
+    // The listing goes on behind the last item, as after DASM.
+    EXPECT_NE(result.output.find("*000006 EA "), std::string::npos);
+    const std::string page = workspace.read("X.HTM");
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(page.find("JSR <a href=\"#x000005\" title=\"$000005\">SUB</a>"), std::string::npos);
+    EXPECT_NE(page.find("called from <a href=\"#x000000\">000000</a>"), std::string::npos);
+    // Self-contained: nothing is fetched from elsewhere.
+    EXPECT_EQ(page.find("src="), std::string::npos);
+    EXPECT_EQ(page.find("<link"), std::string::npos);
+}
+
+// Names and text bytes from outside reach the page as text, never as markup.
+TEST(Page, OutsideTextIsEscaped) {
+    Workspace workspace;
+    workspace.write("G.BIN", std::string("\xAD\x10\x00<script>\"&'\x01\x9B", 16) + std::string(8, '\xEA'));
+    const RunResult result = workspace.run(Program::kova, {},
+                                           "LOAD G.BIN\nLAB 10 <B>&\"X'\nDC C 3 D TEXT\nPAGE X 0 12\n");
+    ASSERT_NE(result.output.find("X.HTM written"), std::string::npos) << result.output;
+    const std::string page = workspace.read("X.HTM");
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("<B>"), std::string::npos);
+    EXPECT_EQ(page.find('\x01'), std::string::npos);
+    EXPECT_EQ(page.find('\x9B'), std::string::npos);
+    EXPECT_NE(page.find("&lt;B&gt;&amp;&quot;X&#39;"), std::string::npos);
+    EXPECT_NE(page.find("DC  C,&#39;&lt;script&gt;&quot;&amp;&#39;\xE2\x98\xBA\xC2\xA2&#39;"), std::string::npos);
+}
+
+bool hasChromium() { return std::system("command -v chromium >/dev/null 2>&1") == 0; }
+bool hasPython() { return std::system("command -v python3 >/dev/null 2>&1") == 0; }
+
+struct BrowserRun {
+    std::string output;  // standard output
+    std::string log;     // standard error: console messages among it
+};
+
+BrowserRun runChromium(const Workspace& workspace, const std::string& flags, const std::string& page) {
+    const std::string out = (workspace.path() / "browser.out").string();
+    const std::string err = (workspace.path() / "browser.err").string();
+    const std::string command = "cd '" + workspace.path().string() +
+                                "' && timeout 60 chromium --headless --no-sandbox --disable-gpu "
+                                "--hide-scrollbars --user-data-dir=profile --enable-logging=stderr --v=0 " +
+                                flags + " 'file://" + (workspace.path() / page).string() + "' >'" + out +
+                                "' 2>'" + err + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return {readAll(out), readAll(err)};
+}
+
+TEST(Page, SamplePageInTheBrowser) {
+    if (!hasChromium()) {
+        GTEST_SKIP() << "chromium is not installed; the browser check is skipped";
+    }
+    Workspace workspace;
+    workspace.write("DEMO.SFC", readAll(std::string(SOURCE_ROOT) + "/samples/DEMO.SFC"));
+    workspace.write("DEMO.DST", readAll(std::string(SOURCE_ROOT) + "/samples/DEMO.DST"));
+    const RunResult result = workspace.run(Program::telvo, {"DEMO.SFC"}, "PAGE DEMO\n");
+    ASSERT_NE(result.output.find("DEMO.HTM written"), std::string::npos) << result.output;
+
+    const BrowserRun dom = runChromium(workspace, "--dump-dom", "DEMO.HTM");
+    EXPECT_EQ(dom.log.find("CONSOLE"), std::string::npos) << dom.log;
+    std::set<std::string> ids;
+    const std::regex idPattern("id=\"([^\"]+)\"");
+    for (auto it = std::sregex_iterator(dom.output.begin(), dom.output.end(), idPattern);
+         it != std::sregex_iterator(); ++it) {
+        ids.insert((*it)[1]);
+    }
+    // Every label and data constant of the sample is an anchor.
+    for (const char* anchor : {"x008000", "x008031", "x00804C", "x00805A", "x008078", "x008098", "x0080AF",
+                               "x00FFC0", "x00FFE0", "x018000", "x018013", "x018023", "map", "labels", "listing"}) {
+        EXPECT_TRUE(ids.count(anchor)) << anchor;
+    }
+    // Every internal link lands on an element.
+    const std::regex linkPattern("href=\"#([^\"]+)\"");
+    int links = 0;
+    for (auto it = std::sregex_iterator(dom.output.begin(), dom.output.end(), linkPattern);
+         it != std::sregex_iterator(); ++it) {
+        ++links;
+        EXPECT_TRUE(ids.count((*it)[1])) << "unresolved link #" << (*it)[1];
+    }
+    EXPECT_GT(links, 1000);  // the map's cells, the index and the operands
+    EXPECT_NE(dom.output.find("JSR <a href=\"#x00804C\" title=\"$00804C\">CLEARDP</a>"), std::string::npos);
+
+    runChromium(workspace, "--window-size=1280,1000 --screenshot=shot.png", "DEMO.HTM");
+    ASSERT_TRUE(workspace.exists("shot.png"));
+    if (!hasPython()) {
+        GTEST_SKIP() << "python3 is not installed; the screenshot's colours are not counted";
+    }
+    const std::string count = "python3 '" + std::string(SOURCE_ROOT) + "/tests/e2e/png_colours.py' '" +
+                              (workspace.path() / "shot.png").string() + "' 1565C0 9E9E9E > '" +
+                              (workspace.path() / "colours.txt").string() + "'";
+    ASSERT_EQ(std::system(count.c_str()), 0);
+    std::istringstream in(workspace.read("colours.txt"));
+    std::map<std::string, long> counted;
+    for (std::string key; in >> key;) {
+        in >> counted[key];
+    }
+    EXPECT_GT(counted["nonwhite"], 20000);
+    EXPECT_GT(counted["1565C0"], 100);  // data constant cells
+    EXPECT_GT(counted["9E9E9E"], 1000);  // fill cells
+}
+
+}  // namespace
+}  // namespace e2e
