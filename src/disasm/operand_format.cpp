@@ -8,7 +8,6 @@ namespace {
 struct ModeSyntax {
     std::string_view before;  // between the mnemonic's blank and the operand
     std::string_view after;
-    bool directPageFirst = false;  // a direct page operand and "," come before the operand
 };
 
 // Indexed by AddressMode.
@@ -38,7 +37,7 @@ constexpr ModeSyntax modeSyntax[addressModeCount] = {
     {"(", ",S),Y"},  // (sr,S),Y
     {"", ""},        // block move
     {"#$", ""},      // REP/SEP
-    {"", "", true},  // dp,rel8
+    {"", ""},        // dp,rel8 (the places with "," between)
 };
 
 enum class DigitRule : std::uint8_t { two, absolute, longAddress, relative, immediate };
@@ -81,6 +80,18 @@ ShownOperand shownOperand(const DecodedInstruction& decoded, const OperandContex
     return shown;
 }
 
+OperandPlaces operandPlaces(const DecodedInstruction& decoded, const OperandContext& context) {
+    OperandPlaces out;
+    if (!decoded.valid || !decoded.descriptor().operandIsAddress) {
+        return out;
+    }
+    if (decoded.mode == AddressMode::directPageRelative) {
+        out.places[out.count++] = {static_cast<std::int32_t>(decoded.operand & 0xFF), 2};
+    }
+    out.places[out.count++] = shownOperand(decoded, context);
+    return out;
+}
+
 std::size_t printInstruction(std::span<char, longestInstructionText> text, const DecodedInstruction& decoded,
                              const OperandContext& context) {
     std::size_t n = 0;
@@ -100,31 +111,30 @@ std::size_t printInstruction(std::span<char, longestInstructionText> text, const
         put("???");
         return n;
     }
-    // A place: the name of its label or data constant, else its address.
-    const auto putPlace = [&](ShownOperand shown) {
-        const std::string_view name = context.nameAt(shown.value);
-        if (!name.empty()) {
-            put(name);
-        } else {
-            text[n++] = '$';
-            putHex(static_cast<std::uint32_t>(shown.value), shown.digits);
-        }
-    };
     const OpcodeDescriptor& descriptor = decoded.descriptor();
     put(descriptor.mnemonic);
     text[n++] = ' ';
     const ModeSyntax& syntax = modeSyntax[modeIndex(decoded.mode)];
     put(syntax.before);
-    if (syntax.directPageFirst) {
-        putPlace({static_cast<std::int32_t>(decoded.operand & 0xFF), 2});
-        text[n++] = ',';
-    }
     if (decoded.mode == AddressMode::blockMove) {
         putHex(decoded.operand, 2);
         text[n++] = ',';
         putHex(decoded.secondBank, 2);
     } else if (descriptor.operandIsAddress) {
-        putPlace(shownOperand(decoded, context));
+        // Each place: the name of its label or data constant, else its address.
+        const OperandPlaces places = operandPlaces(decoded, context);
+        for (const ShownOperand& shown : places.view()) {
+            if (&shown != places.places.data()) {
+                text[n++] = ',';
+            }
+            const std::string_view name = context.nameAt(shown.value);
+            if (!name.empty()) {
+                put(name);
+            } else {
+                text[n++] = '$';
+                putHex(static_cast<std::uint32_t>(shown.value), shown.digits);
+            }
+        }
     } else if (descriptor.immediate != ImmediateSize::none) {
         putHex(decoded.operand, shownOperand(decoded, context).digits);
     }

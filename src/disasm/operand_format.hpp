@@ -1,5 +1,6 @@
 #pragma once
 // Printing a decoded instruction in assembler syntax: "LDA #$00", "JSR INIT", "MVN 01,7E".
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -38,6 +39,16 @@ struct ShownOperand {
     int digits = 2;
 };
 ShownOperand shownOperand(const DecodedInstruction& decoded, const OperandContext& context);
+
+// The places an instruction's text names, in the order it shows them: none, one, or for
+// BBR/BBS the direct page byte it tests and then its branch target. Only the last can be
+// where the instruction's flow goes; those before it are data it reads or writes.
+struct OperandPlaces {
+    std::array<ShownOperand, 2> places{};
+    int count = 0;
+    std::span<const ShownOperand> view() const { return std::span(places.data(), static_cast<std::size_t>(count)); }
+};
+OperandPlaces operandPlaces(const DecodedInstruction& decoded, const OperandContext& context);
 
 // Writes the text into `out` and returns its length; operand addresses that carry a label
 // or data constant print its name.

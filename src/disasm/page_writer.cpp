@@ -73,19 +73,37 @@ ReferenceKind kindOf(const DecodedInstruction& decoded) {
     }
 }
 
-// The name an instruction line shows for its operand, with its shown address.
+// A name an instruction line shows for an operand, with its shown address and what the
+// instruction does there.
 struct OperandName {
     std::string_view name;
     std::int32_t shown = 0;
+    ReferenceKind kind = ReferenceKind::access;
 };
 
-OperandName operandName(const ListingLine& line, const OperandContext& operands) {
-    if (line.instruction == nullptr || !line.instruction->valid ||
-        !line.instruction->descriptor().operandIsAddress) {
-        return {};
+// The names in the order the text shows them (BBR/BBS: the byte tested, then the target).
+struct OperandNames {
+    std::array<OperandName, 2> names{};
+    int count = 0;
+    std::span<const OperandName> view() const { return std::span(names.data(), static_cast<std::size_t>(count)); }
+};
+
+OperandNames operandNames(const ListingLine& line, const OperandContext& operands) {
+    OperandNames out;
+    if (line.instruction == nullptr) {
+        return out;
     }
-    const std::int32_t shown = shownOperand(*line.instruction, operands).value;
-    return {operands.nameAt(shown), shown};
+    const OperandPlaces places = operandPlaces(*line.instruction, operands);
+    for (int i = 0; i < places.count; ++i) {
+        const std::int32_t shown = places.places[static_cast<std::size_t>(i)].value;
+        const std::string_view name = operands.nameAt(shown);
+        if (!name.empty()) {
+            // Only the last place is where the flow goes; a tested byte is read.
+            const ReferenceKind kind = i + 1 == places.count ? kindOf(*line.instruction) : ReferenceKind::access;
+            out.names[static_cast<std::size_t>(out.count++)] = {name, shown, kind};
+        }
+    }
+    return out;
 }
 
 // A label or data constant; a mode switch at the line carries no name.
@@ -116,9 +134,8 @@ public:
             needsId = true;
         }
         needsId = coverCells(line) || needsId;
-        const OperandName operand = operandName(line, context_.operands);
-        if (!operand.name.empty()) {
-            references_.push_back({operand.shown, line.shownAddress, kindOf(*line.instruction)});
+        for (const OperandName& operand : operandNames(line, context_.operands).view()) {
+            references_.push_back({operand.shown, line.shownAddress, operand.kind});
             needsId = true;
         }
         if (needsId && (idLines_.empty() || idLines_.back() != line.absoluteAddress)) {
@@ -302,27 +319,30 @@ public:
 
 private:
     void appendText(const ListingLine& line) {
-        const OperandName operand = operandName(line, context_.operands);
-        const std::size_t afterMnemonic = line.text.find(' ');
-        const std::size_t at = operand.name.empty() || afterMnemonic == std::string_view::npos
-                                   ? std::string_view::npos
-                                   : line.text.find(operand.name, afterMnemonic + 1);
-        if (at == std::string_view::npos) {
-            appendHtmlText(buffer_, line.text);
-            return;
+        // Each name is found after the one before it, so two names on a line link in order.
+        std::size_t done = 0;
+        std::size_t from = line.text.find(' ');
+        for (const OperandName& operand : operandNames(line, context_.operands).view()) {
+            const std::size_t at =
+                from == std::string_view::npos ? std::string_view::npos : line.text.find(operand.name, from + 1);
+            if (at == std::string_view::npos) {
+                break;
+            }
+            appendHtmlText(buffer_, line.text.substr(done, at - done));
+            const bool inPage = survey_.definedInPage(operand.shown);
+            buffer_.append(inPage ? "<a href=\"#" : "<span class=\"x\" title=\"$");
+            if (inPage) {
+                appendId(buffer_, operand.shown);
+                buffer_.append("\" title=\"$");
+            }
+            appendHex(buffer_, static_cast<std::uint32_t>(operand.shown) & 0xFFFFFF, 6);
+            buffer_.append("\">");
+            appendHtmlText(buffer_, operand.name);
+            buffer_.append(inPage ? "</a>" : "</span>");
+            done = at + operand.name.size();
+            from = done - 1;
         }
-        appendHtmlText(buffer_, line.text.substr(0, at));
-        const bool inPage = survey_.definedInPage(operand.shown);
-        buffer_.append(inPage ? "<a href=\"#" : "<span class=\"x\" title=\"$");
-        if (inPage) {
-            appendId(buffer_, operand.shown);
-            buffer_.append("\" title=\"$");
-        }
-        appendHex(buffer_, static_cast<std::uint32_t>(operand.shown) & 0xFFFFFF, 6);
-        buffer_.append("\">");
-        appendHtmlText(buffer_, operand.name);
-        buffer_.append(inPage ? "</a>" : "</span>");
-        appendHtmlText(buffer_, line.text.substr(at + operand.name.size()));
+        appendHtmlText(buffer_, line.text.substr(done));
     }
 
     // Under a label: who calls it, who jumps or branches to it, who reads or writes it.

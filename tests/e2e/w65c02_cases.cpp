@@ -192,5 +192,23 @@ TEST(W65c02RoundTrip, SixtyFourTassAssemblesTheSameBytes) {
     expectReassembles(workspace, image, "64tass -q -b -o ALL.OUT ALL.S");
 }
 
+// PAGE names both places of BBR/BBS: the byte tested is read there, the target is branched to.
+TEST(W65c02Page, BitBranchLinksBothOperands) {
+    Workspace workspace;
+    workspace.write("W.BIN", program);
+    const RunResult result = workspace.run(Program::kova, {}, labels + "CPU W65C02\nPAGE W 1000 1013\n");
+    EXPECT_NE(result.output.find("W.HTM written: 10 lines, 2 labels, 8 references.\n"), std::string::npos)
+        << result.output;
+    const std::string page = workspace.read("W.HTM");
+    const std::string flags = "<span class=\"x\" title=\"$000012\">FLAGS</span>";
+    EXPECT_NE(page.find("LOOP       BBR3 " + flags + ",<a href=\"#x00100E\" title=\"$00100E\">DONE</a></span>\n"
+                        "<span class=\"r\">                              jumped to from <a href=\"#x00100C\">00100C</a>, "
+                        "<a href=\"#x00100E\">00100E</a></span>\n"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("DONE       BBS5 " + flags + ",<a href=\"#x001008\" title=\"$001008\">LOOP</a></span>\n"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace e2e
