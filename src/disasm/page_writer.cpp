@@ -134,7 +134,8 @@ public:
             needsId = true;
         }
         needsId = coverCells(line) || needsId;
-        for (const OperandName& operand : operandNames(line, context_.operands).view()) {
+        const OperandNames names = operandNames(line, context_.operands);
+        for (const OperandName& operand : names.view()) {
             references_.push_back({operand.shown, line.shownAddress, operand.kind});
             needsId = true;
         }
@@ -322,7 +323,8 @@ private:
         // Each name is found after the one before it, so two names on a line link in order.
         std::size_t done = 0;
         std::size_t from = line.text.find(' ');
-        for (const OperandName& operand : operandNames(line, context_.operands).view()) {
+        const OperandNames names = operandNames(line, context_.operands);
+        for (const OperandName& operand : names.view()) {
             const std::size_t at =
                 from == std::string_view::npos ? std::string_view::npos : line.text.find(operand.name, from + 1);
             if (at == std::string_view::npos) {
