@@ -9,7 +9,7 @@ the throughput, the peak resident memory and the ratio to a baseline tool where 
 
 Cases (--only takes these names): start-kova, start-telvo, lsym, dasm816 (DASM and FOUT of
 the 4 MiB 65816 image, measured in alternating blocks), page816 (PAGE of that image, against
-its DASM), telvo816, dasm6502 (against da65),
+its DASM), telvo816, dasm6502 and dasmw65c02 (the 64 KiB image as that chip, against da65),
 find (against grep -c -F), grab (against cp). Every figure is a whole process, spawn
 included; a command's output file is removed, and dirty pages written back, before each run
 (outside the timed part), so no run pays for replacing or flushing the previous output.
@@ -244,26 +244,34 @@ def main():
         row(f"telvo: DASM of 4 MiB LoROM ({items} item lines)", t, fmt_rate(items / t), rss,
             target="(memory only)", ok=rss < limit)
 
-    def dasm6502():
-        kova_job = {"name": "dasm6502", "argv": [kova], "script": "LOAD IMG6502.BIN\nCPU 6502\nDASM OUT6502\nQ\n",
-                     "outputs": ["OUT6502.TXT"], "fresh": "OUT6502.TXT"}
+    # The 64 KiB image as one of the 8-bit processors, against da65 decoding it as the same chip
+    # (da65's 65C02 has the W65C02's bit instructions, WAI and STP).
+    def dasm_8bit(case, out, kova_cpu, da65_cpu, chip):
+        kova_job = {"name": case, "argv": [kova], "script": f"LOAD IMG6502.BIN\nCPU {kova_cpu}\nDASM {out}\nQ\n",
+                    "outputs": [f"{out}.TXT"], "fresh": f"{out}.TXT"}
         da65 = shutil.which("da65")
         if not da65:
             (t, rss), = measure_interleaved([kova_job], runs(31))
         else:
             (t, rss), (bt, _) = measure_interleaved([kova_job, {
-                "name": "da65", "argv": [da65, "--cpu", "6502", "-o", "DA65.S", "IMG6502.BIN"],
+                "name": "da65", "argv": [da65, "--cpu", da65_cpu, "-o", "DA65.S", "IMG6502.BIN"],
                 "outputs": ["DA65.S"], "fresh": "DA65.S"}], runs(31))
-        items = source_item_lines(workdir / "OUT6502.TXT")
+        items = source_item_lines(workdir / f"{out}.TXT")
         rate = items / t
-        label = f"kova: DASM of 64 KiB 6502 ({items} item lines)"
+        label = f"kova: DASM of 64 KiB {chip} ({items} item lines)"
         if not da65:
             row(label, t, fmt_rate(rate), rss, "da65 absent", "-", ">= 3x da65", rss < limit)
-            notes.append("da65 not found (apt-get install cc65): the 6502 ratio is not measured")
+            notes.append(f"da65 not found (apt-get install cc65): the {chip} ratio is not measured")
             return
         brate = da65_item_lines(workdir / "DA65.S") / bt
         row(label, t, fmt_rate(rate), rss, f"da65 {fmt_time(bt)}, {fmt_rate(brate)}", f"{rate / brate:.2f}x lines/s",
             ">= 3x da65", rate / brate >= 3 and rss < limit)
+
+    def dasm6502():
+        dasm_8bit("dasm6502", "OUT6502", "6502", "6502", "6502")
+
+    def dasmw65c02():
+        dasm_8bit("dasmw65c02", "OUTW65", "W65C02", "65C02", "W65C02")
 
     big = workdir / "BIG.BIN"
     size = big.stat().st_size
@@ -307,7 +315,7 @@ def main():
     cases = [("start-kova", start_case("kova", kova)), ("start-telvo", start_case("telvo", telvo)),
              ("lsym", lsym), ("dasm816", dasm816_fout816), ("page816", page816),
              ("telvo816", telvo816),
-             ("dasm6502", dasm6502), ("find", find), ("grab", grab)]
+             ("dasm6502", dasm6502), ("dasmw65c02", dasmw65c02), ("find", find), ("grab", grab)]
     for name, case in cases:
         if not wanted(name):
             continue
