@@ -4,9 +4,12 @@
 //   IMG6502.BIN 64 KiB 6502 image: pseudo-random bytes with a 16 KiB stretch of code
 //   BIG.BIN     64 MiB of pseudo-random bytes for FIND and GRAB
 //   SYM6016.DST origin, 128 mode switches and 6016 labels and data constants
+//   LABELS.MLB  a Mesen label file for IMG816: 6016 labels (ROM offsets, RAM, registers;
+//               long, mixed-case names) among comments, other memory types and repeats
 // Usage: kova_bench_inputs DIRECTORY
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -336,6 +339,43 @@ bool makeFullTable(const std::string& dir) {
     return writeSymbols(dir + "/SYM6016.DST", records);
 }
 
+bool makeLabelFile(const std::string& dir) {
+    Random rnd(1818);
+    std::set<std::string> names;
+    std::set<std::uint32_t> offsets;
+    std::string text;
+    char line[96];
+    int labels = 0;
+    while (labels < 6016) {
+        const std::uint32_t kind = rnd.below(16);
+        if (kind == 0) {
+            text += "SnesPrgRom:" + std::to_string(rnd.below(4u << 20)) + "::a comment without a label\n";
+            continue;
+        }
+        if (kind == 1) {
+            std::snprintf(line, sizeof line, "SnesVideoRam:%04X:tiles_%u\n", rnd.below(0x10000), rnd.below(1000));
+            text += line;
+            continue;
+        }
+        std::string name = makeName(rnd, names);
+        std::transform(name.begin(), name.end(), name.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+        name += "_routine_" + std::to_string(labels % 7);  // past 10 characters: shortened
+        std::uint32_t offset = rnd.below(4u << 20);
+        const char* type = "SnesPrgRom";
+        if (kind == 2) {
+            type = "SnesWorkRam";
+            offset = 0x2000 + rnd.below(0x1E000);
+        }
+        if (!offsets.insert(offset ^ (kind == 2 ? 0x80000000u : 0)).second) {
+            continue;
+        }
+        std::snprintf(line, sizeof line, "%s:%X:", type, static_cast<unsigned>(offset));
+        text += line + name + (rnd.below(3) == 0 ? ":comment\\nsecond line\n" : "\n");
+        ++labels;
+    }
+    return writeFile(dir + "/LABELS.MLB", reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -344,6 +384,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const bool ok = make816(dir) && make6502(dir) && makeBig(dir) && makeFullTable(dir);
+    const bool ok = make816(dir) && make6502(dir) && makeBig(dir) && makeFullTable(dir) && makeLabelFile(dir);
     return ok ? 0 : 1;
 }

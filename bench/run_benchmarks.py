@@ -10,9 +10,11 @@ the throughput, the peak resident memory and the ratio to a baseline tool where 
 Cases (--only takes these names): start-kova, start-telvo, lsym, dasm816 (DASM and FOUT of
 the 4 MiB 65816 image, measured in alternating blocks), page816 (PAGE of that image, against
 its DASM), telvo816, dasm6502 and dasmw65c02 (the 64 KiB image as that chip, against da65),
-find (against grep -c -F), grab (against cp). Every figure is a whole process, spawn
-included; a command's output file is removed, and dirty pages written back, before each run
-(outside the timed part), so no run pays for replacing or flushing the previous output.
+find (against grep -c -F), grab (against cp), import (IMPORT of a Mesen file of 6016 labels
+against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM). Every figure
+is a whole process, spawn included; a command's output file is removed, and dirty pages written
+back, before each run (outside the timed part), so no run pays for replacing or flushing the
+previous output.
 The peak memory is the child's own ru_maxrss (the launcher, bench/run_child.cpp, is small).
 
 Python 3 standard library only. Exit status 0 even when a target is missed: the targets are
@@ -312,10 +314,32 @@ def main():
         for leftover in (grabbed, workdir / "CP.BIN"):
             leftover.unlink(missing_ok=True)
 
+    def import_export():
+        # A check run first: everything imported comes out again, one line per label.
+        (workdir / "CHKLAB.LBL").unlink(missing_ok=True)
+        script = write_script(workdir, "import-check", "LOAD IMG816.BIN\nIMPORT LABELS.MLB\nA\nEXPORT CHKLAB.LBL\nQ\n")
+        run_timed(launcher, 1, workdir, script, [kova])
+        exported = count_lines(workdir / "CHKLAB.LBL")
+        if exported != 6016:
+            notes.append(f"IMPORT then EXPORT of LABELS.MLB wrote {exported} labels, not 6016")
+        (it, irss), (lt, _) = measure_interleaved([
+            {"name": "import", "argv": [kova], "script": "LOAD IMG816.BIN\nIMPORT LABELS.MLB\nA\nQ\n"},
+            {"name": "import-lsym", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM SYM6016\nQ\n"}], runs(31))
+        row("kova: IMPORT of a Mesen file, 6016 labels", it, f"{6016 / it / 1e6:.2f} M labels/s", irss,
+            f"LSYM {fmt_time(lt)}", f"{it / lt:.2f}x time", "<= 3x LSYM", it <= 3 * lt and irss < limit)
+        (et, erss), (st, _) = measure_interleaved([
+            {"name": "export", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM SYM6016\nEXPORT OUT.MLB\nQ\n",
+             "outputs": ["OUT.MLB"], "fresh": "OUT.MLB"},
+            {"name": "export-ssym", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM SYM6016\nSSYM OUT6016\nQ\n",
+             "outputs": ["OUT6016.DST"], "fresh": "OUT6016.DST"}], runs(31))
+        row("kova: EXPORT of 6016 labels and constants as .MLB", et, f"{6016 / et / 1e6:.2f} M labels/s", erss,
+            f"SSYM {fmt_time(st)}", f"{et / st:.2f}x time", "<= 2x SSYM", et <= 2 * st and erss < limit)
+
     cases = [("start-kova", start_case("kova", kova)), ("start-telvo", start_case("telvo", telvo)),
              ("lsym", lsym), ("dasm816", dasm816_fout816), ("page816", page816),
              ("telvo816", telvo816),
-             ("dasm6502", dasm6502), ("dasmw65c02", dasmw65c02), ("find", find), ("grab", grab)]
+             ("dasm6502", dasm6502), ("dasmw65c02", dasmw65c02), ("find", find), ("grab", grab),
+             ("import", import_export)]
     for name, case in cases:
         if not wanted(name):
             continue

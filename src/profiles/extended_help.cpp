@@ -12,6 +12,9 @@ constexpr std::size_t usageColumns = 22;
 constexpr ExtendedHelpLine extendedHelpText[] = {
     {"HELPX", "Show the extended commands", both},
     {"PAGE name [start end]", "Create linked web page NAME.HTM", both},
+    {"IMPORT file.ext", "Add labels from a VICE, WLA-DX, Mesen or FCEUX file", both},
+    {"EXPORT file.ext", "Write labels as .LBL, .SYM, .MLB or .NL file", both},
+    {"PLATFORM machine", "Add SNES, NES, C64 or APPLE2 register names", both},
     {"CPU W65C02", "Specify the W65C02 CPU (bit ops, WAI, STP)", kova},
 };
 

@@ -29,6 +29,9 @@ void runDc(ProgramState& state, const CommandArgs& args);
 void runReg(ProgramState& state, const CommandArgs& args);
 void runSsym(ProgramState& state, const CommandArgs& args);
 void runLsym(ProgramState& state, const CommandArgs& args);
+void runImport(ProgramState& state, const CommandArgs& args);
+void runExport(ProgramState& state, const CommandArgs& args);
+void runPlatform(ProgramState& state, const CommandArgs& args);
 // disasm/
 void runCpu(ProgramState& state, const CommandArgs& args);
 void runList(ProgramState& state, const CommandArgs& args);  // "L" and "[addr/label]L"

@@ -45,6 +45,9 @@ constexpr CommandRow commandTable[] = {
     // Extended commands.
     {"HELPX", "", nullptr, RunsWhen::always, runHelpx},
     {"PAGE", "", nullptr, RunsWhen::oneOrMoreArguments, runPage},
+    {"IMPORT", "", nullptr, RunsWhen::always, runImport},
+    {"EXPORT", "", nullptr, RunsWhen::always, runExport},
+    {"PLATFORM", "", nullptr, RunsWhen::always, runPlatform},
 };
 
 bool argumentCountFits(RunsWhen runsWhen, int count) {

@@ -6,6 +6,25 @@
 #include "shell/arguments.hpp"
 
 namespace kova {
+namespace {
+
+// Prints the question, takes one key and echoes it; noKey at the end of input.
+int askForKey(ProgramState& state, std::string_view question) {
+    Console& console = state.console;
+    console.print(question);
+    console.setCursorVisible(true);
+    const int key = console.readKey();
+    if (key != noKey && key != '\n' && key != '\r') {
+        std::string echo;
+        appendScreenChar(echo, static_cast<unsigned char>(key));
+        console.print(echo);
+    }
+    console.printLine("");
+    console.setCursorVisible(false);
+    return key;
+}
+
+}  // namespace
 
 bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foundByName) {
     Console& console = state.console;
@@ -16,17 +35,13 @@ bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foun
         console.printLine("This address is already associated with label " + std::string(existing.trimmedName()) +
                           ".");
     }
-    console.print("Press 'R' to replace, any other key to cancel: ");
-    console.setCursorVisible(true);
-    const int key = console.readKey();
-    if (key != noKey && key != '\n' && key != '\r') {
-        std::string echo;
-        appendScreenChar(echo, static_cast<unsigned char>(key));
-        console.print(echo);
-    }
-    console.printLine("");
-    console.setCursorVisible(false);
+    const int key = askForKey(state, "Press 'R' to replace, any other key to cancel: ");
     return key == 'R' || key == 'r';
+}
+
+bool confirmAdd(ProgramState& state) {
+    const int key = askForKey(state, "Press 'A' to add, any other key to cancel: ");
+    return key == 'A' || key == 'a';
 }
 
 bool clearWayForNewSymbol(ProgramState& state, int slotByName, int slotByAddress) {
@@ -41,12 +56,10 @@ bool clearWayForNewSymbol(ProgramState& state, int slotByName, int slotByAddress
     return true;
 }
 
-void defineSymbol(ProgramState& state, std::int32_t address, std::string_view name, std::string_view type,
-                  std::int16_t count) {
-    SymbolTable& symbols = state.symbols;
+bool enterSymbol(SymbolTable& symbols, std::int32_t address, std::string_view name, std::string_view type,
+                 std::int16_t count) {
     if (symbols.labelsFull()) {
-        state.console.printLine("Error - " + std::to_string(labelCapacity) + " labels and constants already defined.");
-        return;
+        return false;
     }
     const int slot = symbols.nextFreeSlot();
     SymbolRecord& entry = symbols.record(slot);
@@ -56,10 +69,21 @@ void defineSymbol(ProgramState& state, std::int32_t address, std::string_view na
     entry.setType(type);
     if (!symbols.insertSymbol(slot)) {
         entry = SymbolRecord{};  // a refused record leaves its slot empty
-        state.console.printLine("Error - Either this address or label is already defined.");
-        return;
+        return false;
     }
     symbols.commitNextFreeSlot();
+    return true;
+}
+
+void defineSymbol(ProgramState& state, std::int32_t address, std::string_view name, std::string_view type,
+                  std::int16_t count) {
+    if (state.symbols.labelsFull()) {
+        state.console.printLine("Error - " + std::to_string(labelCapacity) + " labels and constants already defined.");
+        return;
+    }
+    if (!enterSymbol(state.symbols, address, name, type, count)) {
+        state.console.printLine("Error - Either this address or label is already defined.");
+    }
 }
 
 }  // namespace kova

@@ -1,6 +1,6 @@
 #pragma once
-// The question LAB and DC ask before an existing label or constant is replaced, and the
-// step that both use to enter a new record.
+// The question LAB and DC ask before an existing label or constant is replaced, the one
+// commands ask before they add many records, and the step that all use to enter a new record.
 #include <cstdint>
 #include <string_view>
 
@@ -15,9 +15,17 @@ inline constexpr std::string_view addressError =
 // single key and returns true for R or r. End of input counts as any other key.
 bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foundByName);
 
+// The question before many records are added at once: true for A or a.
+bool confirmAdd(ProgramState& state);
+
 // The record found by name (else by address) stands in the way of a new one: asks, and
 // deletes it on R. True when the way is clear (nothing found, or deleted).
 bool clearWayForNewSymbol(ProgramState& state, int slotByName, int slotByAddress);
+
+// Fills the table's next free slot and enters it; false, with the slot left empty, when the
+// table is full or refuses the address or name.
+bool enterSymbol(SymbolTable& symbols, std::int32_t address, std::string_view name, std::string_view type,
+                 std::int16_t count);
 
 // Fills the next free slot and enters it; prints the refusal or the capacity error.
 void defineSymbol(ProgramState& state, std::int32_t address, std::string_view name, std::string_view type,

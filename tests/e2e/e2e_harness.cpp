@@ -176,4 +176,10 @@ std::string listingLine(long long address, std::string_view codeBytes, std::stri
     return line.append(text);
 }
 
+std::string labLines(std::string_view location, std::string_view name) {
+    std::string field(name);
+    field.resize(10, ' ');
+    return " Location: $" + std::string(location) + "\n     Name: " + field + "\n";
+}
+
 }  // namespace e2e

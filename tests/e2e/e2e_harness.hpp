@@ -73,6 +73,8 @@ std::string hex6(long long value);
 // name field to column 30, text.
 std::string listingLine(long long address, std::string_view codeBytes, std::string_view text,
                         std::string_view name = "");
+// The two lines LAB prints for a label: " Location: $8000" and the name padded to 10.
+std::string labLines(std::string_view location, std::string_view name);
 
 inline void PrintTo(const Case& testCase, std::ostream* os) { *os << testCase.name; }
 

@@ -24,6 +24,9 @@ INSTANTIATE_TEST_SUITE_P(
                                helpxScreen(Program::kova, {
                                    "HELPX                 - Show the extended commands",
                                    "PAGE name [start end] - Create linked web page NAME.HTM",
+                                   "IMPORT file.ext       - Add labels from a VICE, WLA-DX, Mesen or FCEUX file",
+                                   "EXPORT file.ext       - Write labels as .LBL, .SYM, .MLB or .NL file",
+                                   "PLATFORM machine      - Add SNES, NES, C64 or APPLE2 register names",
                                    "CPU W65C02            - Specify the W65C02 CPU (bit ops, WAI, STP)",
                                }) +
                                "*"},
@@ -32,6 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
                                helpxScreen(Program::telvo, {
                                    "HELPX                 - Show the extended commands",
                                    "PAGE name [start end] - Create linked web page NAME.HTM",
+                                   "IMPORT file.ext       - Add labels from a VICE, WLA-DX, Mesen or FCEUX file",
+                                   "EXPORT file.ext       - Write labels as .LBL, .SYM, .MLB or .NL file",
+                                   "PLATFORM machine      - Add SNES, NES, C64 or APPLE2 register names",
                                }) +
                                "*"}),
     CaseName());

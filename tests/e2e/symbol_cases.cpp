@@ -51,11 +51,7 @@ const std::string nameError = "Error - Filename must be 8 characters or less, an
                               "        an extension\n";
 const std::string kova = banner(Program::kova);
 
-std::string shown(std::string_view location, std::string_view name) {
-    std::string field(name);
-    field.resize(10, ' ');
-    return " Location: $" + std::string(location) + "\n     Name: " + field + "\n";
-}
+std::string shown(std::string_view location, std::string_view name) { return labLines(location, name); }
 
 class SymbolCase : public ::testing::TestWithParam<Case> {};
 TEST_P(SymbolCase, Runs) { checkCase(GetParam()); }

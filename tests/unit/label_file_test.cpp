@@ -1,0 +1,377 @@
+// Label files of other tools: names made fit for the table, each format's lines (hostile
+// ones included), recognition by content, the add plan, EXPORT then IMPORT round trips with
+// fixed seeds, and the platform register tables.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+
+#include "platform/capture_console.hpp"
+#include "shell/arguments.hpp"
+#include "symbol_fixture.hpp"
+#include "symbols/label_import.hpp"
+#include "symbols/label_names.hpp"
+#include "symbols/platform_registers.hpp"
+#include "symbols/symbol_invariants.hpp"
+
+namespace kova {
+namespace {
+
+// Built by append: "L" + std::to_string trips a false -Wrestrict in GCC 12.
+std::string numbered(std::string prefix, int n) {
+    prefix.append(std::to_string(n));
+    return prefix;
+}
+
+TEST(LabelNames, CleansAndShortens) {
+    struct Case {
+        std::string raw;
+        std::string name;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"main", "MAIN", false},
+        {"_Tick_2", "_TICK_2", false},
+        {"PlayerVelocity", "PLAYERVELO", true},
+        {"exactly10c", "EXACTLY10C", false},
+        {"@loop", "_LOOP", true},
+        {"a.b c", "A_B_C", true},
+        {"caf\xC3\xA9", "CAF__", true},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        const CleanedName cleaned = cleanLabelName(c.raw);
+        EXPECT_EQ(cleaned.name, c.name) << c.raw;
+        EXPECT_EQ(cleaned.changed, c.changed) << c.raw;
+    }
+    EXPECT_EQ(numberedName("FOO", 2), "FOO_2");
+    EXPECT_EQ(numberedName("PLAYERVELO", 2), "PLAYERVE_2");
+    EXPECT_EQ(numberedName("PLAYERVELO", 123), "PLAYER_123");
+}
+
+struct LineCase {
+    LabelFormat format;
+    std::string line;
+    LineKind kind;
+    std::int64_t address = 0;
+    std::string name = "";
+    AddressKind where = AddressKind::bus;
+    std::string problem = "";
+};
+
+// Each line read on its own in a fresh context, except that WLA-DX lines marked "in" follow
+// "[labels]" and those marked "other" follow "[definitions]".
+TEST(LabelFileLines, EachFormatReadsItsLinesAndNamesTheRest) {
+    using enum LabelFormat;
+    using enum LineKind;
+    const LineCase cases[] = {
+        {vice, "al 00C000 .main", label, 0xC000, "main"},
+        {vice, "  al C:C000 .reset  ", label, 0xC000, "reset"},
+        {vice, "al 1234567 .far", label, 0x1234567, "far"},
+        {vice, "al 8000 plain", label, 0x8000, "plain"},
+        {vice, "al zz .bad", problem, 0, "", AddressKind::bus, "no address"},
+        {vice, "break 8000", problem, 0, "", AddressKind::bus, "not a label"},
+        {vice, "; written by ld65", notLabel},
+        {vice, "   ", blank},
+        {wlaDx, "00:8000 main", label, 0x8000, "main"},
+        {wlaDx, "7E:0010 ram ; a variable", label, 0x7E0010, "ram"},
+        {wlaDx, "00C08000 nosns", label, 0xC08000, "nosns"},
+        {wlaDx, "01:12345 wide", label, 0xFFFFFFFFFLL, "wide"},
+        {wlaDx, "[labels]", notLabel},
+        {wlaDx, "; only a comment", notLabel},
+        {wlaDx, "garbage", problem, 0, "", AddressKind::bus, "not a label"},
+        {mesen, "SnesPrgRom:0100:reset", label, 0x100, "reset", AddressKind::romOffset},
+        {mesen, "SnesWorkRam:0010:ram:a comment: with colons", label, 0x10, "ram"},
+        {mesen, "SnesWorkRam:2000:high", label, 0x7E2000, "high"},
+        {mesen, "SnesSaveRam:8001:save", label, 0x710001, "save"},
+        {mesen, "NesInternalRam:0300-030F:buffer", label, 0x300, "buffer"},
+        {mesen, "NesInternalRam:0800:past", problem, 0, "", AddressKind::bus, "address past the end of NesInternalRam"},
+        {mesen, "NesWorkRam:0010:work", label, 0x6010, "work"},
+        {mesen, "SnesPpuRegister:2100:INIDISP", label, 0x2100, "INIDISP"},
+        {mesen, "REG:4200:NMITIMEN", label, 0x4200, "NMITIMEN"},
+        {mesen, "P:8000:old", label, 0x8000, "old", AddressKind::romOffset},
+        {mesen, "G:2002:PPUSTATUS", label, 0x2002, "PPUSTATUS"},
+        {mesen, "SnesVideoRam:0000:tiles", problem, 0, "", AddressKind::bus,
+         "memory type SnesVideoRam has no address here"},
+        {mesen, "SnesPrgRom:0200::a comment alone", notLabel},
+        {mesen, "junk", problem, 0, "", AddressKind::bus, "not a label"},
+        {fceux, "$C000#Reset#entry point", label, 0xC000, "Reset"},
+        {fceux, "$0300/10#buffer#", label, 0x300, "buffer"},
+        {fceux, "$0400#NoEnd", label, 0x400, "NoEnd"},
+        {fceux, "#a comment", notLabel},
+        {fceux, "$0500##comment only", notLabel},
+        {fceux, "$zz#bad#", problem, 0, "", AddressKind::bus, "not a label"},
+        {fceux, "$0600/zz#bad#", problem, 0, "", AddressKind::bus, "not a label"},
+    };
+    for (const LineCase& c : cases) {
+        ReadContext context;
+        const LabelLine line = labelFormat(c.format).read(c.line, context);
+        EXPECT_EQ(line.kind, c.kind) << c.line;
+        EXPECT_EQ(line.problem, c.problem) << c.line;
+        if (c.kind == label) {
+            EXPECT_EQ(line.address, c.address) << c.line;
+            EXPECT_EQ(line.name, c.name) << c.line;
+            EXPECT_EQ(line.where, c.where) << c.line;
+        }
+    }
+}
+
+TEST(LabelFileLines, WlaDxTakesLabelsOnlyFromTheLabelsSection) {
+    const LabelFormatRow& wla = labelFormat(LabelFormat::wlaDx);
+    ReadContext context;
+    EXPECT_EQ(wla.read("00:8000 before", context).kind, LineKind::label);  // no section yet
+    EXPECT_EQ(wla.read("[definitions]", context).kind, LineKind::notLabel);
+    EXPECT_EQ(wla.read("00000010 SIZE", context).kind, LineKind::notLabel);
+    EXPECT_EQ(wla.read("[LABELS]", context).kind, LineKind::notLabel);
+    EXPECT_EQ(wla.read("00:8000 main", context).kind, LineKind::label);
+}
+
+TEST(LabelFileRecognition, ByContentWithTheExtensionAsTieBreaker) {
+    struct Case {
+        std::string text;
+        std::string fileName;
+        std::optional<LabelFormat> format;
+    };
+    const Case cases[] = {
+        {"al 008000 .reset\nal 000010 .ptr\n", "X.TXT", LabelFormat::vice},
+        {"; wla\r\n[labels]\r\n00:8000 reset\r\n", "X.LBL", LabelFormat::wlaDx},
+        {"\xEF\xBB\xBFSnesPrgRom:0000:reset\nSnesWorkRam:0010:x\n", "X.SYM", LabelFormat::mesen},
+        {"$8000#Reset#\n$0010#ptr#\n", "X", LabelFormat::fceux},
+        {"al 008000 .a\n$8000#b#\n", "X.NL", LabelFormat::fceux},
+        {"al 008000 .a\n$8000#b#\n", "X.LBL", LabelFormat::vice},
+        {"al 008000 .a\n$8000#b#\n$8001#c#\n", "X.LBL", LabelFormat::fceux},
+        {"MZ\x90\0binary junk\n", "X.MLB", std::nullopt},
+        {"", "X.LBL", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(recognizeLabelFile(c.text, c.fileName), c.format) << c.text;
+    }
+}
+
+TEST(ImportPlan, RecordsInTheTableWinAndNamesStayUnique) {
+    SymbolTable table;
+    ASSERT_TRUE(addSymbol(table, 0x8000, "RESET"));
+    ASSERT_TRUE(addSymbol(table, 0x9000, "LOOP"));
+    ImportPlanner planner(table);
+    planner.offer(1, 0x8000, "start");        // address taken by the user's RESET
+    planner.offer(2, 0x8100, "loop");         // name taken by the user's LOOP
+    planner.offer(3, 0x8200, "Loop");         // and again
+    planner.offer(4, 0x8100, "again");        // address taken earlier in the file
+    planner.offer(5, 0x1000000, "far");       // past the address range
+    planner.offer(6, 0x8300, "...");          // nothing but replaced characters
+    planner.offer(7, 0x8400, "");             // no name
+    planner.offer(8, 0x8500, "init");
+    const ImportPlan& plan = planner.plan();
+    const std::vector<std::pair<std::int32_t, std::string>> expected = {
+        {0x8100, "LOOP_2"}, {0x8200, "LOOP_3"}, {0x8300, "___"}, {0x8500, "INIT"}};
+    std::vector<std::pair<std::int32_t, std::string>> planned;
+    for (int slot = plan.firstNewSlot; slot < plan.table.nextFreeSlot(); ++slot) {
+        planned.emplace_back(plan.table.record(slot).address, plan.table.record(slot).trimmedName());
+    }
+    EXPECT_EQ(planned, expected);
+    EXPECT_EQ(table.nextFreeSlot(), firstLabelSlot + 2);  // the plan works on its own copy
+    EXPECT_EQ(symbolInvariantFault(plan.table), "");
+    EXPECT_EQ(plan.skipped, 4);
+    EXPECT_EQ(plan.renamed, 3);
+    EXPECT_EQ(plan.problemCount, 7);
+    EXPECT_EQ(plan.problems, (std::vector<std::string>{
+                                 "Line 1: address 008000 already has label RESET",
+                                 "Line 2: loop renamed LOOP_2",
+                                 "Line 3: Loop renamed LOOP_3",
+                                 "Line 4: address 008100 already has label LOOP_2",
+                                 "Line 5: address past FFFFFF",
+                             }));
+}
+
+TEST(ImportPlan, ProblemLinesShowNoControlBytesOfTheFile) {
+    const SymbolTable table;
+    ImportPlanner planner(table);
+    planner.offer(1, 0x8000, "a\x1b[2Jb\x07");
+    planner.offer(2, 0x8001, "\xC3\xA9t\xC3\xA9");
+    planner.offer(3, 0x8002, std::string(50, 'n'));
+    EXPECT_EQ(planner.plan().problems,
+              (std::vector<std::string>{"Line 1: a?[2Jb? renamed A__2JB_", "Line 2: ??t?? renamed __T__",
+                                        "Line 3: " + std::string(40, 'n') + "... renamed NNNNNNNNNN"}));
+}
+
+TEST(ImportPlan, AddsWhatFitsAndCountsTheRest) {
+    CaptureConsole console("A");
+    ProgramState state(kovaProfile(), console);
+    for (int i = 0; i < labelCapacity - 2; ++i) {
+        ASSERT_TRUE(addSymbol(state.symbols, i, numbered("T", i)));
+    }
+    ImportPlanner planner(state.symbols);
+    for (int i = 0; i < 5; ++i) {
+        planner.offer(i + 1, 0x100000 + i, numbered("NEW", i));
+    }
+    EXPECT_EQ(planner.plan().added(), 2);
+    EXPECT_EQ(planner.plan().notAdded, 3);
+
+    confirmAndAdd(state, "X", planner.takePlan());
+    EXPECT_EQ(console.output(), "X: 2 labels to add, 0 skipped, 0 renamed; 3 more do not fit in the table\n"
+                                "Press 'A' to add, any other key to cancel: A\n"
+                                "2 labels imported, 0 skipped, 0 renamed\n"
+                                "3 labels not added: the table holds 6016 labels and constants.\n");
+    EXPECT_TRUE(state.symbols.labelsFull());
+    EXPECT_EQ(symbolInvariantFault(state.symbols), "");
+}
+
+TEST(ImportPlan, AnyKeyButACancelsAndEndOfInputToo) {
+    for (const std::string keys : {"N", ""}) {
+        CaptureConsole console(keys);
+        ProgramState state(kovaProfile(), console);
+        ImportPlanner planner(state.symbols);
+        planner.offer(1, 0x8000, "reset");
+        confirmAndAdd(state, "X", planner.takePlan());
+        EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot) << keys;
+    }
+}
+
+TEST(ImportPlan, CtrlCStopsALongFileAndLeavesTheTable) {
+    std::string text;
+    for (int i = 0; i < 10000; ++i) {
+        text += "al " + hexText(static_cast<std::uint32_t>(i), 6) + " .L" + std::to_string(i) + "\n";
+    }
+    CaptureConsole console;
+    ProgramState state(kovaProfile(), console);
+    volatile std::sig_atomic_t flag = 0;
+    state.interruptFlag = &flag;
+    EXPECT_EQ(planLabelFile(state, text, "X.LBL").plan.added(), labelCapacity);  // no flag: the whole file
+    flag = 1;
+    const FilePlan stopped = planLabelFile(state, text, "X.LBL");
+    EXPECT_EQ(stopped.status, PlanStatus::interrupted);
+    EXPECT_EQ(stopped.plan.added(), 4095);  // the lines before the first check
+    EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot);
+}
+
+// One program set-up for a round trip: the profile, the CPU, header and origin, image size.
+struct ProgramSetup {
+    std::string name;
+    const BuildProfile& (*profile)();
+    CpuType cpu;
+    std::int32_t header;
+    std::int32_t origin;
+    std::size_t imageBytes;
+};
+
+class RoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory_ = std::filesystem::temp_directory_path() / ("kova-labels-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(directory_);
+    }
+    void TearDown() override { std::filesystem::remove_all(directory_); }
+
+    std::unique_ptr<ProgramState> stateFor(const ProgramSetup& setup, CaptureConsole& console) {
+        const auto path = directory_ / "GAME.BIN";
+        std::ofstream(path, std::ios::binary) << std::string(setup.header + setup.imageBytes, '\xEA');
+        auto state = std::make_unique<ProgramState>(setup.profile(), console);
+        selectCpuType(*state, setup.cpu);
+        std::string error;
+        EXPECT_TRUE(state->image.open(path.string(), error)) << error;
+        state->image.headerLength = setup.header;
+        state->symbols.setOrigin(setup.origin);
+        return state;
+    }
+
+    std::filesystem::path directory_;
+};
+
+// Addresses from every region a format tells apart: the image, RAM and its mirrors, save
+// RAM, registers and the rest of the address space; labels and data constants.
+TEST_F(RoundTrip, ExportThenImportGivesTheSameLabels) {
+    const ProgramSetup setups[] = {
+        {"kova NES", kovaProfile, CpuType::mos6502, 0x10, 0x8000, 0x8000},
+        {"kova 65816", kovaProfile, CpuType::wdc65816, 0, 0xC000, 0x4000},
+        {"telvo", telvoProfile, CpuType::wdc65816, 0x200, 0, 0x20000},
+    };
+    const std::int32_t regionStarts[] = {0x0000, 0x0800, 0x2000, 0x4000, 0x6000, 0x8000, 0xC000,
+                                         0x018000, 0x700000, 0x7E0000, 0x7E2000, 0x7F0000, 0xFF0000};
+    for (const ProgramSetup& setup : setups) {
+        for (const LabelFormatRow& format : labelFormats()) {
+            std::mt19937 random(2026);
+            CaptureConsole console;
+            auto source = stateFor(setup, console);
+            std::map<std::int32_t, std::string> expected;
+            for (int i = 0; i < 400; ++i) {
+                const std::int32_t address =
+                    regionStarts[random() % std::size(regionStarts)] + static_cast<std::int32_t>(random() % 0x2000);
+                const std::string name = numbered("L", i);
+                const bool constant = i % 7 == 0;
+                if (addSymbol(source->symbols, address, name, constant ? "H" : "L", constant ? 4 : 1) &&
+                    (format.format != LabelFormat::fceux || address <= 0xFFFF)) {
+                    expected[address] = name;
+                }
+            }
+            const ExportText exported = labelFileText(*source, format.format);
+            if (format.format == LabelFormat::mesen) {
+                EXPECT_NE(exported.text.find("PrgRom:"), std::string::npos) << setup.name;  // offsets were written
+            }
+
+            CaptureConsole answers("A");
+            auto target = stateFor(setup, answers);
+            FilePlan plan = planLabelFile(*target, exported.text, "X." + std::string(format.extension));
+            ASSERT_EQ(plan.status, PlanStatus::ready);
+            EXPECT_EQ(plan.format, format.format);
+            const long renamed = plan.plan.renamed;
+            confirmAndAdd(*target, "X", std::move(plan.plan));
+            std::map<std::int32_t, std::string> imported;
+            for (int slot = firstLabelSlot; slot < target->symbols.nextFreeSlot(); ++slot) {
+                const SymbolRecord& entry = target->symbols.record(slot);
+                imported[entry.address] = std::string(entry.trimmedName());
+            }
+            EXPECT_EQ(imported, expected) << setup.name << " " << format.description;
+            EXPECT_EQ(exported.written, static_cast<long>(expected.size()));
+            EXPECT_EQ(renamed, 0);
+            EXPECT_EQ(symbolInvariantFault(target->symbols), "");
+        }
+    }
+}
+
+TEST(PlatformTables, NamesFitTheTableAndEachAddressHasOne) {
+    for (const Platform& platform : platforms()) {
+        std::set<std::int32_t> addresses;
+        std::set<std::string> names;
+        for (const PlatformLabel& label : platform.labels()) {
+            const CleanedName cleaned = cleanLabelName(label.name);
+            EXPECT_FALSE(cleaned.changed) << label.name;
+            EXPECT_EQ(cleaned.name, label.name);
+            EXPECT_TRUE(addresses.insert(label.address).second) << platform.word << " " << label.name;
+            EXPECT_TRUE(names.insert(label.name).second) << platform.word << " " << label.name;
+        }
+    }
+}
+
+TEST(PlatformTables, RegistersWhereTheHardwareHasThem) {
+    const std::map<std::string, std::map<std::string, std::int32_t>> samples = {
+        {"SNES", {{"INIDISP", 0x2100}, {"STAT78", 0x213F}, {"APUIO3", 0x2143}, {"WMADDH", 0x2183},
+                  {"JOYSER1", 0x4017}, {"NMITIMEN", 0x4200}, {"JOY4H", 0x421F}, {"DMAP0", 0x4300},
+                  {"A1T3L", 0x4332}, {"NTRL7", 0x437A}, {"RESETVEC", 0xFFFC}}},
+        {"NES", {{"PPUCTRL", 0x2000}, {"PPUDATA", 0x2007}, {"OAMDMA", 0x4014}, {"JOY2", 0x4017}}},
+        {"C64", {{"EXTCOL", 0xD020}, {"SIGVOL", 0xD418}, {"CIAICR", 0xDC0D}, {"CI2PRA", 0xDD00},
+                 {"CHROUT", 0xFFD2}, {"CINT", 0xFF81}}},
+        {"APPLE2", {{"KBD", 0xC000}, {"KBDSTRB", 0xC010}, {"SPKR", 0xC030}, {"HOME", 0xFC58}, {"COUT", 0xFDED}}},
+    };
+    for (const auto& [word, expected] : samples) {
+        const Platform* platform = findPlatform(word);
+        ASSERT_NE(platform, nullptr) << word;
+        std::map<std::string, std::int32_t> found;
+        for (const PlatformLabel& label : platform->labels()) {
+            found[label.name] = label.address;
+        }
+        for (const auto& [name, address] : expected) {
+            EXPECT_EQ(found[name], address) << word << " " << name;
+        }
+    }
+    EXPECT_EQ(findPlatform("AMIGA"), nullptr);
+}
+
+}  // namespace
+}  // namespace kova
