@@ -11,10 +11,11 @@ Cases (--only takes these names): start-kova, start-telvo, lsym, dasm816 (DASM a
 the 4 MiB 65816 image, measured in alternating blocks), page816 (PAGE of that image, against
 its DASM), telvo816, dasm6502 and dasmw65c02 (the 64 KiB image as that chip, against da65),
 find (against grep -c -F), grab (against cp), import (IMPORT of a Mesen file of 6016 labels
-against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM). Every figure
-is a whole process, spawn included; a command's output file is removed, and dirty pages written
-back, before each run (outside the timed part), so no run pays for replacing or flushing the
-previous output.
+against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM), telvo-maps
+(DASM under MAP HIROM against the start-up map), info (INFO's checksum over 64 MiB, against
+sum -s). Every figure is a whole process, spawn included; a command's output file is removed,
+and dirty pages written back, before each run (outside the timed part), so no run pays for
+replacing or flushing the previous output.
 The peak memory is the child's own ru_maxrss (the launcher, bench/run_child.cpp, is small).
 
 Python 3 standard library only. Exit status 0 even when a target is missed: the targets are
@@ -246,6 +247,39 @@ def main():
         row(f"telvo: DASM of 4 MiB LoROM ({items} item lines)", t, fmt_rate(items / t), rss,
             target="(memory only)", ok=rss < limit)
 
+    def telvo_maps():
+        # The same image under the start-up map and under HIROM, whose hooks go through the
+        # map's bank regions: the other maps must not make the listing walk slower.
+        (t, rss), (ht, hrss) = measure_interleaved([
+            {"name": "telvo-lorom", "argv": [telvo], "script": "LOAD IMG816.BIN\nDASM TELLO\nQ\n",
+             "outputs": ["TELLO.TXT"], "fresh": "TELLO.TXT"},
+            {"name": "telvo-hirom", "argv": [telvo], "script": "LOAD IMG816.BIN\nMAP HIROM\nDASM TELHI\nQ\n",
+             "outputs": ["TELHI.TXT"], "fresh": "TELHI.TXT"}], runs(7))
+        items = source_item_lines(workdir / "TELHI.TXT")
+        ratio = ht / t
+        row(f"telvo: DASM of 4 MiB under MAP HIROM ({items} item lines)", ht, fmt_rate(items / ht), hrss,
+            f"LOROM {fmt_time(t)}", f"{ratio:.2f}x time", "<= 1.1x LOROM", ratio <= 1.1 and hrss < limit)
+
+    def info():
+        # INFO sums every byte for the checksum; `sum -s` adds up the bytes of a file too.
+        summer = shutil.which("sum")
+        jobs = [{"name": "info", "argv": [telvo], "script": "LOAD BIG.BIN\nINFO\nQ\n", "stdout": "info.out",
+                 "outputs": ["info.out"]}]
+        if summer:
+            jobs.append({"name": "sum", "argv": [summer, "-s", "BIG.BIN"]})
+        results = measure_interleaved(jobs, runs(7))
+        t, rss = results[0]
+        if "Computed:" not in (workdir / "info.out").read_text(errors="replace"):
+            raise Missing("INFO checksum line")
+        gbps = size / t / 1e9
+        if summer:
+            st = results[1][0]
+            row("telvo: INFO of 64 MiB (checksum over all bytes)", t, f"{gbps:.2f} GB/s", rss,
+                f"sum -s {fmt_time(st)}", f"{st / t:.2f}x speed", ">= 1 GB/s", gbps >= 1 and rss < limit)
+        else:
+            row("telvo: INFO of 64 MiB (checksum over all bytes)", t, f"{gbps:.2f} GB/s", rss, "sum absent", "-",
+                ">= 1 GB/s", gbps >= 1 and rss < limit)
+
     # The 64 KiB image as one of the 8-bit processors, against da65 decoding it as the same chip
     # (da65's 65C02 has the W65C02's bit instructions, WAI and STP).
     def dasm_8bit(case, out, kova_cpu, da65_cpu, chip):
@@ -339,7 +373,7 @@ def main():
              ("lsym", lsym), ("dasm816", dasm816_fout816), ("page816", page816),
              ("telvo816", telvo816),
              ("dasm6502", dasm6502), ("dasmw65c02", dasmw65c02), ("find", find), ("grab", grab),
-             ("import", import_export)]
+             ("import", import_export), ("telvo-maps", telvo_maps), ("info", info)]
     for name, case in cases:
         if not wanted(name):
             continue

@@ -19,8 +19,8 @@ void runList(ProgramState& state, const CommandArgs& args) {
         return;  // neither a number nor a known label
     }
     state.image.currentAddress = std::max(state.toAbsolute(typed), state.symbols.origin());
-    // The typed form is what the symbol table holds.
-    const int covering = state.symbols.resolveListingStart(typed, state.widthState);
+    // The symbol table holds the shown form of a mirror.
+    const int covering = state.symbols.resolveListingStart(state.toSymbolAddress(typed), state.widthState);
     if (covering >= 0) {
         state.image.currentAddress = state.toAbsolute(state.symbols.record(covering).address);
     }

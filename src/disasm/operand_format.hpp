@@ -19,6 +19,9 @@ public:
     virtual std::int32_t shownAddress(std::int32_t internalAddress) const = 0;
     // The name of the label or data constant at a shown address; empty when there is none.
     virtual std::string_view nameAt(std::int32_t shownAddress) const = 0;
+    // The address the symbol of an operand address is kept under: where one image byte has
+    // several addresses (a memory map's mirrors), the one it is shown at; by default itself.
+    virtual std::int32_t symbolAddress(std::int32_t shownAddress) const { return shownAddress; }
     // kova shows a negative 8-bit branch target 65536 higher; telvo as the hook gives it.
     bool correctsNegativeBranch() const { return correctsNegativeBranch_; }
 

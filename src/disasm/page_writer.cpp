@@ -73,8 +73,9 @@ ReferenceKind kindOf(const DecodedInstruction& decoded) {
     }
 }
 
-// A name an instruction line shows for an operand, with its shown address and what the
-// instruction does there.
+// A name an instruction line shows for an operand, with the address its symbol is kept under
+// (a mirror's is the byte's shown address, where its label line is) and what the instruction
+// does there.
 struct OperandName {
     std::string_view name;
     std::int32_t shown = 0;
@@ -95,7 +96,7 @@ OperandNames operandNames(const ListingLine& line, const OperandContext& operand
     }
     const OperandPlaces places = operandPlaces(*line.instruction, operands);
     for (int i = 0; i < places.count; ++i) {
-        const std::int32_t shown = places.places[static_cast<std::size_t>(i)].value;
+        const std::int32_t shown = operands.symbolAddress(places.places[static_cast<std::size_t>(i)].value);
         const std::string_view name = operands.nameAt(shown);
         if (!name.empty()) {
             // Only the last place is where the flow goes; a tested byte is read.

@@ -199,8 +199,9 @@ std::optional<FileCommandRange> resolveFileCommandRange(ProgramState& state, con
         return std::nullopt;
     }
     // A label or constant at the start keeps the widths as they are.
-    if (state.symbols.findSlotByAddress(startValue) == -1) {
-        const int covering = state.symbols.resolveListingStart(startValue, state.widthState);
+    const std::int32_t startSymbol = state.toSymbolAddress(startValue);
+    if (state.symbols.findSlotByAddress(startSymbol) == -1) {
+        const int covering = state.symbols.resolveListingStart(startSymbol, state.widthState);
         if (covering >= 0) {
             start = state.toAbsolute(state.symbols.record(covering).address);
         }

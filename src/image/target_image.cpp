@@ -12,6 +12,7 @@ bool TargetImage::open(const std::string& path, std::string& errorText) {
         return false;
     }
     file_ = std::move(next);
+    path_ = path;
     cacheValid_ = false;
     return true;
 }

@@ -15,6 +15,8 @@ public:
     bool fileOpen() const { return file_.isOpen(); }
     // Replaces the open file; the old one stays open when the new one cannot be opened.
     bool open(const std::string& path, std::string& errorText);
+    // The path the open file was found under ("" when none is open).
+    const std::string& path() const { return path_; }
 
     std::int32_t headerLength = 0;
     std::int32_t currentAddress = 0;
@@ -33,6 +35,10 @@ public:
     // Bytes at an image offset (0 = first byte after the header), for search and export.
     // Reads straight through, without the block cache: these move whole pieces.
     bool readAtImageOffset(std::int64_t imageOffset, std::span<std::uint8_t> out) const;
+    // Bytes at a file offset (0 = the file's first byte), header or not; zero past the end.
+    bool readAtFileOffset(std::int64_t fileOffset, std::span<std::uint8_t> out) const {
+        return file_.readAt(fileOffset, out);
+    }
     std::int64_t fileLength() const { return file_.length(); }
 
     // Each command sees the file as it is on disk when it starts.
@@ -43,6 +49,7 @@ private:
     void readThroughCache(std::int32_t address, std::int32_t origin, std::span<std::uint8_t> out);
 
     ReadOnlyFile file_;
+    std::string path_;
     std::array<std::uint8_t, blockSize> cache_{};
     std::int64_t cacheStart_ = 0;
     bool cacheValid_ = false;

@@ -4,9 +4,9 @@
 #include <span>
 #include <string_view>
 
-namespace kova {
+#include "image/memory_maps.hpp"
 
-using AddressHook = std::int32_t (*)(std::int32_t);
+namespace kova {
 
 // Which program's help screen shows a help line.
 enum class HelpScope { both, kova, telvo };
@@ -26,10 +26,10 @@ struct BuildProfile {
     bool hasCpuChoice;   // CPU command and the 6502/65C02 opcode sets
     bool hasOrgCommand;
     bool hasSfxAbsCommands;
+    bool hasMapCommand;
     // kova adds 65536 to a negative 8-bit branch target; telvo shows it as the hook gives it.
     bool correctsNegativeBranch;
-    AddressHook absoluteToSfx;
-    AddressHook sfxToAbsolute;
+    const MemoryMap* startupMap;  // the address hooks until MAP picks another map
     std::string_view sourceHeaderStars;  // lines 1 and 5 of a source file header
     std::string_view sourceHeaderTitle;  // line 3
     HelpScope helpScope;                   // this program's lines of the shared help text

@@ -15,6 +15,8 @@ constexpr ExtendedHelpLine extendedHelpText[] = {
     {"IMPORT file.ext", "Add labels from a VICE, WLA-DX, Mesen or FCEUX file", both},
     {"EXPORT file.ext", "Write labels as .LBL, .SYM, .MLB or .NL file", both},
     {"PLATFORM machine", "Add SNES, NES, C64 or APPLE2 register names", both},
+    {"MAP [map]", "Show/set memory map: LOROM, LOROM80, HIROM or EXHIROM", telvo},
+    {"INFO", "Show file, header and vectors of the image", both},
     {"CPU W65C02", "Specify the W65C02 CPU (bit ops, WAI, STP)", kova},
 };
 

@@ -2,12 +2,8 @@
 
 #include <array>
 
-#include "image/snes_mapping.hpp"
-
 namespace kova {
 namespace {
-
-std::int32_t identityAddress(std::int32_t address) { return address; }
 
 using enum HelpScope;
 
@@ -50,9 +46,9 @@ constexpr BuildProfile kovaSettings{
     .hasCpuChoice = true,
     .hasOrgCommand = true,
     .hasSfxAbsCommands = false,
+    .hasMapCommand = false,
     .correctsNegativeBranch = true,
-    .absoluteToSfx = identityAddress,
-    .sfxToAbsolute = identityAddress,
+    .startupMap = &identityMap,
     .sourceHeaderStars = ";**************************************************",
     .sourceHeaderTitle = ";  This 65816 disassembly was produced using KOVA",
     .helpScope = HelpScope::kova,
@@ -69,9 +65,9 @@ constexpr BuildProfile telvoSettings{
     .hasCpuChoice = false,
     .hasOrgCommand = false,
     .hasSfxAbsCommands = true,
+    .hasMapCommand = true,
     .correctsNegativeBranch = false,
-    .absoluteToSfx = loromAbsoluteToSfx,
-    .sfxToAbsolute = loromSfxToAbsolute,
+    .startupMap = &loromMap,
     .sourceHeaderStars = ";***************************************************",
     .sourceHeaderTitle = "; This SNES/SFX disassembly was produced using TELVO",
     .helpScope = HelpScope::telvo,

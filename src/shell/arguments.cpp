@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "shell/program_state.hpp"
+
 namespace kova {
 namespace {
 
@@ -60,6 +62,13 @@ std::int32_t addressOrLabel(const SymbolTable& symbols, std::string_view text) {
         return hexValue(text);
     }
     return symbols.addressOfLabel(text);
+}
+
+std::int32_t symbolAddressOrLabel(const ProgramState& state, std::string_view text) {
+    if (isHexText(text)) {
+        return state.toSymbolAddress(hexValue(text));
+    }
+    return state.symbols.addressOfLabel(text);
 }
 
 bool isSixDigitHex(std::string_view text) { return text.size() <= 6 && isHexText(text); }

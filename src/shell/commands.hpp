@@ -22,6 +22,8 @@ void runHedr(ProgramState& state, const CommandArgs& args);
 void runOrg(ProgramState& state, const CommandArgs& args);
 void runSfx(ProgramState& state, const CommandArgs& args);
 void runAbs(ProgramState& state, const CommandArgs& args);
+void runMap(ProgramState& state, const CommandArgs& args);
+void runInfo(ProgramState& state, const CommandArgs& args);
 // symbols/
 void runLab(ProgramState& state, const CommandArgs& args);
 void runDell(ProgramState& state, const CommandArgs& args);

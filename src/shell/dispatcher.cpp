@@ -48,6 +48,8 @@ constexpr CommandRow commandTable[] = {
     {"IMPORT", "", nullptr, RunsWhen::always, runImport},
     {"EXPORT", "", nullptr, RunsWhen::always, runExport},
     {"PLATFORM", "", nullptr, RunsWhen::always, runPlatform},
+    {"MAP", "", &BuildProfile::hasMapCommand, RunsWhen::always, runMap},
+    {"INFO", "", nullptr, RunsWhen::always, runInfo},
 };
 
 bool argumentCountFits(RunsWhen runsWhen, int count) {

@@ -3,7 +3,8 @@
 namespace kova {
 
 std::string_view ProgramOperandContext::nameAt(std::int32_t shownAddress) const {
-    const int slot = state_.symbols.findSlotByAddress(shownAddress);
+    // A mirror of an image byte carries the label of the byte's shown address.
+    const int slot = state_.symbols.findSlotByAddress(symbolAddress(shownAddress));
     return slot >= 0 ? state_.symbols.record(slot).trimmedName() : std::string_view();
 }
 

@@ -13,6 +13,7 @@ public:
         : OperandContext(state.profile.correctsNegativeBranch), state_(state) {}
     std::int32_t shownAddress(std::int32_t internalAddress) const override { return state_.toShown(internalAddress); }
     std::string_view nameAt(std::int32_t shownAddress) const override;
+    std::int32_t symbolAddress(std::int32_t shownAddress) const override { return state_.toSymbolAddress(shownAddress); }
 
 private:
     const ProgramState& state_;

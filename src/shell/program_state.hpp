@@ -14,14 +14,16 @@
 namespace kova {
 
 struct ProgramState {
-    ProgramState(const BuildProfile& buildProfile, Console& screen) : profile(buildProfile), console(screen) {}
+    ProgramState(const BuildProfile& buildProfile, Console& screen)
+        : profile(buildProfile), console(screen), memoryMap(buildProfile.startupMap) {}
 
     const BuildProfile& profile;
     Console& console;
     TargetImage image;
     SymbolTable symbols;
     CpuType cpu = CpuType::wdc65816;
-    WidthState widthState;  // as the last listing left them, or a mode switch set them
+    const MemoryMap* memoryMap;  // never null; MAP changes it in telvo
+    WidthState widthState;       // as the last listing left them, or a mode switch set them
     bool quitRequested = false;
     // Where PDUMP sends its lines (LPT1 from the environment, else /dev/lp0).
     std::string printerPath = "/dev/lp0";
@@ -29,11 +31,18 @@ struct ProgramState {
     const volatile std::sig_atomic_t* interruptFlag = nullptr;
 
     bool interrupted() const { return interruptFlag != nullptr && *interruptFlag != 0; }
-    std::int32_t toShown(std::int32_t absolute) const { return profile.absoluteToSfx(absolute); }
-    std::int32_t toAbsolute(std::int32_t shown) const { return profile.sfxToAbsolute(shown); }
+    // The address hooks of the memory map in use.
+    std::int32_t toShown(std::int32_t absolute) const { return memoryMap->absoluteToSfx(absolute); }
+    std::int32_t toAbsolute(std::int32_t shown) const { return memoryMap->sfxToAbsolute(shown); }
+    // Where the symbol of a typed address or operand value is stored and looked up: a mirror
+    // of an image byte becomes the shown address of that byte, so one label serves all its
+    // mirrors. Unchanged under the start-up maps.
+    std::int32_t toSymbolAddress(std::int32_t address) const { return memoryMap->symbolAddress(address); }
     bool is65816() const { return cpu == CpuType::wdc65816; }
 };
 
 void selectCpuType(ProgramState& state, CpuType cpu);
+// The word the CPU command takes for a processor.
+std::string_view cpuTypeName(CpuType cpu);
 
 }  // namespace kova

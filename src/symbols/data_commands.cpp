@@ -90,7 +90,7 @@ void runDc(ProgramState& state, const CommandArgs& args) {
         return;
     }
     SymbolTable& symbols = state.symbols;
-    const std::int32_t address = hexValue(addressText);
+    const std::int32_t address = state.toSymbolAddress(hexValue(addressText));
     const int byName = symbols.findSlotByName(name);
     const int byAddress = symbols.findSlotByAddress(address);
     if (byName >= 0 && byAddress >= 0 && byName != byAddress) {
@@ -114,7 +114,7 @@ void runReg(ProgramState& state, const CommandArgs& args) {
         state.console.printLine(addressError);
         return;
     }
-    const std::int32_t address = hexValue(addressText);
+    const std::int32_t address = state.toSymbolAddress(hexValue(addressText));
     SymbolTable& symbols = state.symbols;
     int slot = firstModeSwitchSlot;
     while (slot <= lastModeSwitchSlot && symbols.record(slot).address != address &&

@@ -10,7 +10,7 @@ namespace kova {
 namespace {
 
 void showSymbol(ProgramState& state, const std::string& text) {
-    const std::int32_t address = addressOrLabel(state.symbols, text);
+    const std::int32_t address = symbolAddressOrLabel(state, text);
     if (address == -1) {
         state.console.printLine("Error - Label does not exist");
         return;
@@ -48,7 +48,7 @@ void defineLabel(ProgramState& state, const std::string& addressText, const std:
         return;
     }
     SymbolTable& symbols = state.symbols;
-    const std::int32_t address = hexValue(addressText);
+    const std::int32_t address = state.toSymbolAddress(hexValue(addressText));
     const int byName = symbols.findSlotByName(name);
     const int byAddress = symbols.findSlotByAddress(address);
     if (byName >= 0 && byAddress >= 0) {
@@ -80,7 +80,7 @@ void runDell(ProgramState& state, const CommandArgs& args) {
         return;
     }
     const std::string& text = args.arg(1);
-    const std::int32_t address = addressOrLabel(state.symbols, text);
+    const std::int32_t address = symbolAddressOrLabel(state, text);
     if (address == -1 && !isHexText(text)) {
         state.console.printLine("Error - Label does not exist");
         return;

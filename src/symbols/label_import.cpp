@@ -121,7 +121,7 @@ FilePlan planLabelFile(const ProgramState& state, std::string_view text, std::st
             case LineKind::problem: planner.skip(number, entry.problem); break;
             case LineKind::label: {
                 if (entry.where == AddressKind::bus) {
-                    planner.offer(number, entry.address, entry.name);
+                    planner.offer(number, state.toSymbolAddress(entry.address), entry.name);  // a mirror: its byte's label
                 } else if (imageBytes < 0) {
                     planner.skip(number, "a ROM offset needs an open file");
                 } else if (entry.address >= imageBytes || origin + entry.address > highestAddress) {

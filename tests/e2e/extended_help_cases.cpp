@@ -27,6 +27,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "IMPORT file.ext       - Add labels from a VICE, WLA-DX, Mesen or FCEUX file",
                                    "EXPORT file.ext       - Write labels as .LBL, .SYM, .MLB or .NL file",
                                    "PLATFORM machine      - Add SNES, NES, C64 or APPLE2 register names",
+                                   "INFO                  - Show file, header and vectors of the image",
                                    "CPU W65C02            - Specify the W65C02 CPU (bit ops, WAI, STP)",
                                }) +
                                "*"},
@@ -38,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "IMPORT file.ext       - Add labels from a VICE, WLA-DX, Mesen or FCEUX file",
                                    "EXPORT file.ext       - Write labels as .LBL, .SYM, .MLB or .NL file",
                                    "PLATFORM machine      - Add SNES, NES, C64 or APPLE2 register names",
+                                   "MAP [map]             - Show/set memory map: LOROM, LOROM80, HIROM or EXHIROM",
+                                   "INFO                  - Show file, header and vectors of the image",
                                }) +
                                "*"}),
     CaseName());

@@ -96,6 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
                                labLines("8000", "RESET") + "*" + labLines("18004", "BANK1") + "*" +
                                labLines("10", "LOWRAM") + "*" + labLines("7E2000", "HIRAM") + "*" +
                                labLines("710000", "SRAM") + "*" + labLines("2100", "INIDISP") + "*"},
+        // A label at a mirror of an image byte lands on the byte's shown address, as LAB's does.
+        Case{.name = "BusAddressesAtMirrorsFoldOntoTheShownByte",
+             .program = Program::telvo,
+             .files = {{"GAME.SFC", std::string(0x10000, '\xEA')},
+                       {"GAME.SYM", "[labels]\n00:8000 start\n80:9000 other\n"}},
+             .input = "MAP HIROM\nLOAD GAME.SFC\nIMPORT GAME.SYM\nA\nLAB START\nLAB OTHER\n",
+             .expectedOutput = banner(Program::telvo) +
+                               "***GAME.SYM (WLA-DX symbol file): 2 labels to add, 1 skipped, 0 renamed\n" +
+                               question + "A\n2 labels imported, 1 skipped, 0 renamed\n**" +
+                               labLines("C08000", "START") + "*" + labLines("C09000", "OTHER") + "*"},
         Case{.name = "FceuxNameListOfABank",
              .files = {{"GAME.NES", game},
                        {"GAME.NES.0.NL", "$8010#sub#the subroutine\r\n$0300/10#buffer#\r\n$0300#dupe#\r\n#comment\r\n"

@@ -66,6 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
                                screen(0xE, "DF", "???") + screen(0xF, "12 F7", "ORA ($F7)") +
                                screen(0x11, "DB", "???") + screen(0x12, "07", "???") +
                                screen(0x13, "34 00", "BIT $00,X") + brks(0x15, 11) + "*"},
+        Case{.name = "InfoNamesTheType", .files = {{"W.BIN", program}}, .input = "LOAD W.BIN\nCPU W65C02\nINFO\n",
+             .expectedOutput = banner(Program::kova) + "***" +
+                               lines({"File name:      W.BIN", "File size:      20 bytes ($14)", "Header length:  0",
+                                      "Origin:         0", "CPU type:       W65C02", "End address:    000013"}) +
+                               "*"},
         Case{.name = "TelvoHasNoCpuChoice", .program = Program::telvo, .input = "CPU W65C02\n",
              .expectedOutput = banner(Program::telvo) + "**"},
         // Both operands of BBR and BBS take names; the widths stay 8-bit as on the other 65C02.

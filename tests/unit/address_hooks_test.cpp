@@ -37,8 +37,8 @@ TEST(AddressHooks, LoromRoundTrips) {
 
 TEST(AddressHooks, KovaIsIdentity) {
     for (std::int32_t a : {-1, 0, 0x7FFF, 0x8000, 0xFFFFFF}) {
-        EXPECT_EQ(kovaProfile().absoluteToSfx(a), a);
-        EXPECT_EQ(kovaProfile().sfxToAbsolute(a), a);
+        EXPECT_EQ(kovaProfile().startupMap->absoluteToSfx(a), a);
+        EXPECT_EQ(kovaProfile().startupMap->sfxToAbsolute(a), a);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "profiles/build_profile.hpp"
 #include "shell/command_args.hpp"
 #include "shell/commands.hpp"
+#include "shell/dispatcher.hpp"
 #include "shell/program_state.hpp"
 #include "tools/search_export.hpp"
 
@@ -135,6 +136,16 @@ TEST_F(InterruptTest, PageKeepsTheOldPage) {
     EXPECT_EQ(console.output, "Interrupted.\n");
     EXPECT_EQ(read("OUT.HTM"), "OLD");
     EXPECT_EQ(fileCount(), 2u);
+}
+
+// telvo's INFO sums the whole image for the checksum; Ctrl-C ends it with nothing else shown.
+TEST_F(InterruptTest, InfoStopsInTheChecksum) {
+    InterruptingConsole console(0);
+    ProgramState state(telvoProfile(), console);
+    state.interruptFlag = console.flag();
+    load(state);
+    dispatchCommand(state, "INFO");
+    EXPECT_EQ(console.output, "Interrupted.\n");
 }
 
 }  // namespace
