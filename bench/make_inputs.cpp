@@ -4,6 +4,8 @@
 //   IMG6502.BIN 64 KiB 6502 image: pseudo-random bytes with a 16 KiB stretch of code
 //   BIG.BIN     64 MiB of pseudo-random bytes for FIND and GRAB
 //   SYM6016.DST origin, 128 mode switches and 6016 labels and data constants
+//   CLUSTER.DST 6016 labels L00000..L06015 whose addresses share six hash homes: one long
+//               probe run in each index, the worst case for deletion
 //   LABELS.MLB  a Mesen label file for IMG816: 6016 labels (ROM offsets, RAM, registers;
 //               long, mixed-case names) among comments, other memory types and repeats
 // Usage: kova_bench_inputs DIRECTORY
@@ -339,6 +341,17 @@ bool makeFullTable(const std::string& dir) {
     return writeSymbols(dir + "/SYM6016.DST", records);
 }
 
+bool makeClusteredTable(const std::string& dir) {
+    std::vector<Record> records{{0, 1, "START", "O"}};
+    for (int i = 0; i < 6016; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "L%05d", i);
+        // Addresses 4000 apart hash alike: six homes for the whole table.
+        records.push_back({(i % 1024) * 0x4000 + i / 1024, 1, name, "L"});
+    }
+    return writeSymbols(dir + "/CLUSTER.DST", records);
+}
+
 bool makeLabelFile(const std::string& dir) {
     Random rnd(1818);
     std::set<std::string> names;
@@ -384,6 +397,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const bool ok = make816(dir) && make6502(dir) && makeBig(dir) && makeFullTable(dir) && makeLabelFile(dir);
+    const bool ok = make816(dir) && make6502(dir) && makeBig(dir) && makeFullTable(dir) && makeLabelFile(dir) &&
+                    makeClusteredTable(dir);
     return ok ? 0 : 1;
 }

@@ -7,7 +7,8 @@ the throughput, the peak resident memory and the ratio to a baseline tool where 
 
     cmake --workflow --preset bench && python3 bench/run_benchmarks.py
 
-Cases (--only takes these names): start-kova, start-telvo, lsym, dasm816 (DASM and FOUT of
+Cases (--only takes these names): start-kova, start-telvo, lsym, dell (10,000 DELL+LAB pairs
+in a full table of clustered names, against the same load without them), dasm816 (DASM and FOUT of
 the 4 MiB 65816 image, measured in alternating blocks), page816 (PAGE of that image, against
 its DASM), telvo816, dasm6502 and dasmw65c02 (the 64 KiB image as that chip, against da65),
 find (against grep -c -F), grab (against cp), import (IMPORT of a Mesen file of 6016 labels
@@ -213,6 +214,28 @@ def main():
         row("kova: LSYM of 6016 labels and constants", t, f"{6016 / t / 1e6:.2f} M records/s", rss,
             target="< 5 ms", ok=t < 0.005 and rss < limit)
 
+    def dell():
+        # Deletes and redefines labels spread over the full clustered table; each pair must
+        # leave the table as it was, which the final SSYM shows.
+        pairs = 10000
+        lines = ["LSYM CLUSTER"]
+        for k in range(pairs):
+            i = (k * 997) % 6016
+            lines.append(f"DELL L{i:05d}")
+            lines.append(f"LAB {(i % 1024) * 0x4000 + i // 1024:X} L{i:05d}")
+        (workdir / "CHKCLUS.DST").unlink(missing_ok=True)
+        (t, rss), (bt, _) = measure_interleaved([
+            {"name": "dell", "argv": [kova], "script": "\n".join(lines) + "\nSSYM CHKCLUS\nQ\n"},
+            {"name": "dell-base", "argv": [kova], "script": "LSYM CLUSTER\nQ\n"}], runs(7))
+        check = workdir / "CHKCLUS.DST"
+        if not check.exists():
+            raise Missing("CHKCLUS.DST")
+        if len(check.read_bytes()) != len((workdir / "CLUSTER.DST").read_bytes()):
+            notes.append("DELL+LAB pairs changed the number of records of CLUSTER.DST")
+        per_pair = max(t - bt, 0) / pairs
+        row(f"kova: {pairs} DELL+LAB pairs in a full clustered table", t, f"{per_pair * 1e6:.2f} us/pair", rss,
+            f"LSYM only {fmt_time(bt)}", f"{t / bt:.2f}x time", "< 500 us/pair", per_pair < 500e-6 and rss < limit)
+
     def dasm816_fout816():
         (t, rss), (ft, frss) = measure_interleaved([
             {"name": "dasm816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nDASM OUT816\nQ\n",
@@ -370,7 +393,7 @@ def main():
             f"SSYM {fmt_time(st)}", f"{et / st:.2f}x time", "<= 2x SSYM", et <= 2 * st and erss < limit)
 
     cases = [("start-kova", start_case("kova", kova)), ("start-telvo", start_case("telvo", telvo)),
-             ("lsym", lsym), ("dasm816", dasm816_fout816), ("page816", page816),
+             ("lsym", lsym), ("dell", dell), ("dasm816", dasm816_fout816), ("page816", page816),
              ("telvo816", telvo816),
              ("dasm6502", dasm6502), ("dasmw65c02", dasmw65c02), ("find", find), ("grab", grab),
              ("import", import_export), ("telvo-maps", telvo_maps), ("info", info)]

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "shell/commands.hpp"
+#include "shell/messages.hpp"
 
 namespace kova {
 namespace {
@@ -34,11 +35,11 @@ void selectCpuType(ProgramState& state, CpuType cpu) {
 
 void runCpu(ProgramState& state, const CommandArgs& args) {
     if (args.count == 0) {
-        state.console.printLine("Error - Specify a CPU type: 6502, 65C02 or 65816.");
+        state.console.printLine(messages::cpuMissing);
         return;
     }
     if (args.count >= 2) {
-        state.console.printLine("Error - Only a single CPU type may be specified.");
+        state.console.printLine(messages::cpuOnlyOne);
         return;
     }
     for (const CpuName& entry : cpuNames) {
@@ -47,7 +48,7 @@ void runCpu(ProgramState& state, const CommandArgs& args) {
             return;
         }
     }
-    state.console.printLine("Error - CPU type must be 6502, 65C02 or 65816.");
+    state.console.printLine(messages::cpuInvalid);
 }
 
 }  // namespace kova

@@ -11,6 +11,7 @@
 #include "platform/console.hpp"
 #include "platform/screen_text.hpp"
 #include "shell/arguments.hpp"
+#include "shell/messages.hpp"
 #include "symbols/data_constant_types.hpp"
 #include "symbols/symbol_table.hpp"
 
@@ -68,18 +69,23 @@ std::int32_t clampToAddress(std::int64_t position) {
 // Upper 8 bits of the 24-bit shown address.
 int bankOf(std::int32_t shown) { return static_cast<int>((static_cast<std::uint32_t>(shown) >> 16) & 0xFF); }
 
+// On the screen, target bytes (DC C) and names from outside (in the name field and in
+// operands) show as glyphs; files get the raw bytes.
 void appendLineText(std::string& out, const ListingLine& line, bool forScreen) {
-    if (!line.textHasTargetBytes || !forScreen) {
+    if (forScreen) {
+        appendScreenText(out, line.text);
+    } else {
         out.append(line.text);
-        return;
-    }
-    for (char c : line.text) {
-        appendScreenChar(out, static_cast<unsigned char>(c));
     }
 }
 
-void appendNameField(std::string& out, const ListingLine& line) {
-    out.append(line.record != nullptr ? line.record->nameText() : blankName);
+void appendNameField(std::string& out, const ListingLine& line, bool forScreen) {
+    const std::string_view name = line.record != nullptr ? line.record->nameText() : blankName;
+    if (forScreen) {
+        appendScreenText(out, name);
+    } else {
+        out.append(name);
+    }
     out.push_back(' ');
 }
 
@@ -100,6 +106,10 @@ private:
 
 }  // namespace
 
+bool ListingLine::needsScreenForm() const {
+    return textHasTargetBytes || needsScreenGlyphs(text) || (record != nullptr && needsScreenGlyphs(record->nameText()));
+}
+
 void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line) {
     // From a byte-to-digits table: this runs for every line of a list file.
     std::fill(head.begin(), head.end(), ' ');
@@ -119,12 +129,12 @@ void appendScreenLayout(std::string& out, const ListingLine& line, bool forScree
     std::array<char, screenHeadWidth> head;
     fillScreenHead(head, line);
     out.append(head.data(), head.size());
-    appendNameField(out, line);
+    appendNameField(out, line, forScreen);
     appendLineText(out, line, forScreen);
 }
 
 void appendSourceLayout(std::string& out, const ListingLine& line, bool forScreen) {
-    appendNameField(out, line);
+    appendNameField(out, line, forScreen);
     appendLineText(out, line, forScreen);
 }
 
@@ -177,6 +187,9 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     // The longest instruction is four bytes; reading them at once costs nothing extra.
     std::array<std::uint8_t, 4> bytes{};
     readBytes(start, bytes);
+    if (context_.image.readFailed()) {
+        return {0, start};  // nothing is shown for bytes that could not be read
+    }
     const InstructionPlace place{static_cast<std::int32_t>(start), static_cast<std::uint8_t>(bankOf(shown))};
     const DecodedInstruction decoded = decodeInstruction(bytes, context_.cpu, context_.widths, place);
     context_.widths = decoded.widthsAfter;
@@ -206,6 +219,9 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         const int elements = std::min(elementsLeft, data.elementsPerLine);
         const auto lineBytes = static_cast<std::size_t>(elements * data.elementBytes);
         readBytes(start + done, std::span(bytes.data(), lineBytes));
+        if (context_.image.readFailed()) {
+            break;
+        }
         text_.clear();
         text_.append(data.listingPrefix);
         if (data.characters) {
@@ -248,13 +264,21 @@ int listItem(const ListingContext& context, Console& console) {
 
 void listScreen(const ListingContext& context, Console& console) {
     if (!context.image.fileOpen()) {
-        console.printLine("No file open for disassembly.");
+        console.printLine(messages::noFileOpen);
         return;
     }
     ScreenSink sink(console);
     ListingWalk walk(context);
     for (int budget = screenBudget; budget > 0;) {
-        budget -= walk.item(sink).lines;
+        const ItemResult result = walk.item(sink);
+        budget -= result.lines;
+        if (context.image.readFailed()) {
+            console.printLine(messages::cannotReadTarget);
+            return;
+        }
+        if (result.next > std::numeric_limits<std::int32_t>::max()) {
+            break;  // past the last address: nothing left to list
+        }
     }
 }
 

@@ -41,6 +41,10 @@ struct ListingLine {
     std::int64_t absoluteAddress = 0;       // internal address of the line's first byte
     int length = 0;                         // bytes of the image the line stands for
     const DecodedInstruction* instruction = nullptr;  // on instruction lines
+
+    // True when the screen form differs from the file form: target bytes, or a name from
+    // outside with bytes that show as glyphs.
+    bool needsScreenForm() const;
 };
 
 class ListingSink {
@@ -90,7 +94,8 @@ private:
 inline constexpr std::size_t screenHeadWidth = 19;
 void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line);
 
-// Line layouts. `forScreen` turns DC C bytes into glyphs; files get the raw bytes.
+// Line layouts. `forScreen` turns DC C bytes and outside names into glyphs; files get the
+// raw bytes.
 // Screen and list file: address, bytes, name field, text.
 void appendScreenLayout(std::string& out, const ListingLine& line, bool forScreen);
 // Source file: name field and text.

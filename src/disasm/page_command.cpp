@@ -3,6 +3,7 @@
 #include "disasm/source_files.hpp"
 #include "platform/files.hpp"
 #include "shell/commands.hpp"
+#include "shell/messages.hpp"
 #include "shell/program_context.hpp"
 
 namespace kova {
@@ -15,7 +16,7 @@ void runPage(ProgramState& state, const CommandArgs& args) {
     const std::string fileName = range->name + ".HTM";
     AtomicFileWriter file;
     const auto reportFailure = [&] {
-        state.console.printLine("Error - Cannot write " + fileName + ": " + file.errorText());
+        state.console.printLine(messages::cannotWrite(fileName, file.errorText()));
     };
     if (!file.open(pathForWriting(fileName))) {
         reportFailure();
@@ -29,9 +30,14 @@ void runPage(ProgramState& state, const CommandArgs& args) {
     request.interruptFlag = state.interruptFlag;
     const ProgramListingContext program(state);
     const PageResult result = writePage(program.context(), file, request);
+    if (state.image.readFailed()) {
+        file.abandon();
+        state.console.printLine(messages::cannotReadTarget);
+        return;
+    }
     if (result.interrupted) {
         file.abandon();  // an old page of that name stays as it was
-        state.console.printLine(interruptedMessage);
+        state.console.printLine(messages::interrupted);
         return;
     }
     if (!file.commit()) {

@@ -504,7 +504,7 @@ bool walkRange(const ListingContext& context, const PageRequest& request, Listin
     context.image.currentAddress = request.start;
     ListingWalk walk(context);
     std::int64_t position = request.start;
-    while (position <= request.end) {
+    while (position <= request.end && !context.image.readFailed()) {
         if (interrupted(request)) {
             return false;
         }

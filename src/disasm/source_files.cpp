@@ -10,6 +10,8 @@
 #include "platform/files.hpp"
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/file_names.hpp"
+#include "shell/messages.hpp"
 #include "shell/program_context.hpp"
 
 namespace kova {
@@ -17,7 +19,6 @@ namespace {
 
 constexpr int pageLines = 60;  // a page breaks once it holds more item lines than this
 constexpr std::string_view pageBreak = "\f\r\n\r\n\r\n";
-constexpr std::size_t longestFileName = 8;
 constexpr std::string_view blankName = "          ";
 
 enum class FileLayout { source, list };
@@ -29,7 +30,7 @@ public:
         : file_(file), console_(console), layout_(layout) {}
 
     void line(const ListingLine& line) override {
-        if (!line.textHasTargetBytes && line.text.size() <= longestFastText) {
+        if (line.text.size() <= longestFastText && !line.needsScreenForm()) {
             fastLine(line);
         } else {
             bufferedLine(line);
@@ -76,7 +77,7 @@ private:
         append(buffer_, line, false);
         buffer_.append("\r\n");
         file_.write(buffer_);
-        if (line.textHasTargetBytes) {
+        if (line.needsScreenForm()) {
             buffer_.clear();
             append(buffer_, line, true);
             buffer_.push_back('\n');
@@ -121,7 +122,7 @@ bool writeFile(ProgramState& state, std::string_view name, std::int32_t start, s
     const std::string fileName = std::string(name) + ".TXT";
     AtomicFileWriter file;
     const auto reportFailure = [&] {
-        state.console.printLine("Error - Cannot write " + fileName + ": " + file.errorText());
+        state.console.printLine(messages::cannotWrite(fileName, file.errorText()));
         return false;
     };
     if (!file.open(pathForWriting(fileName))) {
@@ -134,12 +135,17 @@ bool writeFile(ProgramState& state, std::string_view name, std::int32_t start, s
     ListingWalk walk(program.context());
     // In 64 bits: an end at the top of the address range is passed, not wrapped around.
     std::int64_t position = start;
-    while (position <= end && !file.failed() && !state.interrupted()) {
+    while (position <= end && !file.failed() && !state.interrupted() && !state.image.readFailed()) {
         position = walk.item(sink).next;
+    }
+    if (state.image.readFailed()) {
+        file.abandon();
+        state.console.printLine(messages::cannotReadTarget);
+        return false;
     }
     if (state.interrupted() && !file.failed()) {
         file.abandon();  // an old file of that name stays as it was
-        state.console.printLine(interruptedMessage);
+        state.console.printLine(messages::interrupted);
         return false;
     }
     if (!file.commit()) {
@@ -164,7 +170,7 @@ void runFileCommand(ProgramState& state, const CommandArgs& args, FileLayout lay
 
 std::optional<FileCommandRange> resolveFileCommandRange(ProgramState& state, const CommandArgs& args) {
     if (!state.image.fileOpen()) {
-        state.console.printLine("Error - No file open for disassembly");
+        state.console.printLine(messages::noFileOpenForCommand);
         return std::nullopt;
     }
     const std::string name = args.count >= 1 ? args.arg(1) : std::string();
@@ -176,26 +182,23 @@ std::optional<FileCommandRange> resolveFileCommandRange(ProgramState& state, con
                                     ? args.arg(3)
                                     : hexTextShort(static_cast<std::uint32_t>(
                                           state.toShown(static_cast<std::int32_t>(fileEnd))));
-    // An empty name would make a file called ".TXT".
-    if (name.empty() || name.size() > longestFileName || name.find('.') != std::string::npos) {
-        state.console.printLine("Error - Filename must be 8 characters or less, and may not contain");
-        state.console.printLine("        an extension");
+    if (!acceptFileName(state.console, name, FileNameRule::baseName)) {
         return std::nullopt;
     }
     const std::int32_t startValue = addressOrLabel(state.symbols, startText);
     const std::int32_t endValue = addressOrLabel(state.symbols, endText);
     if (startValue == -1) {
-        state.console.printLine("Error - Invalid start address");
+        state.console.printLine(messages::invalidStart);
         return std::nullopt;
     }
     if (endValue == -1) {
-        state.console.printLine("Error - Invalid end address");
+        state.console.printLine(messages::invalidEnd);
         return std::nullopt;
     }
     std::int32_t start = state.toAbsolute(startValue);
     const std::int32_t end = state.toAbsolute(endValue);
     if (end < start) {
-        state.console.printLine("Error - Start address is larger than end address.");
+        state.console.printLine(messages::startAfterEnd);
         return std::nullopt;
     }
     // A label or constant at the start keeps the widths as they are.

@@ -2,6 +2,7 @@
 #include "platform/files.hpp"
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/messages.hpp"
 
 namespace kova {
 
@@ -9,26 +10,26 @@ void runLoad(ProgramState& state, const CommandArgs& args) {
     const std::string& name = args.arg(1);
     const std::optional<std::string> path = findExistingFile(name);
     if (!path) {
-        state.console.printLine("File not found - " + name);
+        state.console.printLine(messages::fileNotFound(name));
         return;
     }
     std::string reason;
     if (!state.image.open(*path, reason)) {
-        state.console.printLine("Error - Cannot open " + name + ": " + reason);
+        state.console.printLine(messages::cannotOpen(name, reason));
     }
 }
 
 void runHedr(ProgramState& state, const CommandArgs& args) {
     if (args.count >= 2) {
-        state.console.printLine("Error - Only one argument allowed.");
+        state.console.printLine(messages::onlyOneArgument);
         return;
     }
     if (args.count == 0) {
-        state.console.printLine("Error - A header length must be specified.");
+        state.console.printLine(messages::headerLengthMissing);
         return;
     }
     if (!isSixDigitHex(args.arg(1))) {
-        state.console.printLine("Error - Header length must be a valid hexadecimal number from 0 to FFFFFF.");
+        state.console.printLine(messages::headerLengthInvalid);
         return;
     }
     state.image.headerLength = hexValue(args.arg(1));
@@ -36,17 +37,22 @@ void runHedr(ProgramState& state, const CommandArgs& args) {
 
 void runOrg(ProgramState& state, const CommandArgs& args) {
     if (args.count == 0) {
-        state.console.printLine("Error - Specify a start address.");
+        state.console.printLine(messages::startAddressMissing);
         return;
     }
     if (args.count >= 2) {
-        state.console.printLine("Error - Only a start address may be specified.");
+        state.console.printLine(messages::onlyStartAddress);
         return;
     }
     const std::int32_t origin = addressOrLabel(state.symbols, args.arg(1));
     if (origin == -1) {
         // Storing -1 as the origin would shift every later address; keep the old one.
-        state.console.printLine("Error - Label does not exist");
+        state.console.printLine(messages::labelDoesNotExist);
+        return;
+    }
+    if (origin > highestUserAddress) {
+        // Past the 24-bit address space every listing would show wrapped addresses.
+        state.console.printLine(messages::addressInvalid);
         return;
     }
     state.symbols.setOrigin(origin);

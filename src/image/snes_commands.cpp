@@ -2,6 +2,7 @@
 // map those conversions and every shown address follow.
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/messages.hpp"
 
 namespace kova {
 namespace {
@@ -11,7 +12,7 @@ using Conversion = std::int32_t (ProgramState::*)(std::int32_t) const;
 void printConverted(ProgramState& state, const CommandArgs& args, Conversion convert) {
     const std::string& text = args.arg(1);
     if (!isHexText(text)) {
-        state.console.printLine("Error - Address must be a valid hexadecimal number from 0 to FFFFFF.");
+        state.console.printLine(messages::addressInvalid);
         return;
     }
     state.console.printLine(hexText(static_cast<std::uint32_t>((state.*convert)(hexValue(text))), 6));
@@ -37,7 +38,7 @@ void runMap(ProgramState& state, const CommandArgs& args) {
         return;
     }
     if (args.count >= 2) {
-        state.console.printLine("Error - Only one argument allowed.");
+        state.console.printLine(messages::onlyOneArgument);
         return;
     }
     const MemoryMap* map = findSnesMemoryMap(args.arg(1));

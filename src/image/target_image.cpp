@@ -28,9 +28,10 @@ void TargetImage::readThroughCache(std::int32_t address, std::int32_t origin, st
         }
         const std::int64_t blockStart = offset - offset % blockSize;
         if (!cacheValid_ || cacheStart_ != blockStart) {
-            file_.readAt(blockStart, cache_);
+            // A failed block is not kept: the next read tries again.
+            cacheValid_ = file_.readAt(blockStart, cache_);
             cacheStart_ = blockStart;
-            cacheValid_ = true;
+            readFailed_ = readFailed_ || !cacheValid_;
         }
         const auto inBlock = static_cast<std::size_t>(offset - blockStart);
         const std::size_t n = std::min(out.size() - done, cache_.size() - inBlock);

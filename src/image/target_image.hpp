@@ -42,7 +42,13 @@ public:
     std::int64_t fileLength() const { return file_.length(); }
 
     // Each command sees the file as it is on disk when it starts.
-    void dropCache() { cacheValid_ = false; }
+    void dropCache() {
+        cacheValid_ = false;
+        readFailed_ = false;
+    }
+    // A read of the file failed during this command: the bytes read as 0 are not the file's,
+    // and the command stops.
+    bool readFailed() const { return readFailed_; }
 
 private:
     static constexpr std::int64_t blockSize = 16384;
@@ -53,6 +59,7 @@ private:
     std::array<std::uint8_t, blockSize> cache_{};
     std::int64_t cacheStart_ = 0;
     bool cacheValid_ = false;
+    bool readFailed_ = false;
 };
 
 }  // namespace kova

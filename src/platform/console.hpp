@@ -7,6 +7,7 @@
 namespace kova {
 
 inline constexpr int noKey = -1;
+inline constexpr std::size_t longestInputLine = 64 * 1024;
 
 class Console {
 public:
@@ -29,8 +30,11 @@ public:
     // Transient text at a column of the current line (file dump progress); terminal only.
     virtual void showProgressAt(int column, std::string_view text) = 0;
 
-    // One line typed at the prompt, without its line end; nullopt at end of input.
+    // One line typed at the prompt, without its line end; nullopt at end of input. A line
+    // longer than longestInputLine is read to its end and given as empty, and
+    // lastLineTooLong() then says so.
     virtual std::optional<std::string> readLine() = 0;
+    virtual bool lastLineTooLong() const { return false; }
     // One key press without Enter; noKey at end of input.
     virtual int readKey() = 0;
     // One key if one is waiting, else noKey; never blocks.

@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/terminal_signals.hpp"
+#include "platform/write_all.hpp"
 
 namespace kova {
 namespace {
@@ -143,6 +147,66 @@ std::string pathForWriting(std::string_view name) {
     return path;
 }
 
+namespace {
+
+// The directory part of a path with its final "/", or "" for a bare name.
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file a path ends at after following final symlinks (a dangling one names the file to
+// create); the path itself when it is no symlink.
+std::string followFinalLinks(std::string path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            break;
+        }
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) {
+            break;
+        }
+        const std::string link(target.data(), static_cast<std::size_t>(n));
+        path = link[0] == '/' ? link : directoryOf(path) + link;
+    }
+    return path;
+}
+
+// Makes a name that no file has yet, "DIR.kova-XXXXXX", by trying each candidate with `take`.
+template <class Take>
+bool takeFreshName(const std::string& directory, std::string& name, Take take) {
+    static unsigned counter = 0;
+    constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761U + ++counter * 40503U +
+                        static_cast<unsigned>(::time(nullptr));
+        name = directory + ".kova-";
+        for (int i = 0; i < 6; ++i) {
+            name.push_back(letters[seed % letters.size()]);
+            seed = seed / static_cast<unsigned>(letters.size()) + seed * 1103515245U + 12345U;
+        }
+        if (take(name)) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+void syncDirectory(const std::string& directory) {
+    const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- ReadOnlyFile
 
 ReadOnlyFile::~ReadOnlyFile() { close(); }
@@ -173,7 +237,7 @@ bool ReadOnlyFile::open(const std::string& path) {
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        errorText_ = "not a regular file";
+        errorText_ = notRegularFileReason;
         ::close(fd);
         return false;
     }
@@ -200,6 +264,17 @@ std::int64_t ReadOnlyFile::length() const {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+std::int64_t ReadOnlyFile::dataFrom(std::int64_t offset) const {
+    if (fd_ < 0 || offset < 0) {
+        return offset;
+    }
+    const off_t data = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+    if (data >= 0) {
+        return std::max<std::int64_t>(offset, data);
+    }
+    return errno == ENXIO ? std::max(offset, length()) : offset;
+}
+
 bool ReadOnlyFile::readAt(std::int64_t offset, std::span<std::uint8_t> buffer) const {
     std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
     std::size_t skip = 0;
@@ -224,6 +299,7 @@ bool ReadOnlyFile::readAt(std::int64_t offset, std::span<std::uint8_t> buffer) c
         } else if (n == 0) {
             break;  // end of file: the rest stays zero
         } else if (errno != EINTR) {
+            errorText_ = std::strerror(errno);
             return false;
         }
     }
@@ -242,27 +318,27 @@ void BufferedWriter::reset(int fd) {
     }
     used_ = 0;
     failed_ = false;
+    bytesWritten_ = 0;
     errorText_.clear();
 }
 
-void BufferedWriter::fail(int error) {
+void BufferedWriter::fail(int error) { fail(std::string_view(std::strerror(error))); }
+
+void BufferedWriter::fail(std::string_view reason) {
     if (!failed_) {
         failed_ = true;
-        errorText_ = std::strerror(error);
+        errorText_ = reason;
     }
 }
 
 bool BufferedWriter::writeThrough(const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size && !failed_) {
-        const ssize_t n = ::write(fd_, data + done, size - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            fail(n < 0 ? errno : ENOSPC);
-        }
+    if (failed_) {
+        return false;
+    }
+    const WriteOutcome outcome = writeAll(fd_, data, size);
+    bytesWritten_ += static_cast<std::int64_t>(outcome.written);
+    if (outcome.error != 0) {
+        fail(outcome.error);
     }
     return !failed_;
 }
@@ -328,39 +404,122 @@ bool AtomicFileWriter::open(const std::string& path) {
         fail(EINVAL);
         return false;
     }
-    path_ = path;
-    const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string pattern = directory + ".kova-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
+    path_ = followFinalLinks(path);
+    directory_ = directoryOf(path_);
+    struct stat old {};
+    const bool exists = ::stat(path_.c_str(), &old) == 0;
+    // A directory of that name makes the final rename fail ("Is a directory"), as it always did.
+    const bool replacing = exists && !S_ISDIR(old.st_mode);
+    if (replacing) {
+        if (!S_ISREG(old.st_mode)) {
+            fail(notRegularFileReason);
+            return false;
+        }
+        // Refused exactly when an ordinary open for writing would be (without truncating).
+        const int probe = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0) {
+            fail(errno);
+            return false;
+        }
+        ::close(probe);
+    }
+    if (!createTemporary(directory_)) {
+        return false;
+    }
+    if (replacing) {
+        // Owner first: a change of owner clears the set-id bits that the mode then restores.
+        if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+            (void)::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+        }
+        ::fchmod(fd_, old.st_mode & 07777);
+    } else {
+        // The mode an ordinary create would give.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd_, 0666 & ~mask);
+    }
+    return true;
+}
+
+bool AtomicFileWriter::createTemporary(const std::string& directory) {
+    // Without a name, nothing is left behind by any way the program ends.
+    const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        reset(fd);
+        unnamed_ = true;
+        return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         fail(errno);
         return false;
     }
-    // mkstemp creates 0600; give the file the mode an ordinary create would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    reset(fd);
-    tempPath_ = name.data();
+    // A file system without unnamed files: a named one that an ending signal removes.
+    const terminal::EndingSignalsBlocked blocked;
+    int named = -1;
+    const bool made = takeFreshName(directory, tempPath_, [&named](const std::string& name) {
+        named = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return named >= 0;
+    });
+    if (!made) {
+        fail(errno);
+        tempPath_.clear();
+        return false;
+    }
+    unfinishedHandle_ = terminal::registerUnfinishedFile(tempPath_.c_str());
+    reset(named);
+    unnamed_ = false;
     return true;
+}
+
+bool AtomicFileWriter::moveIntoPlace() {
+    const terminal::EndingSignalsBlocked blocked;
+    if (unnamed_) {
+        // Linked under a fresh name, then renamed over the old file: the replace stays atomic.
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+        const bool linked = takeFreshName(directory_, tempPath_, [&](const std::string& name) {
+            if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                return true;
+            }
+            return errno == ENOENT && ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+        });
+        if (!linked) {
+            fail(errno);
+            tempPath_.clear();
+            return false;
+        }
+        unfinishedHandle_ = terminal::registerUnfinishedFile(tempPath_.c_str());
+    }
+    const bool renamed = ::rename(tempPath_.c_str(), path_.c_str()) == 0;
+    if (!renamed) {
+        fail(errno);
+        ::unlink(tempPath_.c_str());
+    }
+    forgetTemporaryName();
+    return renamed;
+}
+
+void AtomicFileWriter::forgetTemporaryName() {
+    terminal::forgetUnfinishedFile(unfinishedHandle_);
+    unfinishedHandle_ = -1;
+    tempPath_.clear();
 }
 
 bool AtomicFileWriter::commit() {
     if (fd_ < 0) {
         return false;
     }
-    bool ok = closeDescriptor();
-    if (ok && ::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    bool ok = flushBuffer();
+    if (ok && ::fsync(fd_) != 0) {
         fail(errno);
         ok = false;
     }
-    if (!ok) {
-        ::unlink(tempPath_.c_str());
+    ok = ok && moveIntoPlace();
+    ok = closeDescriptor() && ok;
+    if (ok) {
+        syncDirectory(directory_);
     }
-    tempPath_.clear();
+    abandon();
     return ok;
 }
 
@@ -370,8 +529,9 @@ void AtomicFileWriter::abandon() {
         fd_ = -1;
     }
     if (!tempPath_.empty()) {
+        const terminal::EndingSignalsBlocked blocked;
         ::unlink(tempPath_.c_str());
-        tempPath_.clear();
+        forgetTemporaryName();
     }
 }
 
@@ -381,18 +541,40 @@ AppendFile::~AppendFile() { close(); }
 
 bool AppendFile::open(const std::string& path) {
     close();
+    reset(-1);
     if (hasNulByte(path)) {
-        reset(-1);
         fail(EINVAL);
         return false;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    reset(fd);
+    // O_NONBLOCK: a FIFO without a reader must not hang the open.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        fail(errno);
+        const int error = errno;
+        struct stat st {};
+        if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            fail(notRegularFileReason);
+        } else {
+            fail(error);
+        }
         return false;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail(notRegularFileReason);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    lengthAtOpen_ = static_cast<std::int64_t>(st.st_size);
+    reset(fd);
     return true;
+}
+
+bool AppendFile::cutBackTo(std::int64_t length) {
+    return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
 }
 
 bool AppendFile::close() { return closeDescriptor(); }

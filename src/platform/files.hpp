@@ -10,6 +10,9 @@
 
 namespace kova {
 
+// Why a FIFO, device, socket or directory is neither read nor replaced.
+inline constexpr std::string_view notRegularFileReason = "not a regular file";
+
 // The path of an existing regular file for a typed name (exact spelling first, then each
 // component matched case-insensitively, first match in byte order); nullopt if none.
 std::optional<std::string> findExistingFile(std::string_view name);
@@ -37,11 +40,15 @@ public:
     // Fills the whole buffer from the offset; bytes before 0 or past the end are 0.
     // Returns false on a read error (the buffer is then zero-filled past what was read).
     bool readAt(std::int64_t offset, std::span<std::uint8_t> buffer) const;
+    // The first offset at or after `offset` that may hold data: past a hole of a sparse
+    // file (which reads as zeros) without reading it. `offset` itself when the file system
+    // cannot tell; the length when only a hole follows.
+    std::int64_t dataFrom(std::int64_t offset) const;
     const std::string& errorText() const { return errorText_; }
 
 private:
     int fd_ = -1;
-    std::string errorText_;
+    mutable std::string errorText_;  // also set by a failed read
 };
 
 // Buffered writes to one descriptor; the first error is kept and stops further writes.
@@ -71,10 +78,14 @@ public:
     // Why the first failed operation failed, e.g. "No space left on device".
     const std::string& errorText() const { return errorText_; }
 
+    // Bytes that reached the descriptor since it was opened.
+    std::int64_t bytesWritten() const { return bytesWritten_; }
+
 protected:
     ~BufferedWriter() = default;
     bool flushBuffer();
     void fail(int error);
+    void fail(std::string_view reason);
     void reset(int fd);
     // Closes the descriptor after flushing; false when either failed.
     bool closeDescriptor();
@@ -90,35 +101,58 @@ private:
     std::size_t capacity_ = 0;
     std::size_t flushSize_ = 0;
     bool failed_ = false;
+    std::int64_t bytesWritten_ = 0;
     std::string errorText_;
 };
 
-// Creates or replaces a file atomically: the bytes go to a temporary file in the same
-// directory, which replaces the target only when commit() succeeds.
+// Creates or replaces a file atomically, for every command that writes one: the bytes go to
+// a temporary file in the directory of the file replaced (a final symlink's target), which
+// takes its place only when commit() succeeds. What is replaced is respected: a file the user
+// could not open for writing is refused as open refuses it, anything but a regular file is
+// refused, and the new file gets the old one's mode (and owner and group where permitted).
+// The temporary file has no name until commit (or is removed by an ending signal), and is
+// synced before it takes the place, its directory after.
 class AtomicFileWriter final : public BufferedWriter {
 public:
     AtomicFileWriter() = default;
     ~AtomicFileWriter();
 
     bool open(const std::string& path);
-    // Flushes, closes and renames into place; on failure the old file stays.
+    // Flushes, syncs and moves into place; on failure the old file stays.
     bool commit();
-    // Removes the temporary file; the old file stays.
+    // Drops the temporary file; the old file stays.
     void abandon();
 
 private:
-    std::string path_;
-    std::string tempPath_;
+    bool createTemporary(const std::string& directory);
+    bool moveIntoPlace();
+    void forgetTemporaryName();
+
+    std::string path_;        // the file replaced or created
+    std::string directory_;   // its directory ("" for the current one), with a final "/"
+    std::string tempPath_;    // the temporary file's name while it has one
+    int unfinishedHandle_ = -1;
+    bool unnamed_ = false;    // created with O_TMPFILE: linked at commit
 };
 
-// A text file opened for appending (the dump file).
+// A text file opened for appending (the dump file). Never blocks: a FIFO, device or socket
+// is refused. A final symlink is followed, as for every writer.
 class AppendFile final : public BufferedWriter {
 public:
     AppendFile() = default;
     ~AppendFile();
 
     bool open(const std::string& path);
+    // Writes out what is buffered; false when that or an earlier write failed.
+    bool flush() { return flushBuffer(); }
     bool close();
+    // The file's length when it was opened.
+    std::int64_t lengthAtOpen() const { return lengthAtOpen_; }
+    // Cuts the file back to a length (after a failed write); false when that fails too.
+    bool cutBackTo(std::int64_t length);
+
+private:
+    std::int64_t lengthAtOpen_ = 0;
 };
 
 }  // namespace kova

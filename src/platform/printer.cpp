@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/write_all.hpp"
+
 namespace kova {
 namespace {
 
@@ -64,22 +66,21 @@ PrintResult Printer::sendLine(std::string_view line) {
     if (fd_ < 0 && !openDevice(result)) {
         return result;
     }
-    while (pendingSent_ < pending_.size()) {
-        const ssize_t n = ::write(fd_, pending_.data() + pendingSent_, pending_.size() - pendingSent_);
-        if (n > 0) {
-            pendingSent_ += static_cast<std::size_t>(n);
-            continue;
+    if (pendingSent_ < pending_.size()) {
+        const WriteOutcome outcome = writeAll(fd_, pending_.data() + pendingSent_, pending_.size() - pendingSent_);
+        pendingSent_ += outcome.written;
+        const int error = outcome.error;
+        if (error == 0) {
+            linePending_ = false;
+            return PrintResult::sent;
         }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && errno == EPIPE) {
+        if (error == EPIPE) {
             // The reader left: the line goes whole to the next one.
             closeDevice();
             pendingSent_ = 0;
             return PrintResult::notReady;
         }
-        if (n < 0 && isNotReady(errno)) {
+        if (isNotReady(error)) {
             return PrintResult::notReady;
         }
         linePending_ = false;

@@ -34,4 +34,29 @@ void appendScreenChar(std::string& out, unsigned char byte) {
     }
 }
 
+void appendScreenText(std::string& out, std::string_view text) {
+    for (char c : text) {
+        appendScreenChar(out, static_cast<unsigned char>(c));
+    }
+}
+
+std::string screenText(std::string_view text) {
+    if (!needsScreenGlyphs(text)) {
+        return std::string(text);
+    }
+    std::string out;
+    appendScreenText(out, text);
+    return out;
+}
+
+bool needsScreenGlyphs(std::string_view text) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte >= 127) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace kova

@@ -17,6 +17,7 @@
 
 #include "platform/screen_text.hpp"
 #include "platform/terminal_signals.hpp"
+#include "platform/write_all.hpp"
 
 namespace kova {
 namespace {
@@ -226,17 +227,9 @@ void StreamConsole::flush() {
 }
 
 void StreamConsole::writeOut(const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size && !outputFailed_) {
-        const ssize_t n = ::write(outputFd_, data + done, size - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            // A closed or full screen must not stop the program; the output is dropped.
-            outputFailed_ = true;
-        }
+    // A closed or full screen must not stop the program; the output is dropped.
+    if (!outputFailed_ && writeAll(outputFd_, data, size).error != 0) {
+        outputFailed_ = true;
     }
 }
 
@@ -300,6 +293,11 @@ std::optional<std::string> StreamConsole::readEditedLine() {
     switch (editor_->read(prompt, typeAhead, line)) {
         case LineEditor::Result::line:
             terminal::clearInterrupt();
+            // The same limit as for piped input (the editor holds the line itself).
+            lastLineTooLong_ = line.size() > longestInputLine;
+            if (lastLineTooLong_) {
+                line.clear();
+            }
             return line;
         case LineEditor::Result::interrupted:
             // The typed text stays visible above; the prompt comes again on a new line.
@@ -327,6 +325,17 @@ std::optional<std::string> StreamConsole::readLine() {
     }
     flush();
     std::string line;
+    lastLineTooLong_ = false;
+    // Past the limit the rest of the line is read and dropped: memory stays bounded.
+    const auto take = [&](std::size_t from, std::size_t count) {
+        if (!lastLineTooLong_ && line.size() + count > longestInputLine) {
+            lastLineTooLong_ = true;
+            line = std::string();
+        }
+        if (!lastLineTooLong_) {
+            line.append(input_, from, count);
+        }
+    };
     for (;;) {
         if (inputPos_ == input_.size()) {
             const Fill fill = fillInput(true);
@@ -339,7 +348,7 @@ std::optional<std::string> StreamConsole::readLine() {
                 return std::string();
             }
             if (fill != Fill::data) {
-                if (line.empty()) {
+                if (line.empty() && !lastLineTooLong_) {
                     if (inputIsTerminal_ && outputIsTerminal_) {
                         print("\n");
                     }
@@ -350,11 +359,11 @@ std::optional<std::string> StreamConsole::readLine() {
         }
         const std::size_t end = input_.find('\n', inputPos_);
         if (end == std::string::npos) {
-            line.append(input_, inputPos_);
+            take(inputPos_, input_.size() - inputPos_);
             inputPos_ = input_.size();
             continue;
         }
-        line.append(input_, inputPos_, end - inputPos_);
+        take(inputPos_, end - inputPos_);
         inputPos_ = end + 1;
         break;
     }

@@ -29,6 +29,7 @@ public:
     std::optional<std::string> readLine() override;
     int readKey() override;
     int pollKey() override;
+    bool lastLineTooLong() const override { return lastLineTooLong_; }
     bool inputEnded() const override { return inputEnded_ && inputPos_ == input_.size(); }
     bool isInteractive() const override { return inputIsTerminal_; }
 
@@ -61,6 +62,7 @@ private:
     std::string input_;
     std::size_t inputPos_ = 0;
     bool inputEnded_ = false;
+    bool lastLineTooLong_ = false;
     // The start of the unfinished last line has already been written out.
     bool partialLineWritten_ = false;
     bool editorTried_ = false;

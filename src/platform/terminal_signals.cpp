@@ -4,10 +4,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <initializer_list>
+
+#include "platform/write_all.hpp"
 
 namespace kova::terminal {
 namespace {
+
+// Signals whose default action ends the program without a core file of use to anyone here.
+constexpr int endingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+
+constexpr int unfinishedPlaces = 4;
+constexpr std::size_t longestUnfinishedPath = 4096;
 
 // The one static state of the program; signal handlers can reach nothing else.
 struct Saved {
@@ -17,8 +26,19 @@ struct Saved {
     volatile std::sig_atomic_t haveModes = 0;
     volatile std::sig_atomic_t outputIsTerminal = 0;
     volatile std::sig_atomic_t interrupted = 0;
+    // Files being written: unlinked by an ending signal.
+    char unfinished[unfinishedPlaces][longestUnfinishedPath]{};
+    volatile std::sig_atomic_t unfinishedInUse[unfinishedPlaces]{};
 };
 Saved saved;
+
+void removeUnfinishedFiles() {
+    for (int i = 0; i < unfinishedPlaces; ++i) {
+        if (saved.unfinishedInUse[i] != 0) {
+            unlink(saved.unfinished[i]);
+        }
+    }
+}
 
 constexpr char showCursor[] = "\x1b[?25h";
 
@@ -26,6 +46,7 @@ void onInterrupt(int) { saved.interrupted = 1; }
 
 void onTerminate(int signal) {
     const int savedErrno = errno;
+    removeUnfinishedFiles();
     restore();
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -40,6 +61,9 @@ void install(int signal, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
+    for (int ending : endingSignals) {
+        sigaddset(&action.sa_mask, ending);  // one handler at a time removes the files
+    }
     action.sa_flags = 0;  // no SA_RESTART: a read waiting for a key must return
     sigaction(signal, &action, nullptr);
 }
@@ -58,26 +82,51 @@ void restore() {
         tcsetattr(saved.inputFd, TCSANOW, &saved.modes);
     }
     if (saved.outputIsTerminal != 0) {
-        std::size_t done = 0;
-        while (done < sizeof showCursor - 1) {
-            const ssize_t n = write(saved.outputFd, showCursor + done, sizeof showCursor - 1 - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                break;
-            }
-        }
+        writeAll(saved.outputFd, showCursor, sizeof showCursor - 1);
     }
 }
 
 void installSignalHandlers() {
     install(SIGINT, onInterrupt);
-    for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int signal : endingSignals) {
         install(signal, onTerminate);
     }
+    for (int signal : {SIGPIPE, SIGXFSZ}) {
+        install(signal, SIG_IGN);
+    }
 }
+
+int registerUnfinishedFile(const char* path) {
+    const std::size_t length = std::strlen(path);
+    if (length >= longestUnfinishedPath) {
+        return -1;
+    }
+    for (int i = 0; i < unfinishedPlaces; ++i) {
+        if (saved.unfinishedInUse[i] == 0) {
+            std::memcpy(saved.unfinished[i], path, length + 1);
+            saved.unfinishedInUse[i] = 1;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void forgetUnfinishedFile(int handle) {
+    if (handle >= 0 && handle < unfinishedPlaces) {
+        saved.unfinishedInUse[handle] = 0;
+    }
+}
+
+EndingSignalsBlocked::EndingSignalsBlocked() {
+    sigset_t block;
+    sigemptyset(&block);
+    for (int signal : endingSignals) {
+        sigaddset(&block, signal);
+    }
+    sigprocmask(SIG_BLOCK, &block, &saved_);
+}
+
+EndingSignalsBlocked::~EndingSignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 
 const volatile std::sig_atomic_t* interruptFlag() { return &saved.interrupted; }
 bool interruptPending() { return saved.interrupted != 0; }

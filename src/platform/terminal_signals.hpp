@@ -15,8 +15,30 @@ void rememberModes(int inputFd, int outputFd);
 void restore();
 
 // SIGINT sets the interrupt flag (system calls are not restarted, so a waiting read
-// returns); SIGTERM, SIGHUP and SIGQUIT restore the terminal and end the program.
+// returns); SIGTERM, SIGHUP, SIGQUIT and the other ending signals remove unfinished files,
+// restore the terminal and end the program. SIGPIPE and SIGXFSZ are ignored, so a closed
+// screen or a file size limit comes back as a write error.
 void installSignalHandlers();
+
+// Names of files that are being written and must not outlive the program: an ending
+// signal unlinks them. registerUnfinishedFile returns a handle for forgetUnfinishedFile, or
+// -1 when every place is taken or the path is too long (the caller then does without).
+// Call both with the ending signals blocked (EndingSignalsBlocked), so no handler sees a
+// half-copied path and no file is created between a signal and its registration.
+int registerUnfinishedFile(const char* path);
+void forgetUnfinishedFile(int handle);
+
+// Holds back the ending signals for its lifetime; they arrive when it ends.
+class EndingSignalsBlocked {
+public:
+    EndingSignalsBlocked();
+    ~EndingSignalsBlocked();
+    EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+    EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+private:
+    sigset_t saved_;
+};
 
 const volatile std::sig_atomic_t* interruptFlag();
 bool interruptPending();

@@ -9,6 +9,9 @@ namespace kova {
 
 struct ProgramState;
 
+// The largest address a user types or sees (24 bits).
+inline constexpr std::int32_t highestUserAddress = 0xFFFFFF;
+
 // True when every character is one of 0-9, A-F; the empty text counts as hexadecimal.
 bool isHexText(std::string_view text);
 // The leading hexadecimal digits as an unsigned number, keeping the low 32 bits; 0 when

@@ -1,4 +1,5 @@
 #include "shell/command_line.hpp"
+#include "shell/messages.hpp"
 
 namespace kova {
 
@@ -40,9 +41,13 @@ std::optional<std::string> readCommandLine(Console& console) {
         if (!line) {
             return std::nullopt;
         }
+        if (console.lastLineTooLong()) {
+            console.printLine(messages::lineTooLong);
+            continue;
+        }
         std::optional<std::string> field = parseInputField(*line);
         if (!field) {
-            console.printLine("Redo from start");
+            console.printLine(messages::redoFromStart);
             continue;
         }
         if (!field->empty()) {

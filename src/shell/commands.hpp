@@ -9,9 +9,6 @@ namespace kova {
 
 using CommandHandler = void (*)(ProgramState&, const CommandArgs&);
 
-// The one line a long command prints when Ctrl-C ends it early.
-inline constexpr std::string_view interruptedMessage = "Interrupted.";
-
 // shell/
 void runQuit(ProgramState& state, const CommandArgs& args);
 void runHelp(ProgramState& state, const CommandArgs& args);

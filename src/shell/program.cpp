@@ -1,7 +1,9 @@
 #include "shell/program.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/files.hpp"
@@ -9,6 +11,7 @@
 #include "platform/terminal_signals.hpp"
 #include "shell/command_line.hpp"
 #include "shell/dispatcher.hpp"
+#include "shell/messages.hpp"
 
 namespace kova {
 namespace {
@@ -98,7 +101,7 @@ bool startProgram(ProgramState& state, std::string_view tail) {
     }
     state.console.bell();
     state.console.printLine("");
-    state.console.printLine("Error-" + argument + " not found.");
+    state.console.printLine(messages::startFileNotFound(argument));
     return true;
 }
 
@@ -126,9 +129,24 @@ struct TerminalModesGuard {
     TerminalModesGuard& operator=(const TerminalModesGuard&) = delete;
 };
 
+// A closed standard descriptor would be taken by the next file opened: the target file as
+// standard input would run its bytes as commands.
+void openClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = ::open("/dev/null", O_RDWR);
+            if (opened >= 0 && opened != fd) {
+                ::dup2(opened, fd);
+                ::close(opened);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int runProgram(const BuildProfile& profile, int argc, char** argv) {
+    openClosedStandardDescriptors();
     const TerminalModesGuard terminalModes;
     StreamConsole console(STDIN_FILENO, STDOUT_FILENO);
     ProgramState state(profile, console);

@@ -3,6 +3,7 @@
 
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/messages.hpp"
 #include "symbols/data_constant_types.hpp"
 #include "symbols/replace_question.hpp"
 
@@ -63,7 +64,7 @@ WidthState widthStateFor(const std::string& decimal) {
 void runDc(ProgramState& state, const CommandArgs& args) {
     Console& console = state.console;
     if (args.count != 4) {
-        console.printLine("Error - Not enough parameters");
+        console.printLine(messages::notEnoughParameters);
         return;
     }
     const std::string& typeText = args.arg(1);
@@ -71,22 +72,22 @@ void runDc(ProgramState& state, const CommandArgs& args) {
     const std::string& lengthText = args.arg(3);
     const std::string& name = args.arg(4);
     if (name.size() > static_cast<std::size_t>(nameLength)) {
-        console.printLine("Error - Label must be 10 characters or less");
+        console.printLine(messages::labelTooLong);
         return;
     }
     const DataConstantType* type = dataConstantTypeForLetter(typeText);
     if (type == nullptr) {
-        console.printLine("Error - Invalid constant type");
+        console.printLine(messages::invalidConstantType);
         return;
     }
     // Lengths above 7FFF are refused rather than cut to their low 16 bits.
     const std::int32_t length = boundedHexValue(lengthText, 0x7FFF);
     if (length < 1) {
-        console.printLine("Error - Length must be 1 or greater");
+        console.printLine(messages::constantLengthInvalid);
         return;
     }
     if (!isSixDigitHex(addressText)) {
-        console.printLine(addressError);
+        console.printLine(messages::addressInvalid);
         return;
     }
     SymbolTable& symbols = state.symbols;
@@ -94,8 +95,8 @@ void runDc(ProgramState& state, const CommandArgs& args) {
     const int byName = symbols.findSlotByName(name);
     const int byAddress = symbols.findSlotByAddress(address);
     if (byName >= 0 && byAddress >= 0 && byName != byAddress) {
-        console.printLine("Error - This label AND address both exist, but are associated with");
-        console.printLine("        different memory locations.");
+        console.printLine(messages::labelAndAddressDiffer);
+        console.printLine(messages::labelAndAddressDifferEnd);
         return;
     }
     if (clearWayForNewSymbol(state, byName, byAddress)) {
@@ -105,13 +106,13 @@ void runDc(ProgramState& state, const CommandArgs& args) {
 
 void runReg(ProgramState& state, const CommandArgs& args) {
     if (args.count != 2) {
-        state.console.printLine("Error - Not enough parameters");
+        state.console.printLine(messages::notEnoughParameters);
         return;
     }
     const WidthState widths = widthStateFor(roundedDecimal(args.arg(1)));
     const std::string& addressText = args.arg(2);
     if (!isSixDigitHex(addressText)) {
-        state.console.printLine(addressError);
+        state.console.printLine(messages::addressInvalid);
         return;
     }
     const std::int32_t address = state.toSymbolAddress(hexValue(addressText));
@@ -122,7 +123,7 @@ void runReg(ProgramState& state, const CommandArgs& args) {
         ++slot;
     }
     if (slot > lastModeSwitchSlot) {
-        state.console.printLine("Error - " + std::to_string(lastModeSwitchSlot) + " Mode switches already defined.");
+        state.console.printLine(messages::modeSwitchesFull());
         return;
     }
     SymbolRecord& entry = symbols.record(slot);

@@ -1,8 +1,10 @@
 // LAB shows or defines a label; DELL deletes a label or data constant.
 #include <string>
 
+#include "platform/screen_text.hpp"
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/messages.hpp"
 #include "symbols/data_constant_types.hpp"
 #include "symbols/replace_question.hpp"
 
@@ -12,17 +14,17 @@ namespace {
 void showSymbol(ProgramState& state, const std::string& text) {
     const std::int32_t address = symbolAddressOrLabel(state, text);
     if (address == -1) {
-        state.console.printLine("Error - Label does not exist");
+        state.console.printLine(messages::labelDoesNotExist);
         return;
     }
     const int slot = state.symbols.findSlotByAddress(address);
     if (slot < 0) {
-        state.console.printLine("Error - Address has no label");
+        state.console.printLine(messages::addressHasNoLabel);
         return;
     }
     const SymbolRecord& entry = state.symbols.record(slot);
     state.console.printLine(" Location: $" + hexTextShort(static_cast<std::uint32_t>(entry.address)));
-    state.console.printLine("     Name: " + std::string(entry.nameText()));
+    state.console.printLine("     Name: " + screenText(entry.nameText()));
     const DataConstantType* type = dataConstantTypeOf(entry.trimmedType());
     if (type == nullptr) {
         return;
@@ -40,11 +42,11 @@ void showSymbol(ProgramState& state, const std::string& text) {
 
 void defineLabel(ProgramState& state, const std::string& addressText, const std::string& name) {
     if (name.size() > static_cast<std::size_t>(nameLength)) {
-        state.console.printLine("Error - Label must be 10 characters or less");
+        state.console.printLine(messages::labelTooLong);
         return;
     }
     if (!isSixDigitHex(addressText)) {
-        state.console.printLine(addressError);
+        state.console.printLine(messages::addressInvalid);
         return;
     }
     SymbolTable& symbols = state.symbols;
@@ -52,7 +54,7 @@ void defineLabel(ProgramState& state, const std::string& addressText, const std:
     const int byName = symbols.findSlotByName(name);
     const int byAddress = symbols.findSlotByAddress(address);
     if (byName >= 0 && byAddress >= 0) {
-        state.console.printLine("Error - This label AND address both exist.");
+        state.console.printLine(messages::labelAndAddressExist);
         return;
     }
     if (clearWayForNewSymbol(state, byName, byAddress)) {
@@ -72,22 +74,22 @@ void runLab(ProgramState& state, const CommandArgs& args) {
 
 void runDell(ProgramState& state, const CommandArgs& args) {
     if (args.count > 1) {
-        state.console.printLine("Error - Only a label or address may be specified.");
+        state.console.printLine(messages::labelOrAddressOnly);
         return;
     }
     if (args.count == 0) {
-        state.console.printLine("Error - A valid label or address must be specified.");
+        state.console.printLine(messages::labelOrAddressMissing);
         return;
     }
     const std::string& text = args.arg(1);
     const std::int32_t address = symbolAddressOrLabel(state, text);
     if (address == -1 && !isHexText(text)) {
-        state.console.printLine("Error - Label does not exist");
+        state.console.printLine(messages::labelDoesNotExist);
         return;
     }
     const int slot = state.symbols.findSlotByAddress(address);
     if (slot < 0) {
-        state.console.printLine("Error - Address has no label");
+        state.console.printLine(messages::addressHasNoLabel);
         return;
     }
     state.symbols.deleteSymbol(slot);

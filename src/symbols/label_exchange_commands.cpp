@@ -3,6 +3,7 @@
 
 #include "platform/files.hpp"
 #include "shell/commands.hpp"
+#include "shell/messages.hpp"
 #include "symbols/label_import.hpp"
 #include "symbols/platform_registers.hpp"
 
@@ -20,7 +21,7 @@ std::optional<std::string> readLabelFile(ProgramState& state, const std::string&
     }
     ReadOnlyFile file;
     if (!file.open(*path)) {
-        state.console.printLine("Error - Cannot read " + name + ": " + file.errorText());
+        state.console.printLine(messages::cannotRead(name, file.errorText()));
         return std::nullopt;
     }
     const std::int64_t length = file.length();
@@ -30,7 +31,7 @@ std::optional<std::string> readLabelFile(ProgramState& state, const std::string&
     }
     std::string text(static_cast<std::size_t>(length), '\0');
     if (!file.readAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()))) {
-        state.console.printLine("Error - Cannot read " + name + ": " + file.errorText());
+        state.console.printLine(messages::cannotRead(name, file.errorText()));
         return std::nullopt;
     }
     return text;
@@ -54,7 +55,7 @@ void runImport(ProgramState& state, const CommandArgs& args) {
             state.console.printLine("Error - " + name + " is not a label file this program reads");
             return;
         case PlanStatus::interrupted:
-            state.console.printLine(interruptedMessage);
+            state.console.printLine(messages::interrupted);
             return;
         case PlanStatus::ready:
             break;
@@ -76,18 +77,18 @@ void runExport(ProgramState& state, const CommandArgs& args) {
         return;
     }
     if (state.symbols.nextFreeSlot() == firstLabelSlot) {
-        console.printLine("Error - No labels defined");
+        console.printLine(messages::noLabelsDefined);
         return;
     }
     if (row->format == LabelFormat::mesen && !state.image.fileOpen()) {
-        console.printLine("Error - No file open for disassembly");  // ROM labels are file offsets
+        console.printLine(messages::noFileOpenForCommand);  // ROM labels are file offsets
         return;
     }
     const ExportText exported = labelFileText(state, row->format);
     AtomicFileWriter file;
     if (!(file.open(pathForWriting(name)) && file.write(exported.text) && file.commit())) {
         file.abandon();
-        console.printLine("Error - Cannot write " + name + ": " + file.errorText());
+        console.printLine(messages::cannotWrite(name, file.errorText()));
         return;
     }
     std::string summary = std::to_string(exported.written) + " labels written to " + name;

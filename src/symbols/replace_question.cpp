@@ -4,6 +4,7 @@
 
 #include "platform/screen_text.hpp"
 #include "shell/arguments.hpp"
+#include "shell/messages.hpp"
 
 namespace kova {
 namespace {
@@ -32,7 +33,7 @@ bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foun
         console.printLine("This label is already defined as address " +
                           hexText(static_cast<std::uint32_t>(existing.address), 6) + ".");
     } else {
-        console.printLine("This address is already associated with label " + std::string(existing.trimmedName()) +
+        console.printLine("This address is already associated with label " + screenText(existing.trimmedName()) +
                           ".");
     }
     const int key = askForKey(state, "Press 'R' to replace, any other key to cancel: ");
@@ -78,11 +79,11 @@ bool enterSymbol(SymbolTable& symbols, std::int32_t address, std::string_view na
 void defineSymbol(ProgramState& state, std::int32_t address, std::string_view name, std::string_view type,
                   std::int16_t count) {
     if (state.symbols.labelsFull()) {
-        state.console.printLine("Error - " + std::to_string(labelCapacity) + " labels and constants already defined.");
+        state.console.printLine(messages::tableFull());
         return;
     }
     if (!enterSymbol(state.symbols, address, name, type, count)) {
-        state.console.printLine("Error - Either this address or label is already defined.");
+        state.console.printLine(messages::alreadyDefined);
     }
 }
 

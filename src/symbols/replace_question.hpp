@@ -8,8 +8,6 @@
 
 namespace kova {
 
-inline constexpr std::string_view addressError =
-    "Error - Address must be a valid hexadecimal number from 0 to FFFFFF.";
 
 // Tells what is in the way (by name when the name was found, else by address), asks for a
 // single key and returns true for R or r. End of input counts as any other key.

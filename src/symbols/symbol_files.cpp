@@ -1,9 +1,13 @@
 // SSYM and LSYM: the whole symbol table as an array of 18-byte little-endian records.
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "platform/files.hpp"
+#include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/file_names.hpp"
+#include "shell/messages.hpp"
 
 namespace kova {
 namespace {
@@ -12,15 +16,6 @@ constexpr int recordSize = 18;
 constexpr int recordsPerRead = 900;  // 16200 bytes, within the 16383-byte read limit
 
 using RecordBytes = std::array<std::uint8_t, recordSize>;
-
-bool checkFileName(ProgramState& state, const std::string& name) {
-    if (name.size() > 8 || name.find('.') != std::string::npos) {
-        state.console.printLine("Error - Filename must be 8 characters or less, and may not contain");
-        state.console.printLine("        an extension");
-        return false;
-    }
-    return true;
-}
 
 RecordBytes encodeRecord(const SymbolRecord& entry) {
     RecordBytes bytes{};
@@ -74,6 +69,13 @@ public:
         }
         return buffer_.data() + (k - first_) * recordSize;
     }
+    // Records from k on that lie wholly in a hole of a sparse file (all zeros), found
+    // without reading them.
+    std::int64_t zeroRecordsFrom(std::int64_t k) const {
+        const std::int64_t data = file_.dataFrom(k * recordSize);
+        return std::clamp<std::int64_t>(data / recordSize - k, 0, recordCount_ - k);
+    }
+    bool atBlockStart(std::int64_t k) const { return k >= first_ + loaded_; }
 
 private:
     const ReadOnlyFile& file_;
@@ -83,20 +85,100 @@ private:
     std::int64_t loaded_ = 0;
 };
 
-void printReadError(ProgramState& state, const std::string& fileName, const std::string& reason) {
-    state.console.printLine("Error - Cannot read " + fileName + ": " + reason);
+bool isZeroRecord(const std::uint8_t* bytes) {
+    return std::all_of(bytes, bytes + recordSize, [](std::uint8_t b) { return b == 0; });
+}
+
+bool hasSwitchAt(const SymbolTable& symbols, int end, std::int32_t address) {
+    for (int slot = firstModeSwitchSlot; slot < end; ++slot) {
+        if (symbols.record(slot).address == address) {
+            return true;
+        }
+    }
+    return false;
+}
+
+enum class LoadResult { loaded, readError, interrupted };
+
+// Reads the whole file into `table`. Records that cannot be kept are counted: repeated
+// addresses and names, addresses outside 0 to FFFFFF, mode switches among the labels; and,
+// apart, the records past the table's capacity, counted from the file's size.
+LoadResult loadRecords(ProgramState& state, RecordReader& reader, SymbolTable& table, std::int64_t& dropped,
+                       std::int64_t& pastCapacity) {
+    const std::uint8_t* origin = reader.record(0);
+    if (origin == nullptr) {
+        return LoadResult::readError;
+    }
+    table.record(originSlot) = decodeRecord(origin);
+
+    std::int64_t k = 1;
+    int switchSlot = firstModeSwitchSlot;
+    for (; k < reader.recordCount() && switchSlot <= lastModeSwitchSlot; ++k) {
+        const std::uint8_t* bytes = reader.record(k);
+        if (bytes == nullptr) {
+            return LoadResult::readError;
+        }
+        const SymbolRecord entry = decodeRecord(bytes);
+        if (!entry.isModeSwitch()) {
+            break;
+        }
+        // A switch at address -1 would read as an empty slot and hide the switches after it;
+        // two switches never share an address.
+        if (entry.address < 0 || entry.address > highestUserAddress || hasSwitchAt(table, switchSlot, entry.address)) {
+            ++dropped;
+        } else {
+            table.record(switchSlot++) = entry;
+        }
+    }
+
+    bool zeroRecordSeen = false;
+    while (k < reader.recordCount()) {
+        if (table.labelsFull()) {
+            pastCapacity = reader.recordCount() - k;
+            break;
+        }
+        if (reader.atBlockStart(k)) {
+            if (state.interrupted()) {
+                return LoadResult::interrupted;
+            }
+            // Once one zero record was taken or dropped, every later one is a repeat.
+            const std::int64_t zeros = zeroRecordSeen ? reader.zeroRecordsFrom(k) : 0;
+            if (zeros > 0) {
+                dropped += zeros;
+                k += zeros;
+                continue;
+            }
+        }
+        const std::uint8_t* bytes = reader.record(k);
+        if (bytes == nullptr) {
+            return LoadResult::readError;
+        }
+        zeroRecordSeen = zeroRecordSeen || isZeroRecord(bytes);
+        const int slot = table.nextFreeSlot();
+        table.record(slot) = decodeRecord(bytes);
+        if (!table.record(slot).isModeSwitch() && table.insertSymbol(slot)) {
+            table.commitNextFreeSlot();
+        } else {
+            // An unindexed record would corrupt the indexes when a later deletion moves it; a
+            // switch among the labels, saved again, would come back as a switch.
+            table.record(slot) = SymbolRecord{};
+            ++dropped;
+        }
+        ++k;
+    }
+    return LoadResult::loaded;
 }
 
 }  // namespace
 
 void runSsym(ProgramState& state, const CommandArgs& args) {
     const std::string& name = args.arg(1);
-    if (!checkFileName(state, name)) {
+    if (!acceptFileName(state.console, name, FileNameRule::baseName)) {
         return;
     }
     const SymbolTable& symbols = state.symbols;
     if (symbols.record(firstModeSwitchSlot).address == -1 && symbols.nextFreeSlot() == firstLabelSlot) {
-        state.console.printLine("Error - No labels defined");
+        state.console.printLine(messages::noLabelsDefined);
         return;
     }
     const std::string fileName = name + ".DST";
@@ -116,85 +198,52 @@ void runSsym(ProgramState& state, const CommandArgs& args) {
     ok = ok && file.commit();
     if (!ok) {
         file.abandon();
-        state.console.printLine("Error - Cannot write " + fileName + ": " + file.errorText());
+        state.console.printLine(messages::cannotWrite(fileName, file.errorText()));
     }
 }
 
 void runLsym(ProgramState& state, const CommandArgs& args) {
     const std::string& name = args.arg(1);
-    if (!checkFileName(state, name)) {
+    if (!acceptFileName(state.console, name, FileNameRule::baseName)) {
         return;
     }
     const std::string fileName = name + ".DST";
     const std::optional<std::string> path = findExistingFile(fileName);
     if (!path) {
-        state.console.printLine("Error - Symbol table file not found");
+        state.console.printLine(messages::symbolFileNotFound);
         return;
     }
     ReadOnlyFile file;
     if (!file.open(*path)) {
-        printReadError(state, fileName, file.errorText());
+        state.console.printLine(messages::cannotRead(fileName, file.errorText()));
         return;
     }
     const std::int64_t length = file.length();
     if (length < recordSize) {
-        state.console.printLine("Error - " + fileName + " holds no symbol records");
+        state.console.printLine(messages::noSymbolRecords(fileName));
         return;
     }
     RecordReader reader(file, length / recordSize);
-    // The first block is read before anything changes, so an unreadable file keeps the table.
-    const std::uint8_t* origin = reader.record(0);
-    if (origin == nullptr) {
-        printReadError(state, fileName, file.errorText());
-        return;
-    }
-    SymbolTable& symbols = state.symbols;
-    symbols.clearSymbols();
-    symbols.record(originSlot) = decodeRecord(origin);
-
-    std::int64_t k = 1;
-    int switchSlot = firstModeSwitchSlot;
-    for (; k < reader.recordCount() && switchSlot <= lastModeSwitchSlot; ++k) {
-        const std::uint8_t* bytes = reader.record(k);
-        if (bytes == nullptr) {
-            printReadError(state, fileName, file.errorText());
+    // The table changes only once the whole file was read.
+    SymbolTable loaded;
+    std::int64_t dropped = 0;
+    std::int64_t pastCapacity = 0;
+    switch (loadRecords(state, reader, loaded, dropped, pastCapacity)) {
+        case LoadResult::readError:
+            state.console.printLine(messages::cannotRead(fileName, file.errorText()));
             return;
-        }
-        const SymbolRecord entry = decodeRecord(bytes);
-        if (!entry.isModeSwitch()) {
-            break;
-        }
-        // A switch at address -1 would read as an empty slot and hide the switches after it.
-        if (entry.address != -1) {
-            symbols.record(switchSlot++) = entry;
-        }
-    }
-
-    std::int64_t skipped = 0;
-    for (; k < reader.recordCount(); ++k) {
-        if (symbols.labelsFull()) {
-            skipped = reader.recordCount() - k;
-            break;
-        }
-        const std::uint8_t* bytes = reader.record(k);
-        if (bytes == nullptr) {
-            printReadError(state, fileName, file.errorText());
+        case LoadResult::interrupted:
+            state.console.printLine(messages::interrupted);
             return;
-        }
-        const int slot = symbols.nextFreeSlot();
-        symbols.record(slot) = decodeRecord(bytes);
-        if (!symbols.record(slot).isModeSwitch() && symbols.insertSymbol(slot)) {
-            symbols.commitNextFreeSlot();
-        } else {
-            // A repeated address or name is dropped: an unindexed record would corrupt the
-            // indexes when a later deletion moves it. So is a switch among the labels: saved
-            // again, it would come back as a switch.
-            symbols.record(slot) = SymbolRecord{};
-        }
+        case LoadResult::loaded:
+            break;
     }
-    if (skipped > 0) {
-        state.console.printLine("Error - " + std::to_string(labelCapacity) + " labels and constants already defined; " +
-                                std::to_string(skipped) + " records not loaded.");
+    state.symbols = std::move(loaded);
+    if (dropped > 0) {
+        state.console.printLine(messages::recordsNotLoaded(dropped, fileName));
+    }
+    if (pastCapacity > 0) {
+        state.console.printLine(messages::tableFullRecordsNotLoaded(pastCapacity));
     }
 }
 

@@ -20,6 +20,32 @@ bool inAddressRange(std::int32_t address) { return address >= 0 && address <= hi
 // The probe walks down and wraps from 0 to the top.
 int nextProbe(int position) { return position == 0 ? indexSize - 1 : position - 1; }
 
+// Steps a probe takes from `from` down to `to`.
+int probeDistance(int from, int to) { return (from - to + indexSize) % indexSize; }
+
+struct ProbeResult {
+    int found = -1;  // position of the entry that matched
+    int free = -1;   // else the first empty position of the chain
+};
+
+// The one probe loop: from home down the chain to the entry that matches or the first empty
+// position; neither when the index is full.
+template <class Matches>
+ProbeResult probeIndex(const std::vector<std::int16_t>& index, int home, Matches matches) {
+    int position = home;
+    do {
+        const int slot = index[static_cast<std::size_t>(position)];
+        if (slot < 0) {
+            return {-1, position};
+        }
+        if (matches(slot)) {
+            return {position, -1};
+        }
+        position = nextProbe(position);
+    } while (position != home);
+    return {};
+}
+
 }  // namespace
 
 std::string_view SymbolRecord::trimmedName() const { return trimTrailingBlanks(nameText()); }
@@ -90,19 +116,8 @@ int SymbolTable::addressPosition(std::int32_t address) const {
     if (!inAddressRange(address)) {
         return -1;
     }
-    const int home = addressHash(address);
-    int position = home;
-    do {
-        const int slot = addressIndex_[static_cast<std::size_t>(position)];
-        if (slot < 0) {
-            return -1;
-        }
-        if (record(slot).address == address) {
-            return position;
-        }
-        position = nextProbe(position);
-    } while (position != home);
-    return -1;
+    return probeIndex(addressIndex_, addressHash(address), [&](int slot) { return record(slot).address == address; })
+        .found;
 }
 
 int SymbolTable::namePosition(std::string_view name) const {
@@ -110,19 +125,8 @@ int SymbolTable::namePosition(std::string_view name) const {
     if (wanted.size() > static_cast<std::size_t>(nameLength)) {
         return -1;
     }
-    const int home = nameHash(wanted);
-    int position = home;
-    do {
-        const int slot = nameIndex_[static_cast<std::size_t>(position)];
-        if (slot < 0) {
-            return -1;
-        }
-        if (record(slot).trimmedName() == wanted) {
-            return position;
-        }
-        position = nextProbe(position);
-    } while (position != home);
-    return -1;
+    return probeIndex(nameIndex_, nameHash(wanted), [&](int slot) { return record(slot).trimmedName() == wanted; })
+        .found;
 }
 
 int SymbolTable::probeAddress(std::int32_t address) const {
@@ -161,82 +165,41 @@ bool SymbolTable::insertSymbol(int slot) {
         return false;
     }
 
-    const int addressHome = addressHash(entry.address);
-    int addressFree = -1;
-    int position = addressHome;
-    do {
-        const int other = addressIndex_[static_cast<std::size_t>(position)];
-        if (other < 0) {
-            addressFree = position;
-            break;
-        }
-        if (record(other).address == entry.address) {
-            return false;
-        }
-        position = nextProbe(position);
-    } while (position != addressHome);
-    if (addressFree < 0) {
-        return false;
+    const ProbeResult byAddress = probeIndex(addressIndex_, addressHash(entry.address),
+                                             [&](int other) { return record(other).address == entry.address; });
+    if (byAddress.free < 0) {
+        return false;  // a repeated address, or a full index
     }
-
     const std::string_view name = entry.trimmedName();
-    const int nameHome = nameHash(name);
-    int nameFree = -1;
-    position = nameHome;
-    do {
-        const int other = nameIndex_[static_cast<std::size_t>(position)];
-        if (other < 0) {
-            nameFree = position;
-            break;
-        }
-        if (record(other).trimmedName() == name) {
-            return false;
-        }
-        position = nextProbe(position);
-    } while (position != nameHome);
-    if (nameFree < 0) {
+    const ProbeResult byName =
+        probeIndex(nameIndex_, nameHash(name), [&](int other) { return record(other).trimmedName() == name; });
+    if (byName.free < 0) {
         return false;
     }
-
-    addressIndex_[static_cast<std::size_t>(addressFree)] = static_cast<std::int16_t>(slot);
+    addressIndex_[static_cast<std::size_t>(byAddress.free)] = static_cast<std::int16_t>(slot);
     ++indexedCount_;
-    nameIndex_[static_cast<std::size_t>(nameFree)] = static_cast<std::int16_t>(slot);
+    nameIndex_[static_cast<std::size_t>(byName.free)] = static_cast<std::int16_t>(slot);
     return true;
 }
 
-// Backward-shift deletion: entries below the gap move up into it whenever their probe from
-// home would otherwise pass the gap, so every remaining entry stays reachable.
+// Backward-shift deletion: entries below the gap, up to the first empty position, move up
+// into it whenever their probe from home would otherwise pass the gap, so every remaining
+// entry stays reachable. An entry may move when its walk from home reaches the gap before its
+// own position: a comparison of two cyclic distances, one scan of the run in all.
 void SymbolTable::removeFromIndex(std::vector<std::int16_t>& index, int gap, bool byAddress) {
     const auto at = [&index](int position) -> std::int16_t& { return index[static_cast<std::size_t>(position)]; };
     const auto homeOf = [this, byAddress](int slot) {
         return byAddress ? addressHash(record(slot).address) : nameHash(record(slot).nameText());
     };
-    while (true) {
-        int run = 0;
-        for (int position = nextProbe(gap); at(position) >= 0 && run < indexSize - 1; position = nextProbe(position)) {
-            ++run;
+    at(gap) = -1;
+    int position = nextProbe(gap);
+    for (int steps = 0; at(position) >= 0 && steps < indexSize - 1; ++steps, position = nextProbe(position)) {
+        const int home = homeOf(at(position));
+        if (probeDistance(home, gap) < probeDistance(home, position)) {
+            at(gap) = at(position);
+            at(position) = -1;
+            gap = position;
         }
-        at(gap) = -1;
-        int moved = -1;
-        int j = gap;
-        for (int k = 0; k < run && moved < 0; ++k) {
-            j = nextProbe(j);
-            int h = homeOf(at(j));
-            for (int steps = 0; steps < indexSize; ++steps, h = nextProbe(h)) {
-                if (h == gap) {
-                    moved = j;
-                    break;
-                }
-                if (at(h) < 0 || h == j) {
-                    break;
-                }
-            }
-        }
-        if (moved < 0) {
-            return;
-        }
-        at(gap) = at(moved);
-        gap = moved;
     }
 }
 

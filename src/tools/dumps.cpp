@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <limits>
 
 #include "platform/files.hpp"
@@ -11,6 +12,7 @@
 #include "platform/screen_text.hpp"
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/messages.hpp"
 
 namespace kova {
 namespace {
@@ -85,7 +87,7 @@ bool sendToPrinter(ProgramState& state, Printer& printer, std::string_view line)
         }
         if (!messageShown) {
             console.setCursorVisible(true);
-            console.print(printerNotReadyMessage);
+            console.print(messages::printerNotReady);
             messageShown = true;
         }
         const int key = console.pollKey();
@@ -101,6 +103,37 @@ bool sendToPrinter(ProgramState& state, Printer& printer, std::string_view line)
     return true;
 }
 
+// Lines of the dump file handed to the writer but not yet known to be on disk: after a
+// failed write the file is cut back to the last whole line and the address goes back to the
+// first line that is not there.
+class UnconfirmedLines {
+public:
+    void add(std::int64_t size, std::int32_t address) {
+        queued_ += size;
+        lines_.push_back({queued_, address});
+    }
+    void confirmUpTo(std::int64_t bytesOnDisk) {
+        while (!lines_.empty() && lines_.front().end <= bytesOnDisk) {
+            confirmed_ = lines_.front().end;
+            lines_.pop_front();
+        }
+    }
+    std::int64_t confirmedBytes() const { return confirmed_; }
+    // The address of the first line not on disk; `fallback` when every line is.
+    std::int32_t firstAddress(std::int32_t fallback) const {
+        return lines_.empty() ? fallback : lines_.front().address;
+    }
+
+private:
+    struct Line {
+        std::int64_t end;  // bytes handed over up to the end of this line
+        std::int32_t address;
+    };
+    std::deque<Line> lines_;
+    std::int64_t queued_ = 0;
+    std::int64_t confirmed_ = 0;
+};
+
 // Moves currentAddress past a line; false when it would pass the largest address.
 bool advance(std::int32_t& address, int n) {
     const std::int64_t next = static_cast<std::int64_t>(address) + n;
@@ -114,12 +147,12 @@ bool advance(std::int32_t& address, int n) {
 
 void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand command) {
     if (command.withXor && args.count == 0) {
-        state.console.printLine("Error - Exclusive or value must be specified.");
+        state.console.printLine(messages::xorMissing);
         return;
     }
     if (!state.image.fileOpen()) {
         if (command.destination != DumpDestination::printer || command.withXor || args.count != 0) {
-            state.console.printLine("No file open for disassembly.");
+            state.console.printLine(messages::noFileOpen);
         }
         return;
     }
@@ -130,7 +163,7 @@ void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand co
     if (layout.xorValue != 0) {
         const int value = boundedHexValue(args.arg(layout.xorValue), 0xFF);
         if (value < 0) {
-            state.console.printLine("Error - Exclusive or value must be from 0 to FF");
+            state.console.printLine(messages::xorInvalid);
             return;
         }
         xorValue = static_cast<std::uint8_t>(value);
@@ -146,7 +179,7 @@ void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand co
                                     ? boundedHexValue(args.arg(layout.length), std::numeric_limits<std::int32_t>::max())
                                     : defaultDumpLength;
     if (length < 1) {
-        state.console.printLine("Error - If defined, length must be 1 or more");
+        state.console.printLine(messages::dumpLengthInvalid);
         return;
     }
     dumpBytes(state, command.destination, length, xorValue);
@@ -161,7 +194,11 @@ void buildDumpLine(std::string& line, const ProgramState& state, std::int32_t sh
     if (slot >= 0) {
         const std::string_view name = state.symbols.record(slot).trimmedName();
         line.append(nameFieldWidth - std::min(name.size(), nameFieldWidth), ' ');
-        line.append(name);
+        if (styleOf(destination).screenGlyphs) {
+            appendScreenText(line, name);
+        } else {
+            line.append(name);
+        }
     } else {
         line.append("   $");
         appendShownAddress(line, shownAddress);
@@ -196,7 +233,7 @@ void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t co
     std::optional<Printer> printer;
     if (destination == DumpDestination::file) {
         if (!file.open(pathForWriting(dumpFileName))) {
-            console.printLine("Error - Cannot write " + std::string(dumpFileName) + ": " + file.errorText());
+            console.printLine(messages::cannotWrite(dumpFileName, file.errorText()));
             return;
         }
         console.setCursorVisible(true);
@@ -205,15 +242,21 @@ void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t co
         printer.emplace(state.printerPath);
     }
 
+    UnconfirmedLines unconfirmed;
     std::string line;
     std::string progress;
     std::array<std::uint8_t, bytesPerLine> buffer{};
     bool more = true;
     while (more && count > 0 && !state.interrupted()) {
-        const int n = std::min(count, bytesPerLine);
+        // The last line stops at the largest address instead of showing bytes past it.
+        const int n = static_cast<int>(std::min<std::int64_t>(
+            {count, bytesPerLine, std::int64_t{std::numeric_limits<std::int32_t>::max()} - address + 1}));
         const std::span<std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(n));
         const std::int32_t shown = state.toShown(address);
         state.image.readImageBytes(address, state.symbols.origin(), bytes);
+        if (state.image.readFailed()) {
+            break;  // currentAddress stays at the line not read
+        }
         if (xorValue) {
             for (std::uint8_t& byte : bytes) {
                 byte = static_cast<std::uint8_t>(byte ^ *xorValue);
@@ -229,7 +272,9 @@ void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t co
                 appendShownAddress(progress, shown);
                 console.showProgressAt(progressColumn, progress);
                 line.append("\r\n");
+                unconfirmed.add(static_cast<std::int64_t>(line.size()), address);
                 more = file.write(line);
+                unconfirmed.confirmUpTo(file.bytesWritten());
                 break;
             case DumpDestination::printer:
                 more = sendToPrinter(state, *printer, line);
@@ -250,13 +295,23 @@ void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t co
         console.print(progress);
         console.print("\n");
         console.setCursorVisible(false);
-        if (!file.close()) {
-            console.printLine("Error - Cannot write " + std::string(dumpFileName) + ": " + file.errorText());
+        const bool flushed = file.flush();
+        unconfirmed.confirmUpTo(file.bytesWritten());
+        if (!flushed) {
+            // Only whole lines stay, and the next dump starts at the first line not kept.
+            file.cutBackTo(file.lengthAtOpen() + unconfirmed.confirmedBytes());
+            address = unconfirmed.firstAddress(address);
         }
+        if (!file.close() || !flushed) {
+            console.printLine(messages::cannotWrite(dumpFileName, file.errorText()));
+        }
+    }
+    if (state.image.readFailed()) {
+        console.printLine(messages::cannotReadTarget);
     }
     // Stopped by the loop's own check (a printer that gave up has said so already).
     if (more && count > 0 && state.interrupted()) {
-        console.printLine(interruptedMessage);
+        console.printLine(messages::interrupted);
     }
 }
 

@@ -12,8 +12,6 @@ namespace kova {
 enum class DumpDestination { screen, printer, file };
 
 inline constexpr std::string_view dumpFileName = "ZAZUROD.TXT";
-inline constexpr std::string_view printerNotReadyMessage =
-    "Error - Printer not ready.  Correct problem or press <ESC>.";
 
 // One dump line for the bytes at the shown address, into `line` (cleared first): name or
 // address field, ": ", hex column, separator, character column.

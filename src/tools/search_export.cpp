@@ -10,6 +10,8 @@
 #include "platform/files.hpp"
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/file_names.hpp"
+#include "shell/messages.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,7 +21,6 @@ namespace kova {
 namespace {
 
 constexpr int matchesPerLine = 10;
-constexpr std::size_t maxGrabNameLength = 11;
 
 // The first occurrence of the sequence in [at, end), or null. Same answer as memmem; for
 // two bytes or more it tests 16 positions at a time for the first two bytes, which
@@ -73,7 +74,7 @@ void findSequence(ProgramState& state, std::span<const std::uint8_t> sequence) {
             if (onLine != 0) {
                 console.print("\n");
             }
-            console.printLine("Error - Cannot read the target file.");
+            console.printLine(messages::cannotReadTarget);
             return;
         }
         const std::uint8_t* const begin = piece.data();
@@ -102,10 +103,10 @@ void findSequence(ProgramState& state, std::span<const std::uint8_t> sequence) {
         // Ends the output line even after a tenth match has ended it: scripts see an empty line.
         console.print("\n");
     } else if (!state.interrupted()) {
-        console.printLine("Sequence not found.");
+        console.printLine(messages::sequenceNotFound);
     }
     if (state.interrupted()) {
-        console.printLine(interruptedMessage);
+        console.printLine(messages::interrupted);
     }
 }
 
@@ -113,7 +114,7 @@ void grabRegion(ProgramState& state, std::string_view name, std::int32_t start, 
     Console& console = state.console;
     const std::string path = pathForWriting(name);
     const auto fail = [&](const std::string& reason) {
-        console.printLine("Error - Cannot write " + std::string(name) + ": " + reason);
+        console.printLine(messages::cannotWrite(name, reason));
     };
     AtomicFileWriter out;
     if (!out.open(path)) {
@@ -125,13 +126,13 @@ void grabRegion(ProgramState& state, std::string_view name, std::int32_t start, 
     std::int64_t offset = start;
     while (remaining > 0) {
         if (state.interrupted()) {
-            console.printLine(interruptedMessage);
+            console.printLine(messages::interrupted);
             return;  // the writer's destructor removes the partial copy
         }
         const std::int64_t n = std::min(pieceSize, remaining);
         const std::span<std::uint8_t> bytes(piece.data(), static_cast<std::size_t>(n));
         if (!state.image.readAtImageOffset(offset, bytes)) {
-            console.printLine("Error - Cannot read the target file.");
+            console.printLine(messages::cannotReadTarget);
             return;
         }
         if (!out.write(std::span<const std::uint8_t>(bytes))) {
@@ -148,18 +149,18 @@ void grabRegion(ProgramState& state, std::string_view name, std::int32_t start, 
 
 void runFind(ProgramState& state, const CommandArgs& args) {
     if (!state.image.fileOpen()) {
-        state.console.printLine("Error - No file open to search");
+        state.console.printLine(messages::noFileToSearch);
         return;
     }
     if (args.count == 0) {
-        state.console.printLine("Error - No bytes to be found specified");
+        state.console.printLine(messages::noBytesToFind);
         return;
     }
     std::array<std::uint8_t, maxArguments> sequence{};
     for (int i = 1; i <= args.count; ++i) {
         const int value = boundedHexValue(args.arg(i), 0xFF);
         if (value < 0) {
-            state.console.printLine("Error - All bytes in sequence must be 0 to FF.");
+            state.console.printLine(messages::byteInvalid);
             return;
         }
         sequence[static_cast<std::size_t>(i - 1)] = static_cast<std::uint8_t>(value);
@@ -170,20 +171,15 @@ void runFind(ProgramState& state, const CommandArgs& args) {
 void runGrab(ProgramState& state, const CommandArgs& args) {
     Console& console = state.console;
     if (!state.image.fileOpen()) {
-        console.printLine("Error - No file open for disassembly");
+        console.printLine(messages::noFileOpenForCommand);
         return;
     }
     if (args.count == 1) {
-        console.printLine("Error - No start address specified");
+        console.printLine(messages::noStartAddress);
         return;
     }
     const std::string& name = args.arg(1);
-    if (name.size() > maxGrabNameLength) {
-        console.printLine("Error - Filename must be 11 characters or less.");
-        return;
-    }
-    if (name.empty()) {
-        console.printLine("Error - A filename must be specified.");
+    if (!acceptFileName(console, name, FileNameRule::wholeName)) {
         return;
     }
     const std::int32_t start = state.toAbsolute(addressOrLabel(state.symbols, args.arg(2)));
@@ -193,21 +189,25 @@ void runGrab(ProgramState& state, const CommandArgs& args) {
     } else {
         // The shown form of origin + file length, converted back as a typed end would be.
         const std::int64_t whole = static_cast<std::int64_t>(state.symbols.origin()) + state.image.fileLength();
+        if (whole > std::numeric_limits<std::int32_t>::max()) {
+            console.printLine(messages::grabTooLarge);  // no end address reaches that far
+            return;
+        }
         const auto clamped = static_cast<std::int32_t>(
             std::clamp<std::int64_t>(whole, 0, std::numeric_limits<std::int32_t>::max()));
         end = state.toAbsolute(state.toShown(clamped));
     }
     // Negative values (an unknown label, or a number of 2^31 and more) are no image offset.
     if (start < 0) {
-        console.printLine("Error - Invalid start address");
+        console.printLine(messages::invalidStart);
         return;
     }
     if (end < 0) {
-        console.printLine("Error - Invalid end address");
+        console.printLine(messages::invalidEnd);
         return;
     }
     if (end < start) {
-        console.printLine("Error - Start address is larger than end address.");
+        console.printLine(messages::startAfterEnd);
         return;
     }
     grabRegion(state, name, start, end);

@@ -1,6 +1,8 @@
 #pragma once
 // Runs the real kova and telvo binaries with a script on standard input in a fresh
 // temporary directory, and collects what they print and the files they leave.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -27,8 +29,25 @@ struct Case {
     std::vector<FixtureFile> expectedFiles;  // exact contents after the run
     std::vector<std::string> absentFiles;    // must not exist after the run
     std::map<std::string, std::string> environment;
-    long fileSizeLimit = 0;  // bytes a file may grow to (RLIMIT_FSIZE, SIGXFSZ ignored); 0: none
+    long fileSizeLimit = 0;  // bytes a file may grow to (RLIMIT_FSIZE, SIGXFSZ at its default); 0: none
 };
+
+// How a run's standard streams and limits are set up.
+struct RunOptions {
+    std::map<std::string, std::string> environment;  // added to (or replacing) the inherited ones
+    long fileSizeLimit = 0;     // above 0: RLIMIT_FSIZE, with SIGXFSZ at its default action
+    bool inputClosed = false;   // descriptor 0 closed instead of the script
+    bool outputClosed = false;  // the screen is a pipe nobody reads: writes fail with EPIPE
+};
+
+// Options that make the program's reads of one file (the last part of its path) fail with
+// EIO from an offset on, through a library preloaded into it.
+RunOptions failingReads(const std::string& name, long long from = 0);
+// Options under which every open of one file fails with EACCES, as for a user without the
+// permission, through the same library.
+RunOptions failingOpens(const std::string& name);
+// The environment that preloads the same library and takes unnamed temporary files away.
+std::map<std::string, std::string> withoutUnnamedFiles();
 
 struct RunResult {
     std::string output;
@@ -53,9 +72,41 @@ public:
     // A fileSizeLimit above 0 caps the size of files the program writes; writes past it fail.
     RunResult run(Program program, const std::vector<std::string>& arguments, std::string_view input,
                   const std::map<std::string, std::string>& environment = {}, long fileSizeLimit = 0) const;
+    RunResult run(Program program, const std::vector<std::string>& arguments, std::string_view input,
+                  const RunOptions& options) const;
 
 private:
     std::filesystem::path path_;
+};
+
+// kova (or telvo) running in a workspace with pipes on both ends, so a test can type, wait
+// for output, change files and send signals between commands.
+class Session {
+public:
+    explicit Session(const Workspace& workspace, Program program = Program::kova,
+                     const std::vector<std::string>& arguments = {},
+                     const std::map<std::string, std::string>& environment = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    void type(std::string_view text) const;
+    void signal(int number) const;
+    pid_t pid() const { return child_; }
+    // Reads until the output (from `from` on) holds the text; false after 20 s without it.
+    bool waitFor(std::string_view text, std::size_t from = 0);
+    // Ends the input and collects the rest; the exit status (128 + signal when a signal ended
+    // it), or -1 when it does not end.
+    int finish();
+
+    std::string output;
+
+private:
+    bool readSome(int timeoutMs);
+
+    pid_t child_ = -1;
+    int input_ = -1;
+    int output_ = -1;
 };
 
 // Runs a case and checks output, exit status 0, expected and absent files.

@@ -2,23 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "e2e_harness.hpp"
+#include "support/symbol_records.hpp"
 
 namespace e2e {
 namespace {
 
-// One 18-byte record: address, count, 10-character name, 2-character type.
-std::string record(int address, std::string name, std::string type) {
-    std::string out = bytes({address & 0xFF, (address >> 8) & 0xFF, (address >> 16) & 0xFF, 0, 1, 0});
-    name.resize(10, ' ');
-    type.resize(2, ' ');
-    return out.append(name).append(type);
-}
+using test_support::symbolRecord;
 
 TEST(InputSafety, ControlBytesInLabelNamesShowAsGlyphs) {
     Workspace workspace;
     workspace.write("T.BIN", bytes({0x4C, 0x00, 0x00}));  // JMP $0000
     // ESC [ 2 J would clear the screen; BEL would ring.
-    workspace.write("T.DST", record(0, "START", "O") + record(0, "\x1b[2J\a", "L"));
+    workspace.write("T.DST", symbolRecord(0, 1, "START", "O") + symbolRecord(0, 1, "\x1b[2J\a", "L"));
     const RunResult result = workspace.run(Program::kova, {"T.BIN"}, "LAB 0\nDASM OUT 0 0\nQ\n");
     const std::string glyphName = "←[2J•     ";
     EXPECT_EQ(result.output, banner(Program::kova) + "* Location: $0\n     Name: " + glyphName + "\n*" +

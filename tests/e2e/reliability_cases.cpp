@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_harness.hpp"
+#include "support/symbol_records.hpp"
 
 namespace e2e {
 namespace {
@@ -84,103 +85,6 @@ std::string listLines() {
     return out + "000004 00 00                  BRK \n";
 }
 
-
-// kova running in a workspace with pipes on both ends, so a test can type, wait for output,
-// change files and send signals between commands.
-class Session {
-public:
-    explicit Session(const Workspace& workspace) {
-        int in[2];
-        int out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::dup2(in[0], STDIN_FILENO);
-            ::dup2(out[1], STDOUT_FILENO);
-            ::dup2(out[1], STDERR_FILENO);
-            ::close(in[0]); ::close(in[1]); ::close(out[0]); ::close(out[1]);
-            if (::chdir(workspace.path().c_str()) != 0) {
-                ::_exit(126);
-            }
-            ::alarm(60);  // a hung program fails its case instead of the whole suite
-            ::execl(KOVA_BINARY, KOVA_BINARY, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
-        ::signal(SIGPIPE, SIG_IGN);
-    }
-    ~Session() {
-        if (input_ >= 0) {
-            ::close(input_);
-        }
-        if (child_ > 0) {
-            ::kill(child_, SIGKILL);
-            ::waitpid(child_, nullptr, 0);
-        }
-        ::close(output_);
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    void type(std::string_view text) const {
-        while (!text.empty()) {
-            const ssize_t n = ::write(input_, text.data(), text.size());
-            if (n <= 0) {
-                return;
-            }
-            text.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-    void signal(int number) const { ::kill(child_, number); }
-    // Reads until the output (from `from` on) holds the text; false after 20 s without it.
-    bool waitFor(std::string_view text, std::size_t from = 0) {
-        while (output.find(text, from) == std::string::npos) {
-            if (!readSome(20000)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    // Ends the input and collects the rest; the exit status, or -1 when it does not end.
-    int finish() {
-        ::close(input_);
-        input_ = -1;
-        while (readSome(20000)) {
-        }
-        int status = 0;
-        if (::waitpid(child_, &status, 0) != child_) {
-            return -1;
-        }
-        child_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    std::string output;
-
-private:
-    bool readSome(int timeoutMs) {
-        pollfd p{output_, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0) {
-            return false;
-        }
-        char chunk[65536];
-        const ssize_t n = ::read(output_, chunk, sizeof chunk);
-        if (n <= 0) {
-            return false;
-        }
-        output.append(chunk, static_cast<std::size_t>(n));
-        return true;
-    }
-
-    pid_t child_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-};
 
 // The text after the last occurrence of `mark`.
 std::string after(const std::string& text, std::string_view mark) {
@@ -297,38 +201,17 @@ INSTANTIATE_TEST_SUITE_P(Reliability, Interrupt, testing::Values(
                   .nextColumn = 4, .nextAddress = "000000", .imageSize = 0x1000000}
 ), CaseName{});
 
-// One 18-byte symbol file record.
-std::string record(std::int32_t address, std::int16_t count, std::string name, std::string type) {
-    std::string out;
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<char>((static_cast<std::uint32_t>(address) >> (8 * i)) & 0xFF));
-    }
-    out.push_back(static_cast<char>(static_cast<std::uint16_t>(count) & 0xFF));
-    out.push_back(static_cast<char>(static_cast<std::uint16_t>(count) >> 8));
-    name.resize(10, ' ');
-    type.resize(2, ' ');
-    return out + name + type;
-}
+using test_support::symbolRecord;
 
-const std::string origin0 = record(0, 1, "START", "O");
-
-std::string manyLabels(int n) {
-    std::string out = origin0;
-    for (int i = 0; i < n; ++i) {
-        std::string name = "L";
-        name.append(std::to_string(i));
-        out += record(0x100 + i, 1, name, "L");
-    }
-    return out;
-}
+const std::string origin0 = symbolRecord(0, 1, "START", "O");
 
 // NOPs, then LDA #$12 and BIT $EA,X.
 const std::string code = bytes({0xEA, 0xEA, 0xEA, 0xEA, 0xA9, 0x12, 0x34, 0xEA});
 const std::string codeSource = lines({"           NOP ", "           NOP ", "           NOP ", "           NOP ",
                                       "           LDA #$12", "           BIT $EA,X", "           BRK "});
-const std::string oddRecords = origin0 + record(1, 1, "", "EX") + record(4, 1, "", "E\xFF") +
-                               record(0, -5, "NEG", "H") + record(2, 1, "UNK", "ZZ") + record(3, 0, "ZERO", "A") +
-                               record(6, -32768, "MIN", "S");
+const std::string oddRecords = origin0 + symbolRecord(1, 1, "", "EX") + symbolRecord(4, 1, "", "E\xFF") +
+                               symbolRecord(0, -5, "NEG", "H") + symbolRecord(2, 1, "UNK", "ZZ") + symbolRecord(3, 0, "ZERO", "A") +
+                               symbolRecord(6, -32768, "MIN", "S");
 
 class HostileSymbolFile : public testing::TestWithParam<DirectoryCase> {};
 
@@ -338,16 +221,16 @@ INSTANTIATE_TEST_SUITE_P(Reliability, HostileSymbolFile, testing::Values(
     // A switch at -1 would end the switches early and hide the ones after it; a label at -1
     // cannot be indexed. Both are dropped; the rest keeps its order.
     DirectoryCase{.name = "RecordsAtMinusOneAreDropped",
-                  .files = {{"T.BIN", code}, {"IN.DST", origin0 + record(5, 1, "", "E1") + record(-1, 1, "", "E0") +
-                                                            record(7, 1, "", "E2") + record(0x10, 1, "A", "L") +
-                                                            record(-1, 1, "B", "L") + record(0x20, 1, "C", "L")}},
-                  .input = "LOAD T.BIN\nLSYM IN\nSSYM OUT\n", .expectedOutput = "****",
+                  .files = {{"T.BIN", code}, {"IN.DST", origin0 + symbolRecord(5, 1, "", "E1") + symbolRecord(-1, 1, "", "E0") +
+                                                            symbolRecord(7, 1, "", "E2") + symbolRecord(0x10, 1, "A", "L") +
+                                                            symbolRecord(-1, 1, "B", "L") + symbolRecord(0x20, 1, "C", "L")}},
+                  .input = "LOAD T.BIN\nLSYM IN\nSSYM OUT\n", .expectedOutput = "**Error - 2 records of IN.DST were not loaded (repeated or out of range)\n**",
                   .expectedDirectory = {{"T.BIN", code},
-                                        {"IN.DST", origin0 + record(5, 1, "", "E1") + record(-1, 1, "", "E0") +
-                                                       record(7, 1, "", "E2") + record(0x10, 1, "A", "L") +
-                                                       record(-1, 1, "B", "L") + record(0x20, 1, "C", "L")},
-                                        {"OUT.DST", origin0 + record(5, 1, "", "E1") + record(7, 1, "", "E2") +
-                                                        record(0x10, 1, "A", "L") + record(0x20, 1, "C", "L")}}},
+                                        {"IN.DST", origin0 + symbolRecord(5, 1, "", "E1") + symbolRecord(-1, 1, "", "E0") +
+                                                       symbolRecord(7, 1, "", "E2") + symbolRecord(0x10, 1, "A", "L") +
+                                                       symbolRecord(-1, 1, "B", "L") + symbolRecord(0x20, 1, "C", "L")},
+                                        {"OUT.DST", origin0 + symbolRecord(5, 1, "", "E1") + symbolRecord(7, 1, "", "E2") +
+                                                        symbolRecord(0x10, 1, "A", "L") + symbolRecord(0x20, 1, "C", "L")}}},
     // Switch digits that are no digits, negative and zero counts, an unknown type and a
     // trailing part record: loaded as they are, listed without a hang, saved back whole.
     DirectoryCase{.name = "OddRecordsListAndSaveBack",
@@ -363,19 +246,29 @@ INSTANTIATE_TEST_SUITE_P(Reliability, HostileSymbolFile, testing::Values(
                                                     "           BIT $EA,X\r\n           BRK \r\n"}}},
     // Saved again, a switch among the labels would come back as a switch: it is dropped.
     DirectoryCase{.name = "SwitchAmongLabelsIsDropped",
-                  .files = {{"T.BIN", code}, {"IN.DST", origin0 + record(0x10, 1, "A", "L") + record(5, 1, "", "E2") +
-                                                            record(0x20, 1, "C", "L")}},
-                  .input = "LOAD T.BIN\nLSYM IN\nSSYM OUT\n", .expectedOutput = "****",
+                  .files = {{"T.BIN", code}, {"IN.DST", origin0 + symbolRecord(0x10, 1, "A", "L") + symbolRecord(5, 1, "", "E2") +
+                                                            symbolRecord(0x20, 1, "C", "L")}},
+                  .input = "LOAD T.BIN\nLSYM IN\nSSYM OUT\n", .expectedOutput = "**Error - 1 records of IN.DST were not loaded (repeated or out of range)\n**",
                   .expectedDirectory = {{"T.BIN", code},
-                                        {"IN.DST", origin0 + record(0x10, 1, "A", "L") + record(5, 1, "", "E2") +
-                                                       record(0x20, 1, "C", "L")},
-                                        {"OUT.DST", origin0 + record(0x10, 1, "A", "L") + record(0x20, 1, "C", "L")}}},
+                                        {"IN.DST", origin0 + symbolRecord(0x10, 1, "A", "L") + symbolRecord(5, 1, "", "E2") +
+                                                       symbolRecord(0x20, 1, "C", "L")},
+                                        {"OUT.DST", origin0 + symbolRecord(0x10, 1, "A", "L") + symbolRecord(0x20, 1, "C", "L")}}},
+    // Two switches never share an address: the first one stays, and so does a switch
+    // past the labels' range check (a switch at 1000000 is out of range too).
+    DirectoryCase{.name = "RepeatedSwitchesAreDropped",
+                  .files = {{"T.BIN", code}, {"IN.DST", origin0 + symbolRecord(5, 1, "", "E1") + symbolRecord(5, 1, "", "E2") +
+                                                            symbolRecord(0x1000000, 1, "", "E2") + symbolRecord(7, 1, "", "E0")}},
+                  .input = "LOAD T.BIN\nLSYM IN\nSSYM OUT\n", .expectedOutput = "**Error - 2 records of IN.DST were not loaded (repeated or out of range)\n**",
+                  .expectedDirectory = {{"T.BIN", code},
+                                        {"IN.DST", origin0 + symbolRecord(5, 1, "", "E1") + symbolRecord(5, 1, "", "E2") +
+                                                       symbolRecord(0x1000000, 1, "", "E2") + symbolRecord(7, 1, "", "E0")},
+                                        {"OUT.DST", origin0 + symbolRecord(5, 1, "", "E1") + symbolRecord(7, 1, "", "E0")}}},
     DirectoryCase{.name = "MoreRecordsThanSlots",
-                  .files = {{"T.BIN", code}, {"IN.DST", manyLabels(6200)}},
+                  .files = {{"T.BIN", code}, {"IN.DST", test_support::labelFile(6200)}},
                   .input = "LOAD T.BIN\nLSYM IN\nLAB 1867\nSSYM OUT\n",
                   .expectedOutput = "**Error - 6016 labels and constants already defined; 184 records not loaded.\n"
                                     "* Location: $1867\n     Name: L5991     \n**",
-                  .expectedDirectory = {{"T.BIN", code}, {"IN.DST", manyLabels(6200)}, {"OUT.DST", manyLabels(6016)}}}
+                  .expectedDirectory = {{"T.BIN", code}, {"IN.DST", test_support::labelFile(6200)}, {"OUT.DST", test_support::labelFile(6016)}}}
 ), CaseName{});
 
 // Special files as targets and symbol files are refused at once, never read until a hang.
@@ -502,7 +395,9 @@ INSTANTIATE_TEST_SUITE_P(Reliability, ArgumentLimit, testing::Values(
                   "*Error - Filename must be 8 characters or less, and may not contain\n        an extension\n*"),
     limitCase("LeadingZerosCount", "HEDR 00000010\n",
               "*Error - Header length must be a valid hexadecimal number from 0 to FFFFFF.\n*"),
-    limitCase("NonAsciiName", "LAB 10 \xC3\xA9\xFF\nLAB 10\n", "** Location: $10\n     Name: \xC3\xA9\xFF       \n*"),
+    // Typed bytes past ASCII show as their code page 437 glyphs, like every outside text.
+    limitCase("NonAsciiName", "LAB 10 \xC3\xA9\xFF\nLAB 10\n",
+              "** Location: $10\n     Name: \u251C\u2310\u00A0       \n*"),
     limitCase("NulBytes", std::string("\0L\nLAB 1\0 X\n\0\0\n", 15), "**" + addressError + "**")
 ), CaseName{});
 

@@ -110,12 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
                                       "*Error - Header length must be a valid hexadecimal number from 0 to FFFFFF.",
                                       "*Error - Header length must be a valid hexadecimal number from 0 to FFFFFF."}) +
                                "***"},
-        Case{.name = "OrgChecks", .input = "ORG\nORG 1 2\nORG NOSUCH\nORG C000\nORG 12345678\n",
+        // An origin past the 24-bit address space is refused; FFFFFF is the last one taken.
+        Case{.name = "OrgChecks", .input = "ORG\nORG 1 2\nORG NOSUCH\nORG C000\nORG 12345678\nORG 1000000\n"
+                                           "ORG FFFFFF\nFFFFFFL\n",
              .expectedOutput = banner(Program::kova) +
                                lines({"*Error - Specify a start address.",
                                       "*Error - Only a start address may be specified.",
-                                      "*Error - Label does not exist"}) +
-                               "***"},
+                                      "*Error - Label does not exist",
+                                      "**Error - Address must be a valid hexadecimal number from 0 to FFFFFF.",
+                                      "*Error - Address must be a valid hexadecimal number from 0 to FFFFFF."}) +
+                               "**No file open for disassembly.\n*"},
         Case{.name = "CpuChecks", .input = "CPU\nCPU 6502 65C02\nCPU Z80\ncpu 65c02\nCPU 65816\nCPU 6502\n",
              .expectedOutput = banner(Program::kova) +
                                lines({"*Error - Specify a CPU type: 6502, 65C02 or 65816.",

@@ -6,33 +6,17 @@
 #include <filesystem>
 
 #include "e2e_harness.hpp"
+#include "support/symbol_records.hpp"
 
 namespace e2e {
 namespace {
 
-// One 18-byte symbol file record.
-std::string rec(std::int32_t address, std::int16_t count, std::string_view name, std::string_view type) {
-    std::string out;
-    const auto a = static_cast<std::uint32_t>(address);
-    const auto c = static_cast<std::uint16_t>(count);
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<char>((a >> (8 * i)) & 0xFF));
-    }
-    out.push_back(static_cast<char>(c & 0xFF));
-    out.push_back(static_cast<char>(c >> 8));
-    std::string field(name);
-    field.resize(10, ' ');
-    out.append(field);
-    std::string kind(type);
-    kind.resize(2, ' ');
-    out.append(kind);
-    return out;
-}
+using test_support::symbolRecord;
 
-std::string origin(std::int32_t address) { return rec(address, 1, "START", "O"); }
-std::string label(std::int32_t address, std::string_view name) { return rec(address, 1, name, "L"); }
+std::string origin(std::int32_t address) { return symbolRecord(address, 1, "START", "O"); }
+std::string label(std::int32_t address, std::string_view name) { return symbolRecord(address, 1, name, "L"); }
 std::string modeSwitch(std::int32_t address, int width) {
-    return rec(address, 1, "", std::string("E") + static_cast<char>('0' + width));
+    return symbolRecord(address, 1, "", std::string("E") + static_cast<char>('0' + width));
 }
 
 std::string hex(unsigned value) {
@@ -208,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
              .input = "LAB 1000 P1\nLAB 2000 P2\nDC A 3000 4 P3\nLAB 4000 P4\nDELL P1\nREG 0 1000\nSSYM C\n",
              .expectedOutput = kova + "********",
              .expectedFiles = {{"C.DST", origin(0) + modeSwitch(0x1000, 0) + label(0x4000, "P4") +
-                                            label(0x2000, "P2") + rec(0x3000, 4, "P3", "A")}}},
+                                            label(0x2000, "P2") + symbolRecord(0x3000, 4, "P3", "A")}}},
         Case{.name = "OneHundredTwentyEightSwitches", .input = manySwitchesInput(),
              .expectedOutput = kova + std::string(128, '*') + "*Error - 128 Mode switches already defined.\n" +
                                "****",
@@ -237,11 +221,12 @@ INSTANTIATE_TEST_SUITE_P(
                                shown("1", "NEW") + "*"},
         Case{.name = "LsymDropsDuplicateRecords",
              .files = {{"D.DST", origin(0) + label(0x1000, "X") + label(0x1000, "Y") + label(0x2000, "X") +
-                                     rec(0x3000, 2, "Z", "LW") + label(0x1000000, "HUGE") + "xyz"}},
+                                     symbolRecord(0x3000, 2, "Z", "LW") + label(0x1000000, "HUGE") + "xyz"}},
              .input = "LSYM D\nLAB Y\nLAB 2000\nDELL X\nLAB Z\nSSYM E\n",
-             .expectedOutput = kova + "**Error - Label does not exist\n*Error - Address has no label\n**" +
+             .expectedOutput = kova + "*Error - 3 records of D.DST were not loaded (repeated or out of range)\n" +
+                               "*Error - Label does not exist\n*Error - Address has no label\n**" +
                                shown("3000", "Z") + "Data type: Long word data\n Elements: $8 [2entries\n**",
-             .expectedFiles = {{"E.DST", origin(0) + rec(0x3000, 2, "Z", "LW")}}},
+             .expectedFiles = {{"E.DST", origin(0) + symbolRecord(0x3000, 2, "Z", "LW")}}},
         Case{.name = "LsymRefusesAShortFile", .files = {{"SHORT.DST", std::string(10, 'x')}},
              .input = "ORG 8000\nLAB 8000 RESET\nLSYM SHORT\nLAB RESET\nSSYM K\n",
              .expectedOutput = kova + "***Error - SHORT.DST holds no symbol records\n*" + shown("8000", "RESET") +

@@ -4,21 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "support/symbol_records.hpp"
+
 namespace kova::fuzz {
 
 inline void appendRecord(std::string& out, std::int32_t address, std::int16_t count, std::string_view name,
                          std::string_view type) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<char>((static_cast<std::uint32_t>(address) >> (8 * i)) & 0xFF));
-    }
-    out.push_back(static_cast<char>(static_cast<std::uint16_t>(count) & 0xFF));
-    out.push_back(static_cast<char>(static_cast<std::uint16_t>(count) >> 8));
-    std::string padded(name);
-    padded.resize(10, ' ');
-    out += padded;
-    std::string kind(type);
-    kind.resize(2, ' ');
-    out += kind;
+    out += test_support::symbolRecord(address, count, name, type);
 }
 
 // Every byte value once, then code-like bytes from a fixed sequence.

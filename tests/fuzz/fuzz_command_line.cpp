@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "platform/capture_console.hpp"
+#include "support/capture_console.hpp"
 #include "shell/command_args.hpp"
 #include "shell/command_line.hpp"
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/capture_console.hpp"
+#include "support/capture_console.hpp"
 
 namespace kova::fuzz {
 

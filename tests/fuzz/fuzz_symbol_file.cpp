@@ -11,7 +11,7 @@
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/program_state.hpp"
-#include "symbols/symbol_invariants.hpp"
+#include "support/symbol_invariants.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "platform/capture_console.hpp"
+#include "support/capture_console.hpp"
 #include "platform/printer.hpp"
 #include "shell/program_state.hpp"
 #include "tools/dumps.hpp"

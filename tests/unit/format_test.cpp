@@ -7,7 +7,7 @@
 #include "symbol_fixture.hpp"
 #include "disasm/instruction.hpp"
 #include "disasm/operand_format.hpp"
-#include "platform/capture_console.hpp"
+#include "support/capture_console.hpp"
 #include "shell/program_context.hpp"
 
 namespace kova {

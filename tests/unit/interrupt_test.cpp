@@ -16,6 +16,7 @@
 #include "shell/commands.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/program_state.hpp"
+#include "support/symbol_records.hpp"
 #include "tools/search_export.hpp"
 
 namespace kova {
@@ -120,6 +121,26 @@ TEST_F(InterruptTest, GrabStopsBeforeTheNextPieceAndKeepsTheOldFile) {
     EXPECT_EQ(console.output, "Interrupted.\n");
     EXPECT_EQ(read("OUT.BIN"), "OLD");
     EXPECT_EQ(fileCount(), 2u);
+}
+
+TEST_F(InterruptTest, LsymStopsWithTheTableAsItWas) {
+    write("MANY.DST", test_support::labelFile(3000));
+    InterruptingConsole console(0);
+    ProgramState state(kovaProfile(), console);
+    state.interruptFlag = console.flag();
+    state.symbols.record(state.symbols.nextFreeSlot()).address = 0x1234;
+    state.symbols.record(state.symbols.nextFreeSlot()).setName("KEEP");
+    state.symbols.record(state.symbols.nextFreeSlot()).setType("L");
+    ASSERT_TRUE(state.symbols.insertSymbol(state.symbols.nextFreeSlot()));
+    state.symbols.commitNextFreeSlot();
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_);
+    runLsym(state, tokenizeCommand("LSYM MANY"));
+    fs::current_path(before);
+    EXPECT_EQ(console.output, "Interrupted.\n");
+    EXPECT_EQ(state.symbols.addressOfLabel("KEEP"), 0x1234);
+    EXPECT_EQ(state.symbols.findSlotByName("L0"), -1);
+    EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot + 1);
 }
 
 // Ctrl-C during PAGE leaves the old page and no other file.

@@ -13,13 +13,13 @@
 #include <random>
 #include <set>
 
-#include "platform/capture_console.hpp"
+#include "support/capture_console.hpp"
 #include "shell/arguments.hpp"
 #include "symbol_fixture.hpp"
 #include "symbols/label_import.hpp"
 #include "symbols/label_names.hpp"
 #include "symbols/platform_registers.hpp"
-#include "symbols/symbol_invariants.hpp"
+#include "support/symbol_invariants.hpp"
 
 namespace kova {
 namespace {

@@ -12,7 +12,7 @@
 #include "symbol_fixture.hpp"
 #include "disasm/listing.hpp"
 #include "disasm/source_files.hpp"
-#include "platform/capture_console.hpp"
+#include "support/capture_console.hpp"
 #include "shell/command_args.hpp"
 #include "shell/commands.hpp"
 #include "shell/program_context.hpp"

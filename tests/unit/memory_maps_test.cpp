@@ -8,7 +8,7 @@
 
 #include "image/memory_maps.hpp"
 #include "image/snes_mapping.hpp"
-#include "platform/capture_console.hpp"
+#include "support/capture_console.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/program_state.hpp"

@@ -10,7 +10,7 @@
 
 #include "disasm/instruction.hpp"
 #include "disasm/operand_format.hpp"
-#include "platform/capture_console.hpp"
+#include "support/capture_console.hpp"
 #include "shell/arguments.hpp"
 #include "shell/program_context.hpp"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "symbol_fixture.hpp"
-#include "symbols/symbol_invariants.hpp"
+#include "support/symbol_invariants.hpp"
 
 namespace kova {
 namespace {

@@ -1,6 +1,7 @@
 // The symbol store: exact hashes, probe order, deletion, compaction and the listing start.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -317,6 +318,91 @@ TEST(SymbolStore, RandomInsertsAndDeletesMatchAMap) {
             if (!nameTaken(name)) {
                 ASSERT_EQ(table.findSlotByName(name), -1);
             }
+        }
+    }
+}
+
+// The deletion rule written out step by step, as a walk from each candidate's home: for each
+// position below the gap it walks down until it meets the gap (may move), an empty position
+// or itself (may not). The store must leave exactly the same index positions.
+void referenceRemove(std::vector<std::int16_t>& index, int gap, const std::function<int(int)>& homeOf) {
+    const auto down = [](int position) { return position == 0 ? indexSize - 1 : position - 1; };
+    for (;;) {
+        int run = 0;
+        for (int p = down(gap); index[static_cast<std::size_t>(p)] >= 0; p = down(p)) {
+            ++run;
+        }
+        index[static_cast<std::size_t>(gap)] = -1;
+        int moved = -1;
+        int j = gap;
+        for (int k = 0; k < run && moved < 0; ++k) {
+            j = down(j);
+            for (int h = homeOf(index[static_cast<std::size_t>(j)]);; h = down(h)) {
+                if (h == gap) {
+                    moved = j;
+                    break;
+                }
+                if (index[static_cast<std::size_t>(h)] < 0 || h == j) {
+                    break;
+                }
+            }
+        }
+        if (moved < 0) {
+            return;
+        }
+        index[static_cast<std::size_t>(gap)] = index[static_cast<std::size_t>(moved)];
+        gap = moved;
+    }
+}
+
+int positionOf(const std::vector<std::int16_t>& index, int slot) {
+    for (int i = 0; i < indexSize; ++i) {
+        if (index[static_cast<std::size_t>(i)] == slot) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// A table of clustered addresses (multiples of 4000 hash alike) and names that share hashes,
+// emptied and refilled at random: every deletion matches the step-by-step rule.
+TEST(SymbolStore, DeletionMatchesTheStepByStepRule) {
+    SymbolTable table;
+    std::mt19937 random(2024);
+    int next = 0;
+    const auto addOne = [&] {
+        for (;;) {
+            const int n = next++;
+            const std::int32_t address = ((n % 64) * 0x4000 + (n / 64) * 3) & 0xFFFFFF;
+            if (addSymbol(table, address, numbered("L", 100000 + n).substr(0, 6))) {
+                return;
+            }
+        }
+    };
+    while (table.nextFreeSlot() < firstLabelSlot + 2500) {
+        addOne();
+    }
+    for (int step = 0; step < 500; ++step) {
+        std::vector<std::int16_t> addresses = addressIndexOf(table);
+        std::vector<std::int16_t> names = nameIndexOf(table);
+        const int slot = firstLabelSlot + static_cast<int>(random() % (table.nextFreeSlot() - firstLabelSlot));
+        const int last = table.nextFreeSlot() - 1;
+        referenceRemove(addresses, positionOf(addresses, slot),
+                        [&](int s) { return SymbolTable::addressHash(table.record(s).address); });
+        referenceRemove(names, positionOf(names, slot),
+                        [&](int s) { return SymbolTable::nameHash(table.record(s).nameText()); });
+        // The last record moves into the freed slot.
+        for (auto* index : {&addresses, &names}) {
+            const int at = positionOf(*index, last);
+            if (at >= 0 && last != slot) {
+                (*index)[static_cast<std::size_t>(at)] = static_cast<std::int16_t>(slot);
+            }
+        }
+        table.deleteSymbol(slot);
+        ASSERT_EQ(addressIndexOf(table), addresses) << step;
+        ASSERT_EQ(nameIndexOf(table), names) << step;
+        if (random() % 2 == 0) {
+            addOne();
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "symbols/symbol_invariants.hpp"
+#include "support/symbol_invariants.hpp"
 
 #include <vector>
 

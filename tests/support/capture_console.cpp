@@ -1,4 +1,4 @@
-#include "platform/capture_console.hpp"
+#include "support/capture_console.hpp"
 
 namespace kova {
 

@@ -1,0 +1,104 @@
+// Loaded with LD_PRELOAD into the real programs by e2e cases, for faults the machine will not
+// make on request:
+// - KOVA_TEST_FAIL_READS names a file (the last part of its path) whose reads fail with EIO
+//   from offset KOVA_TEST_FAIL_READS_FROM (decimal, default 0) on, as a failing disk would;
+// - KOVA_TEST_NO_TMPFILE set: opens with O_TMPFILE fail with EOPNOTSUPP, as on a file system
+//   without unnamed files;
+// - KOVA_TEST_FAIL_OPENS names a file whose opens fail with EACCES, as for a user without the
+//   permission (root has every permission).
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool isNamed(const char* path, const char* variable) {
+    const char* name = std::getenv(variable);
+    if (name == nullptr || *name == '\0') {
+        return false;
+    }
+    const char* base = std::strrchr(path, '/');
+    return std::strcmp(base != nullptr ? base + 1 : path, name) == 0;
+}
+
+bool readFailsAt(int fd, off_t offset) {
+    if (std::getenv("KOVA_TEST_FAIL_READS") == nullptr) {
+        return false;
+    }
+    const char* from = std::getenv("KOVA_TEST_FAIL_READS_FROM");
+    if (from != nullptr && offset < std::strtoll(from, nullptr, 10)) {
+        return false;
+    }
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[4096];
+    const ssize_t n = ::readlink(link, path, sizeof path - 1);
+    if (n <= 0) {
+        return false;
+    }
+    path[n] = '\0';
+    return isNamed(path, "KOVA_TEST_FAIL_READS");
+}
+
+using PreadFunction = ssize_t (*)(int, void*, size_t, off_t);
+
+ssize_t failOrRead(const char* symbol, int fd, void* buffer, size_t size, off_t offset) {
+    if (readFailsAt(fd, offset)) {
+        errno = EIO;
+        return -1;
+    }
+    auto next = reinterpret_cast<PreadFunction>(::dlsym(RTLD_NEXT, symbol));
+    return next(fd, buffer, size, offset);
+}
+
+using OpenFunction = int (*)(const char*, int, ...);
+
+int refuseOrOpen(const char* symbol, const char* path, int flags, mode_t mode) {
+    if ((flags & O_TMPFILE) == O_TMPFILE && std::getenv("KOVA_TEST_NO_TMPFILE") != nullptr) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    if (isNamed(path, "KOVA_TEST_FAIL_OPENS")) {
+        errno = EACCES;
+        return -1;
+    }
+    auto next = reinterpret_cast<OpenFunction>(::dlsym(RTLD_NEXT, symbol));
+    return next(path, flags, mode);
+}
+
+mode_t modeArgument(int flags, std::va_list arguments) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int))
+                                                                         : 0;
+}
+
+}  // namespace
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+    return failOrRead("pread", fd, buffer, size, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
+    return failOrRead("pread64", fd, buffer, size, offset);
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    return refuseOrOpen("open", path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    return refuseOrOpen("open64", path, flags, mode);
+}
