@@ -1,43 +1,116 @@
 #include "platform/line_editor.hpp"
 
-#ifdef KOVA_HAVE_LIBEDIT
 #include <dlfcn.h>
-#include <histedit.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <initializer_list>
+#include <clocale>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
-#include <type_traits>
+#include <utility>
 
+#include "platform/ascii_case.hpp"
+#include "platform/command_history.hpp"
+#include "platform/libedit_abi.hpp"
 #include "platform/terminal_signals.hpp"
-#endif
+#include "platform/wide_input.hpp"
 
 namespace kova {
-
-#ifdef KOVA_HAVE_LIBEDIT
 namespace {
 
-constexpr int historySize = 500;
+bool hasLowerCase(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+}  // namespace
+
+CompletionStep planCompletion(std::string_view partial, const Completion& completion) {
+    const std::vector<std::string>& words = completion.words;
+    if (words.empty()) {
+        return {};
+    }
+    std::size_t common = words.front().size();
+    for (const std::string& word : words) {
+        common = std::min(common, word.size());
+        common = static_cast<std::size_t>(std::mismatch(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(common),
+                                                        words.front().begin())
+                                              .first -
+                                          word.begin());
+    }
+    CompletionStep step;
+    if (common > partial.size()) {
+        step.insert = words.front().substr(partial.size(), common - partial.size());
+        if (hasLowerCase(partial)) {
+            std::transform(step.insert.begin(), step.insert.end(), step.insert.begin(), asciiLower);
+        }
+    }
+    if (words.size() == 1) {
+        if (completion.blankAfter) {
+            step.insert.push_back(' ');
+        }
+    } else if (step.insert.empty()) {
+        step.showList = true;
+    }
+    return step;
+}
+
+std::string completionColumns(const std::vector<std::string>& words, int width) {
+    std::size_t widest = 0;
+    for (const std::string& word : words) {
+        widest = std::max(widest, word.size());
+    }
+    const std::size_t columnWidth = widest + 2;
+    const std::size_t columns = std::max<std::size_t>(1, static_cast<std::size_t>(std::max(width, 1)) / columnWidth);
+    const std::size_t rows = (words.size() + columns - 1) / columns;
+    std::string out;
+    // Down the columns, as ls and the shells list them.
+    for (std::size_t row = 0; row < rows; ++row) {
+        std::string line;
+        for (std::size_t column = 0; column < columns; ++column) {
+            const std::size_t index = column * rows + row;
+            if (index >= words.size()) {
+                break;
+            }
+            line.resize(column * columnWidth, ' ');
+            line += words[index];
+        }
+        out += line;
+        out.push_back('\n');
+    }
+    return out;
+}
+
+namespace {
+
+using namespace libedit;
+
+constexpr std::size_t mostListedWords = 300;
 
 // libedit, and the libraries under it, are loaded only when a person at a terminal needs
-// them: linked in, they cost every run, scripts included, about 0.4 ms of start-up.
+// them: linked in, they would cost every run, scripts included, about 0.4 ms of start-up, and
+// a build would need its development files.
 struct EditLineApi {
-    decltype(&::el_init) init;
-    decltype(&::el_end) end;
-    decltype(&::el_set) set;
-    decltype(&::el_get) get;
-    decltype(&::el_gets) gets;
-    decltype(&::el_push) push;
-    decltype(&::el_reset) reset;
-    decltype(&::history_init) historyInit;
-    decltype(&::history_end) historyEnd;
-    decltype(&::history) history;
+    InitFunction init;
+    EndFunction end;
+    SetFunction set;
+    WideSetFunction wideSet;
+    GetFunction get;
+    WideGetsFunction wideGets;
+    WidePushFunction widePush;
+    ResetFunction reset;
+    ResizeFunction resize;
+    LineFunction line;
+    InsertStringFunction insertString;
+    HistoryInitFunction historyInit;
+    HistoryEndFunction historyEnd;
+    HistoryFunction history;
 };
 
 std::optional<EditLineApi> bindEditLine() {
-    void* library = ::dlopen(KOVA_LIBEDIT_SONAME, RTLD_NOW | RTLD_LOCAL);
+    void* library = ::dlopen(sharedObject, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         return std::nullopt;
     }
@@ -51,10 +124,14 @@ std::optional<EditLineApi> bindEditLine() {
     bind(api.init, "el_init");
     bind(api.end, "el_end");
     bind(api.set, "el_set");
+    bind(api.wideSet, "el_wset");
     bind(api.get, "el_get");
-    bind(api.gets, "el_gets");
-    bind(api.push, "el_push");
+    bind(api.wideGets, "el_wgets");
+    bind(api.widePush, "el_wpush");
     bind(api.reset, "el_reset");
+    bind(api.resize, "el_resize");
+    bind(api.line, "el_line");
+    bind(api.insertString, "el_insertstr");
     bind(api.historyInit, "history_init");
     bind(api.historyEnd, "history_end");
     bind(api.history, "history");
@@ -72,14 +149,16 @@ const EditLineApi* editLine() {
 
 class EditLineEditor final : public LineEditor {
 public:
-    EditLineEditor(const EditLineApi& api, std::FILE* in, std::FILE* out) : el_(api), in_(in), out_(out) {}
+    EditLineEditor(const EditLineApi& api, int inputFd, std::FILE* in, std::FILE* out, LineEditorSettings settings)
+        : el_(api), inputFd_(inputFd), in_(in), out_(out), settings_(std::move(settings)) {}
 
     ~EditLineEditor() override {
+        history_.save(settings_.historyPath);
         if (editor_ != nullptr) {
             el_.end(editor_);  // puts the terminal back as el_init found it
         }
-        if (history_ != nullptr) {
-            el_.historyEnd(history_);
+        if (libeditHistory_ != nullptr) {
+            el_.historyEnd(libeditHistory_);
         }
         if (in_ != nullptr) {
             std::fclose(in_);
@@ -92,41 +171,56 @@ public:
     EditLineEditor& operator=(const EditLineEditor&) = delete;
 
     bool start() {
+        // libedit shows and edits characters of the terminal's encoding (UTF-8, say); the
+        // program's own text does not depend on the locale.
+        std::setlocale(LC_CTYPE, "");
         editor_ = el_.init("kova", in_, out_, stderr);
-        history_ = el_.historyInit();
-        if (editor_ == nullptr || history_ == nullptr) {
+        libeditHistory_ = el_.historyInit();
+        if (editor_ == nullptr || libeditHistory_ == nullptr) {
             return false;
         }
         HistEvent event;
-        el_.history(history_, &event, H_SETSIZE, historySize);
-        el_.history(history_, &event, H_SETUNIQUE, 1);
-        el_.set(editor_, EL_CLIENTDATA, this);
-        el_.set(editor_, EL_PROMPT, &EditLineEditor::promptOf);
-        el_.set(editor_, EL_EDITOR, "emacs");
-        el_.set(editor_, EL_HIST, el_.history, history_);
+        el_.history(libeditHistory_, &event, hSetSize, static_cast<int>(CommandHistory::capacity));
+        el_.history(libeditHistory_, &event, hSetUnique, 1);
+        history_.load(settings_.historyPath);
+        for (const std::string& line : history_.lines()) {
+            el_.history(libeditHistory_, &event, hEnter, line.c_str());
+        }
+        el_.set(editor_, elClientData, this);
+        el_.set(editor_, elPrompt, &EditLineEditor::promptOf);
+        el_.set(editor_, elReadChar, &EditLineEditor::readChar);
+        el_.set(editor_, elEditor, "emacs");
+        el_.set(editor_, elHistory, el_.history, libeditHistory_);
         // Our own handlers deal with signals: libedit's would pass each one on to the
         // whole process group, ending the shell that started us along with us.
-        el_.set(editor_, EL_SIGNAL, 0);
+        el_.set(editor_, elSignal, 0);
         // Home, End and Delete as the usual terminals send them.
         for (const char* key : {"\\e[H", "\\eOH", "\\e[1~", "\\e[7~"}) {
-            el_.set(editor_, EL_BIND, key, "ed-move-to-beg", nullptr);
+            el_.set(editor_, elBind, key, "ed-move-to-beg", nullptr);
         }
         for (const char* key : {"\\e[F", "\\eOF", "\\e[4~", "\\e[8~"}) {
-            el_.set(editor_, EL_BIND, key, "ed-move-to-end", nullptr);
+            el_.set(editor_, elBind, key, "ed-move-to-end", nullptr);
         }
-        el_.set(editor_, EL_BIND, "\\e[3~", "ed-delete-next-char", nullptr);
+        el_.set(editor_, elBind, "\\e[3~", "ed-delete-next-char", nullptr);
+        if (settings_.completer) {
+            // The wide form keeps our names: the narrow one copies them and never frees the copies.
+            el_.wideSet(editor_, elAddFunction, L"kova-complete", L"Complete the word before the cursor",
+                        &EditLineEditor::completeWord);
+            el_.set(editor_, elBind, "^I", "kova-complete", nullptr);
+        }
+        terminal::watchWindowSize();
         return true;
     }
 
     Result read(std::string_view prompt, std::string_view typeAhead, std::string& line) override {
         prompt_.assign(prompt);
         if (!typeAhead.empty()) {
-            const std::string pushed(typeAhead);
-            el_.push(editor_, pushed.c_str());
+            el_.widePush(editor_, wideTextOfBytes(typeAhead).c_str());
         }
+        terminal::takeContinued();  // a stop during the last command needs no redraw here
         int count = 0;
         errno = 0;
-        const char* text = el_.gets(editor_, &count);
+        const wchar_t* text = el_.wideGets(editor_, &count);
         if (text == nullptr || count <= 0) {
             if (terminal::interruptPending()) {
                 el_.reset(editor_);
@@ -134,35 +228,114 @@ public:
             }
             return count < 0 && errno == EINTR ? Result::interrupted : Result::ended;
         }
-        line.assign(text, static_cast<std::size_t>(count));
+        line = bytesOfWideText(std::wstring_view(text, static_cast<std::size_t>(count)));
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
             line.pop_back();
         }
-        if (line.find_first_not_of(" \t") != std::string::npos) {
+        if (history_.add(line)) {
             HistEvent event;
-            el_.history(history_, &event, H_ENTER, line.c_str());
+            el_.history(libeditHistory_, &event, hEnter, line.c_str());
         }
         return Result::line;
     }
 
 private:
-    static char* promptOf(EditLine* editor) {
+    static EditLineEditor& of(EditLine* editor) {
         void* self = nullptr;
-        editLine()->get(editor, EL_CLIENTDATA, &self);
-        return static_cast<EditLineEditor*>(self)->prompt_.data();
+        editLine()->get(editor, elClientData, &self);
+        return *static_cast<EditLineEditor*>(self);
+    }
+
+    static char* promptOf(EditLine* editor) { return of(editor).prompt_.data(); }
+
+    // libedit's own reader would take an interrupted read for a retry; this one ends the line
+    // on Ctrl-C, draws it again after Ctrl-Z and fg, and lays it out anew when the window
+    // changes size.
+    static int readChar(EditLine* editor, wchar_t* out) {
+        EditLineEditor& self = of(editor);
+        for (;;) {
+            if (self.input_.take(*out)) {
+                return 1;
+            }
+            unsigned char byte = 0;
+            const ssize_t n = ::read(self.inputFd_, &byte, 1);
+            if (n == 1) {
+                self.input_.push(byte);
+                continue;
+            }
+            if (n == 0) {
+                if (self.input_.hasPendingBytes()) {
+                    self.input_.finish();
+                    continue;
+                }
+                return 0;
+            }
+            if (errno != EINTR || terminal::interruptPending()) {
+                return -1;
+            }
+            const bool continued = terminal::takeContinued();
+            if (terminal::takeResized()) {
+                self.el_.resize(editor);  // the line is laid out for the new width
+            }
+            if (continued) {
+                // The shell has written its lines since: the prompt and the line start afresh.
+                std::fputs("\r", self.out_);
+                std::fflush(self.out_);
+                self.el_.set(editor, elRefresh);
+            }
+        }
+    }
+
+    static unsigned char completeWord(EditLine* editor, int) {
+        EditLineEditor& self = of(editor);
+        const LineInfo* info = self.el_.line(editor);
+        const std::string_view before(info->buffer, static_cast<std::size_t>(info->cursor - info->buffer));
+        const Completion completion = self.settings_.completer(before);
+        const std::size_t partialLength = std::min(completion.partialLength, before.size());
+        const CompletionStep step = planCompletion(before.substr(before.size() - partialLength), completion);
+        if (!step.insert.empty()) {
+            self.el_.insertString(editor, step.insert.c_str());
+            return ccRefresh;
+        }
+        if (!step.showList) {
+            return ccRefreshBeep;
+        }
+        self.showList(completion.words);
+        return ccRedisplay;
+    }
+
+    void showList(const std::vector<std::string>& words) {
+        winsize size{};
+        const int width = ::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+        std::string text = "\n";
+        if (words.size() > mostListedWords) {
+            const std::vector<std::string> shown(words.begin(), words.begin() + mostListedWords);
+            text += completionColumns(shown, width);
+            text += '(';
+            text += std::to_string(words.size() - mostListedWords);
+            text += " more)\n";
+        } else {
+            text += completionColumns(words, width);
+        }
+        std::fwrite(text.data(), 1, text.size(), out_);
+        std::fflush(out_);
     }
 
     const EditLineApi& el_;
+    int inputFd_;
     std::FILE* in_;
     std::FILE* out_;
+    LineEditorSettings settings_;
+    CommandHistory history_;
+    WideInput input_;
     EditLine* editor_ = nullptr;
-    History* history_ = nullptr;
+    History* libeditHistory_ = nullptr;
     std::string prompt_;
 };
 
 }  // namespace
 
-std::unique_ptr<LineEditor> LineEditor::open(int inputFd, int outputFd) {
+std::unique_ptr<LineEditor> LineEditor::open(int inputFd, int outputFd, LineEditorSettings settings) {
     const EditLineApi* api = editLine();
     if (api == nullptr) {
         return nullptr;
@@ -184,17 +357,11 @@ std::unique_ptr<LineEditor> LineEditor::open(int inputFd, int outputFd) {
         }
         return nullptr;
     }
-    auto editor = std::make_unique<EditLineEditor>(*api, in, out);
+    auto editor = std::make_unique<EditLineEditor>(*api, inputFd, in, out, std::move(settings));
     if (!editor->start()) {
         return nullptr;
     }
     return editor;
 }
-
-#else
-
-std::unique_ptr<LineEditor> LineEditor::open(int, int) { return nullptr; }
-
-#endif
 
 }  // namespace kova

@@ -25,6 +25,8 @@ namespace {
 constexpr std::size_t outputFlushSize = 1 << 16;
 constexpr std::size_t outputCapacity = 2 * outputFlushSize;
 constexpr std::size_t inputChunk = 1 << 16;
+// Longer last lines are not drawn again after a stop.
+constexpr std::size_t longestRedrawnLine = 512;
 
 // Puts the terminal into single-key mode for the lifetime of the object.
 class RawKeyMode {
@@ -154,6 +156,7 @@ void StreamConsole::printRaw(std::string_view text) {
     if (text.size() > outputCapacity - outputSize_) {
         flush();
         if (text.size() >= outputFlushSize) {
+            rememberUnfinishedLine(text);
             writeOut(text.data(), text.size());
             partialLineWritten_ = text.back() != '\n';
             return;
@@ -221,6 +224,7 @@ void StreamConsole::showProgressAt(int column, std::string_view text) {
 void StreamConsole::flush() {
     if (outputSize_ > 0) {
         partialLineWritten_ = output_[outputSize_ - 1] != '\n';
+        rememberUnfinishedLine(pending());
     }
     writeOut(output_.get(), outputSize_);
     outputSize_ = 0;
@@ -230,6 +234,31 @@ void StreamConsole::writeOut(const char* data, std::size_t size) {
     // A closed or full screen must not stop the program; the output is dropped.
     if (!outputFailed_ && writeAll(outputFd_, data, size).error != 0) {
         outputFailed_ = true;
+    }
+}
+
+void StreamConsole::rememberUnfinishedLine(std::string_view written) {
+    if (!outputIsTerminal_) {
+        return;
+    }
+    const std::size_t newline = written.rfind('\n');
+    if (newline != std::string_view::npos) {
+        unfinishedLine_.clear();
+        unfinishedLineKnown_ = true;
+        written.remove_prefix(newline + 1);
+    }
+    if (unfinishedLineKnown_ && unfinishedLine_.size() + written.size() <= longestRedrawnLine) {
+        unfinishedLine_.append(written);
+    } else {
+        unfinishedLine_.clear();
+        unfinishedLineKnown_ = false;
+    }
+}
+
+void StreamConsole::redrawUnfinishedLine() {
+    if (outputIsTerminal_ && unfinishedLineKnown_) {
+        const std::string line = "\r" + unfinishedLine_;
+        writeOut(line.data(), line.size());
     }
 }
 
@@ -258,6 +287,11 @@ StreamConsole::Fill StreamConsole::fillInput(bool wait) {
             // Ctrl-C at a terminal abandons the wait; a script just goes on.
             if (inputIsTerminal_ && terminal::interruptPending()) {
                 return Fill::interrupted;
+            }
+            if (inputIsTerminal_ && terminal::takeContinued()) {
+                // Back from Ctrl-Z: the shell's lines came in between; the prompt or the
+                // question comes again (the modes came back with the signal).
+                redrawUnfinishedLine();
             }
             continue;
         }
@@ -316,9 +350,10 @@ std::optional<std::string> StreamConsole::readLine() {
         setCursorVisible(true);  // a person typing sees where
     }
     terminal::clearInterrupt();
+    terminal::takeContinued();
     if (!editorTried_ && inputIsTerminal_ && outputIsTerminal_) {
         editorTried_ = true;
-        editor_ = LineEditor::open(inputFd_, outputFd_);
+        editor_ = LineEditor::open(inputFd_, outputFd_, std::move(editorSettings_));
     }
     if (editor_) {
         return readEditedLine();
@@ -390,6 +425,7 @@ int StreamConsole::nextKey(bool wait) {
         std::optional<RawKeyMode> raw;
         if (inputIsTerminal_) {
             raw.emplace(inputFd_);
+            terminal::takeContinued();
         }
         if (fillInput(wait) != Fill::data) {
             return noKey;

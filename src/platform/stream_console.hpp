@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/console.hpp"
 #include "platform/line_editor.hpp"
@@ -33,6 +34,9 @@ public:
     bool inputEnded() const override { return inputEnded_ && inputPos_ == input_.size(); }
     bool isInteractive() const override { return inputIsTerminal_; }
 
+    // History file and completion for the line editor, used when both ends are a terminal.
+    void setLineEditing(LineEditorSettings settings) { editorSettings_ = std::move(settings); }
+
 private:
     // Writes the bytes as they are: the console's own control sequences.
     void printRaw(std::string_view text);
@@ -48,6 +52,9 @@ private:
     std::optional<std::string> readEditedLine();
     void writeControl(std::string_view sequence);
     void writeOut(const char* data, std::size_t size);
+    // The screen's last line so far, so that it can be drawn again after Ctrl-Z and fg.
+    void rememberUnfinishedLine(std::string_view written);
+    void redrawUnfinishedLine();
     std::string_view pending() const { return std::string_view(output_.get(), outputSize_); }
 
     int inputFd_;
@@ -68,6 +75,9 @@ private:
     bool editorTried_ = false;
     std::chrono::steady_clock::time_point lastProgressFlush_{};
     std::unique_ptr<LineEditor> editor_;
+    LineEditorSettings editorSettings_;
+    std::string unfinishedLine_;
+    bool unfinishedLineKnown_ = true;
 };
 
 }  // namespace kova

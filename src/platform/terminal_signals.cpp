@@ -29,6 +29,8 @@ struct Saved {
     // Files being written: unlinked by an ending signal.
     char unfinished[unfinishedPlaces][longestUnfinishedPath]{};
     volatile std::sig_atomic_t unfinishedInUse[unfinishedPlaces]{};
+    volatile std::sig_atomic_t continued = 0;
+    volatile std::sig_atomic_t resized = 0;
 };
 Saved saved;
 
@@ -43,6 +45,8 @@ void removeUnfinishedFiles() {
 constexpr char showCursor[] = "\x1b[?25h";
 
 void onInterrupt(int) { saved.interrupted = 1; }
+
+void onResize(int) { saved.resized = 1; }
 
 void onTerminate(int signal) {
     const int savedErrno = errno;
@@ -66,6 +70,29 @@ void install(int signal, void (*handler)(int)) {
     }
     action.sa_flags = 0;  // no SA_RESTART: a read waiting for a key must return
     sigaction(signal, &action, nullptr);
+}
+
+void onStop(int signal) {
+    const int savedErrno = errno;
+    // The modes of this moment (single-key or the editor's) come back on continue.
+    termios current{};
+    const bool haveCurrent = saved.haveModes != 0 && tcgetattr(saved.inputFd, &current) == 0;
+    restore();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, signal);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the process stops here until continued
+    install(signal, onStop);
+    if (haveCurrent) {
+        tcsetattr(saved.inputFd, TCSANOW, &current);
+    }
+    saved.continued = 1;
+    errno = savedErrno;
 }
 
 }  // namespace
@@ -94,6 +121,21 @@ void installSignalHandlers() {
     for (int signal : {SIGPIPE, SIGXFSZ}) {
         install(signal, SIG_IGN);
     }
+    // A shell without job control starts us with Ctrl-Z ignored; that stays so.
+    struct sigaction inherited {};
+    if (sigaction(SIGTSTP, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN) {
+        install(SIGTSTP, onStop);
+    }
+}
+
+void watchWindowSize() { install(SIGWINCH, onResize); }
+
+bool takeResized() {
+    if (saved.resized == 0) {
+        return false;
+    }
+    saved.resized = 0;
+    return true;
 }
 
 int registerUnfinishedFile(const char* path) {
@@ -131,5 +173,13 @@ EndingSignalsBlocked::~EndingSignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_
 const volatile std::sig_atomic_t* interruptFlag() { return &saved.interrupted; }
 bool interruptPending() { return saved.interrupted != 0; }
 void clearInterrupt() { saved.interrupted = 0; }
+
+bool takeContinued() {
+    if (saved.continued == 0) {
+        return false;
+    }
+    saved.continued = 0;
+    return true;
+}
 
 }  // namespace kova::terminal

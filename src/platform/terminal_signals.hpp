@@ -17,7 +17,9 @@ void restore();
 // SIGINT sets the interrupt flag (system calls are not restarted, so a waiting read
 // returns); SIGTERM, SIGHUP, SIGQUIT and the other ending signals remove unfinished files,
 // restore the terminal and end the program. SIGPIPE and SIGXFSZ are ignored, so a closed
-// screen or a file size limit comes back as a write error.
+// screen or a file size limit comes back as a write error. SIGTSTP (Ctrl-Z) puts the start-up
+// modes back, stops, and on continue re-enters the modes that were in force and sets the
+// continued flag, so that a waiting reader redraws its line.
 void installSignalHandlers();
 
 // Names of files that are being written and must not outlive the program: an ending
@@ -43,5 +45,13 @@ private:
 const volatile std::sig_atomic_t* interruptFlag();
 bool interruptPending();
 void clearInterrupt();
+
+// True once after the program was stopped and continued; clears the flag.
+bool takeContinued();
+
+// From now on SIGWINCH (the window changed size) sets the resized flag; a waiting read returns.
+void watchWindowSize();
+// True once after the window changed size; clears the flag.
+bool takeResized();
 
 }  // namespace kova::terminal

@@ -2,6 +2,7 @@
 // What differs between kova and telvo; everything else is shared code.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "image/memory_maps.hpp"
@@ -38,6 +39,18 @@ struct BuildProfile {
 
 // Shared by both programs' banners; at most 40 characters.
 inline constexpr std::string_view makersNotice = "(c) 2026 The KOVA and TELVO developers";
+// The version in the help banners, --version, the manual pages and the package (CMake reads
+// it from this line).
+inline constexpr std::string_view programVersion = "1.30";
+
+// True when the program shows help lines of this scope.
+inline bool inHelpScope(const BuildProfile& profile, HelpScope scope) {
+    return scope == HelpScope::both || scope == profile.helpScope;
+}
+// HELP's first line, also the answer to --version: program, version, maker's notice.
+inline std::string helpBannerLine(const BuildProfile& profile) {
+    return std::string(profile.helpBanner) + std::string(makersNotice);
+}
 
 const BuildProfile& kovaProfile();
 const BuildProfile& telvoProfile();

@@ -77,6 +77,16 @@ constexpr BuildProfile telvoSettings{
 static_assert(kovaSettings.sourceHeaderStars.size() == 51);
 static_assert(telvoSettings.sourceHeaderStars.size() == 52);
 static_assert(makersNotice.size() <= 40);
+constexpr bool showsVersion(std::string_view banner) {
+    constexpr std::string_view tail = " - ";
+    if (!banner.ends_with(tail)) {
+        return false;
+    }
+    banner.remove_suffix(tail.size());
+    return banner.ends_with(programVersion) && banner.substr(0, banner.size() - programVersion.size()).ends_with(" v");
+}
+static_assert(showsVersion(kovaSettings.helpBanner) && showsVersion(telvoSettings.helpBanner),
+              "the help banners show the program's version");
 
 }  // namespace
 

@@ -10,13 +10,7 @@ namespace {
 
 void printHelpBanner(ProgramState& state) {
     state.console.clearScreen();
-    std::string banner(state.profile.helpBanner);
-    banner.append(makersNotice);
-    state.console.printLine(banner);
-}
-
-bool inScope(HelpScope lineScope, const ProgramState& state) {
-    return lineScope == HelpScope::both || lineScope == state.profile.helpScope;
+    state.console.printLine(helpBannerLine(state.profile));
 }
 
 }  // namespace
@@ -24,7 +18,7 @@ bool inScope(HelpScope lineScope, const ProgramState& state) {
 void runHelp(ProgramState& state, const CommandArgs&) {
     printHelpBanner(state);
     for (const HelpLine& line : state.profile.helpLines) {
-        if (inScope(line.scope, state)) {
+        if (inHelpScope(state.profile, line.scope)) {
             state.console.printLine(line.text);
         }
     }
@@ -34,7 +28,7 @@ void runHelpx(ProgramState& state, const CommandArgs&) {
     printHelpBanner(state);
     state.console.printLine("");
     for (const ExtendedHelpLine& line : extendedHelpLines()) {
-        if (inScope(line.scope, state)) {
+        if (inHelpScope(state.profile, line.scope)) {
             state.console.printLine(formatExtendedHelpLine(line));
         }
     }

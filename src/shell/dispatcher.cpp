@@ -1,5 +1,7 @@
 #include "shell/dispatcher.hpp"
 
+#include <cstdint>
+
 #include "shell/commands.hpp"
 
 namespace kova {
@@ -13,7 +15,12 @@ struct CommandRow {
     bool BuildProfile::*onlyWhen;          // profile switch, or nullptr for both programs
     RunsWhen runsWhen;
     CommandHandler handler;
+    // The arguments that may name a label (bit n: argument n), offered by Tab completion.
+    std::uint32_t labelArguments = 0;
 };
+
+constexpr std::uint32_t firstArgument = 1u << 1;
+constexpr std::uint32_t startAndEnd = (1u << 2) | (1u << 3);
 
 // In the order the words are tested. Each handler makes its own argument checks. The extended
 // commands follow the classic ones; none ends in "L" or shortens a classic word.
@@ -21,36 +28,40 @@ constexpr CommandRow commandTable[] = {
     {"QUIT", "Q", nullptr, RunsWhen::always, runQuit},
     {"HELP", "?", nullptr, RunsWhen::always, runHelp},
     {"CPU", "", &BuildProfile::hasCpuChoice, RunsWhen::always, runCpu},
-    {"DELL", "", nullptr, RunsWhen::always, runDell},
-    {"ORG", "", &BuildProfile::hasOrgCommand, RunsWhen::always, runOrg},
+    {"DELL", "", nullptr, RunsWhen::always, runDell, firstArgument},
+    {"ORG", "", &BuildProfile::hasOrgCommand, RunsWhen::always, runOrg, firstArgument},
     {"HEDR", "", nullptr, RunsWhen::always, runHedr},
     {"FIND", "", nullptr, RunsWhen::always, runFind},
     {"SFX", "", &BuildProfile::hasSfxAbsCommands, RunsWhen::exactlyOneArgument, runSfx},
     {"ABS", "", &BuildProfile::hasSfxAbsCommands, RunsWhen::exactlyOneArgument, runAbs},
     {"LOAD", "", nullptr, RunsWhen::oneOrMoreArguments, runLoad},
-    {"LAB", "", nullptr, RunsWhen::oneOrMoreArguments, runLab},
+    {"LAB", "", nullptr, RunsWhen::oneOrMoreArguments, runLab, firstArgument},
     {"REG", "", nullptr, RunsWhen::oneOrMoreArguments, runReg},
     {"DC", "", nullptr, RunsWhen::oneOrMoreArguments, runDc},
-    {"DUMP", "D", nullptr, RunsWhen::always, runDump},
-    {"PDUMP", "PD", nullptr, RunsWhen::always, runPdump},
-    {"FDUMP", "FD", nullptr, RunsWhen::always, runFdump},
-    {"XDUMP", "XD", nullptr, RunsWhen::always, runXdump},
-    {"PXDUMP", "PXD", nullptr, RunsWhen::always, runPxdump},
-    {"FXDUMP", "FXD", nullptr, RunsWhen::always, runFxdump},
+    {"DUMP", "D", nullptr, RunsWhen::always, runDump, firstArgument},
+    {"PDUMP", "PD", nullptr, RunsWhen::always, runPdump, firstArgument},
+    {"FDUMP", "FD", nullptr, RunsWhen::always, runFdump, firstArgument},
+    {"XDUMP", "XD", nullptr, RunsWhen::always, runXdump, firstArgument},
+    {"PXDUMP", "PXD", nullptr, RunsWhen::always, runPxdump, firstArgument},
+    {"FXDUMP", "FXD", nullptr, RunsWhen::always, runFxdump, firstArgument},
     {"SSYM", "", nullptr, RunsWhen::oneOrMoreArguments, runSsym},
     {"LSYM", "", nullptr, RunsWhen::oneOrMoreArguments, runLsym},
-    {"GRAB", "", nullptr, RunsWhen::oneOrMoreArguments, runGrab},
-    {"DASM", "", nullptr, RunsWhen::oneOrMoreArguments, runDasm},
-    {"FOUT", "", nullptr, RunsWhen::always, runFout},
+    {"GRAB", "", nullptr, RunsWhen::oneOrMoreArguments, runGrab, startAndEnd},
+    {"DASM", "", nullptr, RunsWhen::oneOrMoreArguments, runDasm, startAndEnd},
+    {"FOUT", "", nullptr, RunsWhen::always, runFout, startAndEnd},
     // Extended commands.
     {"HELPX", "", nullptr, RunsWhen::always, runHelpx},
-    {"PAGE", "", nullptr, RunsWhen::oneOrMoreArguments, runPage},
+    {"PAGE", "", nullptr, RunsWhen::oneOrMoreArguments, runPage, startAndEnd},
     {"IMPORT", "", nullptr, RunsWhen::always, runImport},
     {"EXPORT", "", nullptr, RunsWhen::always, runExport},
     {"PLATFORM", "", nullptr, RunsWhen::always, runPlatform},
     {"MAP", "", &BuildProfile::hasMapCommand, RunsWhen::always, runMap},
     {"INFO", "", nullptr, RunsWhen::always, runInfo},
 };
+
+bool belongsTo(const CommandRow& row, const BuildProfile& profile) {
+    return row.onlyWhen == nullptr || profile.*row.onlyWhen;
+}
 
 bool argumentCountFits(RunsWhen runsWhen, int count) {
     switch (runsWhen) {
@@ -59,6 +70,16 @@ bool argumentCountFits(RunsWhen runsWhen, int count) {
         case RunsWhen::oneOrMoreArguments: return count >= 1;
     }
     return false;
+}
+
+// The program's row for a typed word or short word; nullptr for none.
+const CommandRow* rowOf(const BuildProfile& profile, std::string_view typed) {
+    for (const CommandRow& row : commandTable) {
+        if ((typed == row.word || (!row.shortWord.empty() && typed == row.shortWord)) && belongsTo(row, profile)) {
+            return &row;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -70,7 +91,7 @@ void dispatchCommand(ProgramState& state, std::string_view line) {
         if (args.word != row.word && (row.shortWord.empty() || args.word != row.shortWord)) {
             continue;
         }
-        if (row.onlyWhen != nullptr && !(state.profile.*row.onlyWhen)) {
+        if (!belongsTo(row, state.profile)) {
             continue;  // not a command of this program: an unknown word
         }
         if (argumentCountFits(row.runsWhen, args.count)) {
@@ -82,6 +103,29 @@ void dispatchCommand(ProgramState& state, std::string_view line) {
     if (!args.word.empty() && args.word.back() == 'L') {
         runList(state, args);
     }
+}
+
+std::vector<std::string_view> commandWords(const BuildProfile& profile) {
+    std::vector<std::string_view> words;
+    for (const CommandRow& row : commandTable) {
+        if (belongsTo(row, profile)) {
+            words.push_back(row.word);
+            if (!row.shortWord.empty()) {
+                words.push_back(row.shortWord);
+            }
+        }
+    }
+    return words;
+}
+
+bool takesLabelAt(const BuildProfile& profile, std::string_view typed, std::size_t position) {
+    const CommandRow* row = rowOf(profile, typed);
+    return row != nullptr && position < 32 && (row->labelArguments >> position & 1u) != 0;
+}
+
+std::string_view commandWordOf(const BuildProfile& profile, std::string_view typed) {
+    const CommandRow* row = rowOf(profile, typed);
+    return row != nullptr ? row->word : std::string_view();
 }
 
 }  // namespace kova

@@ -6,25 +6,18 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/ascii_case.hpp"
+#include "platform/command_history.hpp"
 #include "platform/files.hpp"
 #include "platform/stream_console.hpp"
 #include "platform/terminal_signals.hpp"
 #include "shell/command_line.hpp"
+#include "shell/completion.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/messages.hpp"
 
 namespace kova {
 namespace {
-
-std::string upperCased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
 
 std::string trimmedBlanks(std::string_view text) {
     const std::size_t begin = text.find_first_not_of(' ');
@@ -147,14 +140,24 @@ void openClosedStandardDescriptors() {
 
 int runProgram(const BuildProfile& profile, int argc, char** argv) {
     openClosedStandardDescriptors();
+    const std::string tail = commandTail(argc, argv);
+    if (tail == "--VERSION") {
+        StreamConsole console(STDIN_FILENO, STDOUT_FILENO);
+        console.printLine(helpBannerLine(profile));
+        return 0;
+    }
     const TerminalModesGuard terminalModes;
     StreamConsole console(STDIN_FILENO, STDOUT_FILENO);
     ProgramState state(profile, console);
+    console.setLineEditing({
+        .historyPath = historyFilePath(lowerCased(profile.programName)),
+        .completer = [&state](std::string_view before) { return completeCommandLine(state, before); },
+    });
     state.interruptFlag = terminal::interruptFlag();
     if (const char* printer = std::getenv("LPT1"); printer != nullptr && *printer != '\0') {
         state.printerPath = printer;
     }
-    if (startProgram(state, commandTail(argc, argv))) {
+    if (startProgram(state, tail)) {
         runCommandLoop(state);
     }
     console.flush();

@@ -1,5 +1,6 @@
 // The programs on a real terminal: each case runs one inside its own tmux server, types
 // with send-keys and reads the screen with capture-pane.
+#include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -25,25 +27,23 @@ bool tmuxAvailable() {
     return available;
 }
 
-#define SKIP_WITHOUT_TMUX()                                                           \
-    do {                                                                              \
-        if (!tmuxAvailable()) {                                                       \
-            GTEST_SKIP() << "tmux is not installed; the terminal cases need it";      \
-        }                                                                             \
+#define SKIP_UNLESS(available, why) \
+    do {                            \
+        if (!(available)) {         \
+            GTEST_SKIP() << why;    \
+        }                           \
     } while (false)
 
-#ifdef KOVA_HAVE_LIBEDIT
-constexpr bool haveLineEditor = true;
-#else
-constexpr bool haveLineEditor = false;
-#endif
+#define SKIP_WITHOUT_TMUX() SKIP_UNLESS(tmuxAvailable(), "tmux is not installed; the terminal cases need it")
 
-#define SKIP_WITHOUT_LINE_EDITOR()                                                    \
-    do {                                                                              \
-        if (!haveLineEditor) {                                                        \
-            GTEST_SKIP() << "built without libedit: the terminal's own line editing"; \
-        }                                                                             \
-    } while (false)
+// The programs load the runtime library by this name; without it the terminal edits the line.
+bool haveLineEditor() {
+    static const bool available = ::dlopen("libedit.so.2", RTLD_NOW | RTLD_LOCAL) != nullptr;
+    return available;
+}
+
+#define SKIP_WITHOUT_LINE_EDITOR() \
+    SKIP_UNLESS(haveLineEditor(), "no libedit.so.2 on this system: the terminal's own editing")
 
 std::string shellQuoted(std::string_view text) {
     std::string out = "'";
@@ -82,8 +82,10 @@ public:
         const std::string config = workspace.path().string() + "/.tmux.conf";
         workspace.write(".tmux.conf",
                         "set -g status off\nset -g remain-on-exit on\nset -g default-terminal screen\n");
+        // The history goes to the workspace, never to the user's own.
+        const std::string folder = shellQuoted(workspace.path().string());
         tmux("-f " + shellQuoted(config) + " new-session -d -x 80 -y 40 -s main " +
-             shellQuoted("cd " + shellQuoted(workspace.path().string()) + " && " + shellCommand));
+             shellQuoted("cd " + folder + " && export XDG_STATE_HOME=" + folder + "/state && " + shellCommand));
     }
     ~Terminal() { tmux("kill-server"); }
     Terminal(const Terminal&) = delete;
@@ -91,6 +93,7 @@ public:
 
     // Text typed as is.
     void type(std::string_view text) { tmux("send-keys -t main -l " + shellQuoted(text)); }
+    void resize(int columns) { tmux("resize-window -t main -x " + std::to_string(columns)); }
     // Keys by tmux name: Enter, Up, Home, C-c, ...
     void press(std::string_view keys) { tmux("send-keys -t main " + std::string(keys)); }
     std::string query(std::string_view format) {
@@ -243,6 +246,125 @@ TEST(Tmux, UpAndDownRecallTypedLines) {
     EXPECT_EQ(countRows(terminal.rows(), "File not found - SECOND"), 1);
 }
 
+// Each program keeps its own history file under XDG_STATE_HOME; a script adds nothing to it.
+TEST(Tmux, HistoryLastsFromOneRunToTheNext) {
+    SKIP_WITHOUT_TMUX();
+    SKIP_WITHOUT_LINE_EDITOR();
+    Workspace workspace;
+    const std::string kova = shellQuoted(KOVA_BINARY);
+    Terminal terminal(workspace, kova + "; " + kova + "; " + programCommand(Program::telvo));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.type("load first");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow("File not found - FIRST"));
+    terminal.type("q");
+    terminal.press("Enter");
+    // The second run starts on a cleared screen and recalls what the first typed.
+    ASSERT_TRUE(terminal.waitFor([](const auto& rows) { return rows.size() > 1 && rows[1] == "*"; }))
+        << terminal.screenText();
+    terminal.press("Up");
+    ASSERT_TRUE(terminal.waitForLastRow("*q")) << terminal.screenText();
+    terminal.press("Up Enter");
+    ASSERT_TRUE(terminal.waitForRow("File not found - FIRST")) << terminal.screenText();
+    EXPECT_EQ(terminal.rows()[1], "*load first");
+    terminal.type("q");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow(firstLine(banner(Program::telvo)))) << terminal.screenText();
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.press("Up");  // nothing of kova's
+    terminal.type("load none");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow("File not found - NONE")) << terminal.screenText();
+    EXPECT_EQ(terminal.rows()[1], "*load none");
+    terminal.type("q");
+    terminal.press("Enter");
+    ASSERT_TRUE(waitForFile(workspace, "state/telvo/history")) << terminal.screenText();
+    EXPECT_EQ(workspace.read("state/kova/history"), "load first\nq\nload first\nq\n");
+    EXPECT_EQ(workspace.read("state/telvo/history"), "load none\nq\n");
+
+    const RunResult script = workspace.run(Program::kova, {}, "load script\nq\n",
+                                           {{"XDG_STATE_HOME", workspace.path().string() + "/state"}});
+    EXPECT_EQ(script.exitStatus, 0);
+    EXPECT_EQ(workspace.read("state/kova/history"), "load first\nq\nload first\nq\n");
+}
+
+// A name with letters beyond ASCII is typed and edited as characters of the terminal's
+// encoding, and reaches the file layer as the very bytes of the file's name.
+TEST(Tmux, TypedNonAsciiNameReachesTheFile) {
+    SKIP_WITHOUT_TMUX();
+    SKIP_WITHOUT_LINE_EDITOR();
+    Workspace workspace;
+    workspace.write("caf\xc3\xa9.bin", "ABCDEFGHIJKLMNOP");
+    Terminal terminal(workspace, "export LC_ALL=C.UTF-8; " + programCommand(Program::kova));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.type("load cafX\xc3\xa9.bin");
+    terminal.press("Left Left Left Left Left BSpace Enter");  // the X before the two-byte letter
+    terminal.type("d 0 10");
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow("   $000000: 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50  -- ABCDEFGHIJKLMNOP"))
+        << terminal.screenText();
+}
+
+// The editor follows the window's width: a line typed at 80 columns wraps at 30 after the
+// window narrows, and keys still edit where they should.
+TEST(Tmux, EditedLineFollowsTheWindowWidth) {
+    SKIP_WITHOUT_TMUX();
+    SKIP_WITHOUT_LINE_EDITOR();
+    Workspace workspace;
+    Terminal terminal(workspace, programCommand(Program::kova));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.type("load aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeee");
+    ASSERT_TRUE(terminal.waitForLastRow("*load aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeee"));
+    terminal.resize(30);
+    ASSERT_TRUE(terminal.waitFor([](const auto& rows) { return !rows.empty() && rows[0].size() <= 30; }));
+    terminal.type("XYZ");
+    terminal.press("Home");
+    terminal.type("Q");
+    ASSERT_TRUE(terminal.waitFor([](const auto& rows) {
+        const auto at = std::find(rows.begin(), rows.end(), "*Qload aaaaaaaaaabbbbbbbbbbccc");
+        return at != rows.end() && at + 1 != rows.end() && at[1] == "cccccccddddddddddeeeeeeeeeeXYZ";
+    })) << terminal.screenText();
+}
+
+// Tab completes the command words and, where an argument takes one, the label names; a
+// choice of several is listed under the line, which is drawn again.
+TEST(Tmux, TabCompletesCommandWordsAndLabels) {
+    SKIP_WITHOUT_TMUX();
+    SKIP_WITHOUT_LINE_EDITOR();
+    Workspace workspace;
+    Terminal terminal(workspace, programCommand(Program::kova));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    for (std::string_view line : {"lab 8000 restart", "lab 8010 reset"}) {
+        terminal.type(line);
+        terminal.press("Enter");
+    }
+    terminal.type("hel");
+    terminal.press("Tab");
+    ASSERT_TRUE(terminal.waitForLastRow("*help")) << terminal.screenText();
+    terminal.type("x");
+    terminal.press("Tab");  // the word is complete: a blank follows
+    terminal.type("1");
+    ASSERT_TRUE(terminal.waitForLastRow("*helpx 1")) << terminal.screenText();
+    terminal.press("C-u");
+    terminal.type("la");
+    terminal.press("Tab");
+    terminal.type("rest");
+    terminal.press("Tab");
+    ASSERT_TRUE(terminal.waitForLastRow("*lab restart")) << terminal.screenText();
+    terminal.press("Enter");
+    ASSERT_TRUE(terminal.waitForRow(" Location: $8000")) << terminal.screenText();
+    terminal.type("LAB RE");
+    terminal.press("Tab");  // only the common part, RES
+    ASSERT_TRUE(terminal.waitForLastRow("*LAB RES")) << terminal.screenText();
+    terminal.press("Tab");
+    ASSERT_TRUE(terminal.waitFor([&](const auto& rows) {
+        return countRows(rows, "RESET    RESTART") == 1 && terminal.lastRow() == "*LAB RES";
+    })) << terminal.screenText();
+    terminal.type("e");
+    terminal.press("Tab Enter");
+    ASSERT_TRUE(terminal.waitForRow(" Location: $8010")) << terminal.screenText();
+}
+
 TEST(Tmux, EditingKeysChangeTheLineBeforeEnter) {
     SKIP_WITHOUT_TMUX();
     SKIP_WITHOUT_LINE_EDITOR();
@@ -291,6 +413,67 @@ TEST(Tmux, CtrlCAtThePromptDiscardsTheTypedText) {
 }
 
 const std::string replaceQuestion = "Press 'R' to replace, any other key to cancel:";
+
+// Ctrl-Z and fg from a shell with job control: the program comes back in the modes it left
+// and draws its last line again.
+class StoppedAndContinued : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_TMUX();
+        terminal_.emplace(workspace_, "PS1='$ ' exec bash --norc --noprofile -i");
+        ASSERT_TRUE(terminal_->waitForLastRow("$")) << terminal_->screenText();
+        terminal_->type(shellQuoted(KOVA_BINARY));
+        terminal_->press("Enter");
+        ASSERT_TRUE(terminal_->waitForLastRow("*")) << terminal_->screenText();
+    }
+
+    void stopAndContinue() {
+        terminal_->press("C-z");
+        ASSERT_TRUE(terminal_->waitFor([](const auto& rows) {
+            return std::any_of(rows.begin(), rows.end(), [](const std::string& row) { return row.find("Stopped") != std::string::npos; });
+        })) << terminal_->screenText();
+        ASSERT_TRUE(terminal_->waitForLastRow("$")) << terminal_->screenText();
+        terminal_->type("fg");
+        terminal_->press("Enter");
+    }
+
+    Workspace workspace_;
+    std::optional<Terminal> terminal_;
+};
+
+TEST_F(StoppedAndContinued, ThePromptAndTheTypedLineComeBack) {
+    SKIP_WITHOUT_LINE_EDITOR();
+    terminal_->type("load par");
+    ASSERT_TRUE(terminal_->waitForLastRow("*load par"));
+    stopAndContinue();
+    ASSERT_TRUE(terminal_->waitFor([](const auto& rows) { return rows.size() > 5 && rows[5] == "*load par"; }))
+        << terminal_->screenText();
+    terminal_->type("t");
+    terminal_->press("Enter");
+    ASSERT_TRUE(terminal_->waitForRow("File not found - PART")) << terminal_->screenText();
+    const std::vector<std::string> rows = terminal_->rows();
+    EXPECT_EQ(rows[1], "*load par");  // as it was when the program stopped
+    EXPECT_EQ(rows[5], "*load part");
+    EXPECT_EQ(rows[6], "File not found - PART");
+    EXPECT_EQ(rows[7], "*");
+}
+
+TEST_F(StoppedAndContinued, TheQuestionStillTakesOneKey) {
+    for (std::string_view line : {"lab 8000 reset", "lab 9000 reset"}) {
+        terminal_->type(line);
+        terminal_->press("Enter");
+    }
+    ASSERT_TRUE(terminal_->waitForLastRow(replaceQuestion)) << terminal_->screenText();
+    stopAndContinue();
+    ASSERT_TRUE(terminal_->waitFor([](const auto& rows) { return rows.size() > 8 && rows[8] == replaceQuestion; }))
+        << terminal_->screenText();
+    terminal_->type("r");  // no Enter: single-key mode is back
+    ASSERT_TRUE(terminal_->waitForLastRow("*")) << terminal_->screenText();
+    EXPECT_EQ(terminal_->rows()[8], replaceQuestion + " r");
+    terminal_->type("lab reset");
+    terminal_->press("Enter");
+    ASSERT_TRUE(terminal_->waitForRow(" Location: $9000")) << terminal_->screenText();
+}
 
 // Every way out gives the terminal back as it was, with a visible cursor.
 struct ExitCase {

@@ -1,12 +1,24 @@
-// Random lines through the prompt's input-field rule and the tokenizer.
+// Random lines through the prompt's input-field rule, the tokenizer, Tab completion, the
+// history file's reader and the editor's byte-to-character input.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include <algorithm>
+#include <clocale>
+
 #include "fuzz_support.hpp"
+#include "platform/ascii_case.hpp"
+#include "platform/command_history.hpp"
+#include "platform/line_editor.hpp"
+#include "platform/wide_input.hpp"
+#include "profiles/build_profile.hpp"
 #include "support/capture_console.hpp"
 #include "shell/command_args.hpp"
 #include "shell/command_line.hpp"
+#include "shell/completion.hpp"
+#include "shell/dispatcher.hpp"
+#include "shell/program_state.hpp"
 
 namespace {
 
@@ -48,11 +60,86 @@ void checkTokens(std::string_view line) {
     }
 }
 
+// Completion offers sorted, distinct words that all start with the word before the cursor,
+// and a Tab press inserts only what every one of them continues with.
+void checkCompletion(std::string_view text) {
+    static kova::CaptureConsole console;
+    static kova::ProgramState& state = [&]() -> kova::ProgramState& {
+        static kova::ProgramState made(kova::kovaProfile(), console);
+        for (const char* line : {"LAB 8000 RESET", "LAB 8010 RESTART", "LAB 8020 DRAW", "LAB 8030 ABBA"}) {
+            kova::dispatchCommand(made, line);
+        }
+        return made;
+    }();
+    const kova::Completion completion = kova::completeCommandLine(state, text);
+    if (completion.partialLength > text.size()) {
+        kova::fuzz::fail("completed word longer than the line");
+    }
+    const std::string_view partial = text.substr(text.size() - completion.partialLength);
+    const std::string prefix = kova::upperCased(partial);
+    if (!std::is_sorted(completion.words.begin(), completion.words.end()) ||
+        std::adjacent_find(completion.words.begin(), completion.words.end()) != completion.words.end()) {
+        kova::fuzz::fail("completion words not sorted and distinct");
+    }
+    const kova::CompletionStep step = kova::planCompletion(partial, completion);
+    std::string inserted = prefix + kova::upperCased(step.insert);
+    if (!inserted.empty() && inserted.back() == ' ') {
+        inserted.pop_back();
+    }
+    for (const std::string& word : completion.words) {
+        if (!word.starts_with(prefix) || !word.starts_with(inserted)) {
+            kova::fuzz::fail("completion word " + word + " does not continue the typed word");
+        }
+    }
+    const int width = text.empty() ? 80 : static_cast<unsigned char>(text[0]);
+    std::size_t widest = 0;
+    for (const std::string& word : completion.words) {
+        widest = std::max(widest, word.size());
+    }
+    const std::string columns = kova::completionColumns(completion.words, width);
+    for (std::size_t start = 0; start < columns.size();) {
+        const std::size_t end = columns.find('\n', start);
+        if (end == std::string::npos || end - start > std::max(widest, static_cast<std::size_t>(width))) {
+            kova::fuzz::fail("completion list row too wide or unended");
+        }
+        start = end + 1;
+    }
+}
+
+// A history file of any bytes gives at most the capacity of lines, none blank, no line twice in a row.
+void checkHistoryText(std::string_view text) {
+    kova::CommandHistory history;
+    history.loadText(text);
+    const auto& lines = history.lines();
+    if (lines.size() > kova::CommandHistory::capacity) {
+        kova::fuzz::fail("history over capacity");
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find_first_not_of(" \t") == std::string::npos || lines[i].find('\n') != std::string::npos ||
+            (i > 0 && lines[i] == lines[i - 1])) {
+            kova::fuzz::fail("history line blank, with a line end or repeated");
+        }
+    }
+}
+
+// Typed bytes of any kind come back from the editor's characters exactly.
+void checkWideInput(std::string_view text) {
+    static const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    (void)utf8;
+    const std::wstring characters = kova::wideTextOfBytes(text);
+    if (kova::bytesOfWideText(characters) != text) {
+        kova::fuzz::fail("typed bytes changed on their way through the editor");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     checkTokens(text);
+    checkCompletion(text);
+    checkHistoryText(text);
+    checkWideInput(text);
     if (const std::optional<std::string> field = kova::parseInputField(text)) {
         if (field->size() > text.size()) {
             kova::fuzz::fail("field longer than its line");

@@ -1,0 +1,13 @@
+#pragma once
+// Tab completion at the prompt: command words of the running program in the first position,
+// label names where an argument takes a label (and in the first position, for "labelL").
+#include <string_view>
+
+#include "platform/line_editor.hpp"
+#include "shell/program_state.hpp"
+
+namespace kova {
+
+Completion completeCommandLine(const ProgramState& state, std::string_view textBeforeCursor);
+
+}  // namespace kova
