@@ -10,13 +10,14 @@ the throughput, the peak resident memory and the ratio to a baseline tool where 
 Cases (--only takes these names): start-kova, start-telvo, lsym, dell (10,000 DELL+LAB pairs
 in a full table of clustered names, against the same load without them), dasm816 (DASM and FOUT of
 the 4 MiB 65816 image, measured in alternating blocks), page816 (PAGE of that image, against
-its DASM), telvo816, dasm6502 and dasmw65c02 (the 64 KiB image as that chip, against da65),
-find (against grep -c -F), grab (against cp), import (IMPORT of a Mesen file of 6016 labels
-against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM), telvo-maps
-(DASM under MAP HIROM against the start-up map), info (INFO's checksum over 64 MiB, against
-sum -s). Every figure is a whole process, spawn included; a command's output file is removed,
-and dirty pages written back, before each run (outside the timed part), so no run pays for
-replacing or flushing the previous output.
+its DASM), asm816 (ASM of that image in both dialects against DASM in the same
+interleaved run), telvo816, dasm6502 and dasmw65c02 (the 64 KiB image as that chip, against
+da65), find (against grep -c -F), grab (against cp), import (IMPORT of a Mesen file of 6016
+labels against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM),
+telvo-maps (DASM under MAP HIROM against the start-up map), info (INFO's checksum over 64 MiB,
+against sum -s). Every figure is a whole process, spawn included; a command's output file is
+removed, and dirty pages written back, before each run (outside the timed part), so no run pays
+for replacing or flushing the previous output.
 The peak memory is the child's own ru_maxrss (the launcher, bench/run_child.cpp, is small).
 
 Python 3 standard library only. Exit status 0 even when a target is missed: the targets are
@@ -264,6 +265,24 @@ def main():
         row(f"kova: PAGE of 4 MiB 65816 ({lines} listing lines, {size_mib:.0f} MiB)", pt, fmt_rate(lines / pt), prss,
             f"DASM {fmt_time(t)}", f"{pt / t:.2f}x time", ">= 5 M lines/s", lines / pt >= 5e6 and prss < limit)
 
+    def asm816():
+        (t, rss), (ct, crss), (tt, trss) = measure_interleaved([
+            {"name": "asm-dasm816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nDASM BASE816\nQ\n",
+             "outputs": ["BASE816.TXT"], "fresh": "BASE816.TXT"},
+            {"name": "asm-ca65", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nASM ASMA816\nQ\n",
+             "outputs": ["ASMA816.S", "ASMA816.CFG"], "fresh": "ASMA816.S"},
+            {"name": "asm-64tass", "argv": [kova],
+             "script": "LOAD IMG816.BIN\nLSYM IMG816\nSYNTAX 64TASS\nASM ASMB816\nQ\n",
+             "outputs": ["ASMB816.S"], "fresh": "ASMB816.S"}], runs(7))
+        items = source_item_lines(workdir / "BASE816.TXT")
+        for label, seconds, peak, output in (("CA65", ct, crss, "ASMA816.S"), ("64TASS", tt, trss, "ASMB816.S")):
+            if not (workdir / output).exists():
+                raise Missing(output)
+            ratio = seconds / t
+            row(f"kova: ASM ({label}) of 4 MiB 65816 ({items} items)", seconds, fmt_rate(items / seconds), peak,
+                f"DASM {fmt_time(t)}, {rss / 1024:.1f} MiB", f"{ratio:.2f}x time", "<= 1.5x DASM, DASM's memory +0.5 MiB",
+                ratio <= 1.5 and peak <= rss + 512)
+
     def telvo816():
         t, rss = measure("telvo816", [telvo], "LOAD IMG816.BIN\nDASM TEL816\nQ\n", runs(7), outputs=["TEL816.TXT"], fresh="TEL816.TXT")
         items = source_item_lines(workdir / "TEL816.TXT")
@@ -393,7 +412,7 @@ def main():
             f"SSYM {fmt_time(st)}", f"{et / st:.2f}x time", "<= 2x SSYM", et <= 2 * st and erss < limit)
 
     cases = [("start-kova", start_case("kova", kova)), ("start-telvo", start_case("telvo", telvo)),
-             ("lsym", lsym), ("dell", dell), ("dasm816", dasm816_fout816), ("page816", page816),
+             ("lsym", lsym), ("dell", dell), ("dasm816", dasm816_fout816), ("page816", page816), ("asm816", asm816),
              ("telvo816", telvo816),
              ("dasm6502", dasm6502), ("dasmw65c02", dasmw65c02), ("find", find), ("grab", grab),
              ("import", import_export), ("telvo-maps", telvo_maps), ("info", info)]

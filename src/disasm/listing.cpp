@@ -191,7 +191,8 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
         return {0, start};  // nothing is shown for bytes that could not be read
     }
     const InstructionPlace place{static_cast<std::int32_t>(start), static_cast<std::uint8_t>(bankOf(shown))};
-    const DecodedInstruction decoded = decodeInstruction(bytes, context_.cpu, context_.widths, place);
+    const WidthState widths = context_.widths;
+    const DecodedInstruction decoded = decodeInstruction(bytes, context_.cpu, widths, place);
     context_.widths = decoded.widthsAfter;
     const std::int64_t next = start + decoded.length;
     ListingLine line;
@@ -205,6 +206,7 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     line.absoluteAddress = start;
     line.length = decoded.length;
     line.instruction = &decoded;
+    line.widths = widths;
     sink.line(line);
     return {1, next};
 }
@@ -248,6 +250,9 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         line.textHasTargetBytes = data.characters;
         line.absoluteAddress = start + done;
         line.length = static_cast<int>(lineBytes);
+        line.widths = context_.widths;
+        line.data = &data;
+        line.dataBytes = std::span<const std::uint8_t>(bytes.data(), lineBytes);
         sink.line(line);
         ++lines;
         done += static_cast<std::int64_t>(lineBytes);

@@ -41,6 +41,9 @@ struct ListingLine {
     std::int64_t absoluteAddress = 0;       // internal address of the line's first byte
     int length = 0;                         // bytes of the image the line stands for
     const DecodedInstruction* instruction = nullptr;  // on instruction lines
+    WidthState widths;                      // the widths the item was decoded with
+    const DataConstantType* data = nullptr;  // on data constant lines, the constant's type
+    std::span<const std::uint8_t> dataBytes;  // on data constant lines, the elements' bytes
 
     // True when the screen form differs from the file form: target bytes, or a name from
     // outside with bytes that show as glyphs.

@@ -393,7 +393,93 @@ bool BufferedWriter::closeDescriptor() {
     return !failed_;
 }
 
+// ----------------------------------------------------------------- ScratchFile
+
+ScratchFile::~ScratchFile() { close(); }
+
+bool ScratchFile::open(const std::string& besidePath) {
+    close();
+    reset(-1);
+    const std::size_t slash = besidePath.rfind('/');
+    const std::string directory = slash == std::string::npos ? std::string() : besidePath.substr(0, slash + 1);
+    int fd = ::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // File systems without unnamed files: a named one, unlinked at once.
+        std::string pattern = directory + ".kova-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            ::unlink(name.data());
+        }
+    }
+    if (fd < 0) {
+        fail(errno);
+        return false;
+    }
+    reset(fd);
+    return true;
+}
+
+void ScratchFile::close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
 // ------------------------------------------------------------ AtomicFileWriter
+
+bool AtomicFileWriter::append(ScratchFile& scratch) {
+    if (!flushBuffer() || !scratch.flushBuffer()) {
+        if (scratch.failed()) {
+            fail(EIO);
+        }
+        return false;
+    }
+    const off_t length = ::lseek(scratch.fd_, 0, SEEK_END);
+    if (length < 0) {
+        fail(errno);
+        return false;
+    }
+    off_t offset = 0;
+    bool inKernel = true;
+    while (offset < length) {
+        if (inKernel) {
+            const ssize_t n = ::copy_file_range(scratch.fd_, &offset, fd_, nullptr,
+                                                static_cast<std::size_t>(length - offset), 0);
+            if (n > 0) {
+                countWritten(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)) {
+                fail(n == 0 ? EIO : errno);
+                return false;
+            }
+            inKernel = false;  // not between these files: through the buffer
+        }
+        char* const buffer = reserve(reserveLimit);
+        if (buffer == nullptr) {
+            return false;
+        }
+        const ssize_t got = ::pread(scratch.fd_, buffer, std::min<std::size_t>(reserveLimit, static_cast<std::size_t>(length - offset)), offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            fail(got < 0 ? errno : EIO);
+            return false;
+        }
+        offset += got;
+        if (!commitReserved(static_cast<std::size_t>(got))) {
+            return false;
+        }
+    }
+    return !failed();
+}
 
 AtomicFileWriter::~AtomicFileWriter() { abandon(); }
 

@@ -89,6 +89,8 @@ protected:
     void reset(int fd);
     // Closes the descriptor after flushing; false when either failed.
     bool closeDescriptor();
+    // Bytes a subclass moved to the descriptor past the buffer.
+    void countWritten(std::int64_t bytes) { bytesWritten_ += bytes; }
 
     int fd_ = -1;
 
@@ -105,6 +107,22 @@ private:
     std::string errorText_;
 };
 
+class AtomicFileWriter;
+
+// A nameless temporary file in the directory of a path, for the part of a file that is
+// written before what goes in front of it. Nothing of it is left behind.
+class ScratchFile final : public BufferedWriter {
+public:
+    ScratchFile() = default;
+    ~ScratchFile();
+
+    bool open(const std::string& besidePath);
+    void close();
+
+private:
+    friend class AtomicFileWriter;
+};
+
 // Creates or replaces a file atomically, for every command that writes one: the bytes go to
 // a temporary file in the directory of the file replaced (a final symlink's target), which
 // takes its place only when commit() succeeds. What is replaced is respected: a file the user
@@ -118,6 +136,8 @@ public:
     ~AtomicFileWriter();
 
     bool open(const std::string& path);
+    // Adds everything written to the scratch file so far, copied inside the kernel where it can.
+    bool append(ScratchFile& scratch);
     // Flushes, syncs and moves into place; on failure the old file stays.
     bool commit();
     // Drops the temporary file; the old file stays.

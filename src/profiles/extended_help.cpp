@@ -17,6 +17,8 @@ constexpr ExtendedHelpLine extendedHelpText[] = {
     {"PLATFORM machine", "Add SNES, NES, C64 or APPLE2 register names", both},
     {"MAP [map]", "Show/set memory map: LOROM, LOROM80, HIROM or EXHIROM", telvo},
     {"INFO", "Show file, header and vectors of the image", both},
+    {"SYNTAX [CA65|64TASS]", "Show or set the assembler syntax of ASM", both},
+    {"ASM name [start end]", "Create source that reassembles to the same bytes", both},
     {"CPU W65C02", "Specify the W65C02 CPU (bit ops, WAI, STP)", kova},
 };
 

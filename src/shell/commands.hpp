@@ -37,6 +37,8 @@ void runList(ProgramState& state, const CommandArgs& args);  // "L" and "[addr/l
 void runDasm(ProgramState& state, const CommandArgs& args);
 void runFout(ProgramState& state, const CommandArgs& args);
 void runPage(ProgramState& state, const CommandArgs& args);
+void runSyntax(ProgramState& state, const CommandArgs& args);
+void runAsm(ProgramState& state, const CommandArgs& args);
 // tools/
 void runDump(ProgramState& state, const CommandArgs& args);
 void runPdump(ProgramState& state, const CommandArgs& args);

@@ -57,6 +57,8 @@ constexpr CommandRow commandTable[] = {
     {"PLATFORM", "", nullptr, RunsWhen::always, runPlatform},
     {"MAP", "", &BuildProfile::hasMapCommand, RunsWhen::always, runMap},
     {"INFO", "", nullptr, RunsWhen::always, runInfo},
+    {"SYNTAX", "", nullptr, RunsWhen::always, runSyntax},
+    {"ASM", "", nullptr, RunsWhen::oneOrMoreArguments, runAsm},
 };
 
 bool belongsTo(const CommandRow& row, const BuildProfile& profile) {

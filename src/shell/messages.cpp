@@ -52,4 +52,20 @@ std::string modeSwitchesFull() {
     return "Error - " + std::to_string(lastModeSwitchSlot) + " Mode switches already defined.";
 }
 
+std::string assemblerSyntax(std::string_view dialect) { return "Assembler syntax: " + std::string(dialect); }
+
+std::string assemblerSourceWritten(std::string_view name, bool withConfig, std::string_view rebuild) {
+    std::string out = "Wrote ";
+    appendScreenText(out, name);
+    out.append(".S");
+    if (withConfig) {
+        out.append(" and ");
+        appendScreenText(out, name);
+        out.append(".CFG");
+    }
+    out.append("; rebuild with: ");
+    appendScreenText(out, rebuild);
+    return out;
+}
+
 }  // namespace kova::messages

@@ -67,6 +67,9 @@ inline constexpr std::string_view sequenceNotFound = "Sequence not found.";
 // Printed without a line end: "  Aborted." or the erase follows on the same line.
 inline constexpr std::string_view printerNotReady = "Error - Printer not ready.  Correct problem or press <ESC>.";
 
+// Reassemblable source.
+inline constexpr std::string_view syntaxInvalid = "Error - Syntax must be CA65 or 64TASS";
+
 // The command line.
 inline constexpr std::string_view redoFromStart = "Redo from start";
 inline constexpr std::string_view lineTooLong = "Error - Line too long";
@@ -84,5 +87,8 @@ std::string recordsNotLoaded(std::int64_t count, std::string_view fileName);
 std::string tableFullRecordsNotLoaded(std::int64_t count);
 std::string tableFull();
 std::string modeSwitchesFull();
+std::string assemblerSyntax(std::string_view dialect);
+// "Wrote NAME.S[ and NAME.CFG]; rebuild with: COMMAND".
+std::string assemblerSourceWritten(std::string_view name, bool withConfig, std::string_view rebuild);
 
 }  // namespace kova::messages

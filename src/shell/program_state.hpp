@@ -4,6 +4,7 @@
 #include <csignal>
 #include <string>
 
+#include "disasm/asm_dialect.hpp"
 #include "disasm/opcode_table.hpp"
 #include "disasm/width_state.hpp"
 #include "image/target_image.hpp"
@@ -24,6 +25,7 @@ struct ProgramState {
     CpuType cpu = CpuType::wdc65816;
     const MemoryMap* memoryMap;  // never null; MAP changes it in telvo
     WidthState widthState;       // as the last listing left them, or a mode switch set them
+    AssemblerSyntax assemblerSyntax = AssemblerSyntax::ca65;  // the dialect ASM writes
     bool quitRequested = false;
     // Where PDUMP sends its lines (LPT1 from the environment, else /dev/lp0).
     std::string printerPath = "/dev/lp0";

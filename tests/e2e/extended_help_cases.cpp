@@ -28,6 +28,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "EXPORT file.ext       - Write labels as .LBL, .SYM, .MLB or .NL file",
                                    "PLATFORM machine      - Add SNES, NES, C64 or APPLE2 register names",
                                    "INFO                  - Show file, header and vectors of the image",
+                                   "SYNTAX [CA65|64TASS]  - Show or set the assembler syntax of ASM",
+                                   "ASM name [start end]  - Create source that reassembles to the same bytes",
                                    "CPU W65C02            - Specify the W65C02 CPU (bit ops, WAI, STP)",
                                }) +
                                "*"},
@@ -41,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "PLATFORM machine      - Add SNES, NES, C64 or APPLE2 register names",
                                    "MAP [map]             - Show/set memory map: LOROM, LOROM80, HIROM or EXHIROM",
                                    "INFO                  - Show file, header and vectors of the image",
+                                   "SYNTAX [CA65|64TASS]  - Show or set the assembler syntax of ASM",
+                                   "ASM name [start end]  - Create source that reassembles to the same bytes",
                                }) +
                                "*"}),
     CaseName());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "disasm/asm_source.hpp"
 #include "disasm/source_files.hpp"
 #include "platform/console.hpp"
 #include "profiles/build_profile.hpp"
@@ -109,6 +110,24 @@ TEST_F(InterruptTest, SourceAndListFilesStopAfterTheItemInProgress) {
         EXPECT_EQ(read("OUT.TXT"), "OLD\r\n");
         EXPECT_EQ(fileCount(), 2u);
     }
+}
+
+// ASM shows nothing while it walks: Ctrl-C leaves neither file nor temporary, and the address
+// and widths as they were.
+TEST_F(InterruptTest, AsmLeavesNoFileAndKeepsTheState) {
+    InterruptingConsole console(0);
+    ProgramState state(kovaProfile(), console);
+    state.interruptFlag = console.flag();
+    load(state);
+    state.image.currentAddress = 0x20;
+    state.widthState = WidthState::allSixteenBit();
+    write("OUT.S", "OLD\n");
+    EXPECT_FALSE(writeAssemblerSource(state, asmDialect(AssemblerSyntax::ca65), path("OUT"), 0x10, 0x3F));
+    EXPECT_EQ(console.output, "Interrupted.\n");
+    EXPECT_EQ(read("OUT.S"), "OLD\n");
+    EXPECT_EQ(state.image.currentAddress, 0x20);
+    EXPECT_EQ(state.widthState, WidthState::allSixteenBit());
+    EXPECT_EQ(fileCount(), 2u);
 }
 
 TEST_F(InterruptTest, GrabStopsBeforeTheNextPieceAndKeepsTheOldFile) {

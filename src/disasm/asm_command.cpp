@@ -1,0 +1,41 @@
+// SYNTAX and ASM: the assembler dialect, and reassemblable source of a range.
+#include <optional>
+
+#include "disasm/asm_dialect.hpp"
+#include "disasm/asm_source.hpp"
+#include "disasm/source_files.hpp"
+#include "shell/commands.hpp"
+#include "shell/messages.hpp"
+
+namespace kova {
+
+void runSyntax(ProgramState& state, const CommandArgs& args) {
+    if (args.count == 0) {
+        state.console.printLine(messages::assemblerSyntax(asmDialect(state.assemblerSyntax).name));
+        return;
+    }
+    const std::optional<AssemblerSyntax> syntax = assemblerSyntaxNamed(args.arg(1));
+    if (!syntax) {
+        state.console.printLine(messages::syntaxInvalid);
+        return;
+    }
+    state.assemblerSyntax = *syntax;
+}
+
+void runAsm(ProgramState& state, const CommandArgs& args) {
+    const WidthState widthsBefore = state.widthState;
+    const std::optional<FileCommandRange> range = resolveFileCommandRange(state, args);
+    if (!range) {
+        return;
+    }
+    const AsmDialect& dialect = asmDialect(state.assemblerSyntax);
+    const std::optional<std::string> rebuild =
+        writeAssemblerSource(state, dialect, range->name, range->start, range->end);
+    if (!rebuild) {
+        state.widthState = widthsBefore;
+        return;
+    }
+    state.console.printLine(messages::assemblerSourceWritten(range->name, dialect.writesLinkerConfig, *rebuild));
+}
+
+}  // namespace kova

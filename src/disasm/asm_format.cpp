@@ -1,0 +1,222 @@
+#include "disasm/asm_format.hpp"
+
+#include <array>
+
+#include "shell/arguments.hpp"
+
+namespace kova {
+namespace {
+
+// How an operand is written. `sized` operands get the dialect's address size marker: the
+// assembler has another encoding for the same text.
+enum class OperandKind : std::uint8_t {
+    none,
+    accumulator,
+    direct,       // sized, 2 digits
+    absolute,     // sized, 4 digits (a 65816 JSR/JMP: the program bank's address)
+    longAddress,  // sized, 6 digits
+    plain,        // one encoding only: no marker
+    relative,
+    immediate,
+    statusBits,
+    blockMove,
+    signature,    // BRK, COP, WDM
+};
+
+struct OperandSyntax {
+    OperandKind kind;
+    std::string_view before;
+    std::string_view after;
+    int digits;
+};
+
+// The dialect's address size marker of each sized kind; null for the others.
+constexpr std::string_view AsmDialect::*sizeMarker(OperandKind kind) {
+    switch (kind) {
+        case OperandKind::direct: return &AsmDialect::directPrefix;
+        case OperandKind::absolute: return &AsmDialect::absolutePrefix;
+        case OperandKind::longAddress: return &AsmDialect::longPrefix;
+        default: return nullptr;
+    }
+}
+
+// Indexed by AddressMode.
+constexpr OperandSyntax operandSyntax[addressModeCount] = {
+    {OperandKind::none, "", "", 0},             // implied
+    {OperandKind::accumulator, "", "", 0},      // A
+    {OperandKind::absolute, "", "", 4},         // abs
+    {OperandKind::direct, "", "", 2},           // dp
+    {OperandKind::immediate, "#$", "", 2},      // #imm
+    {OperandKind::absolute, "", ",x", 4},       // abs,X
+    {OperandKind::absolute, "", ",y", 4},       // abs,Y
+    {OperandKind::plain, "(", ",x)", 2},        // (dp,X)
+    {OperandKind::plain, "(", "),y", 2},        // (dp),Y
+    {OperandKind::direct, "", ",x", 2},         // dp,X
+    {OperandKind::relative, "", "", 4},         // rel8
+    {OperandKind::plain, "(", ")", 4},          // (abs)
+    {OperandKind::direct, "", ",y", 2},         // dp,Y
+    {OperandKind::plain, "(", ",x)", 4},        // (abs,X)
+    {OperandKind::plain, "(", ")", 2},          // (dp)
+    {OperandKind::relative, "", "", 4},         // rel16
+    {OperandKind::none, "", "", 0},             // implied (65816)
+    {OperandKind::plain, "[", "]", 2},          // [dp]
+    {OperandKind::plain, "[", "],y", 2},        // [dp],Y
+    {OperandKind::longAddress, "", "", 6},      // long
+    {OperandKind::longAddress, "", ",x", 6},    // long,X
+    {OperandKind::plain, "", ",s", 2},          // sr,S
+    {OperandKind::plain, "(", ",s),y", 2},      // (sr,S),Y
+    {OperandKind::blockMove, "", "", 2},        // MVN/MVP
+    {OperandKind::statusBits, "#$", "", 2},     // REP/SEP
+};
+
+// Where the assemblers spell an opcode otherwise than the listing does.
+struct OpcodeSpelling {
+    std::uint8_t opcode;
+    std::string_view mnemonic;  // "" keeps the table's
+    OperandSyntax syntax;
+};
+constexpr OpcodeSpelling spellings[] = {
+    {0x00, "", {OperandKind::signature, "", "", 2}},
+    {0x02, "", {OperandKind::signature, "", "", 2}},
+    {0x42, "", {OperandKind::signature, "", "", 2}},
+    {0x5C, "JML", {OperandKind::longAddress, "", "", 6}},
+    {0xDC, "JML", {OperandKind::plain, "[", "]", 4}},
+};
+
+constexpr std::string_view fallbackReasons[] = {
+    "",
+    "not an opcode of this CPU",
+    "16-bit immediate on an 8-bit CPU",
+    "no signature byte for this CPU in this assembler",
+    "target out of the assembler's reach",
+    "crosses a window of the memory map",
+};
+
+const OpcodeSpelling* spellingOf(std::uint8_t opcode) {
+    for (const OpcodeSpelling& s : spellings) {
+        if (s.opcode == opcode) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+bool isBankedJump(const DecodedInstruction& decoded) {
+    return decoded.is65816 && decoded.descriptor().bankedJump && decoded.length == 3;
+}
+
+void appendLower(std::string& out, std::string_view text) {
+    for (char c : text) {
+        out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+}
+
+void appendHexOperand(std::string& out, std::uint32_t value, int digits) {
+    out.push_back('$');
+    appendHex(out, value, digits);
+}
+
+}  // namespace
+
+std::string_view asmFallbackReason(AsmFallback fallback) { return fallbackReasons[static_cast<std::size_t>(fallback)]; }
+
+AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& decoded, const AsmInstructionPlace& place,
+                                 const AsmDialect& dialect, const OperandContext& shown,
+                                 const AsmNameLookup& names) {
+    if (!decoded.valid) {
+        return AsmFallback::notOnCpu;
+    }
+    const OpcodeDescriptor& descriptor = decoded.descriptor();
+    const OpcodeSpelling* spelling = spellingOf(decoded.opcode);
+    const OperandSyntax& syntax = spelling != nullptr ? spelling->syntax : operandSyntax[static_cast<std::size_t>(decoded.mode)];
+    appendLower(out, spelling != nullptr && !spelling->mnemonic.empty() ? spelling->mnemonic : descriptor.mnemonic);
+    AsmFallback fallback = place.contiguous ? AsmFallback::none : AsmFallback::crossesWindow;
+    const auto fail = [&](AsmFallback why) {
+        if (fallback == AsmFallback::none) {
+            fallback = why;
+        }
+    };
+    if (syntax.kind == OperandKind::none) {
+        return fallback;
+    }
+    out.push_back(' ');
+    out.append(syntax.before);
+    switch (syntax.kind) {
+        case OperandKind::none: break;
+        case OperandKind::accumulator: out.push_back('a'); break;
+        case OperandKind::immediate:
+            if (!decoded.is65816 && decoded.length >= 3) {
+                fail(AsmFallback::wideImmediate);
+            }
+            appendHex(out, decoded.operand, decoded.length >= 3 ? 4 : 2);
+            break;
+        case OperandKind::statusBits: appendHex(out, decoded.operand, 2); break;
+        case OperandKind::signature:
+            if (!decoded.is65816 && !dialect.signatureOn8BitCpus) {
+                fail(AsmFallback::signature);
+            }
+            out.append(dialect.signaturePrefix);
+            appendHex(out, decoded.operand, 2);
+            break;
+        case OperandKind::blockMove:
+            // The assemblers take source bank, then destination; the bytes are the other way round.
+            out.append(dialect.blockMovePrefix);
+            appendHex(out, decoded.secondBank, 2);
+            out.push_back(',');
+            out.append(dialect.blockMovePrefix);
+            appendHex(out, decoded.operand, 2);
+            break;
+        case OperandKind::relative: {
+            const std::int32_t target = shownOperand(decoded, shown).value;
+            const std::int32_t displacement = decoded.mode == AddressMode::relative
+                                                  ? static_cast<std::int8_t>(decoded.operand)
+                                                  : static_cast<std::int16_t>(decoded.operand);
+            // The assembler counts from its program counter, which stays in the program bank and
+            // has 24 bits on the 65816, 16 on the others.
+            const std::int64_t counted = static_cast<std::int64_t>(place.shownAddress) + decoded.length + displacement;
+            if (counted != target || counted < 0 || (counted >> 16) != (static_cast<std::int64_t>(place.shownAddress) >> 16) ||
+                counted > (decoded.is65816 ? 0xFFFFFF : 0xFFFF)) {
+                fail(AsmFallback::branchReach);
+            }
+            const std::string_view name = names.nameAt(target);
+            if (!name.empty()) {
+                out.append(name);
+            } else {
+                appendHexOperand(out, static_cast<std::uint32_t>(target), target > 0xFFFF || target < 0 ? 6 : 4);
+            }
+            break;
+        }
+        case OperandKind::direct:
+        case OperandKind::absolute:
+        case OperandKind::longAddress:
+        case OperandKind::plain: {
+            const std::int32_t value = shownOperand(decoded, shown).value;
+            const bool banked = isBankedJump(decoded);
+            const bool hasBank = banked && (static_cast<std::uint32_t>(value) >> 16) != 0;
+            if (const auto marker = sizeMarker(syntax.kind)) {
+                out.append(dialect.*marker);
+            }
+            const std::string_view name = names.nameAt(value);
+            if (!name.empty()) {
+                const bool lowWord = hasBank && !dialect.bankedJumpFullAddress;
+                if (lowWord) {
+                    out.append(dialect.lowWordOpen);
+                }
+                out.append(name);
+                if (lowWord) {
+                    out.append(dialect.lowWordClose);
+                }
+            } else if (banked) {
+                appendHexOperand(out, static_cast<std::uint32_t>(value) & (dialect.bankedJumpFullAddress ? 0xFFFFFFu : 0xFFFFu),
+                                 dialect.bankedJumpFullAddress ? 6 : 4);
+            } else {
+                appendHexOperand(out, static_cast<std::uint32_t>(value), syntax.digits);
+            }
+            break;
+        }
+    }
+    out.append(syntax.after);
+    return fallback;
+}
+
+}  // namespace kova

@@ -1,0 +1,48 @@
+#pragma once
+// Printing a decoded instruction for an assembler: the dialect's mnemonic and operand
+// notation with explicit address sizes, names in place of addresses, and the test whether
+// the assembler would encode the text back to the very same bytes.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "disasm/asm_dialect.hpp"
+#include "disasm/instruction.hpp"
+#include "disasm/operand_format.hpp"
+
+namespace kova {
+
+// Why an instruction is written as data bytes instead.
+enum class AsmFallback : std::uint8_t {
+    none,
+    notOnCpu,        // the processor lacks the opcode
+    wideImmediate,   // a 16-bit immediate on a processor with 8-bit registers
+    signature,       // the assembler takes no signature byte for BRK/COP here
+    branchReach,     // the assembler cannot express the branch target
+    crossesWindow,   // the instruction's bytes do not lie at consecutive shown addresses
+};
+std::string_view asmFallbackReason(AsmFallback fallback);
+
+// Names for operand values: the asm name of the label or data constant at a shown address.
+// Every name asked for is one the file uses.
+class AsmNameLookup {
+public:
+    virtual std::string_view nameAt(std::int32_t shownAddress) const = 0;
+
+protected:
+    ~AsmNameLookup() = default;
+};
+
+struct AsmInstructionPlace {
+    std::int32_t shownAddress = 0;  // the assembler's program counter at the opcode
+    bool contiguous = true;         // all bytes at consecutive shown addresses
+};
+
+// Appends the instruction text (mnemonic in lower case, operand) and returns why it must be
+// written as data bytes, or none.
+AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& decoded, const AsmInstructionPlace& place,
+                                 const AsmDialect& dialect, const OperandContext& shown,
+                                 const AsmNameLookup& names);
+
+}  // namespace kova
