@@ -3,21 +3,21 @@
 namespace kova {
 namespace {
 
-// The signed displacement of a branch, where its mode keeps it in the operand.
-std::int32_t branchDisplacement(AddressMode mode, std::uint32_t operand) {
-    switch (mode) {
-        case AddressMode::relativeLong: return static_cast<std::int16_t>(operand);
-        case AddressMode::directPageRelative: return static_cast<std::int8_t>(operand >> 8);
-        default: return static_cast<std::int8_t>(operand);
-    }
-}
-
 bool isBranch(AddressMode mode) {
     return mode == AddressMode::relative || mode == AddressMode::relativeLong ||
            mode == AddressMode::directPageRelative;
 }
 
 }  // namespace
+
+std::int32_t branchDisplacement(AddressMode mode, std::uint32_t operand) {
+    switch (mode) {
+        case AddressMode::relative: return static_cast<std::int8_t>(operand);
+        case AddressMode::relativeLong: return static_cast<std::int16_t>(operand);
+        case AddressMode::directPageRelative: return static_cast<std::int8_t>(operand >> 8);
+        default: return 0;
+    }
+}
 
 DecodedInstruction decodeInstruction(std::span<const std::uint8_t> bytes, CpuType cpu, WidthState widths,
                                      InstructionPlace place) {

@@ -48,6 +48,10 @@ inline int instructionLength(std::uint8_t opcode, CpuType cpu, WidthState widths
     return d.baseLength + (wide ? 1 : 0);
 }
 
+// The signed displacement of a branch (rel8, rel16, or BBR/BBS's second byte), from the
+// decoded operand bytes; 0 for other modes.
+std::int32_t branchDisplacement(AddressMode mode, std::uint32_t operand);
+
 // The one decoder. `bytes` starts with the opcode and holds at least instructionLength bytes;
 // bytes past its end count as zero.
 DecodedInstruction decodeInstruction(std::span<const std::uint8_t> bytes, CpuType cpu, WidthState widths,

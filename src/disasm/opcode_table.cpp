@@ -137,6 +137,9 @@ constexpr OpcodeDescriptors overlaidDescriptors(const OpcodeDescriptors& base, C
             d.immediate = immediateSizeOf(d.mode, d.mnemonic);
             d.operandIsAddress = operandNamesAPlace(d.mode);
             d.cpus = cpuBit(cpu);
+            if (d.mnemonic.size() == 4 && d.mnemonic[3] >= '0' && d.mnemonic[3] <= '7') {
+                d.bitNumber = static_cast<std::int8_t>(d.mnemonic[3] - '0');
+            }
             table[high * 16 + column.low] = d;
         }
     }
@@ -179,8 +182,10 @@ static_assert(!builtTable[0xCB].validOn(CpuType::wdc65c02) && builtTable[0xCB].v
 static_assert(countValid(builtTable, CpuType::mos6502) == 151 && countValid(builtTable, CpuType::wdc65c02) == 178 &&
               countValid(builtTable, CpuType::wdc65816) == 256);
 static_assert(countValid(builtW65c02Table, CpuType::w65c02) == 178 + 32 + 2 && overlaysStayApart());
-static_assert(builtW65c02Table[0x37].mnemonic == "RMB3" && builtW65c02Table[0x37].mode == AddressMode::directPage);
+static_assert(builtW65c02Table[0x37].mnemonic == "RMB3" && builtW65c02Table[0x37].mode == AddressMode::directPage &&
+              builtW65c02Table[0x37].bitNumber == 3 && builtTable[0x37].bitNumber == -1);
 static_assert(builtW65c02Table[0xFF].mnemonic == "BBS7" && builtW65c02Table[0xFF].baseLength == 3 &&
+              builtW65c02Table[0xFF].bitNumber == 7 &&
               builtW65c02Table[0xFF].flow == Flow::branch && builtW65c02Table[0xFF].operandIsAddress);
 static_assert(builtW65c02Table[0xDB].flow == Flow::stops && builtW65c02Table[0xCB].flow == Flow::next &&
               builtW65c02Table[0xCB].validOn(CpuType::w65c02));

@@ -70,6 +70,7 @@ struct OpcodeDescriptor {
     bool bankedJump = false;      // on the 65816 the target stays in the instruction's bank
     bool operandIsAddress = false;  // the operand names a place: a label may stand for it
     std::uint8_t cpus = 0;        // bit (1 << CpuType) for each processor that has it
+    std::int8_t bitNumber = -1;   // RMB/SMB/BBR/BBS: the bit the mnemonic's digit names
 
     constexpr bool validOn(CpuType cpu) const { return (cpus & (1u << static_cast<int>(cpu))) != 0; }
     constexpr bool changesWidths() const { return status == StatusEffect::rep || status == StatusEffect::sep; }
