@@ -15,7 +15,8 @@ interleaved run), telvo816, dasm6502 and dasmw65c02 (the 64 KiB image as that ch
 da65), find (against grep -c -F), grab (against cp), import (IMPORT of a Mesen file of 6016
 labels against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM),
 telvo-maps (DASM under MAP HIROM against the start-up map), info (INFO's checksum over 64 MiB,
-against sum -s). Every figure is a whole process, spawn included; a command's output file is
+against sum -s), trace816 (TRACE from the vectors of the 4 MiB 65816 image, against the same run
+without it). Every figure is a whole process, spawn included; a command's output file is
 removed, and dirty pages written back, before each run (outside the timed part), so no run pays
 for replacing or flushing the previous output.
 The peak memory is the child's own ru_maxrss (the launcher, bench/run_child.cpp, is small).
@@ -351,6 +352,23 @@ def main():
     def dasmw65c02():
         dasm_8bit("dasmw65c02", "OUTW65", "W65C02", "65C02", "W65C02")
 
+    def trace816():
+        # TRACE from the vectors over the 4 MiB image, against the same run without it: the
+        # difference in peak memory is the trace's, per image byte.
+        image_bytes = (workdir / "IMG816.BIN").stat().st_size
+        (t, rss), (bt, brss) = measure_interleaved([
+            {"name": "trace816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nTRACE\nA\nQ\n",
+             "stdout": "trace.out", "outputs": ["trace.out"]},
+            {"name": "trace816-base", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nQ\n"}], runs(7))
+        text = (workdir / "trace.out").read_text(errors="replace")
+        found = re.search(r"(\d+) instructions in (\d+) routines", text)
+        if not found:
+            raise Missing("TRACE summary")
+        per_byte = (rss - brss) * 1024 / image_bytes
+        row(f"kova: TRACE of 4 MiB 65816 ({found.group(1)} instructions)", t, f"{per_byte:.2f} bytes/image byte",
+            rss, f"no TRACE {fmt_time(bt)}", f"+{(rss - brss) / 1024:.1f} MiB", "< 0.5 s, <= 2 bytes/byte",
+            t < 0.5 and per_byte <= 2.0)
+
     big = workdir / "BIG.BIN"
     size = big.stat().st_size
 
@@ -415,7 +433,7 @@ def main():
              ("lsym", lsym), ("dell", dell), ("dasm816", dasm816_fout816), ("page816", page816), ("asm816", asm816),
              ("telvo816", telvo816),
              ("dasm6502", dasm6502), ("dasmw65c02", dasmw65c02), ("find", find), ("grab", grab),
-             ("import", import_export), ("telvo-maps", telvo_maps), ("info", info)]
+             ("import", import_export), ("telvo-maps", telvo_maps), ("info", info), ("trace816", trace816)]
     for name, case in cases:
         if not wanted(name):
             continue

@@ -13,6 +13,7 @@ that telvo shows and that its symbol file holds.
 
 Usage:  make_sample.py            write DEMO.SFC and DEMO.DST beside this file
         make_sample.py --check    exit 1 unless both files equal what would be written
+        make_sample.py --rows     print each instruction as "address bytes text"
 """
 
 import pathlib
@@ -235,6 +236,7 @@ def assemble(symbols):
     symbols finds every address."""
     image = bytearray(IMAGE_SIZE)
     labels, constants, switches = {}, [], [(0x000000, RESET_WIDTHS)]
+    rows = []
     pc = None
 
     def value(name):
@@ -285,8 +287,9 @@ def assemble(symbols):
                 else:
                     size = {"b": 1, "w": 2, "l": 3}[kind]
                     data += (v & ((1 << 8 * size) - 1)).to_bytes(size, "little")
+            rows.append((pc, bytes(data), _text))
             put(data)
-    return image, labels, constants, switches
+    return image, labels, constants, switches, rows
 
 
 def checksum(image, header):
@@ -317,10 +320,17 @@ def symbol_file(labels, constants, switches):
 
 
 def build():
-    _, labels, _, _ = assemble({})
-    image, labels, constants, switches = assemble(labels)
+    _, labels, _, _, _ = assemble({})
+    image, labels, constants, switches, _ = assemble(labels)
     checksum(image, 0x00FFC0)
     return bytes(image), symbol_file(labels, constants, switches)
+
+
+def program_rows():
+    """Each instruction as "address bytes text", for tests that check a listing."""
+    _, labels, _, _, _ = assemble({})
+    rows = assemble(labels)[4]
+    return ["%06X %s %s" % (pc, " ".join("%02X" % b for b in data), text) for pc, data, text in rows]
 
 
 def main(argv):
@@ -333,8 +343,11 @@ def main(argv):
             print("out of date: " + " ".join(stale) + "; run make_sample.py")
             return 1
         return 0
+    if argv[1:] == ["--rows"]:
+        print("\n".join(program_rows()))
+        return 0
     if argv[1:]:
-        print("usage: make_sample.py [--check]")
+        print("usage: make_sample.py [--check | --rows]")
         return 2
     for path, data in outputs.items():
         path.write_bytes(data)

@@ -1,15 +1,6 @@
 #include "disasm/instruction.hpp"
 
 namespace kova {
-namespace {
-
-bool isBranch(AddressMode mode) {
-    return mode == AddressMode::relative || mode == AddressMode::relativeLong ||
-           mode == AddressMode::directPageRelative;
-}
-
-}  // namespace
-
 std::int32_t branchDisplacement(AddressMode mode, std::uint32_t operand) {
     switch (mode) {
         case AddressMode::relative: return static_cast<std::int8_t>(operand);
@@ -26,6 +17,7 @@ DecodedInstruction decodeInstruction(std::span<const std::uint8_t> bytes, CpuTyp
     out.opcode = static_cast<std::uint8_t>(byteAt(0));
     out.is65816 = cpu == CpuType::wdc65816;
     out.cpu = cpu;
+    out.widths = widths;
     out.widthsAfter = widths;
     const OpcodeDescriptor& d = describeOpcode(out.opcode, cpu);
     if (!d.validOn(cpu)) {
@@ -42,7 +34,7 @@ DecodedInstruction decodeInstruction(std::span<const std::uint8_t> bytes, CpuTyp
         out.secondBank = static_cast<std::uint8_t>(byteAt(2));
     }
     out.target = static_cast<std::int32_t>(out.operand);
-    if (isBranch(d.mode)) {
+    if (isBranchMode(d.mode)) {
         const std::int32_t displacement = branchDisplacement(d.mode, out.operand);
         // Wraps rather than overflows for an instruction at the very top of the address range.
         out.target = static_cast<std::int32_t>(

@@ -30,6 +30,7 @@ struct DecodedInstruction {
     // (shown through the address hooks), otherwise the operand as the processor reads it,
     // with the bank of a 65816 JSR/JMP. Equal to `operand` for operands that name no place.
     std::int32_t target = 0;
+    WidthState widths;             // the widths it was decoded with
     WidthState widthsAfter;        // REP and SEP change them; every other instruction keeps them
 
     const OpcodeDescriptor& descriptor() const { return describeOpcode(opcode, cpu); }
@@ -46,6 +47,13 @@ inline int instructionLength(std::uint8_t opcode, CpuType cpu, WidthState widths
     const bool wide = (d.immediate == ImmediateSize::byAccumulator && !widths.accumulator8()) ||
                       (d.immediate == ImmediateSize::byIndex && !widths.index8());
     return d.baseLength + (wide ? 1 : 0);
+}
+
+// Whether the mode's target is a branch's: worked out from the instruction's place, an
+// internal address (rel8, rel16, BBR/BBS).
+constexpr bool isBranchMode(AddressMode mode) {
+    return mode == AddressMode::relative || mode == AddressMode::relativeLong ||
+           mode == AddressMode::directPageRelative;
 }
 
 // The signed displacement of a branch (rel8, rel16, or BBR/BBS's second byte), from the

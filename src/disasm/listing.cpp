@@ -161,28 +161,35 @@ ItemResult ListingWalk::item(ListingSink& sink) {
     }
     const std::int64_t start = context_.image.currentAddress;
     const std::int32_t shown = context_.operands.shownAddress(context_.image.currentAddress);
-    // Without a switch whose low bits match, findSymbolAt's answer is the label lookup's.
-    const int slot = switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF)
-                         ? context_.symbols.findSymbolAt(shown)
-                         : context_.symbols.findSlotByAddress(shown);
+    // A mode switch sets the widths; a label or constant at the same address still names
+    // the line and decides the item. Most lines have no switch with matching low bits.
+    const int switchSlot = switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF)
+                               ? context_.symbols.findModeSwitchAt(shown)
+                               : -1;
+    // A switch with a digit other than 0-3 (only from a symbol file) is listed as if absent.
+    const SymbolRecord* modeSwitch = switchSlot >= 0 && context_.symbols.record(switchSlot).switchWidth() >= 0
+                                         ? &context_.symbols.record(switchSlot)
+                                         : nullptr;
+    if (modeSwitch != nullptr) {
+        context_.widths = WidthState::fromBits(modeSwitch->switchWidth());
+    }
+    const int slot = context_.symbols.findSlotByAddress(shown);
     const SymbolRecord* record = slot >= 0 ? &context_.symbols.record(slot) : nullptr;
     const Classified kind = record != nullptr ? classify(*record) : Classified{};
     ItemResult result = kind.role == RecordRole::data
                             ? dataItem(sink, *record, *kind.data, start, shown)
-                            : instructionItem(sink, kind.role == RecordRole::instruction ? record : nullptr, start,
-                                              shown);
+                            : instructionItem(sink, kind.role == RecordRole::instruction ? record : modeSwitch,
+                                              modeSwitch != nullptr, start, shown);
     context_.image.currentAddress = clampToAddress(result.next);
     return result;
 }
 
-ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* record, std::int64_t start,
-                                        std::int32_t shown) {
-    if (record != nullptr) {
-        if (record->type[0] == 'E') {
-            context_.widths = WidthState::fromBits(record->type[1] - '0');
-        } else if (record->type[0] == 'O') {
-            context_.widths = WidthState::allEightBit();
-        }
+ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* record, bool switched,
+                                        std::int64_t start, std::int32_t shown) {
+    // An origin record (only from a symbol file) resets the widths, unless a mode switch at
+    // its address has set them.
+    if (record != nullptr && record->type[0] == 'O' && !switched) {
+        context_.widths = WidthState::allEightBit();
     }
     // The longest instruction is four bytes; reading them at once costs nothing extra.
     std::array<std::uint8_t, 4> bytes{};

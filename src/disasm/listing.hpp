@@ -80,7 +80,7 @@ public:
     ItemResult item(ListingSink& sink);
 
 private:
-    ItemResult instructionItem(ListingSink& sink, const SymbolRecord* record, std::int64_t start,
+    ItemResult instructionItem(ListingSink& sink, const SymbolRecord* record, bool switched, std::int64_t start,
                                std::int32_t shown);
     ItemResult dataItem(ListingSink& sink, const SymbolRecord& record, const DataConstantType& data,
                         std::int64_t start, std::int32_t shown);

@@ -68,6 +68,20 @@ constexpr bool operandNamesAPlace(AddressMode mode) {
     }
 }
 
+// Every instruction that can write the carry; REP and SEP only do when their operand says
+// so, which the flow analysis reads from the operand.
+constexpr std::string_view carryWriters[] = {"ADC", "SBC", "CMP", "CPX", "CPY", "ASL", "LSR", "ROL",
+                                             "ROR", "PLP", "RTI", "XCE", "REP", "SEP", "CLC", "SEC"};
+
+constexpr bool writesCarry(std::string_view mnemonic) {
+    for (std::string_view writer : carryWriters) {
+        if (writer == mnemonic) {
+            return true;
+        }
+    }
+    return false;
+}
+
 constexpr ImmediateSize immediateSizeOf(AddressMode mode, std::string_view mnemonic) {
     if (mode == AddressMode::statusBits) {
         return ImmediateSize::oneByte;
@@ -117,6 +131,7 @@ constexpr OpcodeDescriptors buildOpcodeDescriptors() {
     for (OpcodeDescriptor& d : table) {
         d.immediate = immediateSizeOf(d.mode, d.mnemonic);
         d.operandIsAddress = operandNamesAPlace(d.mode);
+        d.changesCarry = writesCarry(d.mnemonic);
     }
     return table;
 }
@@ -136,6 +151,7 @@ constexpr OpcodeDescriptors overlaidDescriptors(const OpcodeDescriptors& base, C
             d.flow = column.flow;
             d.immediate = immediateSizeOf(d.mode, d.mnemonic);
             d.operandIsAddress = operandNamesAPlace(d.mode);
+            d.changesCarry = writesCarry(d.mnemonic);
             d.cpus = cpuBit(cpu);
             if (d.mnemonic.size() == 4 && d.mnemonic[3] >= '0' && d.mnemonic[3] <= '7') {
                 d.bitNumber = static_cast<std::int8_t>(d.mnemonic[3] - '0');
@@ -179,6 +195,7 @@ static_assert(builtTable[0x00].baseLength == 2 && builtTable[0x00].flow == Flow:
 static_assert(builtTable[0xDC].mnemonic == "JML" && builtTable[0xDC].mode == AddressMode::absoluteIndirect);
 static_assert(builtTable[0x80].validOn(CpuType::wdc65c02) && !builtTable[0x80].validOn(CpuType::mos6502));
 static_assert(!builtTable[0xCB].validOn(CpuType::wdc65c02) && builtTable[0xCB].validOn(CpuType::wdc65816));
+static_assert(builtTable[0x69].changesCarry && builtTable[0x0A].changesCarry && !builtTable[0xA9].changesCarry);
 static_assert(countValid(builtTable, CpuType::mos6502) == 151 && countValid(builtTable, CpuType::wdc65c02) == 178 &&
               countValid(builtTable, CpuType::wdc65816) == 256);
 static_assert(countValid(builtW65c02Table, CpuType::w65c02) == 178 + 32 + 2 && overlaysStayApart());

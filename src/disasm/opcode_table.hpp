@@ -69,6 +69,7 @@ struct OpcodeDescriptor {
     StatusEffect status = StatusEffect::none;
     bool bankedJump = false;      // on the 65816 the target stays in the instruction's bank
     bool operandIsAddress = false;  // the operand names a place: a label may stand for it
+    bool changesCarry = false;    // flow analysis: a carry known from CLC/SEC is lost here
     std::uint8_t cpus = 0;        // bit (1 << CpuType) for each processor that has it
     std::int8_t bitNumber = -1;   // RMB/SMB/BBR/BBS: the bit the mnemonic's digit names
 

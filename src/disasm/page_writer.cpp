@@ -62,17 +62,6 @@ void appendAddressLink(std::string& out, std::int32_t shown) {
     out.append("</a>");
 }
 
-ReferenceKind kindOf(const DecodedInstruction& decoded) {
-    switch (decoded.descriptor().flow) {
-        case Flow::call:
-        case Flow::callIndirect: return ReferenceKind::call;
-        case Flow::branch:
-        case Flow::jump:
-        case Flow::jumpIndirect: return ReferenceKind::jump;
-        default: return ReferenceKind::access;
-    }
-}
-
 // A name an instruction line shows for an operand, with the address its symbol is kept under
 // (a mirror's is the byte's shown address, where its label line is) and what the instruction
 // does there.
@@ -94,14 +83,11 @@ OperandNames operandNames(const ListingLine& line, const OperandContext& operand
     if (line.instruction == nullptr) {
         return out;
     }
-    const OperandPlaces places = operandPlaces(*line.instruction, operands);
-    for (int i = 0; i < places.count; ++i) {
-        const std::int32_t shown = operands.symbolAddress(places.places[static_cast<std::size_t>(i)].value);
-        const std::string_view name = operands.nameAt(shown);
+    const ReferencedPlaces places = referencedPlaces(*line.instruction, operands);
+    for (const ReferencedPlace& place : places.view()) {
+        const std::string_view name = operands.nameAt(place.target);
         if (!name.empty()) {
-            // Only the last place is where the flow goes; a tested byte is read.
-            const ReferenceKind kind = i + 1 == places.count ? kindOf(*line.instruction) : ReferenceKind::access;
-            out.names[static_cast<std::size_t>(out.count++)] = {name, shown, kind};
+            out.names[static_cast<std::size_t>(out.count++)] = {name, place.target, place.kind};
         }
     }
     return out;

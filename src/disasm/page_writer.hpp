@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "disasm/listing.hpp"
+#include "disasm/references.hpp"
 
 namespace kova {
 
 class BufferedWriter;
-
-enum class ReferenceKind : std::uint8_t { call, jump, access };
 
 // An instruction whose operand the listing shows as a name.
 struct PageReference {

@@ -14,6 +14,7 @@ bool TargetImage::open(const std::string& path, std::string& errorText) {
     file_ = std::move(next);
     path_ = path;
     cacheValid_ = false;
+    ++openCount_;
     return true;
 }
 

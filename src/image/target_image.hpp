@@ -40,6 +40,8 @@ public:
         return file_.readAt(fileOffset, out);
     }
     std::int64_t fileLength() const { return file_.length(); }
+    // Counts the files opened, so that results worked out on one file are not used on the next.
+    std::uint64_t openCount() const { return openCount_; }
 
     // Each command sees the file as it is on disk when it starts.
     void dropCache() {
@@ -59,6 +61,7 @@ private:
     std::array<std::uint8_t, blockSize> cache_{};
     std::int64_t cacheStart_ = 0;
     bool cacheValid_ = false;
+    std::uint64_t openCount_ = 0;
     bool readFailed_ = false;
 };
 

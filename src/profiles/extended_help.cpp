@@ -19,6 +19,8 @@ constexpr ExtendedHelpLine extendedHelpText[] = {
     {"INFO", "Show file, header and vectors of the image", both},
     {"SYNTAX [CA65|64TASS]", "Show or set the assembler syntax of ASM", both},
     {"ASM name [start end]", "Create source that reassembles to the same bytes", both},
+    {"TRACE [addr/label...]", "Find code from the vectors or entry points", both},
+    {"XREF addr/label", "List the instructions that refer to an address", both},
     {"CPU W65C02", "Specify the W65C02 CPU (bit ops, WAI, STP)", kova},
 };
 

@@ -39,6 +39,8 @@ void runFout(ProgramState& state, const CommandArgs& args);
 void runPage(ProgramState& state, const CommandArgs& args);
 void runSyntax(ProgramState& state, const CommandArgs& args);
 void runAsm(ProgramState& state, const CommandArgs& args);
+void runTrace(ProgramState& state, const CommandArgs& args);
+void runXref(ProgramState& state, const CommandArgs& args);
 // tools/
 void runDump(ProgramState& state, const CommandArgs& args);
 void runPdump(ProgramState& state, const CommandArgs& args);

@@ -59,6 +59,8 @@ constexpr CommandRow commandTable[] = {
     {"INFO", "", nullptr, RunsWhen::always, runInfo},
     {"SYNTAX", "", nullptr, RunsWhen::always, runSyntax},
     {"ASM", "", nullptr, RunsWhen::oneOrMoreArguments, runAsm},
+    {"TRACE", "", nullptr, RunsWhen::always, runTrace},
+    {"XREF", "", nullptr, RunsWhen::oneOrMoreArguments, runXref},
 };
 
 bool belongsTo(const CommandRow& row, const BuildProfile& profile) {

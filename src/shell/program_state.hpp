@@ -6,6 +6,7 @@
 
 #include "disasm/asm_dialect.hpp"
 #include "disasm/opcode_table.hpp"
+#include "disasm/trace_map.hpp"
 #include "disasm/width_state.hpp"
 #include "image/target_image.hpp"
 #include "platform/console.hpp"
@@ -29,6 +30,8 @@ struct ProgramState {
     bool quitRequested = false;
     // Where PDUMP sends its lines (LPT1 from the environment, else /dev/lp0).
     std::string printerPath = "/dev/lp0";
+    // The last TRACE that ran to its end, with the image it belongs to.
+    TraceMap trace;
     // Set from a signal handler when the user interrupts a running command.
     const volatile std::sig_atomic_t* interruptFlag = nullptr;
 
@@ -41,6 +44,11 @@ struct ProgramState {
     // mirrors. Unchanged under the start-up maps.
     std::int32_t toSymbolAddress(std::int32_t address) const { return memoryMap->symbolAddress(address); }
     bool is65816() const { return cpu == CpuType::wdc65816; }
+    TraceKey traceKey() const {
+        return {image.openCount(), symbols.origin(), image.headerLength, image.fileLength(), cpu};
+    }
+    // The trace of the image as it is now, or null when TRACE has not run on it.
+    const TraceMap* currentTrace() const { return !trace.empty() && trace.key == traceKey() ? &trace : nullptr; }
 };
 
 void selectCpuType(ProgramState& state, CpuType cpu);

@@ -145,6 +145,11 @@ std::int32_t SymbolTable::addressOfLabel(std::string_view name) const {
 }
 
 int SymbolTable::findSymbolAt(std::int32_t address) const {
+    const int modeSwitch = findModeSwitchAt(address);
+    return modeSwitch >= 0 ? modeSwitch : findSlotByAddress(address);
+}
+
+int SymbolTable::findModeSwitchAt(std::int32_t address) const {
     if (!inAddressRange(address)) {
         return -1;
     }
@@ -153,7 +158,7 @@ int SymbolTable::findSymbolAt(std::int32_t address) const {
             return slot;
         }
     }
-    return findSlotByAddress(address);
+    return -1;
 }
 
 bool SymbolTable::insertSymbol(int slot) {

@@ -61,6 +61,8 @@ public:
     std::int32_t addressOfLabel(std::string_view name) const;
     // The mode switch at the address if there is one, else the label or constant there.
     int findSymbolAt(std::int32_t address) const;
+    // The slot of the mode switch at the address, or -1.
+    int findModeSwitchAt(std::int32_t address) const;
     // Enters slot `slot` (already filled in) in both indexes; false, with both indexes
     // unchanged, on a duplicate address or name.
     bool insertSymbol(int slot);

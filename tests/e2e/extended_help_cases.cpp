@@ -30,6 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "INFO                  - Show file, header and vectors of the image",
                                    "SYNTAX [CA65|64TASS]  - Show or set the assembler syntax of ASM",
                                    "ASM name [start end]  - Create source that reassembles to the same bytes",
+                                   "TRACE [addr/label...] - Find code from the vectors or entry points",
+                                   "XREF addr/label       - List the instructions that refer to an address",
                                    "CPU W65C02            - Specify the W65C02 CPU (bit ops, WAI, STP)",
                                }) +
                                "*"},
@@ -45,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "INFO                  - Show file, header and vectors of the image",
                                    "SYNTAX [CA65|64TASS]  - Show or set the assembler syntax of ASM",
                                    "ASM name [start end]  - Create source that reassembles to the same bytes",
+                                   "TRACE [addr/label...] - Find code from the vectors or entry points",
+                                   "XREF addr/label       - List the instructions that refer to an address",
                                }) +
                                "*"}),
     CaseName());

@@ -51,9 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
                                brks(0x40, 20) + "*"},
         Case{.name = "RaisedToTheOrigin", .files = {{"G.BIN", nopFile}}, .input = "LOAD G.BIN\nORG 8000\n100L\n",
              .expectedOutput = start + "**" + nops(0x8000, 22) + "*"},
-        Case{.name = "ModeSwitchWidthsAndHiddenLabel", .files = {{"G.BIN", bytes({0xA9, 0x00, 0x12, 0xA9, 0x00, 0x12})}},
+        // The switch sets the widths; the label at its address still names the line.
+        Case{.name = "ModeSwitchWidthsAndTheLabelThere", .files = {{"G.BIN", bytes({0xA9, 0x00, 0x12, 0xA9, 0x00, 0x12})}},
              .input = "LOAD G.BIN\nORG 8000\nLAB 8000 RESET\nLAB 8003 NEXT\nREG 0 8000\n8000L\n",
-             .expectedOutput = start + "*****" + screen(0x8000, "A9 00 12", "LDA #$1200") +
+             .expectedOutput = start + "*****" + screen(0x8000, "A9 00 12", "LDA #$1200", "RESET") +
                                screen(0x8003, "A9 00 12", "LDA #$1200", "NEXT") + brks(0x8006, 20) + "*"},
         Case{.name = "RepAndSep", .files = {{"G.BIN", bytes({0xC2, 0x30, 0xA9, 0x34, 0x12, 0xE2, 0x20, 0xA9, 0x34,
                                                               0xA2, 0x34, 0x12})}},

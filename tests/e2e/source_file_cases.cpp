@@ -157,6 +157,28 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = start + "*" + source("LDA #$1200") + "\n***" + source("LDA #$1200", "HERE") + "\n*",
              .expectedFiles = {{"A.TXT", kovaHeader("2") + source("LDA #$1200") + "\r\n"},
                                {"B.TXT", kovaHeader("2") + source("LDA #$1200", "HERE") + "\r\n"}}},
+        // A switch at a label or a data constant sets the widths; the label is written (so
+        // operands that use it assemble) and the constant stays data.
+        Case{.name = "SwitchAtALabelAndAtAConstant",
+             .files = {{"G.BIN", std::string("\xA9\x00\x12\x4C\x00\x00\x01\x02", 8)}},
+             .input = "LOAD G.BIN\nLAB 0 TOP\nDC H 6 2 BYTES\nREG 0 0\nREG 11 6\nDASM S 0 6\nFOUT F 0 6\n",
+             .expectedOutput = start + "****" +
+                               joined({source("LDA #$1200", "TOP"), source("JMP TOP"), source("DC  H,'01 02'", "BYTES")},
+                                      "\n") +
+                               "*" +
+                               joined({listed(0, "A9 00 12", "LDA #$1200", "TOP"), listed(3, "4C 00 00", "JMP TOP"),
+                                       listed(6, "", "DC  H,'01 02'", "BYTES")},
+                                      "\n") +
+                               "*",
+             .expectedFiles = {{"S.TXT", kovaHeader("0") +
+                                             joined({source("LDA #$1200", "TOP"), source("JMP TOP"),
+                                                     source("DC  H,'01 02'", "BYTES")},
+                                                    "\r\n")},
+                               {"F.TXT", kovaHeader("0") +
+                                             joined({listed(0, "A9 00 12", "LDA #$1200", "TOP"),
+                                                     listed(3, "4C 00 00", "JMP TOP"),
+                                                     listed(6, "", "DC  H,'01 02'", "BYTES")},
+                                                    "\r\n")}}},
         twoHundredItems(), constantAcrossAPage(),
         Case{.name = "ReplacesAnOldFile", .files = {{"G.BIN", "\xEA"}, {"old.txt", "old content"}},
              .input = "LOAD G.BIN\nDASM OLD 0 0\n",

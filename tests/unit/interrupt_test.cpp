@@ -188,5 +188,19 @@ TEST_F(InterruptTest, InfoStopsInTheChecksum) {
     EXPECT_EQ(console.output, "Interrupted.\n");
 }
 
+// TRACE and XREF stop at once; TRACE keeps the table and the trace as they were.
+TEST_F(InterruptTest, TraceAndXrefStopAndChangeNothing) {
+    InterruptingConsole console(0);
+    ProgramState state(kovaProfile(), console);
+    state.interruptFlag = console.flag();
+    load(state);
+    dispatchCommand(state, "TRACE 0");
+    dispatchCommand(state, "XREF 0");
+    EXPECT_EQ(console.output, "Interrupted.\nInterrupted.\n");
+    EXPECT_TRUE(state.trace.empty());
+    EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot);
+    EXPECT_EQ(state.symbols.modeSwitchCount(), 0);
+}
+
 }  // namespace
 }  // namespace kova

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "image_fixture.hpp"
 #include "symbol_fixture.hpp"
 #include "disasm/listing.hpp"
 #include "disasm/source_files.hpp"
@@ -20,40 +21,8 @@
 namespace kova {
 namespace {
 
-// One screen line: address, bytes (padded to 12 columns), name field, text.
-std::string screenLine(std::string_view address, std::string_view bytes, std::string_view name,
-                       std::string_view text) {
-    std::string out(address);
-    out.push_back(' ');
-    out.append(bytes);
-    out.resize(19, ' ');
-    out.append(name);
-    out.resize(30, ' ');
-    out.append(text);
-    out.push_back('\n');
-    return out;
-}
-
-class ListingTest : public ::testing::Test {
+class ListingTest : public ImageFixture {
 protected:
-    void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("kova-listing-" + std::to_string(::getpid()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(directory_);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
-
-    ProgramState& load(const std::vector<std::uint8_t>& content, const BuildProfile& profile = kovaProfile()) {
-        const auto path = directory_ / "GAME.BIN";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-        state_ = std::make_unique<ProgramState>(profile, console_);
-        std::string error;
-        EXPECT_TRUE(state_->image.open(path.string(), error)) << error;
-        return *state_;
-    }
-
     void add(std::int32_t address, std::string_view name, std::string_view type, std::int16_t count = 1) {
         ASSERT_TRUE(addSymbol(state_->symbols, address, name, type, count));
     }
@@ -72,9 +41,6 @@ protected:
         return console_.takeOutput();
     }
 
-    std::filesystem::path directory_;
-    CaptureConsole console_;
-    std::unique_ptr<ProgramState> state_;
 };
 
 TEST_F(ListingTest, RepAndSepFollowTheCode) {
@@ -93,14 +59,26 @@ TEST_F(ListingTest, RepAndSepFollowTheCode) {
     EXPECT_EQ(state.image.currentAddress, 0x12);
 }
 
-TEST_F(ListingTest, ModeSwitchHidesLabelAndSetsWidths) {
-    ProgramState& state = load({0xA9, 0x00, 0x12, 0xA9, 0x00, 0x12});
+TEST_F(ListingTest, ModeSwitchSetsWidthsAndTheLabelOrConstantThereStays) {
+    ProgramState& state = load({0xA9, 0x00, 0x12, 0xA9, 0x00, 0x12, 0x01, 0x02, 0xA9, 0x00, 0x12});
     add(0, "START1", "L");
     add(3, "NEXT", "L");
+    add(6, "BYTES", "H", 2);
     addSwitch(0, "E0");
-    EXPECT_EQ(items(2), screenLine("000000", "A9 00 12", "", "LDA #$1200") +
-                            screenLine("000003", "A9 00 12", "NEXT", "LDA #$1200"));
-    EXPECT_EQ(state.widthState.bits(), 0);
+    addSwitch(6, "E3");
+    addSwitch(8, "E1");  // a switch alone leaves the name field blank
+    EXPECT_EQ(items(4), screenLine("000000", "A9 00 12", "START1", "LDA #$1200") +
+                            screenLine("000003", "A9 00 12", "NEXT", "LDA #$1200") +
+                            screenLine("000006", "", "BYTES", "DC  H,'01 02'") +
+                            screenLine("000008", "A9 00 12", "", "LDA #$1200"));
+    EXPECT_EQ(state.widthState.bits(), 1);
+}
+
+TEST_F(ListingTest, ModeSwitchWinsOverAnOriginRecordAtItsAddress) {
+    load({0xA9, 0x00, 0x12});
+    add(0, "HERE", "O");
+    addSwitch(0, "E0");
+    EXPECT_EQ(items(1), screenLine("000000", "A9 00 12", "HERE", "LDA #$1200"));
 }
 
 TEST_F(ListingTest, OriginRecordFromAFileResetsWidths) {

@@ -1,0 +1,455 @@
+// TRACE's analysis on small hand-built images, one construct each, and a property test on
+// random images: after the records are added, the walk decodes every traced instruction
+// with the traced widths.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <vector>
+
+#include "disasm/listing.hpp"
+#include "disasm/references.hpp"
+#include "disasm/trace_analysis.hpp"
+#include "support/capture_console.hpp"
+#include "shell/arguments.hpp"
+#include "shell/dispatcher.hpp"
+#include "shell/program_context.hpp"
+#include "image_fixture.hpp"
+#include "symbol_fixture.hpp"
+#include "support/symbol_invariants.hpp"
+
+namespace kova {
+namespace {
+
+struct Outcome {
+    FlowResult flow;
+    TraceMap trace;
+    TracePlan plan;
+};
+
+// "0004 H X0004 2", "000C E1", "0000 L S0000": the planned records, switches first.
+std::string shortHex(std::int32_t address) {
+    return hexText(static_cast<std::uint32_t>(address), address <= 0xFFFF ? 4 : 6);
+}
+
+std::vector<std::string> describe(const TracePlan& plan) {
+    std::vector<std::string> out;
+    for (const SymbolRecord& r : plan.modeSwitches) {
+        out.push_back(shortHex(r.address) + " " + std::string(r.trimmedType()));
+    }
+    for (const SymbolRecord& r : plan.records) {
+        std::string text = shortHex(r.address) + " " + std::string(r.trimmedType()) +
+                           " " + std::string(r.trimmedName());
+        if (r.trimmedType() != "L") {
+            text.append(" ").append(std::to_string(r.count));
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+// Internal addresses of the instructions the walk can show, and the overlapping ones marked "+".
+std::vector<std::string> traced(const TraceMap& trace) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < trace.flags.size(); ++i) {
+        const std::int64_t at = trace.key.origin + static_cast<std::int64_t>(i);
+        if (trace.isInstructionStart(at)) {
+            out.push_back(hexText(static_cast<std::uint32_t>(at), 4));
+        } else if ((trace.flags[i] & trace_flag::code) == trace_flag::code) {
+            out.push_back(hexText(static_cast<std::uint32_t>(at), 4).insert(0, 1, '+'));
+        }
+    }
+    return out;
+}
+
+std::vector<FlowNoteKind> noteKinds(const FlowResult& flow) {
+    std::vector<FlowNoteKind> out;
+    for (const FlowNote& note : flow.notes) {
+        out.push_back(note.kind);
+    }
+    return out;
+}
+
+class TraceTest : public ImageFixture {
+protected:
+    ProgramState& load(const std::vector<std::uint8_t>& content, CpuType cpu = CpuType::wdc65816,
+                       const BuildProfile& profile = kovaProfile()) {
+        ProgramState& state = ImageFixture::load(content, profile);
+        selectCpuType(state, cpu);
+        return state;
+    }
+
+    // Native entry points with the listing's widths; `emulation` as RESET starts.
+    std::vector<TraceEntryPoint> at(std::initializer_list<std::int32_t> shown, bool emulation = false) {
+        std::vector<TraceEntryPoint> out;
+        for (std::int32_t address : shown) {
+            out.push_back({*imageAddressOf(*state_, address),
+                           emulation ? WidthState::allEightBit() : listingWidthsAt(*state_, address), emulation, {}});
+        }
+        return out;
+    }
+
+    Outcome trace(const std::vector<TraceEntryPoint>& entries) {
+        Outcome out;
+        out.flow = traceFromEntryPoints(*state_, entries);
+        out.trace = TraceMap{state_->traceKey(), out.flow.flags};
+        out.plan = planTraceRecords(*state_, out.trace, entries);
+        return out;
+    }
+
+    Outcome traceFromVectors() {
+        const VectorEntryPoints vectors = vectorEntryPoints(*state_);
+        vectorsSkipped_ = vectors.skipped;
+        return trace(vectors.entries);
+    }
+
+    // Lines of the screen listing from a shown address.
+    std::string list(std::int32_t shown, int items) {
+        state_->image.currentAddress = state_->toAbsolute(shown);
+        state_->symbols.resolveListingStart(shown, state_->widthState);
+        console_.takeOutput();
+        for (int i = 0; i < items; ++i) {
+            listItem(ProgramListingContext(*state_).context(), console_);
+        }
+        return console_.takeOutput();
+    }
+
+    int vectorsSkipped_ = 0;
+};
+
+TEST_F(TraceTest, JoinWithOtherWidthsKeepsTheFirstAndGetsASwitch) {
+    ProgramState& state = load({
+        0x18, 0xFB,        // 0000 CLC, XCE: native
+        0xC2, 0x20,        // 0002 REP #$20
+        0x20, 0x0C, 0x00,  // 0004 JSR 000C with a 16-bit accumulator
+        0xE2, 0x20,        // 0007 SEP #$20
+        0x20, 0x0C, 0x00,  // 0009 JSR 000C with an 8-bit one
+        0xA9, 0x34, 0x12,  // 000C LDA #$1234
+        0x60,              // 000F RTS
+    });
+    const Outcome out = trace(at({0}));
+    EXPECT_EQ(traced(out.trace), (std::vector<std::string>{"0000", "0001", "0002", "0004", "0007", "0009", "000C",
+                                                           "000F"}));
+    ASSERT_EQ(out.flow.notes.size(), 1u);
+    EXPECT_EQ(out.flow.notes[0].kind, FlowNoteKind::join);
+    EXPECT_EQ(out.flow.notes[0].absolute, 0x0C);
+    // The walk reaches 000C after the SEP with 8 bits: only there do the widths differ.
+    EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"000C E1", "0000 L S0000", "000C L S000C"}));
+    EXPECT_EQ(addTraceRecords(state, out.plan).notAdded, 0);
+    EXPECT_EQ(list(0x9, 2), screenLine("000009", "20 0C 00", "", "JSR S000C") +
+                                screenLine("00000C", "A9 34 12", "S000C", "LDA #$1234"));
+    EXPECT_EQ(symbolInvariantFault(state.symbols), "");
+}
+
+TEST_F(TraceTest, PlpKeepsTheWidthsAndMarksThePathUncertain) {
+    load({0x08, 0xC2, 0x30, 0x28, 0xA9, 0x34, 0x12, 0x60});  // PHP, REP #$30, PLP, LDA #$1234, RTS
+    const Outcome out = trace(at({0}));
+    EXPECT_EQ(traced(out.trace), (std::vector<std::string>{"0000", "0001", "0003", "0004", "0007"}));
+    EXPECT_EQ(out.flow.uncertainPaths, 1);
+    EXPECT_EQ(noteKinds(out.flow), std::vector<FlowNoteKind>{FlowNoteKind::uncertainPlp});
+}
+
+TEST_F(TraceTest, XceBothWaysAndWithAnUnknownCarry) {
+    load({
+        0x18, 0xFB,        // 0000 CLC, XCE: native, still 8 bits
+        0xC2, 0x30,        // 0002 REP #$30
+        0xA9, 0x00, 0x00,  // 0004 LDA #$0000
+        0x38, 0xFB,        // 0007 SEC, XCE: emulation forces 8 bits
+        0xA9, 0x00,        // 0009 LDA #$00
+        0xC2, 0x30,        // 000B REP #$30 changes nothing in emulation mode
+        0xA2, 0x00,        // 000D LDX #$00
+        0x69, 0x01,        // 000F ADC #$01: the carry is unknown again
+        0xFB,              // 0011 XCE: uncertain, the widths stay
+        0xA9, 0x00,        // 0012 LDA #$00
+        0x60,              // 0014 RTS
+    });
+    const Outcome out = trace(at({0}, true));
+    EXPECT_EQ(traced(out.trace), (std::vector<std::string>{"0000", "0001", "0002", "0004", "0007", "0008", "0009",
+                                                           "000B", "000D", "000F", "0011", "0012", "0014"}));
+    EXPECT_EQ(out.flow.uncertainPaths, 1);
+    EXPECT_EQ(noteKinds(out.flow), std::vector<FlowNoteKind>{FlowNoteKind::uncertainXce});
+    // The walk's own REP/SEP tracking would take the REP in emulation mode at its word.
+    EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"0009 E3", "000D E3", "0000 L S0000"}));
+}
+
+TEST_F(TraceTest, JumpTableMarkedWithDcAIsFollowedAndOtherwiseStops) {
+    const std::vector<std::uint8_t> image = {
+        0xA2, 0x02,        // 0000 LDX #$02
+        0x7C, 0x06, 0x00,  // 0002 JMP (0006,X)
+        0x00,              // 0005
+        0x0A, 0x00, 0x0C, 0x00,  // 0006 the table: 000A, 000C
+        0xEA, 0x60,        // 000A NOP, RTS
+        0xCB, 0x60,        // 000C WAI, RTS
+    };
+    ProgramState& state = load(image);
+    EXPECT_EQ(traced(trace(at({0})).trace), (std::vector<std::string>{"0000", "0002"}));
+    ASSERT_TRUE(addSymbol(state.symbols, 0x6, "TABLE", "A", 2));
+    const Outcome out = trace(at({0}));
+    EXPECT_EQ(traced(out.trace), (std::vector<std::string>{"0000", "0002", "000A", "000B", "000C", "000D"}));
+    // The walk runs BRK over the table's bytes and would cross 000A by one byte.
+    EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"0000 L S0000", "0009 H X0009 1", "000A L L000A",
+                                                           "000C L L000C"}));
+}
+
+TEST_F(TraceTest, DataAndTextBetweenRoutinesGetOnlyTheBytesTheWalkNeeds) {
+    ProgramState& state = load({
+        0x20, 0x0F, 0x00,  // 0000 JSR 000F
+        0x20, 0x06, 0x00,  // 0003 JSR 0006
+        0x60,              // 0006 RTS
+        'H', 'E', 'L', 'L', 'O',  // 0007 text: PHA, EOR $4C, JMP across 000F ...
+        0xFF, 0xFF, 0xFF,  // 000C data: SBC long,X across 000F
+        0x60,              // 000F RTS
+    });
+    const Outcome out = trace(at({0}));
+    // The text and data list as code up to the instruction that would run across 000F.
+    EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"0000 L S0000", "0006 L S0006", "000D H X000D 2",
+                                                           "000F L S000F"}));
+    addTraceRecords(state, out.plan);
+    EXPECT_EQ(list(0x7, 5), screenLine("000007", "48", "", "PHA ") + screenLine("000008", "45 4C", "", "EOR $4C") +
+                                screenLine("00000A", "4C 4F FF", "", "JMP $00FF4F") +
+                                screenLine("00000D", "", "X000D", "DC  H,'FF FF'") +
+                                screenLine("00000F", "60", "S000F", "RTS "));
+}
+
+TEST_F(TraceTest, RoutineReachedOnlyFromAVector) {
+    std::vector<std::uint8_t> image(0x10000, 0xEA);
+    image[0x8000] = 0x4C;  // 8000 JMP 8000
+    image[0x8001] = 0x00;
+    image[0x8002] = 0x80;
+    image[0x9000] = 0x40;  // 9000 RTI, only NMI gets here
+    const auto vector = [&](int at, int target) {
+        image[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(target);
+        image[static_cast<std::size_t>(at + 1)] = static_cast<std::uint8_t>(target >> 8);
+    };
+    vector(0xFFFA, 0x9000);
+    vector(0xFFFC, 0x8000);
+    vector(0xFFFE, 0x9000);
+    load(image, CpuType::mos6502);
+    const Outcome out = traceFromVectors();
+    EXPECT_EQ(traced(out.trace), (std::vector<std::string>{"8000", "9000"}));
+    EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"8000 L RESET", "9000 L NMI"}));
+    EXPECT_EQ(vectorsSkipped_, 0);
+}
+
+TEST_F(TraceTest, VectorsOutsideTheImageAreSkippedAndCounted) {
+    std::vector<std::uint8_t> image(0x8000, 0x60);  // telvo bank 00: 008000-00FFFF
+    image[0x7FFC] = 0x00;  // RESET 8000
+    image[0x7FFD] = 0x80;
+    image[0x7FEA] = 0x00;  // NMI 1000: RAM, not the image
+    image[0x7FEB] = 0x10;
+    load(image, CpuType::wdc65816, telvoProfile());
+    const Outcome out = traceFromVectors();
+    EXPECT_EQ(traced(out.trace), std::vector<std::string>{"0000"});
+    // Every vector but RESET and NMI points at 6060: also not in the image.
+    EXPECT_EQ(vectorsSkipped_, 9);
+    EXPECT_EQ(describe(out.plan), std::vector<std::string>{"8000 L RESET"});
+}
+
+// Under HIROM the vectors and their targets in bank 00 are mirrors of bank C0.
+TEST_F(TraceTest, MirrorsStandForTheBytesTheyMirror) {
+    std::vector<std::uint8_t> image(0x10000, 0x40);  // RTI
+    image[0x8000] = 0x20;  // 8000 JSR 9000 (bank C0, as the code runs there)
+    image[0x8001] = 0x00;
+    image[0x8002] = 0x90;
+    image[0x8003] = 0x80;  // BRA 8003
+    image[0x8004] = 0xFE;
+    image[0x9000] = 0x60;
+    image[0xFFFC] = 0x00;  // RESET 8000: 00:8000
+    image[0xFFFD] = 0x80;
+    load(image, CpuType::wdc65816, telvoProfile());
+    dispatchCommand(*state_, "MAP HIROM");
+    const Outcome out = traceFromVectors();
+    EXPECT_EQ(vectorsSkipped_, 9);  // the others point at 4040: no image byte in bank 00
+    EXPECT_TRUE(out.trace.isInstructionStart(0x8000) && out.trace.isInstructionStart(0x9000));
+    const std::vector<std::string> planned = describe(out.plan);
+    EXPECT_NE(std::find(planned.begin(), planned.end(), "C08000 L RESET"), planned.end());
+    EXPECT_NE(std::find(planned.begin(), planned.end(), "C09000 L SC09000"), planned.end());
+}
+
+TEST_F(TraceTest, BranchIntoTheMiddleOfAnInstruction) {
+    load({
+        0xA9, 0x00,        // 0000 LDA #$00
+        0xF0, 0x01,        // 0002 BEQ 0005
+        0x2C, 0xA9, 0x01,  // 0004 BIT $01A9, and LDA #$01 at 0005
+        0x60,              // 0007 RTS
+    }, CpuType::mos6502);
+    const Outcome out = trace(at({0}));
+    EXPECT_EQ(traced(out.trace), (std::vector<std::string>{"0000", "0002", "0004", "+0005", "0007"}));
+    EXPECT_EQ(noteKinds(out.flow), std::vector<FlowNoteKind>{FlowNoteKind::overlap});
+    // No label inside the BIT: the walk could not show it, and a source file would not assemble.
+    EXPECT_EQ(describe(out.plan), std::vector<std::string>{"0000 L S0000"});
+}
+
+TEST_F(TraceTest, MissingOpcodeDropsThePathAndCodeNeverReadsPastTheImage) {
+    load({0xEA, 0x80, 0x01, 0x00, 0x20}, CpuType::mos6502);  // NOP, BRA: not on the 6502, then JSR past the end
+    const Outcome out = trace(at({0, 4}));
+    EXPECT_EQ(traced(out.trace), std::vector<std::string>{"0000"});
+    EXPECT_EQ(noteKinds(out.flow), (std::vector<FlowNoteKind>{FlowNoteKind::pastImage, FlowNoteKind::missingOpcode}));
+}
+
+TEST_F(TraceTest, TableAtCapacityAddsWhatFitsInAddressOrder) {
+    // Two subroutines entered with 16-bit widths after code the walk sees as SEP #$30.
+    ProgramState& state = load({0xC2, 0x30, 0x20, 0x0C, 0x00, 0x20, 0x0F, 0x00, 0x80, 0xFE, 0xE2, 0x30, 0x60,
+                                0xE2, 0x30, 0x60});
+    for (int i = 0; i < labelCapacity - 2; ++i) {
+        ASSERT_TRUE(addSymbol(state.symbols, 0x100000 + i, std::to_string(i).insert(0, 1, 'F')));
+    }
+    for (int i = 0; i < lastModeSwitchSlot - 1; ++i) {
+        state.symbols.record(firstModeSwitchSlot + i).address = 0x200000 + i;
+        state.symbols.record(firstModeSwitchSlot + i).setType("E3");
+    }
+    const Outcome out = trace(at({0}));
+    // L0008 gets a switch too: a listing started at the label would take the start-up widths.
+    EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"0008 E0", "000C E0", "000F E0", "0000 L S0000",
+                                                           "0008 L L0008", "000C L S000C", "000F L S000F"}));
+    // The command says how many did not fit.
+    console_.addInput("A");
+    console_.takeOutput();
+    dispatchCommand(state, "TRACE 0");
+    EXPECT_EQ(console_.takeOutput(),
+              "6 instructions in 3 routines: 4 labels, 3 mode switches, 0 data constants to add; 0 uncertain "
+              "paths, 0 vectors and 0 targets outside the image skipped\n"
+              "Press 'A' to add, any other key to cancel: A\n4 not added: the symbol table is full.\n");
+    EXPECT_EQ(state.symbols.record(lastModeSwitchSlot).address, 0x8);
+    EXPECT_GE(state.symbols.findSlotByName("L0008"), 0);
+    EXPECT_EQ(state.symbols.findSlotByName("S000C"), -1);
+    EXPECT_EQ(symbolInvariantFault(state.symbols), "");
+}
+
+// More targets waiting at once than the work stack holds: the rest wait in the flags.
+TEST_F(TraceTest, TargetsBeyondTheWorkStackAreAllFollowed) {
+    constexpr int calls = 70000;
+    constexpr int targets = 0x50000;
+    std::vector<std::uint8_t> image(targets + calls, 0x60);  // RTS at every target
+    for (int i = 0; i < calls; ++i) {
+        const int target = targets + i;
+        image[static_cast<std::size_t>(4 * i)] = 0x22;  // JSL target
+        image[static_cast<std::size_t>(4 * i + 1)] = static_cast<std::uint8_t>(target);
+        image[static_cast<std::size_t>(4 * i + 2)] = static_cast<std::uint8_t>(target >> 8);
+        image[static_cast<std::size_t>(4 * i + 3)] = static_cast<std::uint8_t>(target >> 16);
+    }
+    image[4 * calls] = 0x6B;  // RTL
+    load(image);
+    const FlowResult flow = traceFromEntryPoints(*state_, at({0}));
+    EXPECT_EQ(flow.instructions, 2 * calls + 1);
+    EXPECT_EQ(std::count(flow.flags.begin() + targets, flow.flags.end(),
+                         trace_flag::start | trace_flag::called | trace_flag::accumulator8 | trace_flag::index8),
+              calls);
+}
+
+TEST_F(TraceTest, RecordsTheUserMadeWin) {
+    ProgramState& state = load({0x20, 0x04, 0x00, 0x60, 0xEA, 0x60});
+    ASSERT_TRUE(addSymbol(state.symbols, 0x4, "MINE"));
+    const Outcome out = trace(at({0}));
+    EXPECT_EQ(describe(out.plan), std::vector<std::string>{"0000 L S0000"});
+}
+
+TEST_F(TraceTest, ReferencesThroughTheWalkOnlyInTracedCodeOnceTraced) {
+    ProgramState& state = load({
+        0x20, 0x07, 0x00,  // 0000 JSR 0007
+        0x4C, 0x00, 0x00,  // 0003 JMP 0000
+        0xEA,              // 0006 NOP: never reached
+        0xAD, 0x00, 0x00,  // 0007 LDA 0000
+        0x60,              // 000A RTS
+        0xAD, 0x07, 0x00,  // 000B LDA 0007: never reached
+    });
+    const auto references = [&](std::int32_t target) {
+        std::vector<std::string> out;
+        const std::vector<CodeReference> found = *findReferences(state, target);
+        for (const CodeReference& r : found) {
+            out.push_back(hexText(static_cast<std::uint32_t>(r.from), 4) + "/" +
+                          std::to_string(static_cast<int>(r.kind)));
+        }
+        return out;
+    };
+    EXPECT_EQ(references(0), (std::vector<std::string>{"0003/1", "0007/2"}));
+    EXPECT_EQ(references(7), (std::vector<std::string>{"0000/0", "000B/2"}));
+    EXPECT_FALSE(isTracedCode(state, 0));
+    Outcome out = trace(at({0}));
+    state.trace = std::move(out.trace);
+    EXPECT_TRUE(isTracedCode(state, 0x1) && isTracedCode(state, 0xA));
+    EXPECT_FALSE(isTracedCode(state, 0x6) || isTracedCode(state, 0xB));
+    EXPECT_EQ(references(7), std::vector<std::string>{"0000/0"});
+    selectCpuType(state, CpuType::wdc65c02);  // another processor: the trace no longer holds
+    EXPECT_FALSE(isTracedCode(state, 0));
+}
+
+// Random images: after the plan is added, a walk from the origin decodes every traced
+// instruction at its address with its traced widths, and the table stays sound.
+TEST_F(TraceTest, PropertyTheWalkMeetsEveryTracedInstructionWithItsWidths) {
+    std::mt19937 random(20261223);
+    int checked = 0;
+    for (int round = 0; round < 300; ++round) {
+        const CpuType cpu = round % 3 == 0 ? CpuType::mos6502 : CpuType::wdc65816;
+        std::vector<std::uint8_t> image(64 + random() % 512);
+        for (std::uint8_t& byte : image) {
+            byte = static_cast<std::uint8_t>(random());
+        }
+        ProgramState& state = load(image, cpu);
+        std::vector<TraceEntryPoint> entries;
+        for (int i = 0; i < 3; ++i) {
+            const auto address = static_cast<std::int32_t>(random() % image.size());
+            entries.push_back({address, WidthState::fromBits(static_cast<int>(random() % 4)), random() % 2 == 0, {}});
+        }
+        const Outcome out = trace(entries);
+        const TraceAdded added = addTraceRecords(state, out.plan);
+        ASSERT_EQ(symbolInvariantFault(state.symbols), "") << round;
+        if (added.notAdded > 0) {
+            continue;
+        }
+        for (const SymbolRecord& r : out.plan.records) {
+            if (r.trimmedType() == "L") {
+                EXPECT_TRUE(out.trace.isInstructionStart(r.address)) << round;
+                // A listing started at the label (from the start-up widths) has the traced ones.
+                state.widthState = WidthState::allEightBit();
+                if (cpu == CpuType::wdc65816) {
+                    EXPECT_EQ(listingWidthsAt(state, r.address), tracedWidths(out.trace.at(r.address))) << round;
+                }
+            } else {
+                EXPECT_LE(r.count, 3) << round;
+            }
+        }
+        // The walk, as DASM from the origin runs it.
+        class Check final : public ListingSink {
+        public:
+            explicit Check(const TraceMap& trace) : trace_(trace) {}
+            void line(const ListingLine& line) override {
+                if (line.instruction != nullptr && trace_.isInstructionStart(line.absoluteAddress)) {
+                    met.push_back(line.absoluteAddress);
+                    if (line.instruction->widths != tracedWidths(trace_.at(line.absoluteAddress)) &&
+                        line.instruction->is65816) {
+                        wrongWidths.push_back(line.absoluteAddress);
+                    }
+                }
+            }
+            std::vector<std::int64_t> met, wrongWidths;
+
+        private:
+            const TraceMap& trace_;
+        } check(out.trace);
+        state.widthState = WidthState::allEightBit();
+        state.image.currentAddress = 0;
+        const ProgramListingContext program(state);
+        ListingWalk walk(program.context());
+        while (state.image.currentAddress < static_cast<std::int32_t>(image.size())) {
+            walk.item(check);
+        }
+        std::vector<std::int64_t> starts;
+        for (std::size_t i = 0; i < image.size(); ++i) {
+            if (out.trace.isInstructionStart(static_cast<std::int64_t>(i))) {
+                starts.push_back(static_cast<std::int64_t>(i));
+            }
+        }
+        EXPECT_EQ(check.met, starts) << round;
+        EXPECT_TRUE(check.wrongWidths.empty()) << round;
+        ++checked;
+    }
+    EXPECT_GT(checked, 250);
+}
+
+}  // namespace
+}  // namespace kova
