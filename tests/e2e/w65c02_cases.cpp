@@ -197,6 +197,35 @@ TEST(W65c02RoundTrip, SixtyFourTassAssemblesTheSameBytes) {
     expectReassembles(workspace, image, "64tass -q -b -o ALL.OUT ALL.S");
 }
 
+// TRACE follows BBR/BBS both ways, goes on after WAI and stops at STP: the FF bytes behind
+// the last STP (BBS7 on this chip) stay untraced. XREF then finds the byte the bit
+// instructions use as well as the branch targets.
+TEST(W65c02Trace, BitBranchesBothWaysWaiOnStpEnds) {
+    std::string image(0x1000, '\xFF');
+    image.replace(0, 12, bytes({0x78, 0x0F, 0x12, 0x05, 0xCB, 0x8F, 0x12, 0xF9, 0xDB, 0x37, 0x12, 0xDB}));
+    image.replace(0xFFA, 6, bytes({0x0B, 0xF0, 0x00, 0xF0, 0x0B, 0xF0}));  // NMI, RESET, IRQ
+    std::string untraced;
+    for (unsigned at = 0xF00C; at < 0xF039; at += 3) {
+        char text[24];
+        std::snprintf(text, sizeof text, "BBS7 $FF,$%04X", at + 2);
+        untraced += screen(at, "FF FF FF", text);
+    }
+    checkCase({.name = "Trace", .files = {{"T.BIN", image}},
+               .input = "LOAD T.BIN\nORG F000\nCPU W65C02\nTRACE\nA\nF000L\nXREF 12\nXREF LF001\n",
+               .expectedOutput =
+                   banner(Program::kova) + "****" +
+                   lines({"7 instructions in 2 routines: 4 labels, 0 mode switches, 0 data constants to add; 0 "
+                          "uncertain paths, 0 vectors and 0 targets outside the image skipped"}) +
+                   "Press 'A' to add, any other key to cancel: A\n**" + screen(0xF000, "78", "SEI ", "RESET") +
+                   screen(0xF001, "0F 12 05", "BBR0 $12,LF009", "LF001") + screen(0xF004, "CB", "WAI ") +
+                   screen(0xF005, "8F 12 F9", "BBS0 $12,LF001") + screen(0xF008, "DB", "STP ") +
+                   screen(0xF009, "37 12", "RMB3 $12", "LF009") + screen(0xF00B, "DB", "STP ", "NMI") + untraced +
+                   "*" + listingLine(0xF001, "0F 12 05", "BBR0 $12,LF009", "LF001") + "\n" +
+                   listingLine(0xF005, "8F 12 F9", "BBS0 $12,LF001") + "\n" +
+                   listingLine(0xF009, "37 12", "RMB3 $12", "LF009") + "\n3 references.\n*" +
+                   listingLine(0xF005, "8F 12 F9", "BBS0 $12,LF001") + "\n1 references.\n*"});
+}
+
 // PAGE names both places of BBR/BBS: the byte tested is read there, the target is branched to.
 TEST(W65c02Page, BitBranchLinksBothOperands) {
     Workspace workspace;
