@@ -1,25 +1,34 @@
 #!/usr/bin/env python3
-"""Benchmarks of kova and telvo as whole processes.
+"""Benchmarks of kova and telvo as whole processes, each case against its baseline.
 
-Generates the inputs (bench/make_inputs.cpp), runs each case several times with a command
-script on standard input and standard output to /dev/null, and prints the median wall time,
-the throughput, the peak resident memory and the ratio to a baseline tool where one applies.
+Generates the inputs (bench/make_inputs.cpp), then runs every case together with its peers
+(baselines, other forms of the same work) in rounds: each round runs every peer once, in an
+order rotated from round to round, so that a change in the machine's load falls on a program
+and its baseline alike. For every case it prints the fastest and the median run, the
+throughput, the peak resident memory, its baseline's fastest and median run, and the ratio of
+the two: the median of the per-round ratios, with their range.
 
     cmake --workflow --preset bench && python3 bench/run_benchmarks.py
 
-Cases (--only takes these names): start-kova, start-telvo, lsym, dell (10,000 DELL+LAB pairs
-in a full table of clustered names, against the same load without them), dasm816 (DASM and FOUT of
-the 4 MiB 65816 image, measured in alternating blocks), page816 (PAGE of that image, against
-its DASM), asm816 (ASM of that image in both dialects against DASM in the same
-interleaved run), telvo816, dasm6502 and dasmw65c02 (the 64 KiB image as that chip, against
-da65), find (against grep -c -F), grab (against cp), import (IMPORT of a Mesen file of 6016
-labels against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM),
-telvo-maps (DASM under MAP HIROM against the start-up map), info (INFO's checksum over 64 MiB,
-against sum -s), trace816 (TRACE from the vectors of the 4 MiB 65816 image, against the same run
-without it). Every figure is a whole process, spawn included; a command's output file is
-removed, and dirty pages written back, before each run (outside the timed part), so no run pays
-for replacing or flushing the previous output.
-The peak memory is the child's own ru_maxrss (the launcher, bench/run_child.cpp, is small).
+Cases (--only takes these names): start, lsym, dell (10,000 DELL+LAB pairs in a full table
+of clustered names, against the same load without them), script (10,000 commands), dasm816
+(DASM and FOUT of the 4 MiB 65816 image against the bare formatter, bench/bare_formatter.cpp),
+dasm816sym (the same with its symbols), page816 (PAGE of that image, against its DASM),
+asm816 (ASM of that image in both dialects against DASM in the same rounds), telvo816,
+telvo-maps (DASM under MAP HIROM against the start-up map), dasm6502 and dasmw65c02 (the
+64 KiB image as that chip, against da65), find
+(against cat and grep -c -F), grab (against cp), import (IMPORT of a Mesen file of 6016 labels
+against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM), info (INFO's
+checksum over 64 MiB, against sum -s), trace816 (TRACE from the vectors of the 4 MiB image,
+against the same run without it).
+
+Every peer writes its real output to a file (grep's output to /dev/null would let it stop at
+the first match); only cat, whose output is the input file itself, writes to /dev/null, where
+it still reads every byte. Before a run the output files of the last one are removed and dirty
+pages written back, outside the timed part. kova syncs every file it writes before the file
+counts as written; the bare formatter does the same, and cp's baseline syncs its copy. The bare
+formatter's files and screen echo are checked byte for byte against kova's. The peak memory is
+the child's own ru_maxrss (the launcher, bench/run_child.cpp, is small).
 
 Python 3 standard library only. Exit status 0 even when a target is missed: the targets are
 reported, not asserted.
@@ -39,43 +48,86 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 MIB = 1 << 20
 FIND_PATTERN = bytes([0x8D, 0x0B])
-
-
-class Case:
-    def __init__(self, name, program, script, runs, note="", argv=()):
-        self.name = name
-        self.program = program
-        self.script = script
-        self.runs = runs
-        self.note = note
-        self.argv = list(argv)
-
-
-def run_timed(launcher, runs, workdir, stdin_path, argv, stdout="/dev/null", fresh=None):
-    """Runs argv `runs` times through the launcher; returns [(seconds, peak KiB)]."""
-    extra = ["--fresh", fresh] if fresh else []
-    out = subprocess.run(
-        [str(launcher), str(runs), str(workdir), str(stdin_path), stdout] + extra + [str(a) for a in argv],
-        check=True, capture_output=True, text=True).stdout
-    results = []
-    for line in out.split("\n"):
-        if not line.strip():
-            continue
-        seconds, rss, code = line.split()
-        if int(code) != 0:
-            sys.exit(f"{argv[0]} exited with status {code}")
-        results.append((float(seconds), int(rss)))
-    return results
-
-
-def write_script(workdir, name, text):
-    path = workdir / (name + ".cmd")
-    path.write_text(text)
-    return path
+LIMIT_KIB = 8 * 1024  # peak RSS target
 
 
 class Missing(Exception):
     """A command wrote no output: the build does not have it yet."""
+
+
+class Peer:
+    """One program run: argv, a command script on standard input, standard output to a file,
+    and the files the run writes (removed before each run)."""
+
+    def __init__(self, name, argv, script="", stdout=None, fresh=()):
+        self.name = name
+        self.argv = [a if isinstance(a, bytes) else str(a) for a in argv]  # bytes go as they are
+        self.script = script
+        self.stdout = stdout if stdout is not None else name + ".out"
+        self.fresh = list(fresh)
+
+
+class Bench:
+    def __init__(self, launcher, workdir):
+        self.launcher = launcher
+        self.workdir = workdir
+
+    def run(self, peer, runs=1):
+        """Runs the peer through the launcher; returns [(seconds, peak KiB)]."""
+        script = self.workdir / (peer.name + ".cmd")
+        if not script.exists() or script.read_text() != peer.script:
+            script.write_text(peer.script)
+        # The screen output of the last run goes too; /dev/null is never a name to remove.
+        outputs = peer.fresh + ([peer.stdout] if not peer.stdout.startswith("/") else [])
+        fresh = [] if not peer.fresh else ["--fresh", ",".join(outputs)]
+        out = subprocess.run([str(self.launcher), str(runs), str(self.workdir), str(script), peer.stdout] + fresh +
+                             peer.argv, check=True, capture_output=True, text=True).stdout
+        results = []
+        for line in out.split("\n"):
+            if not line.strip():
+                continue
+            seconds, rss, code = line.split()
+            if int(code) != 0:
+                sys.exit(f"{peer.name} exited with status {code}")
+            results.append((float(seconds), int(rss)))
+        return results
+
+    def rounds(self, peers, n):
+        """One untimed run of each peer (it warms the page cache and leaves the outputs to
+        check), then n rounds of one run each, the order rotated by one every round."""
+        for peer in peers:
+            for name in peer.fresh:
+                (self.workdir / name).unlink(missing_ok=True)
+            self.run(peer)
+        results = {peer.name: [] for peer in peers}
+        for r in range(n):
+            k = r % len(peers)
+            for peer in peers[k:] + peers[:k]:
+                results[peer.name] += self.run(peer)
+        return results
+
+
+def fmt_time(seconds):
+    if seconds < 0.1:
+        return f"{seconds * 1e3:.2f} ms"
+    return f"{seconds:.3f} s"
+
+
+def fmt_rate(lines_per_s):
+    return f"{lines_per_s / 1e6:.2f} M lines/s"
+
+
+def times(results):
+    return [t for t, _ in results]
+
+
+def peak(results):
+    return max(rss for _, rss in results)
+
+
+def per_round_ratio(case, baseline):
+    ratios = [c / b for (c, _), (b, _) in zip(case, baseline)]
+    return statistics.median(ratios), min(ratios), max(ratios)
 
 
 def count_lines(path):
@@ -106,20 +158,6 @@ def da65_item_lines(path):
     return n
 
 
-def fmt_time(seconds):
-    if seconds < 0.1:
-        return f"{seconds * 1e3:.2f} ms"
-    return f"{seconds:.3f} s"
-
-
-def fmt_rate(lines_per_s):
-    return f"{lines_per_s / 1e6:.2f} M lines/s"
-
-
-def median(results, index):
-    return statistics.median(r[index] for r in results)
-
-
 def prepare_inputs(generator, workdir):
     stamp = workdir / "inputs.stamp"
     key = hashlib.sha256(Path(generator).read_bytes()).hexdigest()
@@ -130,12 +168,32 @@ def prepare_inputs(generator, workdir):
     stamp.write_text(key)
 
 
+def command_script(count):
+    """`count` commands after loading the image and its symbols: listings, dumps, new labels
+    and processor choices in turn, at addresses spread over the image (no question asked)."""
+    lines = ["LOAD IMG816.BIN", "LSYM IMG816"]
+    for i in range(count):
+        address = 0x1000 + (i * 0x6A5) % 0x3F0000
+        kind = i % 4
+        if kind == 0:
+            lines.append(f"{address:X}L")
+        elif kind == 1:
+            lines.append(f"DUMP {address:X} 40")
+        elif kind == 2:
+            lines.append(f"LAB Q{i:06d} {0x3F0000 + i:X}")
+        else:
+            lines.append("CPU 65816")
+    return "\n".join(lines + ["Q"]) + "\n"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=str(ROOT / "build" / "bench"), help="build directory (default build/bench)")
     parser.add_argument("--workdir", default=None, help="inputs and outputs (default BUILD/bench-work)")
-    parser.add_argument("--runs", type=int, default=0, help="runs per case (default 7, 31 for the short cases)")
+    parser.add_argument("--rounds", type=int, default=0, help="rounds per case (default 9, 31 for the short cases)")
     parser.add_argument("--only", default="", help="comma-separated case names to run")
+    parser.add_argument("--before", default="", help="another build directory: its kova and telvo run as peers "
+                        "of this build's, and each case gets a row of this build's time over that one's")
     args = parser.parse_args()
 
     build = Path(args.build).resolve()
@@ -143,78 +201,76 @@ def main():
     telvo = build / "telvo"
     launcher = build / "bench" / "kova_bench_run"
     generator = build / "bench" / "kova_bench_inputs"
-    for tool in (kova, telvo, launcher, generator):
+    bare = build / "bench" / "kova_bench_bare"
+    for tool in (kova, telvo, launcher, generator, bare):
         if not tool.exists():
             sys.exit(f"missing {tool}: run `cmake --workflow --preset bench` first")
     workdir = Path(args.workdir).resolve() if args.workdir else build / "bench-work"
     workdir.mkdir(parents=True, exist_ok=True)
     prepare_inputs(generator, workdir)
     only = set(filter(None, args.only.split(",")))
+    bench = Bench(launcher, workdir)
 
-    def runs(default):
-        return args.runs if args.runs > 0 else default
+    def rounds(default):
+        return args.rounds if args.rounds > 0 else default
 
     rows = []
     notes = []
+    before = Path(args.before).resolve() if args.before else None
+    programs = {str(kova): "kova", str(telvo): "telvo"}
 
-    def measure(name, argv, script_text, n, stdout="/dev/null", outputs=(), fresh=None):
-        for output in outputs:
-            (workdir / output).unlink(missing_ok=True)  # a stale file must not pass for a new one
-        script = write_script(workdir, name, script_text)
-        # One untimed run first: it warms the page cache and leaves the outputs to check.
-        run_timed(launcher, 1, workdir, script, argv, stdout, fresh)
-        results = run_timed(launcher, n, workdir, script, argv, fresh=fresh)
-        return median(results, 0), max(r[1] for r in results)
+    def run_rounds(peers, n):
+        """bench.rounds, with a twin from the --before build next to every kova and telvo run."""
+        twins = []
+        if before is not None:
+            for peer in list(peers):
+                if peer.argv[0] in programs:
+                    twin = Peer(peer.name + "-before", [before / programs[peer.argv[0]]] + peer.argv[1:], peer.script,
+                                fresh=peer.fresh)
+                    peers.append(twin)
+                    twins.append((peer, twin))
+        r = bench.rounds(peers, n)
+        for peer, twin in twins:
+            row(f"{peer.name}: this build", r[peer.name], "", "--before build", r[twin.name], "(before/after)")
+        return r
 
-    def measure_interleaved(jobs, n):
-        """Alternates blocks of runs of each job (dicts of measure's arguments), so that a
-        change in the machine's load falls on a program and its baseline alike."""
-        scripts = []
-        for job in jobs:
-            for output in job.get("outputs", ()):
-                (workdir / output).unlink(missing_ok=True)
-            script = write_script(workdir, job["name"], job.get("script", ""))
-            run_timed(launcher, 1, workdir, script, job["argv"], job.get("stdout", "/dev/null"), job.get("fresh"))
-            scripts.append(script)
-        results = [[] for _ in jobs]
-        rounds = min(n, 3)  # blocks of runs, so that short runs stay back to back
-        for r in range(rounds):
-            block = n // rounds + (1 if r < n % rounds else 0)
-            for i, job in enumerate(jobs):
-                results[i] += run_timed(launcher, block, workdir, scripts[i], job["argv"], fresh=job.get("fresh"))
-        return [(median(r, 0), max(x[1] for x in r)) for r in results]
+    def row(case, results, throughput="", baseline_name="", baseline=None, target="", ok=None):
+        t = times(results)
+        cells = [case, fmt_time(min(t)), fmt_time(statistics.median(t)), throughput, f"{peak(results) / 1024:.1f} MiB"]
+        if baseline is not None:
+            bt = times(baseline)
+            ratio, low, high = per_round_ratio(results, baseline)
+            cells += [baseline_name, f"{fmt_time(min(bt))} / {fmt_time(statistics.median(bt))}",
+                      f"{ratio:.2f}x ({low:.2f}-{high:.2f})"]
+        else:
+            cells += [baseline_name, "", ""]
+        met = "" if ok is None else ("yes" if ok and peak(results) < LIMIT_KIB else "NO")
+        rows.append(cells + [target, met])
 
-    def row(case, seconds, throughput, rss_kib, baseline="", ratio="", target="", ok=None):
-        rows.append((case, fmt_time(seconds), throughput, f"{rss_kib / 1024:.1f} MiB", baseline, ratio, target,
-                     "" if ok is None else ("yes" if ok else "NO")))
+    def ratio_of(results, baseline):
+        return per_round_ratio(results, baseline)[0]
 
-    def wanted(name):
-        return not only or name in only
-
-    limit = 8 * 1024  # peak RSS target in KiB
-
-    overhead, _ = measure("spawn-true", ["/bin/true"], "", runs(31))
-    notes.append(f"spawn + wait of /bin/true through the launcher: {fmt_time(overhead)} (included in every figure)")
-
-    def start_case(program, path):
-        def case():
-            t, rss = measure(f"start-{program}", [path], "Q\n", runs(31))
-            row(f"{program}: start to first prompt (Q)", t, "", rss, target="< 5 ms", ok=t < 0.005 and rss < limit)
-        return case
+    def start():
+        peers = [Peer("start-kova", [kova], "Q\n"), Peer("start-telvo", [telvo], "Q\n"), Peer("true", ["/bin/true"])]
+        r = run_rounds(peers, rounds(31))
+        for name in ("kova", "telvo"):
+            res = r[f"start-{name}"]
+            row(f"{name}: start to first prompt (Q)", res, "", "spawn of /bin/true", r["true"], "< 5 ms",
+                statistics.median(times(res)) < 0.005)
 
     def lsym():
         # The warm-up run saves what it loaded: the round trip shows that all records arrived.
-        (workdir / "CHK6016.DST").unlink(missing_ok=True)
-        script = write_script(workdir, "lsym-check", "LSYM SYM6016\nSSYM CHK6016\nQ\n")
-        run_timed(launcher, 1, workdir, script, [kova])
         check = workdir / "CHK6016.DST"
+        check.unlink(missing_ok=True)
+        bench.run(Peer("lsym-check", [kova], "LSYM SYM6016\nSSYM CHK6016\nQ\n"))
         if not check.exists():
             raise Missing("CHK6016.DST")
         if check.read_bytes() != (workdir / "SYM6016.DST").read_bytes():
             notes.append("LSYM then SSYM of SYM6016 did not give back the same file")
-        t, rss = measure("lsym", [kova], "LSYM SYM6016\nQ\n", runs(31))
-        row("kova: LSYM of 6016 labels and constants", t, f"{6016 / t / 1e6:.2f} M records/s", rss,
-            target="< 5 ms", ok=t < 0.005 and rss < limit)
+        r = run_rounds([Peer("lsym", [kova], "LSYM SYM6016\nQ\n"), Peer("start-kova", [kova], "Q\n")], rounds(31))
+        t = statistics.median(times(r["lsym"]))
+        row("kova: LSYM of 6016 labels and constants", r["lsym"], f"{6016 / t / 1e6:.2f} M records/s",
+            "kova start (Q)", r["start-kova"], "< 5 ms", t < 0.005)
 
     def dell():
         # Deletes and redefines labels spread over the full clustered table; each pair must
@@ -226,125 +282,125 @@ def main():
             lines.append(f"DELL L{i:05d}")
             lines.append(f"LAB {(i % 1024) * 0x4000 + i // 1024:X} L{i:05d}")
         (workdir / "CHKCLUS.DST").unlink(missing_ok=True)
-        (t, rss), (bt, _) = measure_interleaved([
-            {"name": "dell", "argv": [kova], "script": "\n".join(lines) + "\nSSYM CHKCLUS\nQ\n"},
-            {"name": "dell-base", "argv": [kova], "script": "LSYM CLUSTER\nQ\n"}], runs(7))
+        r = run_rounds([Peer("dell", [kova], "\n".join(lines) + "\nSSYM CHKCLUS\nQ\n"),
+                        Peer("dell-base", [kova], "LSYM CLUSTER\nQ\n")], rounds(9))
         check = workdir / "CHKCLUS.DST"
         if not check.exists():
             raise Missing("CHKCLUS.DST")
         if len(check.read_bytes()) != len((workdir / "CLUSTER.DST").read_bytes()):
             notes.append("DELL+LAB pairs changed the number of records of CLUSTER.DST")
-        per_pair = max(t - bt, 0) / pairs
-        row(f"kova: {pairs} DELL+LAB pairs in a full clustered table", t, f"{per_pair * 1e6:.2f} us/pair", rss,
-            f"LSYM only {fmt_time(bt)}", f"{t / bt:.2f}x time", "< 500 us/pair", per_pair < 500e-6 and rss < limit)
+        d = r["dell"]
+        per_pair = max(statistics.median(times(d)) - statistics.median(times(r["dell-base"])), 0) / pairs
+        row(f"kova: {pairs} DELL+LAB pairs in a full clustered table", d, f"{per_pair * 1e6:.2f} us/pair",
+            "LSYM only", r["dell-base"], "< 500 us/pair", per_pair < 500e-6)
 
-    def dasm816_fout816():
-        (t, rss), (ft, frss) = measure_interleaved([
-            {"name": "dasm816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nDASM OUT816\nQ\n",
-             "outputs": ["OUT816.TXT"], "fresh": "OUT816.TXT"},
-            {"name": "fout816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nFOUT LST816\nQ\n",
-             "outputs": ["LST816.TXT"], "fresh": "LST816.TXT"}], runs(7))
+    def script():
+        count = 10000
+        r = run_rounds([Peer("script", [kova], command_script(count)),
+                          Peer("start-kova", [kova], "LOAD IMG816.BIN\nLSYM IMG816\nQ\n")], rounds(9))
+        t = statistics.median(times(r["script"]))
+        row(f"kova: script of {count} commands (L, DUMP, LAB, CPU)", r["script"], f"{count / t / 1e3:.0f} k commands/s",
+            "LOAD, LSYM, Q", r["start-kova"], "(rate)", True)
+
+    def same_bytes(a, b):
+        pa, pb = workdir / a, workdir / b
+        if not pa.exists():
+            raise Missing(a)
+        return pb.exists() and pa.read_bytes() == pb.read_bytes()
+
+    def echo_is_in(echo, screen):
+        return (workdir / echo).read_bytes() in (workdir / screen).read_bytes()
+
+    def dasm816():
+        load = "LOAD IMG816.BIN\n"
+        peers = [
+            Peer("dasm816", [kova], load + "DASM OUT816\nQ\n", fresh=["OUT816.TXT"]),
+            Peer("bare-dasm", [bare, "dasm", "IMG816.BIN", "BARE816.TXT", "--echo"], fresh=["BARE816.TXT"]),
+            Peer("bare-dasm-quiet", [bare, "dasm", "IMG816.BIN", "BAREQ816.TXT"], fresh=["BAREQ816.TXT"]),
+            Peer("fout816", [kova], load + "FOUT LST816\nQ\n", fresh=["LST816.TXT"]),
+            Peer("bare-fout", [bare, "fout", "IMG816.BIN", "BARELST.TXT", "--echo"], fresh=["BARELST.TXT"]),
+        ]
+        r = run_rounds(peers, rounds(9))
+        for ours, theirs, echo in (("OUT816.TXT", "BARE816.TXT", "bare-dasm.out"),
+                                   ("LST816.TXT", "BARELST.TXT", "bare-fout.out")):
+            if not same_bytes(ours, theirs):
+                notes.append(f"{theirs} (bare formatter) differs from kova's {ours}")
+            screen = "dasm816.out" if ours == "OUT816.TXT" else "fout816.out"
+            if not echo_is_in(echo, screen):
+                notes.append(f"the bare formatter's echo is not kova's screen output ({screen})")
         items = source_item_lines(workdir / "OUT816.TXT")
-        row(f"kova: DASM of 4 MiB 65816 ({items} item lines)", t, fmt_rate(items / t), rss,
-            target=">= 5 M lines/s", ok=items / t >= 5e6 and rss < limit)
+        d = r["dasm816"]
+        row(f"kova: DASM of 4 MiB 65816, no symbols ({items} item lines)", d,
+            fmt_rate(items / statistics.median(times(d))), "bare formatter, echo", r["bare-dasm"], "<= 1.5x bare",
+            ratio_of(d, r["bare-dasm"]) <= 1.5)
+        f = r["fout816"]
         fitems = list_item_lines(workdir / "LST816.TXT")
-        ratio = ft / t
-        row(f"kova: FOUT of 4 MiB 65816 ({fitems} item lines)", ft, fmt_rate(fitems / ft), frss,
-            f"DASM {fmt_time(t)}", f"{ratio:.2f}x time", "<= 1.2x DASM", ratio <= 1.2 and frss < limit)
+        row(f"kova: FOUT of 4 MiB 65816, no symbols ({fitems} item lines)", f,
+            fmt_rate(fitems / statistics.median(times(f))), "kova DASM", d, "<= 1.1x DASM", ratio_of(f, d) <= 1.1)
+        row("kova: FOUT (as above)", f, "", "bare formatter FOUT, echo", r["bare-fout"], "(floor)")
+        row("bare formatter: DASM without the echo", r["bare-dasm-quiet"], "", "bare formatter, echo", r["bare-dasm"],
+            "(floor)")
+
+    def dasm816sym():
+        load = "LOAD IMG816.BIN\nLSYM IMG816\n"
+        peers = [Peer("dasm816sym", [kova], load + "DASM SYM816\nQ\n", fresh=["SYM816.TXT"]),
+                 Peer("fout816sym", [kova], load + "FOUT SYML816\nQ\n", fresh=["SYML816.TXT"]),
+                 Peer("bare-dasm", [bare, "dasm", "IMG816.BIN", "BARE816.TXT", "--echo"], fresh=["BARE816.TXT"])]
+        r = run_rounds(peers, rounds(9))
+        items = source_item_lines(workdir / "SYM816.TXT")
+        d = r["dasm816sym"]
+        rate = items / statistics.median(times(d))
+        row(f"kova: DASM of 4 MiB 65816 with its symbols ({items} item lines)", d, fmt_rate(rate),
+            "bare formatter (no symbols)", r["bare-dasm"], ">= 5 M lines/s", rate >= 5e6)
+        f = r["fout816sym"]
+        row("kova: FOUT of the same", f, fmt_rate(list_item_lines(workdir / "SYML816.TXT") / statistics.median(times(f))),
+            "kova DASM with symbols", d, "<= 1.1x DASM", ratio_of(f, d) <= 1.1)
 
     def page816():
-        (pt, prss), (t, _) = measure_interleaved([
-            {"name": "page816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nPAGE PAGE816\nQ\n",
-             "stdout": "page816.out", "outputs": ["PAGE816.HTM", "page816.out"], "fresh": "PAGE816.HTM"},
-            {"name": "dasm816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nDASM OUT816\nQ\n",
-             "outputs": ["OUT816.TXT"], "fresh": "OUT816.TXT"}], runs(7))
+        load = "LOAD IMG816.BIN\nLSYM IMG816\n"
+        r = run_rounds([Peer("page816", [kova], load + "PAGE PAGE816\nQ\n", fresh=["PAGE816.HTM"]),
+                        Peer("dasm816sym", [kova], load + "DASM SYM816\nQ\n", fresh=["SYM816.TXT"])], rounds(9))
         summary = re.search(r"PAGE816\.HTM written: (\d+) lines", (workdir / "page816.out").read_text(errors="replace"))
         if not summary:
             raise Missing("PAGE816.HTM")
         lines = int(summary.group(1))
         size_mib = (workdir / "PAGE816.HTM").stat().st_size / MIB
-        row(f"kova: PAGE of 4 MiB 65816 ({lines} listing lines, {size_mib:.0f} MiB)", pt, fmt_rate(lines / pt), prss,
-            f"DASM {fmt_time(t)}", f"{pt / t:.2f}x time", ">= 5 M lines/s", lines / pt >= 5e6 and prss < limit)
-
-    def asm816():
-        (t, rss), (ct, crss), (tt, trss) = measure_interleaved([
-            {"name": "asm-dasm816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nDASM BASE816\nQ\n",
-             "outputs": ["BASE816.TXT"], "fresh": "BASE816.TXT"},
-            {"name": "asm-ca65", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nASM ASMA816\nQ\n",
-             "outputs": ["ASMA816.S", "ASMA816.CFG"], "fresh": "ASMA816.S"},
-            {"name": "asm-64tass", "argv": [kova],
-             "script": "LOAD IMG816.BIN\nLSYM IMG816\nSYNTAX 64TASS\nASM ASMB816\nQ\n",
-             "outputs": ["ASMB816.S"], "fresh": "ASMB816.S"}], runs(7))
-        items = source_item_lines(workdir / "BASE816.TXT")
-        for label, seconds, peak, output in (("CA65", ct, crss, "ASMA816.S"), ("64TASS", tt, trss, "ASMB816.S")):
-            if not (workdir / output).exists():
-                raise Missing(output)
-            ratio = seconds / t
-            row(f"kova: ASM ({label}) of 4 MiB 65816 ({items} items)", seconds, fmt_rate(items / seconds), peak,
-                f"DASM {fmt_time(t)}, {rss / 1024:.1f} MiB", f"{ratio:.2f}x time", "<= 1.5x DASM, DASM's memory +0.5 MiB",
-                ratio <= 1.5 and peak <= rss + 512)
+        p = r["page816"]
+        rate = lines / statistics.median(times(p))
+        row(f"kova: PAGE of 4 MiB 65816 ({lines} listing lines, {size_mib:.0f} MiB)", p, fmt_rate(rate),
+            "kova DASM with symbols", r["dasm816sym"], ">= 5 M lines/s", rate >= 5e6)
 
     def telvo816():
-        t, rss = measure("telvo816", [telvo], "LOAD IMG816.BIN\nDASM TEL816\nQ\n", runs(7), outputs=["TEL816.TXT"], fresh="TEL816.TXT")
+        r = run_rounds([Peer("telvo816", [telvo], "LOAD IMG816.BIN\nDASM TEL816\nQ\n", fresh=["TEL816.TXT"]),
+                          Peer("bare-dasm", [bare, "dasm", "IMG816.BIN", "BARE816.TXT", "--echo"],
+                               fresh=["BARE816.TXT"])], rounds(9))
         items = source_item_lines(workdir / "TEL816.TXT")
-        row(f"telvo: DASM of 4 MiB LoROM ({items} item lines)", t, fmt_rate(items / t), rss,
-            target="(memory only)", ok=rss < limit)
-
-    def telvo_maps():
-        # The same image under the start-up map and under HIROM, whose hooks go through the
-        # map's bank regions: the other maps must not make the listing walk slower.
-        (t, rss), (ht, hrss) = measure_interleaved([
-            {"name": "telvo-lorom", "argv": [telvo], "script": "LOAD IMG816.BIN\nDASM TELLO\nQ\n",
-             "outputs": ["TELLO.TXT"], "fresh": "TELLO.TXT"},
-            {"name": "telvo-hirom", "argv": [telvo], "script": "LOAD IMG816.BIN\nMAP HIROM\nDASM TELHI\nQ\n",
-             "outputs": ["TELHI.TXT"], "fresh": "TELHI.TXT"}], runs(7))
-        items = source_item_lines(workdir / "TELHI.TXT")
-        ratio = ht / t
-        row(f"telvo: DASM of 4 MiB under MAP HIROM ({items} item lines)", ht, fmt_rate(items / ht), hrss,
-            f"LOROM {fmt_time(t)}", f"{ratio:.2f}x time", "<= 1.1x LOROM", ratio <= 1.1 and hrss < limit)
-
-    def info():
-        # INFO sums every byte for the checksum; `sum -s` adds up the bytes of a file too.
-        summer = shutil.which("sum")
-        jobs = [{"name": "info", "argv": [telvo], "script": "LOAD BIG.BIN\nINFO\nQ\n", "stdout": "info.out",
-                 "outputs": ["info.out"]}]
-        if summer:
-            jobs.append({"name": "sum", "argv": [summer, "-s", "BIG.BIN"]})
-        results = measure_interleaved(jobs, runs(7))
-        t, rss = results[0]
-        if "Computed:" not in (workdir / "info.out").read_text(errors="replace"):
-            raise Missing("INFO checksum line")
-        gbps = size / t / 1e9
-        if summer:
-            st = results[1][0]
-            row("telvo: INFO of 64 MiB (checksum over all bytes)", t, f"{gbps:.2f} GB/s", rss,
-                f"sum -s {fmt_time(st)}", f"{st / t:.2f}x speed", ">= 1 GB/s", gbps >= 1 and rss < limit)
-        else:
-            row("telvo: INFO of 64 MiB (checksum over all bytes)", t, f"{gbps:.2f} GB/s", rss, "sum absent", "-",
-                ">= 1 GB/s", gbps >= 1 and rss < limit)
+        t = r["telvo816"]
+        row(f"telvo: DASM of 4 MiB LoROM ({items} item lines)", t, fmt_rate(items / statistics.median(times(t))),
+            "bare formatter (kova's lines)", r["bare-dasm"], "(memory only)", True)
 
     # The 64 KiB image as one of the 8-bit processors, against da65 decoding it as the same chip
     # (da65's 65C02 has the W65C02's bit instructions, WAI and STP).
     def dasm_8bit(case, out, kova_cpu, da65_cpu, chip):
-        kova_job = {"name": case, "argv": [kova], "script": f"LOAD IMG6502.BIN\nCPU {kova_cpu}\nDASM {out}\nQ\n",
-                    "outputs": [f"{out}.TXT"], "fresh": f"{out}.TXT"}
+        ours = Peer(case, [kova], f"LOAD IMG6502.BIN\nCPU {kova_cpu}\nDASM {out}\nQ\n", fresh=[f"{out}.TXT"])
         da65 = shutil.which("da65")
         if not da65:
-            (t, rss), = measure_interleaved([kova_job], runs(31))
-        else:
-            (t, rss), (bt, _) = measure_interleaved([kova_job, {
-                "name": "da65", "argv": [da65, "--cpu", da65_cpu, "-o", "DA65.S", "IMG6502.BIN"],
-                "outputs": ["DA65.S"], "fresh": "DA65.S"}], runs(31))
-        items = source_item_lines(workdir / f"{out}.TXT")
-        rate = items / t
-        label = f"kova: DASM of 64 KiB {chip} ({items} item lines)"
-        if not da65:
-            row(label, t, fmt_rate(rate), rss, "da65 absent", "-", ">= 3x da65", rss < limit)
+            r = run_rounds([ours], rounds(31))
+            items = source_item_lines(workdir / f"{out}.TXT")
+            row(f"kova: DASM of 64 KiB {chip} ({items} item lines)", r[case],
+                fmt_rate(items / statistics.median(times(r[case]))), "da65 absent", None, ">= 3x da65", True)
             notes.append(f"da65 not found (apt-get install cc65): the {chip} ratio is not measured")
             return
-        brate = da65_item_lines(workdir / "DA65.S") / bt
-        row(label, t, fmt_rate(rate), rss, f"da65 {fmt_time(bt)}, {fmt_rate(brate)}", f"{rate / brate:.2f}x lines/s",
-            ">= 3x da65", rate / brate >= 3 and rss < limit)
+        r = run_rounds([ours, Peer("da65", [da65, "--cpu", da65_cpu, "-o", "DA65.S", "IMG6502.BIN"], fresh=["DA65.S"])],
+                         rounds(31))
+        items = source_item_lines(workdir / f"{out}.TXT")
+        theirs = da65_item_lines(workdir / "DA65.S")
+        # Per line: kova's time per line over da65's.
+        scaled = [(t * theirs / items, rss) for t, rss in r["da65"]]
+        k = r[case]
+        row(f"kova: DASM of 64 KiB {chip} ({items} item lines)", k, fmt_rate(items / statistics.median(times(k))),
+            f"da65 ({theirs} lines), per line", scaled, "<= 0.33x da65 per line",
+            ratio_of(k, scaled) <= 1 / 3)
 
     def dasm6502():
         dasm_8bit("dasm6502", "OUT6502", "6502", "6502", "6502")
@@ -352,34 +408,17 @@ def main():
     def dasmw65c02():
         dasm_8bit("dasmw65c02", "OUTW65", "W65C02", "65C02", "W65C02")
 
-    def trace816():
-        # TRACE from the vectors over the 4 MiB image, against the same run without it: the
-        # difference in peak memory is the trace's, per image byte.
-        image_bytes = (workdir / "IMG816.BIN").stat().st_size
-        (t, rss), (bt, brss) = measure_interleaved([
-            {"name": "trace816", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nTRACE\nA\nQ\n",
-             "stdout": "trace.out", "outputs": ["trace.out"]},
-            {"name": "trace816-base", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM IMG816\nQ\n"}], runs(7))
-        text = (workdir / "trace.out").read_text(errors="replace")
-        found = re.search(r"(\d+) instructions in (\d+) routines", text)
-        if not found:
-            raise Missing("TRACE summary")
-        per_byte = (rss - brss) * 1024 / image_bytes
-        row(f"kova: TRACE of 4 MiB 65816 ({found.group(1)} instructions)", t, f"{per_byte:.2f} bytes/image byte",
-            rss, f"no TRACE {fmt_time(bt)}", f"+{(rss - brss) / 1024:.1f} MiB", "< 0.5 s, <= 2 bytes/byte",
-            t < 0.5 and per_byte <= 2.0)
-
     big = workdir / "BIG.BIN"
     size = big.stat().st_size
 
     def find():
         hexbytes = " ".join(f"{b:02X}" for b in FIND_PATTERN)
         grep = shutil.which("grep")
-        (t, rss), (gt, _) = measure_interleaved([
-            {"name": "find", "argv": [kova], "script": f"LOAD BIG.BIN\nFIND {hexbytes}\nQ\n", "stdout": "find.out",
-             "outputs": ["find.out"]},
-            {"name": "grep", "argv": ["/usr/bin/env", "LC_ALL=C", grep, "-c", "-a", "-F", "-e",
-                                      FIND_PATTERN.decode("latin-1"), "BIG.BIN"]}], runs(7))
+        r = run_rounds([
+            Peer("find", [kova], f"LOAD BIG.BIN\nFIND {hexbytes}\nQ\n"),
+            Peer("cat", ["/bin/cat", "BIG.BIN"], stdout="/dev/null"),
+            Peer("grep", ["/usr/bin/env", "LC_ALL=C", grep, "-c", "-a", "-F", "-e", FIND_PATTERN, "BIG.BIN"])],
+            rounds(9))
         text = (workdir / "find.out").read_text(errors="replace")
         printed = len(re.findall(r"(?<![0-9A-F])[0-9A-F]{6}  ", text))
         expected = big.read_bytes().count(FIND_PATTERN)
@@ -387,72 +426,139 @@ def main():
             raise Missing("FIND output")
         if printed != expected:
             notes.append(f"FIND printed {printed} offsets for {expected} matches in the file")
-        gbps = size / t / 1e9
-        row(f"kova: FIND {hexbytes} over 64 MiB ({expected} matches)", t, f"{gbps:.2f} GB/s", rss,
-            f"grep -c -F {fmt_time(gt)}", f"{gt / t:.2f}x speed", ">= 1 GB/s", gbps >= 1 and rss < limit)
+        counted = (workdir / "grep.out").read_text().strip()
+        if not counted.isdigit() or int(counted) == 0:
+            notes.append(f"grep -c found no line with the pattern ({counted!r})")
+        f = r["find"]
+        gbps = size / statistics.median(times(f)) / 1e9
+        row(f"kova: FIND {hexbytes} over 64 MiB ({expected} matches)", f, f"{gbps:.2f} GB/s", "cat >/dev/null",
+            r["cat"], "<= 1.5x cat", ratio_of(f, r["cat"]) <= 1.5)
+        row("kova: FIND (as above)", f, "", f"grep -c -F to a file ({counted} lines)", r["grep"], "(reference)")
 
     def grab():
+        r = run_rounds([
+            Peer("grab", [kova], f"LOAD BIG.BIN\nGRAB GRAB.BIN 0 {size - 1:X}\nQ\n", fresh=["GRAB.BIN"]),
+            # GRAB syncs the file it writes before it replaces the old one; cp does not.
+            Peer("cp", ["/bin/sh", "-c", "cp BIG.BIN CP.BIN && sync CP.BIN ."], fresh=["CP.BIN"])], rounds(9))
         grabbed = workdir / "GRAB.BIN"
-        grabbed.unlink(missing_ok=True)
-        (t, rss), (ct, _) = measure_interleaved([
-            {"name": "grab", "argv": [kova], "script": f"LOAD BIG.BIN\nGRAB GRAB.BIN 0 {size - 1:X}\nQ\n",
-             "fresh": "GRAB.BIN"},
-            {"name": "cp", "argv": ["/bin/cp", "BIG.BIN", "CP.BIN"], "fresh": "CP.BIN"}], runs(7))
         if not grabbed.exists():
             raise Missing("GRAB.BIN")
         if grabbed.stat().st_size != size or grabbed.read_bytes() != big.read_bytes():
             notes.append("GRAB.BIN is not an exact copy of BIG.BIN")
-        gbps = size / t / 1e9
-        row("kova: GRAB of 64 MiB", t, f"{gbps:.2f} GB/s", rss, f"cp {fmt_time(ct)}", f"{ct / t:.2f}x speed",
-            ">= 1 GB/s", gbps >= 1 and rss < limit)
+        g = r["grab"]
+        row("kova: GRAB of 64 MiB", g, f"{size / statistics.median(times(g)) / 1e9:.2f} GB/s", "cp, then sync", r["cp"],
+            "<= 1.2x cp", ratio_of(g, r["cp"]) <= 1.2)
         for leftover in (grabbed, workdir / "CP.BIN"):
             leftover.unlink(missing_ok=True)
 
     def import_export():
         # A check run first: everything imported comes out again, one line per label.
         (workdir / "CHKLAB.LBL").unlink(missing_ok=True)
-        script = write_script(workdir, "import-check", "LOAD IMG816.BIN\nIMPORT LABELS.MLB\nA\nEXPORT CHKLAB.LBL\nQ\n")
-        run_timed(launcher, 1, workdir, script, [kova])
+        bench.run(Peer("import-check", [kova], "LOAD IMG816.BIN\nIMPORT LABELS.MLB\nA\nEXPORT CHKLAB.LBL\nQ\n"))
         exported = count_lines(workdir / "CHKLAB.LBL")
         if exported != 6016:
             notes.append(f"IMPORT then EXPORT of LABELS.MLB wrote {exported} labels, not 6016")
-        (it, irss), (lt, _) = measure_interleaved([
-            {"name": "import", "argv": [kova], "script": "LOAD IMG816.BIN\nIMPORT LABELS.MLB\nA\nQ\n"},
-            {"name": "import-lsym", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM SYM6016\nQ\n"}], runs(31))
-        row("kova: IMPORT of a Mesen file, 6016 labels", it, f"{6016 / it / 1e6:.2f} M labels/s", irss,
-            f"LSYM {fmt_time(lt)}", f"{it / lt:.2f}x time", "<= 3x LSYM", it <= 3 * lt and irss < limit)
-        (et, erss), (st, _) = measure_interleaved([
-            {"name": "export", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM SYM6016\nEXPORT OUT.MLB\nQ\n",
-             "outputs": ["OUT.MLB"], "fresh": "OUT.MLB"},
-            {"name": "export-ssym", "argv": [kova], "script": "LOAD IMG816.BIN\nLSYM SYM6016\nSSYM OUT6016\nQ\n",
-             "outputs": ["OUT6016.DST"], "fresh": "OUT6016.DST"}], runs(31))
-        row("kova: EXPORT of 6016 labels and constants as .MLB", et, f"{6016 / et / 1e6:.2f} M labels/s", erss,
-            f"SSYM {fmt_time(st)}", f"{et / st:.2f}x time", "<= 2x SSYM", et <= 2 * st and erss < limit)
+        r = run_rounds([Peer("import", [kova], "LOAD IMG816.BIN\nIMPORT LABELS.MLB\nA\nQ\n"),
+                        Peer("import-lsym", [kova], "LOAD IMG816.BIN\nLSYM SYM6016\nQ\n")], rounds(31))
+        i = r["import"]
+        row("kova: IMPORT of a Mesen file, 6016 labels", i, f"{6016 / statistics.median(times(i)) / 1e6:.2f} M labels/s",
+            "LSYM of 6016 records", r["import-lsym"], "<= 3x LSYM", ratio_of(i, r["import-lsym"]) <= 3)
+        r = run_rounds([Peer("export", [kova], "LOAD IMG816.BIN\nLSYM SYM6016\nEXPORT OUT.MLB\nQ\n", fresh=["OUT.MLB"]),
+                        Peer("export-ssym", [kova], "LOAD IMG816.BIN\nLSYM SYM6016\nSSYM OUT6016\nQ\n",
+                             fresh=["OUT6016.DST"])], rounds(31))
+        e = r["export"]
+        row("kova: EXPORT of 6016 labels and constants as .MLB", e,
+            f"{6016 / statistics.median(times(e)) / 1e6:.2f} M labels/s", "SSYM", r["export-ssym"], "<= 2x SSYM",
+            ratio_of(e, r["export-ssym"]) <= 2)
 
-    cases = [("start-kova", start_case("kova", kova)), ("start-telvo", start_case("telvo", telvo)),
-             ("lsym", lsym), ("dell", dell), ("dasm816", dasm816_fout816), ("page816", page816), ("asm816", asm816),
-             ("telvo816", telvo816),
+    def trace816():
+        # TRACE from the vectors over the 4 MiB image, against the same run without it: the
+        # difference in peak memory is the trace's, per image byte.
+        image_bytes = (workdir / "IMG816.BIN").stat().st_size
+        r = run_rounds([Peer("trace816", [kova], "LOAD IMG816.BIN\nLSYM IMG816\nTRACE\nA\nQ\n"),
+                        Peer("trace816-base", [kova], "LOAD IMG816.BIN\nLSYM IMG816\nQ\n")], rounds(9))
+        text = (workdir / "trace816.out").read_text(errors="replace")
+        found = re.search(r"(\d+) instructions in (\d+) routines", text)
+        if not found:
+            raise Missing("TRACE summary")
+        t = r["trace816"]
+        extra = peak(t) - peak(r["trace816-base"])
+        per_byte = extra * 1024 / image_bytes
+        row(f"kova: TRACE of 4 MiB 65816 ({found.group(1)} instructions)", t, f"{per_byte:.2f} bytes/image byte",
+            f"no TRACE (+{extra / 1024:.1f} MiB)", r["trace816-base"], "< 0.5 s, <= 2 bytes/byte",
+            statistics.median(times(t)) < 0.5 and per_byte <= 2.0)
+
+    def asm816():
+        load = "LOAD IMG816.BIN\nLSYM IMG816\n"
+        r = run_rounds([Peer("asm-dasm816", [kova], load + "DASM BASE816\nQ\n", fresh=["BASE816.TXT"]),
+                        Peer("asm-ca65", [kova], load + "ASM ASMA816\nQ\n", fresh=["ASMA816.S", "ASMA816.CFG"]),
+                        Peer("asm-64tass", [kova], load + "SYNTAX 64TASS\nASM ASMB816\nQ\n", fresh=["ASMB816.S"])],
+                       rounds(9))
+        items = source_item_lines(workdir / "BASE816.TXT")
+        d = r["asm-dasm816"]
+        for label, name, output in (("CA65", "asm-ca65", "ASMA816.S"), ("64TASS", "asm-64tass", "ASMB816.S")):
+            if not (workdir / output).exists():
+                raise Missing(output)
+            a = r[name]
+            row(f"kova: ASM ({label}) of 4 MiB 65816 ({items} items)", a, fmt_rate(items / statistics.median(times(a))),
+                f"DASM, {peak(d) / 1024:.1f} MiB", d, "<= 1.5x DASM, DASM's memory +0.5 MiB",
+                ratio_of(a, d) <= 1.5 and peak(a) <= peak(d) + 512)
+
+    def telvo_maps():
+        # The same image under the start-up map and under HIROM, whose hooks go through the
+        # map's bank regions: the other maps must not make the listing walk slower.
+        r = run_rounds([Peer("telvo-lorom", [telvo], "LOAD IMG816.BIN\nDASM TELLO\nQ\n", fresh=["TELLO.TXT"]),
+                        Peer("telvo-hirom", [telvo], "LOAD IMG816.BIN\nMAP HIROM\nDASM TELHI\nQ\n",
+                             fresh=["TELHI.TXT"])], rounds(9))
+        items = source_item_lines(workdir / "TELHI.TXT")
+        h = r["telvo-hirom"]
+        row(f"telvo: DASM of 4 MiB under MAP HIROM ({items} item lines)", h,
+            fmt_rate(items / statistics.median(times(h))), "LOROM", r["telvo-lorom"], "<= 1.1x LOROM",
+            ratio_of(h, r["telvo-lorom"]) <= 1.1)
+
+    def info():
+        # INFO sums every byte for the checksum; `sum -s` adds up the bytes of a file too.
+        summer = shutil.which("sum")
+        peers = [Peer("info", [telvo], "LOAD BIG.BIN\nINFO\nQ\n")]
+        if summer:
+            peers.append(Peer("sum", [summer, "-s", "BIG.BIN"]))
+        r = run_rounds(peers, rounds(9))
+        if "Computed:" not in (workdir / "info.out").read_text(errors="replace"):
+            raise Missing("INFO checksum line")
+        t = r["info"]
+        gbps = size / statistics.median(times(t)) / 1e9
+        if summer:
+            row("telvo: INFO of 64 MiB (checksum over all bytes)", t, f"{gbps:.2f} GB/s", "sum -s", r["sum"],
+                ">= 1 GB/s", gbps >= 1)
+        else:
+            row("telvo: INFO of 64 MiB (checksum over all bytes)", t, f"{gbps:.2f} GB/s", "sum absent", None,
+                ">= 1 GB/s", gbps >= 1)
+
+    cases = [("start", start), ("lsym", lsym), ("dell", dell), ("script", script), ("dasm816", dasm816),
+             ("dasm816sym", dasm816sym), ("page816", page816), ("asm816", asm816),
+             ("telvo816", telvo816), ("telvo-maps", telvo_maps),
              ("dasm6502", dasm6502), ("dasmw65c02", dasmw65c02), ("find", find), ("grab", grab),
-             ("import", import_export), ("telvo-maps", telvo_maps), ("info", info), ("trace816", trace816)]
+             ("import", import_export), ("info", info), ("trace816", trace816)]
     for name, case in cases:
-        if not wanted(name):
+        if only and name not in only:
             continue
         print(f"running {name} ...", flush=True)
         try:
             case()
         except Missing as missing:
-            rows.append((name, "-", "-", "-", "", "", "", "no output"))
+            rows.append([name, "-", "-", "-", "-", "", "", "", "", "no output"])
             notes.append(f"{name}: no {missing} was written; the command is not in this build yet")
 
-    header = ("case", "median", "throughput", "peak RSS", "baseline", "ratio", "target", "met")
+    header = ["case", "min", "median", "throughput", "peak RSS", "baseline", "its min / median",
+              "ratio (per round)", "target", "met"]
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     print()
     print(f"machine: {platform.machine()}, {os.cpu_count()} cores (nproc {len(os.sched_getaffinity(0))}), "
-          f"{platform.system()} {platform.release()}, peak RSS target < 8 MiB in every case")
+          f"{platform.system()} {platform.release()}; peak RSS target < 8 MiB in every case")
     print("  ".join(h.ljust(w) for h, w in zip(header, widths)))
     print("  ".join("-" * w for w in widths))
     for r in rows:
-        print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)))
+        print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
     print()
     for n in notes:
         print("note:", n)

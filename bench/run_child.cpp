@@ -1,10 +1,10 @@
 // Runs one program several times and prints, per run, its wall time in seconds and its
 // peak resident memory in KiB. The runner is this small process rather than Python
 // because a child's peak memory counts the memory of the process it was spawned from.
-// Usage: kova_bench_run RUNS DIRECTORY STDIN-FILE STDOUT-FILE [--fresh FILE] PROGRAM [ARGUMENTS...]
-// --fresh removes FILE and writes back dirty pages before each run, outside the timed part,
-// so that a run which writes a large file pays neither for deleting the last one nor for
-// the writeback the last one started.
+// Usage: kova_bench_run RUNS DIRECTORY STDIN-FILE STDOUT-FILE [--fresh FILE[,FILE...]] PROGRAM [ARGUMENTS...]
+// --fresh removes the files and writes back dirty pages before each run, outside the timed
+// part, so that a run which writes a large file pays neither for deleting the last one nor
+// for the writeback the last one started.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -24,10 +24,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int runs = std::atoi(argv[1]);
-    const char* fresh = nullptr;
+    // No C++ library here: a child's peak memory starts from this process's.
+    constexpr int maxFresh = 16;
+    const char* fresh[maxFresh];
+    int freshCount = 0;
     int program = 5;
     if (std::strcmp(argv[5], "--fresh") == 0 && argc >= 8) {
-        fresh = argv[6];
+        for (char* name = std::strtok(argv[6], ","); name != nullptr && freshCount < maxFresh;
+             name = std::strtok(nullptr, ",")) {
+            fresh[freshCount++] = name;
+        }
         program = 7;
     }
     if (chdir(argv[2]) != 0) {
@@ -40,8 +46,10 @@ int main(int argc, char** argv) {
     posix_spawn_file_actions_addopen(&actions, 1, argv[4], O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     for (int i = 0; i < runs; ++i) {
-        if (fresh != nullptr) {
-            unlink(fresh);
+        if (freshCount > 0) {
+            for (int k = 0; k < freshCount; ++k) {
+                unlink(fresh[k]);
+            }
             sync();
         }
         timespec start{};

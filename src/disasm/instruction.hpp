@@ -2,6 +2,7 @@
 // Decoding one instruction: a pure function of its bytes, the processor, the register widths
 // and its place. No symbols, no display mapping, no program state; printing is
 // operand_format's job.
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -58,11 +59,68 @@ constexpr bool isBranchMode(AddressMode mode) {
 
 // The signed displacement of a branch (rel8, rel16, or BBR/BBS's second byte), from the
 // decoded operand bytes; 0 for other modes.
-std::int32_t branchDisplacement(AddressMode mode, std::uint32_t operand);
+constexpr std::int32_t branchDisplacement(AddressMode mode, std::uint32_t operand) {
+    switch (mode) {
+        case AddressMode::relative: return static_cast<std::int8_t>(operand);
+        case AddressMode::relativeLong: return static_cast<std::int16_t>(operand);
+        case AddressMode::directPageRelative: return static_cast<std::int8_t>(operand >> 8);
+        default: return 0;
+    }
+}
 
 // The one decoder. `bytes` starts with the opcode and holds at least instructionLength bytes;
 // bytes past its end count as zero.
 DecodedInstruction decodeInstruction(std::span<const std::uint8_t> bytes, CpuType cpu, WidthState widths,
                                      InstructionPlace place);
+
+// Its body, for a caller that has all four bytes at hand and a place for the result (the
+// listing walk, once per item, where the call and the copy of the result would cost more
+// than the decoding).
+inline void decodeInstructionInto(DecodedInstruction& out, const std::array<std::uint8_t, 4>& b, CpuType cpu,
+                                  WidthState widths, InstructionPlace place) {
+    out = DecodedInstruction{};
+    out.opcode = b[0];
+    out.is65816 = cpu == CpuType::wdc65816;
+    out.cpu = cpu;
+    out.widths = widths;
+    out.widthsAfter = widths;
+    const OpcodeDescriptor& d = describeOpcode(out.opcode, cpu);
+    if (!d.validOn(cpu)) {
+        out.valid = false;
+        return;
+    }
+    out.mode = d.mode;
+    out.length = static_cast<std::uint8_t>(instructionLength(out.opcode, cpu, widths));
+    // Operand bytes by length 1..4: none, one, two, three.
+    static constexpr std::uint32_t operandMasks[5] = {0, 0, 0xFF, 0xFFFF, 0xFFFFFF};
+    out.operand = (b[1] | (std::uint32_t{b[2]} << 8) | (std::uint32_t{b[3]} << 16)) & operandMasks[out.length];
+    out.target = static_cast<std::int32_t>(out.operand);
+    switch (d.mode) {
+        case AddressMode::blockMove:
+            out.operand = b[1];
+            out.secondBank = b[2];
+            out.target = b[1];
+            break;
+        case AddressMode::relative:
+        case AddressMode::relativeLong:
+        case AddressMode::directPageRelative: {
+            const std::int32_t displacement = branchDisplacement(d.mode, out.operand);
+            // Wraps rather than overflows for an instruction at the very top of the address range.
+            out.target = static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(static_cast<std::int64_t>(place.address) + out.length + displacement));
+            break;
+        }
+        default:
+            if (d.bankedJump && out.is65816 && out.length == 3) {
+                out.target = static_cast<std::int32_t>((std::uint32_t{place.bank} << 16) | out.operand);
+            }
+            break;
+    }
+    if (d.status == StatusEffect::rep && out.length > 1) {
+        out.widthsAfter = widths.afterRep(static_cast<std::uint8_t>(out.operand));
+    } else if (d.status == StatusEffect::sep && out.length > 1) {
+        out.widthsAfter = widths.afterSep(static_cast<std::uint8_t>(out.operand));
+    }
+}
 
 }  // namespace kova

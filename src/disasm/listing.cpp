@@ -21,17 +21,6 @@ namespace {
 constexpr int screenBudget = 22;
 constexpr std::string_view blankName = "          ";
 
-// "000102...FF": the two upper-case digits of each byte value.
-constexpr std::array<char, 512> hexPairs = [] {
-    constexpr std::string_view digits = "0123456789ABCDEF";
-    std::array<char, 512> table{};
-    for (std::size_t i = 0; i < 256; ++i) {
-        table[2 * i] = digits[i >> 4];
-        table[2 * i + 1] = digits[i & 0xF];
-    }
-    return table;
-}();
-
 // Bytes of one data constant line, at most.
 constexpr int longestDataLine = [] {
     int longest = 0;
@@ -96,7 +85,11 @@ public:
         buffer_.clear();
         appendScreenLayout(buffer_, line, true);
         buffer_.push_back('\n');
-        console_.print(buffer_);
+        if (line.plainText) {
+            console_.printPlain(buffer_);
+        } else {
+            console_.print(buffer_);
+        }
     }
 
 private:
@@ -107,6 +100,9 @@ private:
 }  // namespace
 
 bool ListingLine::needsScreenForm() const {
+    if (plainText) {
+        return false;  // the walk knows: no name it can show needs glyphs, no target bytes
+    }
     return textHasTargetBytes || needsScreenGlyphs(text) || (record != nullptr && needsScreenGlyphs(record->nameText()));
 }
 
@@ -116,12 +112,12 @@ void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& li
     const auto address = static_cast<std::uint32_t>(line.shownAddress);
     for (std::size_t i = 0; i < 3; ++i) {
         const auto pair = static_cast<std::size_t>((address >> (16 - 8 * i)) & 0xFF) * 2;
-        std::memcpy(head.data() + 2 * i, hexPairs.data() + pair, 2);
+        std::memcpy(head.data() + 2 * i, hexDigitPairs.data() + pair, 2);
     }
     // Four bytes fill columns 8-19 ("hh " each); the field has room for no more.
     const std::size_t shown = std::min<std::size_t>(line.bytes.size(), 4);
     for (std::size_t i = 0; i < shown; ++i) {
-        std::memcpy(head.data() + 7 + 3 * i, hexPairs.data() + 2u * line.bytes[i], 2);
+        std::memcpy(head.data() + 7 + 3 * i, hexDigitPairs.data() + 2u * line.bytes[i], 2);
     }
 }
 
@@ -140,9 +136,14 @@ void appendSourceLayout(std::string& out, const ListingLine& line, bool forScree
 
 ListingWalk::ListingWalk(const ListingContext& context) : context_(context) {
     const SymbolTable& symbols = context_.symbols;
+    instructionLine_.instruction = &decoded_;
+    plainNames_ = context_.operands.namesArePlain() && symbols.indexedNamesArePlain() &&
+                  !needsScreenGlyphs(symbols.record(originSlot).nameText());
     for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && symbols.record(slot).address != -1; ++slot) {
         switchFilter_.set(static_cast<std::size_t>(symbols.record(slot).address) & 0x3FFF);
+        plainNames_ = plainNames_ && !needsScreenGlyphs(symbols.record(slot).nameText());
     }
+    instructionLine_.plainText = plainNames_;
 }
 
 void ListingWalk::readBytes(std::int64_t address, std::span<std::uint8_t> out) {
@@ -192,27 +193,30 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
         context_.widths = WidthState::allEightBit();
     }
     // The longest instruction is four bytes; reading them at once costs nothing extra.
-    std::array<std::uint8_t, 4> bytes{};
+    std::array<std::uint8_t, 4>& bytes = instructionBytes_;
     readBytes(start, bytes);
     if (context_.image.readFailed()) {
         return {0, start};  // nothing is shown for bytes that could not be read
     }
     const InstructionPlace place{static_cast<std::int32_t>(start), static_cast<std::uint8_t>(bankOf(shown))};
     const WidthState widths = context_.widths;
-    const DecodedInstruction decoded = decodeInstruction(bytes, context_.cpu, widths, place);
+    DecodedInstruction& decoded = decoded_;
+    std::size_t textLength = 0;
+    if (sink.needsInstructionText()) {
+        textLength = decodeAndPrintInstruction(decoded, instructionText_, bytes, context_.cpu, widths, place,
+                                               context_.operands);
+    } else {
+        decodeInstructionInto(decoded, bytes, context_.cpu, widths, place);
+    }
     context_.widths = decoded.widthsAfter;
     const std::int64_t next = start + decoded.length;
-    ListingLine line;
+    ListingLine& line = instructionLine_;  // the fields no instruction line changes are set once
     line.shownAddress = shown;
     line.bytes = std::span<const std::uint8_t>(bytes.data(), decoded.length);
     line.record = record;
-    if (sink.needsInstructionText()) {
-        line.text = std::string_view(instructionText_.data(),
-                                     printInstruction(instructionText_, decoded, context_.operands));
-    }
+    line.text = std::string_view(instructionText_.data(), textLength);
     line.absoluteAddress = start;
     line.length = decoded.length;
-    line.instruction = &decoded;
     line.widths = widths;
     sink.line(line);
     return {1, next};
@@ -255,6 +259,7 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         line.record = lines == 0 ? &record : nullptr;
         line.text = text_;
         line.textHasTargetBytes = data.characters;
+        line.plainText = plainNames_ && !data.characters;
         line.absoluteAddress = start + done;
         line.length = static_cast<int>(lineBytes);
         line.widths = context_.widths;

@@ -44,6 +44,10 @@ struct ListingLine {
     WidthState widths;                      // the widths the item was decoded with
     const DataConstantType* data = nullptr;  // on data constant lines, the constant's type
     std::span<const std::uint8_t> dataBytes;  // on data constant lines, the elements' bytes
+    // No name the line can show needs glyphs on the screen and the text holds no target bytes
+    // (the walk knows from the symbol table, which looks at names as they enter): the screen
+    // form is the file form, plain printable text, with no check needed.
+    bool plainText = false;
 
     // True when the screen form differs from the file form: target bytes, or a name from
     // outside with bytes that show as glyphs.
@@ -74,6 +78,8 @@ class ListingWalk {
 public:
     // The symbol table must not change while the walk is in use.
     explicit ListingWalk(const ListingContext& context);
+    ListingWalk(const ListingWalk&) = delete;  // its line points into itself
+    ListingWalk& operator=(const ListingWalk&) = delete;
 
     // Walks the item at currentAddress, hands its lines to the sink, and advances
     // currentAddress past it. Keeps the WidthState up to date.
@@ -88,9 +94,15 @@ private:
 
     ListingContext context_;
     std::array<char, longestInstructionText> instructionText_;
+    // The instruction line and its decoding, kept between items and written field by field:
+    // building them afresh costs more than the rest of the item.
+    DecodedInstruction decoded_;
+    ListingLine instructionLine_;
+    std::array<std::uint8_t, 4> instructionBytes_{};
     std::string text_;  // data constant lines
     // Low 14 bits of each mode switch address: most lines skip the scan of the switches.
     std::bitset<16384> switchFilter_;
+    bool plainNames_ = false;  // every name a line can show is plain text
 };
 
 // Columns 1-19 of a screen or list file line: address, blank, instruction bytes.

@@ -11,6 +11,8 @@ namespace kova {
 
 // w65c02: the WDC W65C02S and Rockwell parts, the 65C02 with RMB/SMB/BBR/BBS, WAI and STP.
 enum class CpuType : int { mos6502 = 1, wdc65c02 = 2, wdc65816 = 3, w65c02 = 4 };
+// The word the CPU command takes for a processor.
+std::string_view cpuTypeName(CpuType cpu);
 
 // In the order of the mode codes "0".."9", "A".."O".
 enum class AddressMode : std::uint8_t {

@@ -22,6 +22,8 @@ public:
     // The address the symbol of an operand address is kept under: where one image byte has
     // several addresses (a memory map's mirrors), the one it is shown at; by default itself.
     virtual std::int32_t symbolAddress(std::int32_t shownAddress) const { return shownAddress; }
+    // True when no name nameAt gives needs glyphs on the screen, so lines need no screen check.
+    virtual bool namesArePlain() const { return false; }
     // kova shows a negative 8-bit branch target 65536 higher; telvo as the hook gives it.
     bool correctsNegativeBranch() const { return correctsNegativeBranch_; }
 
@@ -32,9 +34,25 @@ private:
     bool correctsNegativeBranch_;
 };
 
+// "000102...FF": the two upper-case digits of each byte value, for whoever writes hex a pair
+// at a time (the printer, the listing's address and byte columns).
+inline constexpr std::array<char, 512> hexDigitPairs = [] {
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::array<char, 512> table{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        table[2 * i] = digits[i >> 4];
+        table[2 * i + 1] = digits[i & 0xF];
+    }
+    return table;
+}();
+
 // Longest text: mnemonic, blank, "(", a 10-character name, ",S),Y"; or a four-letter
-// mnemonic, blank and two 10-character names with "," between (BBR/BBS).
-inline constexpr std::size_t longestInstructionText = 32;
+// mnemonic, blank and two names with "," between (BBR/BBS). The buffer has room beyond it
+// for the printer's whole-word copies.
+inline constexpr std::size_t longestInstructionText = 48;
+// Symbol names have at most ten characters; a longer name from another context is cut here,
+// so the text stays inside its buffer.
+inline constexpr std::size_t nameLengthLimit = 16;
 
 // The value an operand shows and the hex digits it takes, before a name replaces it.
 struct ShownOperand {
@@ -58,5 +76,12 @@ OperandPlaces operandPlaces(const DecodedInstruction& decoded, const OperandCont
 std::size_t printInstruction(std::span<char, longestInstructionText> out, const DecodedInstruction& decoded,
                              const OperandContext& context);
 std::string instructionText(const DecodedInstruction& decoded, const OperandContext& context);
+
+// Decoding and printing in one step, for the listing walk, which does both for every item:
+// the same fields as decodeInstruction(bytes, cpu, widths, place) into `decoded`, and the same
+// text as printInstruction, from one table worked out per opcode. Returns the text's length.
+std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<char, longestInstructionText> text,
+                                      const std::array<std::uint8_t, 4>& bytes, CpuType cpu, WidthState widths,
+                                      InstructionPlace place, const OperandContext& context);
 
 }  // namespace kova

@@ -1,5 +1,8 @@
 // PAGE name [start end]: the range as a linked web page, NAME.HTM.
+#include <vector>
+
 #include "disasm/page_writer.hpp"
+#include "disasm/references.hpp"
 #include "disasm/source_files.hpp"
 #include "platform/files.hpp"
 #include "shell/commands.hpp"
@@ -7,6 +10,41 @@
 #include "shell/program_context.hpp"
 
 namespace kova {
+namespace {
+
+// References from the rest of the image, as XREF finds them, to names inside the range:
+// only those are listed under the page's labels.
+class OutsideReferences final : public ReferenceVisitor {
+public:
+    OutsideReferences(const ProgramState& state, std::int32_t start, std::int32_t end)
+        : state_(state), names_(state), start_(start), end_(end) {}
+
+    void reference(const CodeReference& reference, const ListingLine& line) override {
+        if (line.absoluteAddress >= start_ && line.absoluteAddress <= end_) {
+            return;  // the page's own walk finds these
+        }
+        const std::int32_t target = state_.toAbsolute(reference.target);
+        if (target >= start_ && target <= end_ && !names_.nameAt(reference.target).empty()) {
+            found.push_back(reference);
+        }
+    }
+
+    std::vector<CodeReference> found;
+
+private:
+    const ProgramState& state_;
+    ProgramOperandContext names_;
+    std::int32_t start_;
+    std::int32_t end_;
+};
+
+bool coversImage(const ProgramState& state, std::int32_t start, std::int32_t end) {
+    const std::int64_t origin = state.symbols.origin();
+    const std::int64_t imageBytes = state.image.fileLength() - state.image.headerLength;
+    return start <= origin && end >= origin + imageBytes - 1;
+}
+
+}  // namespace
 
 void runPage(ProgramState& state, const CommandArgs& args) {
     const std::optional<FileCommandRange> range = resolveFileCommandRange(state, args);
@@ -22,7 +60,18 @@ void runPage(ProgramState& state, const CommandArgs& args) {
         reportFailure();
         return;
     }
+    OutsideReferences outside(state, range->start, range->end);
+    if (!coversImage(state, range->start, range->end)) {
+        const WalkEnd walked = walkReferences(state, outside, false);
+        if (walked != WalkEnd::complete) {
+            file.abandon();
+            state.console.printLine(walked == WalkEnd::interrupted ? messages::interrupted : messages::cannotReadTarget);
+            return;
+        }
+    }
     PageRequest request;
+    request.trace = state.currentTrace();
+    request.outsideReferences = outside.found;
     request.start = range->start;
     request.end = range->end;
     request.title = fileName;

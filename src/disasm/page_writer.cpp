@@ -7,6 +7,7 @@
 #include <string>
 
 #include "disasm/html_text.hpp"
+#include "disasm/trace_map.hpp"
 #include "image/target_image.hpp"
 #include "platform/files.hpp"
 #include "shell/arguments.hpp"
@@ -61,6 +62,14 @@ void appendAddressLink(std::string& out, std::int32_t shown) {
     appendHex(out, static_cast<std::uint32_t>(shown) & 0xFFFFFF, 6);
     out.append("</a>");
 }
+
+// A reference listed under a label; one from outside the range has no line to link to.
+struct PageReference {
+    std::int32_t target = 0;
+    std::int32_t from = 0;
+    ReferenceKind kind = ReferenceKind::access;
+    bool inPage = true;
+};
 
 // A name an instruction line shows for an operand, with the address its symbol is kept under
 // (a mirror's is the byte's shown address, where its label line is) and what the instruction
@@ -122,8 +131,12 @@ public:
         }
         needsId = coverCells(line) || needsId;
         const OperandNames names = operandNames(line, context_.operands);
+        const bool counted = request_.trace == nullptr || request_.trace->isInstructionStart(line.absoluteAddress);
         for (const OperandName& operand : names.view()) {
-            references_.push_back({operand.shown, line.shownAddress, operand.kind});
+            if (!counted) {
+                break;
+            }
+            references_.push_back({operand.shown, line.shownAddress, operand.kind, true});
             needsId = true;
         }
         if (needsId && (idLines_.empty() || idLines_.back() != line.absoluteAddress)) {
@@ -133,6 +146,9 @@ public:
 
     // After the walk: sorted lookups and each cell's kind.
     void finish() {
+        for (const CodeReference& outside : request_.outsideReferences) {
+            references_.push_back({outside.target, outside.from, outside.kind, false});
+        }
         std::sort(references_.begin(), references_.end(), [](const PageReference& a, const PageReference& b) {
             return a.target != b.target ? a.target < b.target : a.from < b.from;
         });
@@ -157,7 +173,7 @@ public:
                                   [](const DefinedLabel& a, const DefinedLabel& b) { return a.shown < b.shown; });
     }
     std::span<const PageReference> referencesTo(std::int32_t shown) const {
-        const auto range = std::equal_range(references_.begin(), references_.end(), PageReference{shown, 0, {}},
+        const auto range = std::equal_range(references_.begin(), references_.end(), PageReference{shown, 0, {}, true},
                                             [](const PageReference& a, const PageReference& b) {
                                                 return a.target < b.target;
                                             });
@@ -188,12 +204,7 @@ private:
     };
 
     bool traced(std::int64_t absolute) const {
-        if (request_.tracedCode == nullptr) {
-            return false;
-        }
-        const std::int64_t at = absolute - request_.tracedBase;
-        return at >= 0 && at < static_cast<std::int64_t>(request_.tracedCode->size()) &&
-               (*request_.tracedCode)[static_cast<std::size_t>(at)];
+        return request_.trace != nullptr && request_.trace->isCode(absolute);
     }
 
     // Counts the line's bytes in the cells it covers; a cell that starts inside the line
@@ -356,7 +367,11 @@ private:
                     buffer_.push_back(',');
                 }
                 buffer_.push_back(' ');
-                appendAddressLink(buffer_, reference.from);
+                if (reference.inPage) {
+                    appendAddressLink(buffer_, reference.from);
+                } else {
+                    appendHex(buffer_, static_cast<std::uint32_t>(reference.from) & 0xFFFFFF, 6);
+                }
                 if (++onLine == referencesPerLine) {
                     buffer_.append("</span>\n");
                     onLine = 0;

@@ -4,8 +4,8 @@
 // the map holds), then the page itself, line by line into the writer.
 #include <csignal>
 #include <cstdint>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "disasm/listing.hpp"
 #include "disasm/references.hpp"
@@ -13,13 +13,7 @@
 namespace kova {
 
 class BufferedWriter;
-
-// An instruction whose operand the listing shows as a name.
-struct PageReference {
-    std::int32_t target = 0;  // shown address of the name
-    std::int32_t from = 0;    // shown address of the instruction
-    ReferenceKind kind = ReferenceKind::access;
-};
+struct TraceMap;
 
 enum class CellKind : std::uint8_t { unknown, code, data, fill };
 
@@ -28,9 +22,12 @@ struct PageRequest {
     std::int32_t end = 0;
     std::string_view title;        // the file's name, for the page's title
     std::string_view programName;  // "KOVA" or "TELVO"
-    // Traced code, where flow analysis has run; null: every instruction is not yet known.
-    const std::vector<bool>* tracedCode = nullptr;  // by image offset from `tracedBase`
-    std::int64_t tracedBase = 0;
+    // What TRACE found in this image, or null. Where it has run, code cells are traced code
+    // and only traced instructions count as references, as for XREF.
+    const TraceMap* trace = nullptr;
+    // References from instructions outside the range to addresses inside it; the page lists
+    // them under their labels without links.
+    std::span<const CodeReference> outsideReferences;
     const volatile std::sig_atomic_t* interruptFlag = nullptr;
 };
 

@@ -64,7 +64,7 @@ private:
         std::memcpy(out + n, line.text.data(), line.text.size());
         n += line.text.size();
         out[n] = '\n';
-        console_.print(std::string_view(out, n + 1));
+        console_.printPlain(std::string_view(out, n + 1));  // printable text: nothing to check
         out[n] = '\r';
         out[n + 1] = '\n';
         if (reserved != nullptr) {

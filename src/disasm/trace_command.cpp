@@ -143,7 +143,7 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
                             std::to_string(flow.uncertainPaths) + " uncertain paths, " +
                             std::to_string(vectorsSkipped) + " vectors and " + std::to_string(flow.targetsOutside) +
                             " targets outside the image skipped");
-    if (plan.empty() || !confirmAdd(state)) {
+    if (plan.empty() || !confirmAdd(state.console)) {
         return;
     }
     const TraceAdded added = addTraceRecords(state, plan);

@@ -31,12 +31,12 @@ std::string byteWithMeaning(std::uint8_t value, std::string_view meaning) {
     return text;
 }
 
-std::int64_t imageLength(const ProgramState& state) {
+std::int64_t imageLength(const ImageInfoContext& state) {
     return std::max<std::int64_t>(0, state.image.fileLength() - state.image.headerLength);
 }
 
 // Bytes at an absolute address, when all of them lie in the image.
-bool readImage(ProgramState& state, std::int64_t absolute, std::span<std::uint8_t> out) {
+bool readImage(const ImageInfoContext& state, std::int64_t absolute, std::span<std::uint8_t> out) {
     const std::int64_t offset = absolute - state.symbols.origin();
     if (offset < 0 || offset + static_cast<std::int64_t>(out.size()) > imageLength(state)) {
         return false;
@@ -44,7 +44,7 @@ bool readImage(ProgramState& state, std::int64_t absolute, std::span<std::uint8_
     return state.image.readAtImageOffset(offset, out);
 }
 
-std::optional<std::uint16_t> wordAt(ProgramState& state, std::int32_t address) {
+std::optional<std::uint16_t> wordAt(const ImageInfoContext& state, std::int32_t address) {
     std::array<std::uint8_t, 2> bytes{};
     if (!readImage(state, state.toAbsolute(address), bytes)) {
         return std::nullopt;
@@ -52,7 +52,7 @@ std::optional<std::uint16_t> wordAt(ProgramState& state, std::int32_t address) {
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-std::optional<std::uint8_t> byteAt(ProgramState& state, const MemoryMap& map, std::int32_t address) {
+std::optional<std::uint8_t> byteAt(const ImageInfoContext& state, const MemoryMap& map, std::int32_t address) {
     std::array<std::uint8_t, 1> byte{};
     if (!readImage(state, map.sfxToAbsolute(address), byte)) {
         return std::nullopt;
@@ -60,7 +60,7 @@ std::optional<std::uint8_t> byteAt(ProgramState& state, const MemoryMap& map, st
     return byte[0];
 }
 
-std::optional<std::uint16_t> computeChecksum(ProgramState& state, bool& readFailed) {
+std::optional<std::uint16_t> computeChecksum(const ImageInfoContext& state, bool& readFailed) {
     std::vector<std::uint8_t> piece(static_cast<std::size_t>(sumPiece));
     const RangeSum sumOf = [&](std::int64_t offset, std::int64_t count) -> std::optional<std::uint64_t> {
         std::uint64_t sum = 0;
@@ -85,7 +85,7 @@ std::optional<std::uint16_t> computeChecksum(ProgramState& state, bool& readFail
     return snesChecksum(imageLength(state), sumOf);
 }
 
-void addFileLines(std::vector<std::string>& lines, const ProgramState& state) {
+void addFileLines(std::vector<std::string>& lines, const ImageInfoContext& state) {
     const std::int64_t fileLength = state.image.fileLength();
     const std::int64_t length = imageLength(state);
     const std::int32_t origin = state.symbols.origin();
@@ -123,7 +123,7 @@ std::string titleText(const SnesHeader& header) {
     return text;
 }
 
-void addSnesHeaderLines(std::vector<std::string>& lines, ProgramState& state, std::uint16_t computed) {
+void addSnesHeaderLines(std::vector<std::string>& lines, const ImageInfoContext& state, std::uint16_t computed) {
     const std::int32_t absolute = state.toAbsolute(snesHeaderAddress);
     const std::int64_t fileOffset =
         static_cast<std::int64_t>(state.image.headerLength) + absolute - state.symbols.origin();
@@ -158,7 +158,7 @@ void addSnesHeaderLines(std::vector<std::string>& lines, ProgramState& state, st
 
 // A vector table, when all its words lie in the image: each vector with its label, in telvo
 // also the shown address of its target.
-void addVectorLines(std::vector<std::string>& lines, ProgramState& state, std::string_view title,
+void addVectorLines(std::vector<std::string>& lines, const ImageInfoContext& state, std::string_view title,
                     std::span<const VectorSlot> slots) {
     std::vector<std::string> table{std::string(title) + ":"};
     for (const VectorSlot& slot : slots) {
@@ -181,7 +181,7 @@ void addVectorLines(std::vector<std::string>& lines, ProgramState& state, std::s
     lines.insert(lines.end(), table.begin(), table.end());
 }
 
-void addInesLines(std::vector<std::string>& lines, std::vector<std::string>& hints, ProgramState& state) {
+void addInesLines(std::vector<std::string>& lines, std::vector<std::string>& hints, const ImageInfoContext& state) {
     std::array<std::uint8_t, inesHeaderLength> bytes{};
     if (!state.image.readAtFileOffset(0, bytes)) {
         return;
@@ -204,13 +204,13 @@ void addInesLines(std::vector<std::string>& lines, std::vector<std::string>& hin
     }
 }
 
-bool copierHeaderLikely(const ProgramState& state) {
+bool copierHeaderLikely(const ImageInfoContext& state) {
     return state.image.headerLength == 0 && state.image.fileLength() % 1024 == copierHeaderLength;
 }
 
 }  // namespace
 
-std::optional<SnesHeader> readSnesHeader(ProgramState& state, const MemoryMap& map) {
+std::optional<SnesHeader> readSnesHeader(const ImageInfoContext& state, const MemoryMap& map) {
     std::array<std::uint8_t, snesHeaderLength> bytes{};
     if (!readImage(state, map.sfxToAbsolute(snesHeaderAddress), bytes)) {
         return std::nullopt;
@@ -218,7 +218,7 @@ std::optional<SnesHeader> readSnesHeader(ProgramState& state, const MemoryMap& m
     return parseSnesHeader(bytes);
 }
 
-const MemoryMap* betterFittingMap(ProgramState& state, std::uint16_t computedChecksum) {
+const MemoryMap* betterFittingMap(const ImageInfoContext& state, std::uint16_t computedChecksum) {
     const auto scoreAt = [&](const MemoryMap& map) {
         const std::optional<SnesHeader> header = readSnesHeader(state, map);
         if (!header) {
@@ -243,7 +243,7 @@ const MemoryMap* betterFittingMap(ProgramState& state, std::uint16_t computedChe
     return best;
 }
 
-std::optional<std::vector<std::string>> imageInfoLines(ProgramState& state, bool& readFailed) {
+std::optional<std::vector<std::string>> imageInfoLines(const ImageInfoContext& state, bool& readFailed) {
     readFailed = false;
     std::vector<std::string> lines;
     std::vector<std::string> hints;

@@ -2,6 +2,7 @@
 #include "image/image_info.hpp"
 #include "shell/commands.hpp"
 #include "shell/messages.hpp"
+#include "shell/program_context.hpp"
 
 namespace kova {
 
@@ -11,7 +12,7 @@ void runInfo(ProgramState& state, const CommandArgs&) {
         return;
     }
     bool readFailed = false;
-    const std::optional<std::vector<std::string>> lines = imageInfoLines(state, readFailed);
+    const std::optional<std::vector<std::string>> lines = imageInfoLines(imageInfoContext(state), readFailed);
     if (!lines) {
         state.console.printLine(readFailed ? messages::cannotReadTarget : messages::interrupted);
         return;

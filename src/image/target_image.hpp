@@ -35,6 +35,15 @@ public:
     // Bytes at an image offset (0 = first byte after the header), for search and export.
     // Reads straight through, without the block cache: these move whole pieces.
     bool readAtImageOffset(std::int64_t imageOffset, std::span<std::uint8_t> out) const;
+    // Image bytes from the offset mapped into memory; empty where any lies outside the file.
+    FileView viewAtImageOffset(std::int64_t imageOffset, std::size_t length) const {
+        return file_.view(static_cast<std::int64_t>(headerLength) + imageOffset, length);
+    }
+    // Appends image bytes from the offset to the writer inside the kernel, as
+    // BufferedWriter::copyFrom: fewer where the copy stops, -1 when the writer has failed.
+    std::int64_t copyImageBytes(BufferedWriter& out, std::int64_t imageOffset, std::int64_t length) const {
+        return out.copyFrom(file_, static_cast<std::int64_t>(headerLength) + imageOffset, length);
+    }
     // Bytes at a file offset (0 = the file's first byte), header or not; zero past the end.
     bool readAtFileOffset(std::int64_t fileOffset, std::span<std::uint8_t> out) const {
         return file_.readAt(fileOffset, out);

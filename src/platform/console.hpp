@@ -1,5 +1,6 @@
 #pragma once
 // The screen and keyboard as the commands see them.
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,18 @@ public:
 
     // Output is buffered; implementations flush before every read of input.
     virtual void print(std::string_view text) = 0;
+    // Text the caller knows to hold no control byte but line ends (generated listing lines,
+    // names checked where they entered the symbol table): the screen check is skipped. Whole
+    // lines go straight into the room a console with its own buffer lends: no call per line.
+    void printPlain(std::string_view text) {
+        if (text.size() <= plainRoom_ && !text.empty() && text.back() == '\n') {
+            std::memcpy(plainEnd_, text.data(), text.size());
+            plainEnd_ += text.size();
+            plainRoom_ -= text.size();
+            return;
+        }
+        printPlainSlow(text);
+    }
     void printLine(std::string_view text) {
         print(text);
         print("\n");
@@ -44,6 +57,16 @@ public:
     virtual bool inputEnded() const = 0;
     // True when keys come from a person at a terminal.
     virtual bool isInteractive() const = 0;
+
+protected:
+    // What printPlain cannot put into the lent room.
+    virtual void printPlainSlow(std::string_view text) { print(text); }
+
+    // The free part of an output buffer that printPlain fills without a call: the owner lends
+    // it (plainEnd_ at the end of what it holds) and takes it back, with what was added, before
+    // it touches the buffer itself. Null and 0: nothing lent.
+    char* plainEnd_ = nullptr;
+    std::size_t plainRoom_ = 0;
 };
 
 }  // namespace kova

@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <setjmp.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -209,6 +212,97 @@ void syncDirectory(const std::string& directory) {
 
 // ---------------------------------------------------------------- ReadOnlyFile
 
+FileView::~FileView() { release(); }
+
+FileView::FileView(FileView&& other) noexcept
+    : base_(std::exchange(other.base_, nullptr)),
+      mapped_(std::exchange(other.mapped_, 0)),
+      data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)) {}
+
+FileView& FileView::operator=(FileView&& other) noexcept {
+    if (this != &other) {
+        release();
+        base_ = std::exchange(other.base_, nullptr);
+        mapped_ = std::exchange(other.mapped_, 0);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+void FileView::release() {
+    if (base_ != nullptr) {
+        ::munmap(base_, mapped_);
+    }
+    base_ = nullptr;
+    mapped_ = 0;
+    data_ = nullptr;
+    size_ = 0;
+}
+
+FileView ReadOnlyFile::view(std::int64_t offset, std::size_t length) const {
+    FileView out;
+    if (fd_ < 0 || offset < 0 || length == 0 || offset + static_cast<std::int64_t>(length) > this->length()) {
+        return out;
+    }
+    // Mappings start at a page boundary.
+    const auto page = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
+    const std::int64_t start = offset - offset % page;
+    const auto mapped = static_cast<std::size_t>(offset - start) + length;
+    void* const base = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE, fd_, static_cast<off_t>(start));
+    if (base == MAP_FAILED) {
+        return out;
+    }
+    ::madvise(base, mapped, MADV_SEQUENTIAL);
+    out.base_ = base;
+    out.mapped_ = mapped;
+    out.data_ = static_cast<const std::uint8_t*>(base) + (offset - start);
+    out.size_ = length;
+    return out;
+}
+
+namespace {
+
+// Where a bus error inside visitMapped goes back to; null outside it.
+thread_local sigjmp_buf* mappedVisit = nullptr;
+
+void onBusError(int signal) {
+    if (mappedVisit != nullptr) {
+        siglongjmp(*mappedVisit, 1);
+    }
+    ::signal(signal, SIG_DFL);  // not a mapped read of ours: the usual end
+    ::raise(signal);
+}
+
+bool busErrorsGuarded() {
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_handler = onBusError;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGBUS, &action, nullptr) == 0;
+    }();
+    return installed;
+}
+
+}  // namespace
+
+bool visitMapped(const FileView& view, void (*visit)(std::span<const std::uint8_t> bytes, void* context),
+                 void* context) {
+    if (!busErrorsGuarded()) {
+        return false;
+    }
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 1) != 0) {
+        mappedVisit = nullptr;
+        return false;
+    }
+    mappedVisit = &jump;
+    visit(view.bytes(), context);
+    mappedVisit = nullptr;
+    return true;
+}
+
 ReadOnlyFile::~ReadOnlyFile() { close(); }
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
@@ -379,6 +473,29 @@ bool BufferedWriter::write(std::string_view bytes) {
 
 bool BufferedWriter::write(std::span<const std::uint8_t> bytes) {
     return write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::int64_t BufferedWriter::copyFrom(const ReadOnlyFile& source, std::int64_t offset, std::int64_t length) {
+    if (fd_ < 0 || failed_ || !flushBuffer()) {
+        return -1;
+    }
+    if (source.descriptor() < 0 || offset < 0 || length <= 0) {
+        return 0;
+    }
+    std::int64_t done = 0;
+    while (done < length) {
+        loff_t from = offset + done;
+        const ssize_t n = ::copy_file_range(source.descriptor(), &from, fd_, nullptr,
+                                            static_cast<std::size_t>(length - done), 0);
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;  // the end of the source, or a copy the kernel will not make: the caller goes on
+        }
+    }
+    return done;
 }
 
 bool BufferedWriter::closeDescriptor() {

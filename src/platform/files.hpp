@@ -21,6 +21,37 @@ std::optional<std::string> findExistingFile(std::string_view name);
 // else the name exactly as given.
 std::string pathForWriting(std::string_view name);
 
+// Part of a file mapped into memory, read only, for as long as the view lives; empty when the
+// file could not be mapped (the caller reads instead). The bytes are the file's own: a file
+// that shrinks under the view is the caller's risk, as with any mapping.
+class FileView {
+public:
+    FileView() = default;
+    ~FileView();
+    FileView(FileView&& other) noexcept;
+    FileView& operator=(FileView&& other) noexcept;
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+
+    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+
+private:
+    friend class ReadOnlyFile;
+    void release();
+
+    void* base_ = nullptr;
+    std::size_t mapped_ = 0;
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Calls visit(bytes, context) on the view's bytes under a guard: should the file shrink under
+// the mapping, the read of a page it no longer has ends the call early with false, where it
+// would otherwise end the program (SIGBUS). `visit` may be left at any point, so it must
+// neither allocate nor hold anything that needs cleaning up; it should work in pieces.
+bool visitMapped(const FileView& view, void (*visit)(std::span<const std::uint8_t> bytes, void* context),
+                 void* context);
+
 // The target file and symbol files: read only, raw bytes.
 class ReadOnlyFile {
 public:
@@ -45,6 +76,10 @@ public:
     // cannot tell; the length when only a hole follows.
     std::int64_t dataFrom(std::int64_t offset) const;
     const std::string& errorText() const { return errorText_; }
+    int descriptor() const { return fd_; }
+    // `length` bytes from the offset mapped for a sequential read; empty when any of them lies
+    // outside the file or the file cannot be mapped.
+    FileView view(std::int64_t offset, std::size_t length) const;
 
 private:
     int fd_ = -1;
@@ -60,6 +95,12 @@ public:
 
     bool write(std::string_view bytes);
     bool write(std::span<const std::uint8_t> bytes);
+    // Appends up to `length` bytes of the source from the offset, copied inside the kernel
+    // (copy_file_range) rather than through this process. Returns the bytes copied: fewer at
+    // the end of the source or where the kernel stops or cannot copy between these files (the
+    // caller reads and writes the rest, where a read or write error shows itself), -1 when
+    // the writer has failed already.
+    std::int64_t copyFrom(const ReadOnlyFile& source, std::int64_t offset, std::int64_t length);
     // Room for up to `size` (at most reserveLimit) bytes at the end of the buffer, for a
     // caller that lays out a line in place: one copy fewer per line. commitReserved(n) adds the
     // first n of them. Null when the writer has failed or is not open.

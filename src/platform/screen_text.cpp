@@ -49,14 +49,4 @@ std::string screenText(std::string_view text) {
     return out;
 }
 
-bool needsScreenGlyphs(std::string_view text) {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte >= 127) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace kova

@@ -62,6 +62,7 @@ StreamConsole::StreamConsole(int inputFd, int outputFd)
       inputIsTerminal_(isatty(inputFd) == 1),
       outputIsTerminal_(isatty(outputFd) == 1) {
     output_ = std::make_unique_for_overwrite<char[]>(outputCapacity);
+    lendPlainRoom();
 }
 
 StreamConsole::~StreamConsole() {
@@ -134,6 +135,26 @@ void StreamConsole::print(std::string_view text) {
     }
 }
 
+void StreamConsole::lendPlainRoom() {
+    plainEnd_ = output_.get() + outputSize_;
+    plainRoom_ = outputSize_ < outputFlushSize ? outputFlushSize - outputSize_ : 0;
+}
+
+void StreamConsole::takeBackPlainRoom() {
+    if (plainEnd_ == nullptr) {
+        return;  // taken back already: the buffer is this console's until it lends again
+    }
+    const auto end = static_cast<std::size_t>(plainEnd_ - output_.get());
+    if (end != outputSize_) {
+        outputSize_ = end;
+        partialLineWritten_ = false;  // printPlain adds whole lines only
+    }
+    plainEnd_ = nullptr;
+    plainRoom_ = 0;
+}
+
+void StreamConsole::printPlainSlow(std::string_view text) { printRaw(text); }
+
 void StreamConsole::printSanitized(std::string_view text) {
     std::string safe;
     safe.reserve(text.size() * 3);
@@ -149,6 +170,7 @@ void StreamConsole::printSanitized(std::string_view text) {
 }
 
 void StreamConsole::printRaw(std::string_view text) {
+    takeBackPlainRoom();
     // Lines end in a line feed: test the last byte before searching the rest.
     if ((!text.empty() && text.back() == '\n') || text.find('\n') != std::string_view::npos) {
         partialLineWritten_ = false;
@@ -159,6 +181,7 @@ void StreamConsole::printRaw(std::string_view text) {
             rememberUnfinishedLine(text);
             writeOut(text.data(), text.size());
             partialLineWritten_ = text.back() != '\n';
+            lendPlainRoom();
             return;
         }
     }
@@ -169,6 +192,7 @@ void StreamConsole::printRaw(std::string_view text) {
     if (outputSize_ >= outputFlushSize) {
         flush();
     }
+    lendPlainRoom();
 }
 
 void StreamConsole::writeControl(std::string_view sequence) {
@@ -222,12 +246,14 @@ void StreamConsole::showProgressAt(int column, std::string_view text) {
 }
 
 void StreamConsole::flush() {
+    takeBackPlainRoom();
     if (outputSize_ > 0) {
         partialLineWritten_ = output_[outputSize_ - 1] != '\n';
         rememberUnfinishedLine(pending());
     }
     writeOut(output_.get(), outputSize_);
     outputSize_ = 0;
+    lendPlainRoom();
 }
 
 void StreamConsole::writeOut(const char* data, std::size_t size) {
@@ -301,6 +327,7 @@ StreamConsole::Fill StreamConsole::fillInput(bool wait) {
 }
 
 std::string StreamConsole::takePrompt() {
+    takeBackPlainRoom();
     const std::string_view output = pending();
     const std::size_t newline = output.rfind('\n');
     const std::size_t begin = newline == std::string::npos ? 0 : newline + 1;
@@ -314,6 +341,7 @@ std::string StreamConsole::takePrompt() {
     }
     std::string prompt(output.substr(begin));
     outputSize_ = begin;
+    lendPlainRoom();
     return prompt;
 }
 

@@ -37,7 +37,13 @@ public:
     // History file and completion for the line editor, used when both ends are a terminal.
     void setLineEditing(LineEditorSettings settings) { editorSettings_ = std::move(settings); }
 
+protected:
+    void printPlainSlow(std::string_view text) override;
+
 private:
+    // The buffer's free room for printPlain, and back: around every other use of the buffer.
+    void lendPlainRoom();
+    void takeBackPlainRoom();
     // Writes the bytes as they are: the console's own control sequences.
     void printRaw(std::string_view text);
     // Rarely needed, so kept out of print's way.

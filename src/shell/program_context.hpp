@@ -1,9 +1,12 @@
 #pragma once
-// The program state seen by the disassembly engine: shown addresses through the program's
-// address hooks, operand names from its symbol table, and the listing walk's context.
+// The program state seen by the engine: shown addresses through the program's address
+// hooks, operand names from its symbol table, the listing walk's context, and the tools'.
 #include "disasm/listing.hpp"
 #include "disasm/operand_format.hpp"
+#include "image/image_info.hpp"
 #include "shell/program_state.hpp"
+#include "symbols/label_import.hpp"
+#include "tools/tool_context.hpp"
 
 namespace kova {
 
@@ -13,6 +16,7 @@ public:
         : OperandContext(state.profile.correctsNegativeBranch), state_(state) {}
     std::int32_t shownAddress(std::int32_t internalAddress) const override { return state_.toShown(internalAddress); }
     std::string_view nameAt(std::int32_t shownAddress) const override;
+    bool namesArePlain() const override { return state_.symbols.indexedNamesArePlain(); }
     std::int32_t symbolAddress(std::int32_t shownAddress) const override { return state_.toSymbolAddress(shownAddress); }
 
 private:
@@ -34,5 +38,20 @@ private:
     ProgramOperandContext operands_;
     ListingContext context_;
 };
+
+// The dumps', FIND's and GRAB's view of the state; valid while the state lives.
+inline ToolContext toolContext(ProgramState& state) {
+    return {state.console, state.image, state.symbols, *state.memoryMap, state.interruptFlag, state.printerPath};
+}
+
+// IMPORT's, EXPORT's and PLATFORM's view of the state; valid while the state lives.
+inline LabelContext labelContext(ProgramState& state) {
+    return {state.console, state.image, state.symbols, *state.memoryMap, state.is65816(), state.interruptFlag};
+}
+
+// INFO's view of the state; valid while the state lives.
+inline ImageInfoContext imageInfoContext(ProgramState& state) {
+    return {state.profile, state.image, state.symbols, state.cpu, state.memoryMap, state.interruptFlag};
+}
 
 }  // namespace kova

@@ -52,7 +52,5 @@ struct ProgramState {
 };
 
 void selectCpuType(ProgramState& state, CpuType cpu);
-// The word the CPU command takes for a processor.
-std::string_view cpuTypeName(CpuType cpu);
 
 }  // namespace kova

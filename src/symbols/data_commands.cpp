@@ -99,8 +99,8 @@ void runDc(ProgramState& state, const CommandArgs& args) {
         console.printLine(messages::labelAndAddressDifferEnd);
         return;
     }
-    if (clearWayForNewSymbol(state, byName, byAddress)) {
-        defineSymbol(state, address, name, type->storedType, static_cast<std::int16_t>(length));
+    if (clearWayForNewSymbol(state.console, state.symbols, byName, byAddress)) {
+        defineSymbol(state.console, state.symbols, address, name, type->storedType, static_cast<std::int16_t>(length));
     }
 }
 

@@ -57,8 +57,8 @@ void defineLabel(ProgramState& state, const std::string& addressText, const std:
         state.console.printLine(messages::labelAndAddressExist);
         return;
     }
-    if (clearWayForNewSymbol(state, byName, byAddress)) {
-        defineSymbol(state, address, name, "L", 1);
+    if (clearWayForNewSymbol(state.console, state.symbols, byName, byAddress)) {
+        defineSymbol(state.console, state.symbols, address, name, "L", 1);
     }
 }
 

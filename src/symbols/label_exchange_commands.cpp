@@ -4,6 +4,7 @@
 #include "platform/files.hpp"
 #include "shell/commands.hpp"
 #include "shell/messages.hpp"
+#include "shell/program_context.hpp"
 #include "symbols/label_import.hpp"
 #include "symbols/platform_registers.hpp"
 
@@ -49,7 +50,7 @@ void runImport(ProgramState& state, const CommandArgs& args) {
     if (!text) {
         return;
     }
-    FilePlan filePlan = planLabelFile(state, *text, name);
+    FilePlan filePlan = planLabelFile(labelContext(state), *text, name);
     switch (filePlan.status) {
         case PlanStatus::notALabelFile:
             state.console.printLine("Error - " + name + " is not a label file this program reads");
@@ -60,7 +61,7 @@ void runImport(ProgramState& state, const CommandArgs& args) {
         case PlanStatus::ready:
             break;
     }
-    confirmAndAdd(state, name + " (" + std::string(labelFormat(filePlan.format).description) + ")",
+    confirmAndAdd(labelContext(state), name + " (" + std::string(labelFormat(filePlan.format).description) + ")",
                   std::move(filePlan.plan));
 }
 
@@ -84,7 +85,7 @@ void runExport(ProgramState& state, const CommandArgs& args) {
         console.printLine(messages::noFileOpenForCommand);  // ROM labels are file offsets
         return;
     }
-    const ExportText exported = labelFileText(state, row->format);
+    const ExportText exported = labelFileText(labelContext(state), row->format);
     AtomicFileWriter file;
     if (!(file.open(pathForWriting(name)) && file.write(exported.text) && file.commit())) {
         file.abandon();
@@ -112,7 +113,7 @@ void runPlatform(ProgramState& state, const CommandArgs& args) {
     for (const PlatformLabel& label : platform->labels()) {
         planner.offer(0, label.address, label.name);
     }
-    confirmAndAdd(state, platform->description, planner.takePlan());
+    confirmAndAdd(labelContext(state), platform->description, planner.takePlan());
 }
 
 }  // namespace kova

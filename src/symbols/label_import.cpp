@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/console.hpp"
 #include "shell/arguments.hpp"
 #include "symbols/label_names.hpp"
 #include "symbols/replace_question.hpp"
@@ -98,20 +99,20 @@ void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawNa
     }
 }
 
-FilePlan planLabelFile(const ProgramState& state, std::string_view text, std::string_view fileName) {
+FilePlan planLabelFile(const LabelContext& program, std::string_view text, std::string_view fileName) {
     const std::optional<LabelFormat> format = recognizeLabelFile(text, fileName);
     if (!format) {
         return {.status = PlanStatus::notALabelFile, .format = LabelFormat::vice, .plan = {}};
     }
     const LabelFormatRow& row = labelFormat(*format);
     const std::int64_t imageBytes =
-        state.image.fileOpen() ? std::max<std::int64_t>(0, state.image.fileLength() - state.image.headerLength) : -1;
-    const std::int64_t origin = state.symbols.origin();
+        program.image.fileOpen() ? std::max<std::int64_t>(0, program.image.fileLength() - program.image.headerLength) : -1;
+    const std::int64_t origin = program.symbols.origin();
 
-    ImportPlanner planner(state.symbols);
+    ImportPlanner planner(program.symbols);
     ReadContext context;
     const bool finished = forEachLine(text, [&](int number, std::string_view line) {
-        if (number % 4096 == 0 && state.interrupted()) {
+        if (number % 4096 == 0 && program.interrupted()) {
             return false;
         }
         const LabelLine entry = row.read(line, context);
@@ -121,7 +122,7 @@ FilePlan planLabelFile(const ProgramState& state, std::string_view text, std::st
             case LineKind::problem: planner.skip(number, entry.problem); break;
             case LineKind::label: {
                 if (entry.where == AddressKind::bus) {
-                    planner.offer(number, state.toSymbolAddress(entry.address), entry.name);  // a mirror: its byte's label
+                    planner.offer(number, program.toSymbolAddress(entry.address), entry.name);  // a mirror: its byte's label
                 } else if (imageBytes < 0) {
                     planner.skip(number, "a ROM offset needs an open file");
                 } else if (entry.address >= imageBytes || origin + entry.address > highestAddress) {
@@ -129,7 +130,7 @@ FilePlan planLabelFile(const ProgramState& state, std::string_view text, std::st
                                                              std::min<std::int64_t>(entry.address, 0xFFFFFFFF))) +
                                              " is outside the image");
                 } else {
-                    planner.offer(number, state.toShown(static_cast<std::int32_t>(origin + entry.address)), entry.name);
+                    planner.offer(number, program.toShown(static_cast<std::int32_t>(origin + entry.address)), entry.name);
                 }
                 break;
             }
@@ -140,8 +141,8 @@ FilePlan planLabelFile(const ProgramState& state, std::string_view text, std::st
             .plan = planner.takePlan()};
 }
 
-void confirmAndAdd(ProgramState& state, std::string_view title, ImportPlan plan) {
-    Console& console = state.console;
+void confirmAndAdd(const LabelContext& program, std::string_view title, ImportPlan plan) {
+    Console& console = program.console;
     const long added = plan.added();
     std::string preview = std::string(title) + ": " + std::to_string(added) + " labels to add, " + countsText(plan);
     if (plan.notAdded > 0) {
@@ -156,10 +157,10 @@ void confirmAndAdd(ProgramState& state, std::string_view title, ImportPlan plan)
                           " more");
     }
     if (added > 0) {
-        if (!confirmAdd(state)) {
+        if (!confirmAdd(program.console)) {
             return;
         }
-        state.symbols = std::move(plan.table);
+        program.symbols = std::move(plan.table);
     }
     console.printLine(std::to_string(added) + " labels imported, " + countsText(plan));
     if (plan.notAdded > 0) {
@@ -168,8 +169,8 @@ void confirmAndAdd(ProgramState& state, std::string_view title, ImportPlan plan)
     }
 }
 
-ExportText labelFileText(const ProgramState& state, LabelFormat format) {
-    const SymbolTable& symbols = state.symbols;
+ExportText labelFileText(const LabelContext& program, LabelFormat format) {
+    const SymbolTable& symbols = program.symbols;
     std::vector<int> slots;
     for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot(); ++slot) {
         slots.push_back(slot);
@@ -178,17 +179,17 @@ ExportText labelFileText(const ProgramState& state, LabelFormat format) {
               [&symbols](int a, int b) { return symbols.record(a).address < symbols.record(b).address; });
 
     const std::int64_t imageBytes =
-        state.image.fileOpen() ? std::max<std::int64_t>(0, state.image.fileLength() - state.image.headerLength) : 0;
-    const std::int64_t origin = state.symbols.origin();
-    const MesenConsole console = state.is65816() ? MesenConsole::snes : MesenConsole::nes;
+        program.image.fileOpen() ? std::max<std::int64_t>(0, program.image.fileLength() - program.image.headerLength) : 0;
+    const std::int64_t origin = program.symbols.origin();
+    const MesenConsole console = program.is65816 ? MesenConsole::snes : MesenConsole::nes;
     const LabelFormatRow& row = labelFormat(format);
 
     ExportText out;
     out.text.append(row.fileStart);
     for (int slot : slots) {
         const SymbolRecord& entry = symbols.record(slot);
-        const std::int32_t absolute = state.toAbsolute(entry.address);
-        const bool inImage = absolute >= origin && absolute - origin < imageBytes && state.toShown(absolute) == entry.address;
+        const std::int32_t absolute = program.toAbsolute(entry.address);
+        const bool inImage = absolute >= origin && absolute - origin < imageBytes && program.toShown(absolute) == entry.address;
         // A name from LAB may hold ":", "#", ";" and the like, which would break the line.
         const CleanedName name = cleanLabelName(entry.trimmedName());
         const ExportEntry exported{entry.address, inImage ? absolute - origin : -1, name.name};

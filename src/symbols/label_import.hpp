@@ -1,6 +1,7 @@
 #pragma once
 // Adding many labels at once (IMPORT, PLATFORM) and writing them out (EXPORT): the plan of
 // what would be added, the add question, and the label file text of the table.
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,10 +10,31 @@
 #include <utility>
 #include <vector>
 
-#include "shell/program_state.hpp"
+#include "image/memory_maps.hpp"
+#include "image/target_image.hpp"
 #include "symbols/label_file_formats.hpp"
+#include "symbols/symbol_table.hpp"
 
 namespace kova {
+
+class Console;
+
+// What adding labels and writing them out needs of the program: the screen, the image (Mesen
+// ROM offsets), the table, the memory map, the processor and the interrupt flag.
+// shell/program_context.hpp builds one from the program state.
+struct LabelContext {
+    Console& console;
+    const TargetImage& image;
+    SymbolTable& symbols;
+    const MemoryMap& map;  // the address hooks in use
+    bool is65816 = true;
+    const volatile std::sig_atomic_t* interruptFlag = nullptr;
+
+    bool interrupted() const { return interruptFlag != nullptr && *interruptFlag != 0; }
+    std::int32_t toShown(std::int32_t absolute) const { return map.absoluteToSfx(absolute); }
+    std::int32_t toAbsolute(std::int32_t shown) const { return map.sfxToAbsolute(shown); }
+    std::int32_t toSymbolAddress(std::int32_t address) const { return map.symbolAddress(address); }
+};
 
 struct ImportPlan {
     ImportPlan() = default;
@@ -70,12 +92,12 @@ struct FilePlan {
 
 // Reads a label file's text (recognized by content, the name's extension as a hint) into a
 // plan. Mesen ROM offsets go through the image: origin + offset, then the shown address.
-FilePlan planLabelFile(const ProgramState& state, std::string_view text, std::string_view fileName);
+FilePlan planLabelFile(const LabelContext& context, std::string_view text, std::string_view fileName);
 
 // Prints "`title`: N labels to add, M skipped, K renamed" and the first problems, asks the
 // add question when there is anything to add, takes the planned table on A and prints the
 // summary line.
-void confirmAndAdd(ProgramState& state, std::string_view title, ImportPlan plan);
+void confirmAndAdd(const LabelContext& context, std::string_view title, ImportPlan plan);
 
 struct ExportText {
     std::string text;
@@ -85,6 +107,6 @@ struct ExportText {
 };
 
 // The table's labels and data constants, by address, as a file of the format.
-ExportText labelFileText(const ProgramState& state, LabelFormat format);
+ExportText labelFileText(const LabelContext& context, LabelFormat format);
 
 }  // namespace kova

@@ -2,16 +2,17 @@
 
 #include <string>
 
+#include "platform/console.hpp"
 #include "platform/screen_text.hpp"
 #include "shell/arguments.hpp"
 #include "shell/messages.hpp"
+#include "symbols/symbol_table.hpp"
 
 namespace kova {
 namespace {
 
 // Prints the question, takes one key and echoes it; noKey at the end of input.
-int askForKey(ProgramState& state, std::string_view question) {
-    Console& console = state.console;
+int askForKey(Console& console, std::string_view question) {
     console.print(question);
     console.setCursorVisible(true);
     const int key = console.readKey();
@@ -27,8 +28,7 @@ int askForKey(ProgramState& state, std::string_view question) {
 
 }  // namespace
 
-bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foundByName) {
-    Console& console = state.console;
+bool confirmReplace(Console& console, const SymbolRecord& existing, bool foundByName) {
     if (foundByName) {
         console.printLine("This label is already defined as address " +
                           hexText(static_cast<std::uint32_t>(existing.address), 6) + ".");
@@ -36,24 +36,24 @@ bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foun
         console.printLine("This address is already associated with label " + screenText(existing.trimmedName()) +
                           ".");
     }
-    const int key = askForKey(state, "Press 'R' to replace, any other key to cancel: ");
+    const int key = askForKey(console, "Press 'R' to replace, any other key to cancel: ");
     return key == 'R' || key == 'r';
 }
 
-bool confirmAdd(ProgramState& state) {
-    const int key = askForKey(state, "Press 'A' to add, any other key to cancel: ");
+bool confirmAdd(Console& console) {
+    const int key = askForKey(console, "Press 'A' to add, any other key to cancel: ");
     return key == 'A' || key == 'a';
 }
 
-bool clearWayForNewSymbol(ProgramState& state, int slotByName, int slotByAddress) {
+bool clearWayForNewSymbol(Console& console, SymbolTable& symbols, int slotByName, int slotByAddress) {
     if (slotByName < 0 && slotByAddress < 0) {
         return true;
     }
     const int existing = slotByName >= 0 ? slotByName : slotByAddress;
-    if (!confirmReplace(state, state.symbols.record(existing), slotByName >= 0)) {
+    if (!confirmReplace(console, symbols.record(existing), slotByName >= 0)) {
         return false;
     }
-    state.symbols.deleteSymbol(existing);
+    symbols.deleteSymbol(existing);
     return true;
 }
 
@@ -76,14 +76,14 @@ bool enterSymbol(SymbolTable& symbols, std::int32_t address, std::string_view na
     return true;
 }
 
-void defineSymbol(ProgramState& state, std::int32_t address, std::string_view name, std::string_view type,
-                  std::int16_t count) {
-    if (state.symbols.labelsFull()) {
-        state.console.printLine(messages::tableFull());
+void defineSymbol(Console& console, SymbolTable& symbols, std::int32_t address, std::string_view name,
+                  std::string_view type, std::int16_t count) {
+    if (symbols.labelsFull()) {
+        console.printLine(messages::tableFull());
         return;
     }
-    if (!enterSymbol(state.symbols, address, name, type, count)) {
-        state.console.printLine(messages::alreadyDefined);
+    if (!enterSymbol(symbols, address, name, type, count)) {
+        console.printLine(messages::alreadyDefined);
     }
 }
 

@@ -4,21 +4,22 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/program_state.hpp"
-
 namespace kova {
 
+class Console;
+class SymbolTable;
+struct SymbolRecord;
 
 // Tells what is in the way (by name when the name was found, else by address), asks for a
 // single key and returns true for R or r. End of input counts as any other key.
-bool confirmReplace(ProgramState& state, const SymbolRecord& existing, bool foundByName);
+bool confirmReplace(Console& console, const SymbolRecord& existing, bool foundByName);
 
 // The question before many records are added at once: true for A or a.
-bool confirmAdd(ProgramState& state);
+bool confirmAdd(Console& console);
 
 // The record found by name (else by address) stands in the way of a new one: asks, and
 // deletes it on R. True when the way is clear (nothing found, or deleted).
-bool clearWayForNewSymbol(ProgramState& state, int slotByName, int slotByAddress);
+bool clearWayForNewSymbol(Console& console, SymbolTable& symbols, int slotByName, int slotByAddress);
 
 // Fills the table's next free slot and enters it; false, with the slot left empty, when the
 // table is full or refuses the address or name.
@@ -26,7 +27,7 @@ bool enterSymbol(SymbolTable& symbols, std::int32_t address, std::string_view na
                  std::int16_t count);
 
 // Fills the next free slot and enters it; prints the refusal or the capacity error.
-void defineSymbol(ProgramState& state, std::int32_t address, std::string_view name, std::string_view type,
-                  std::int16_t count);
+void defineSymbol(Console& console, SymbolTable& symbols, std::int32_t address, std::string_view name,
+                  std::string_view type, std::int16_t count);
 
 }  // namespace kova

@@ -1,5 +1,8 @@
 #include "symbols/symbol_table.hpp"
 
+#include <cstring>
+
+#include "platform/screen_text.hpp"
 #include "symbols/data_constant_types.hpp"
 
 namespace kova {
@@ -44,6 +47,17 @@ ProbeResult probeIndex(const std::vector<std::int16_t>& index, int home, Matches
         position = nextProbe(position);
     } while (position != home);
     return {};
+}
+
+// needsScreenGlyphs of the ten-byte name field, as two overlapping words: every record
+// that enters the indexes is looked at.
+bool nameNeedsGlyphs(const SymbolRecord& record) {
+    static_assert(nameLength >= 8 && nameLength <= 16);
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, record.name.data(), sizeof head);
+    std::memcpy(&tail, record.name.data() + nameLength - sizeof tail, sizeof tail);
+    return wordNeedsScreenGlyphs(head) || wordNeedsScreenGlyphs(tail);
 }
 
 }  // namespace
@@ -108,6 +122,7 @@ void SymbolTable::clearSymbols() {
     }
     std::fill(addressIndex_.begin(), addressIndex_.end(), std::int16_t{-1});
     indexedCount_ = 0;
+    namesNeedingGlyphs_ = 0;
     std::fill(nameIndex_.begin(), nameIndex_.end(), std::int16_t{-1});
     nextFreeSlot_ = firstLabelSlot;
 }
@@ -184,6 +199,9 @@ bool SymbolTable::insertSymbol(int slot) {
     addressIndex_[static_cast<std::size_t>(byAddress.free)] = static_cast<std::int16_t>(slot);
     ++indexedCount_;
     nameIndex_[static_cast<std::size_t>(byName.free)] = static_cast<std::int16_t>(slot);
+    if (nameNeedsGlyphs(entry)) {
+        ++namesNeedingGlyphs_;
+    }
     return true;
 }
 
@@ -216,6 +234,9 @@ void SymbolTable::deleteSymbol(int slot) {
     if (addressGap >= 0) {
         removeFromIndex(addressIndex_, addressGap, true);
         --indexedCount_;
+        if (nameNeedsGlyphs(record(slot))) {
+            --namesNeedingGlyphs_;
+        }
     }
     const int nameGap = namePosition(record(slot).nameText());
     if (nameGap >= 0) {

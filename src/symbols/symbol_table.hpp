@@ -79,6 +79,9 @@ public:
     void commitNextFreeSlot() { ++nextFreeSlot_; }
     bool labelsFull() const { return nextFreeSlot_ > lastSymbolSlot; }
     int modeSwitchCount() const;
+    // True while no label or data constant in the indexes has a name that shows as glyphs on
+    // the screen (looked at once, as each enters): listing lines can then skip the screen form.
+    bool indexedNamesArePlain() const { return namesNeedingGlyphs_ == 0; }
 
     std::int16_t addressIndexEntry(int position) const { return addressIndex_[static_cast<std::size_t>(position)]; }
     std::int16_t nameIndexEntry(int position) const { return nameIndex_[static_cast<std::size_t>(position)]; }
@@ -94,6 +97,7 @@ private:
     std::vector<std::int16_t> nameIndex_;
     int nextFreeSlot_ = firstLabelSlot;
     int indexedCount_ = 0;  // entries in the address index
+    int namesNeedingGlyphs_ = 0;  // of the indexed records
 };
 
 }  // namespace kova

@@ -12,6 +12,7 @@
 #include "platform/screen_text.hpp"
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
+#include "shell/program_context.hpp"
 #include "shell/messages.hpp"
 
 namespace kova {
@@ -74,8 +75,8 @@ void pauseBeforeRetry() {
 
 // Sends one line, retrying while the printer is not ready. False when the dump must end:
 // ESC, end of input, an interrupt, or any other printer error.
-bool sendToPrinter(ProgramState& state, Printer& printer, std::string_view line) {
-    Console& console = state.console;
+bool sendToPrinter(const ToolContext& tool, Printer& printer, std::string_view line) {
+    Console& console = tool.console;
     bool messageShown = false;
     for (;;) {
         const PrintResult result = printer.sendLine(line);
@@ -91,7 +92,7 @@ bool sendToPrinter(ProgramState& state, Printer& printer, std::string_view line)
             messageShown = true;
         }
         const int key = console.pollKey();
-        if (key == escapeKey || (key == noKey && console.inputEnded()) || state.interrupted()) {
+        if (key == escapeKey || (key == noKey && console.inputEnded()) || tool.interrupted()) {
             console.print("  Aborted.\n");
             return false;
         }
@@ -182,17 +183,17 @@ void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand co
         state.console.printLine(messages::dumpLengthInvalid);
         return;
     }
-    dumpBytes(state, command.destination, length, xorValue);
+    dumpBytes(toolContext(state), command.destination, length, xorValue);
 }
 
 }  // namespace
 
-void buildDumpLine(std::string& line, const ProgramState& state, std::int32_t shownAddress,
+void buildDumpLine(std::string& line, const SymbolTable& symbols, std::int32_t shownAddress,
                    std::span<const std::uint8_t> bytes, DumpDestination destination, bool withXor) {
     line.clear();
-    const int slot = state.symbols.findSlotByAddress(shownAddress);
+    const int slot = symbols.findSlotByAddress(shownAddress);
     if (slot >= 0) {
-        const std::string_view name = state.symbols.record(slot).trimmedName();
+        const std::string_view name = symbols.record(slot).trimmedName();
         line.append(nameFieldWidth - std::min(name.size(), nameFieldWidth), ' ');
         if (styleOf(destination).screenGlyphs) {
             appendScreenText(line, name);
@@ -224,10 +225,10 @@ void buildDumpLine(std::string& line, const ProgramState& state, std::int32_t sh
     }
 }
 
-void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t count,
+void dumpBytes(const ToolContext& tool, DumpDestination destination, std::int32_t count,
                std::optional<std::uint8_t> xorValue) {
-    Console& console = state.console;
-    std::int32_t& address = state.image.currentAddress;
+    Console& console = tool.console;
+    std::int32_t& address = tool.image.currentAddress;
 
     AppendFile file;
     std::optional<Printer> printer;
@@ -239,7 +240,7 @@ void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t co
         console.setCursorVisible(true);
         console.print("Dumping to file.  Current address: $");
     } else if (destination == DumpDestination::printer) {
-        printer.emplace(state.printerPath);
+        printer.emplace(std::string(tool.printerPath));
     }
 
     UnconfirmedLines unconfirmed;
@@ -247,14 +248,14 @@ void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t co
     std::string progress;
     std::array<std::uint8_t, bytesPerLine> buffer{};
     bool more = true;
-    while (more && count > 0 && !state.interrupted()) {
+    while (more && count > 0 && !tool.interrupted()) {
         // The last line stops at the largest address instead of showing bytes past it.
         const int n = static_cast<int>(std::min<std::int64_t>(
             {count, bytesPerLine, std::int64_t{std::numeric_limits<std::int32_t>::max()} - address + 1}));
         const std::span<std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(n));
-        const std::int32_t shown = state.toShown(address);
-        state.image.readImageBytes(address, state.symbols.origin(), bytes);
-        if (state.image.readFailed()) {
+        const std::int32_t shown = tool.toShown(address);
+        tool.image.readImageBytes(address, tool.symbols.origin(), bytes);
+        if (tool.image.readFailed()) {
             break;  // currentAddress stays at the line not read
         }
         if (xorValue) {
@@ -262,7 +263,7 @@ void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t co
                 byte = static_cast<std::uint8_t>(byte ^ *xorValue);
             }
         }
-        buildDumpLine(line, state, shown, bytes, destination, xorValue.has_value());
+        buildDumpLine(line, tool.symbols, shown, bytes, destination, xorValue.has_value());
         switch (destination) {
             case DumpDestination::screen:
                 console.printLine(line);
@@ -277,7 +278,7 @@ void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t co
                 unconfirmed.confirmUpTo(file.bytesWritten());
                 break;
             case DumpDestination::printer:
-                more = sendToPrinter(state, *printer, line);
+                more = sendToPrinter(tool, *printer, line);
                 break;
         }
         if (!more) {
@@ -290,7 +291,7 @@ void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t co
     if (destination == DumpDestination::file) {
         progress.clear();
         // The last byte dumped; unsigned so an address at the bottom of the range cannot overflow.
-        appendShownAddress(progress, state.toShown(static_cast<std::int32_t>(static_cast<std::uint32_t>(address) - 1u)));
+        appendShownAddress(progress, tool.toShown(static_cast<std::int32_t>(static_cast<std::uint32_t>(address) - 1u)));
         console.moveToColumn(progressColumn);
         console.print(progress);
         console.print("\n");
@@ -306,11 +307,11 @@ void dumpBytes(ProgramState& state, DumpDestination destination, std::int32_t co
             console.printLine(messages::cannotWrite(dumpFileName, file.errorText()));
         }
     }
-    if (state.image.readFailed()) {
+    if (tool.image.readFailed()) {
         console.printLine(messages::cannotReadTarget);
     }
     // Stopped by the loop's own check (a printer that gave up has said so already).
-    if (more && count > 0 && state.interrupted()) {
+    if (more && count > 0 && tool.interrupted()) {
         console.printLine(messages::interrupted);
     }
 }

@@ -85,6 +85,35 @@ TEST(Page, OutsideTextIsEscaped) {
     EXPECT_NE(page.find("DC  C,&#39;&lt;script&gt;&quot;&amp;&#39;\xE2\x98\xBA\xC2\xA2&#39;"), std::string::npos);
 }
 
+// References as XREF finds them: from anywhere in the image, and once TRACE has run only from
+// traced code; the map then shows traced code. JSR SUB, BRA *, SUB: RTS, then a JSR SUB that no
+// path reaches.
+TEST(Page, ReferencesFollowTraceAndComeFromOutsideTheRange) {
+    Workspace workspace;
+    workspace.write("T.BIN", bytes({0x20, 0x05, 0x00, 0x80, 0xFE, 0x60, 0x20, 0x05, 0x00, 0x60}));
+    const RunResult result = workspace.run(Program::kova, {},
+                                           "LOAD T.BIN\nLAB 5 SUB\nPAGE BEFORE\nPAGE PART 5 9\nTRACE 0\nA\n"
+                                           "PAGE AFTER\nPAGE TPART 5 9\n");
+    for (const char* summary : {"BEFORE.HTM written: 6 lines, 1 labels, 2 references.",
+                                "PART.HTM written: 3 lines, 1 labels, 2 references.",
+                                "AFTER.HTM written: 6 lines, 3 labels, 2 references.",
+                                "TPART.HTM written: 3 lines, 1 labels, 1 references."}) {
+        EXPECT_NE(result.output.find(summary), std::string::npos) << summary << "\n" << result.output;
+    }
+    const std::string calledFrom = "called from <a href=\"#x000000\">000000</a>";
+    EXPECT_NE(workspace.read("BEFORE.HTM").find(calledFrom + ", <a href=\"#x000006\">000006</a></span>"),
+              std::string::npos);
+    // The caller outside the range is named without a link; the one inside links to its line.
+    EXPECT_NE(workspace.read("PART.HTM").find("called from 000000, <a href=\"#x000006\">000006</a></span>"),
+              std::string::npos);
+    const std::string after = workspace.read("AFTER.HTM");
+    EXPECT_NE(after.find(calledFrom + "</span>"), std::string::npos);
+    EXPECT_NE(after.find("jumped to from <a href=\"#x000003\">000003</a>"), std::string::npos);
+    EXPECT_NE(after.find("<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" class=\"c\">"), std::string::npos);
+    EXPECT_EQ(workspace.read("BEFORE.HTM").find("class=\"c\">"), std::string::npos);
+    EXPECT_NE(workspace.read("TPART.HTM").find("called from 000000</span>"), std::string::npos);
+}
+
 bool hasChromium() { return std::system("command -v chromium >/dev/null 2>&1") == 0; }
 bool hasPython() { return std::system("command -v python3 >/dev/null 2>&1") == 0; }
 
@@ -112,7 +141,8 @@ TEST(Page, SamplePageInTheBrowser) {
     Workspace workspace;
     workspace.write("DEMO.SFC", readAll(std::string(SOURCE_ROOT) + "/samples/DEMO.SFC"));
     workspace.write("DEMO.DST", readAll(std::string(SOURCE_ROOT) + "/samples/DEMO.DST"));
-    const RunResult result = workspace.run(Program::telvo, {"DEMO.SFC"}, "PAGE DEMO\n");
+    // Traced first, so that the map shows code as well.
+    const RunResult result = workspace.run(Program::telvo, {"DEMO.SFC"}, "TRACE\nA\nPAGE DEMO\n");
     ASSERT_NE(result.output.find("DEMO.HTM written"), std::string::npos) << result.output;
 
     const BrowserRun dom = runChromium(workspace, "--dump-dom", "DEMO.HTM");
@@ -145,7 +175,7 @@ TEST(Page, SamplePageInTheBrowser) {
         GTEST_SKIP() << "python3 is not installed; the screenshot's colours are not counted";
     }
     const std::string count = "python3 '" + std::string(SOURCE_ROOT) + "/tests/e2e/png_colours.py' '" +
-                              (workspace.path() / "shot.png").string() + "' 1565C0 9E9E9E > '" +
+                              (workspace.path() / "shot.png").string() + "' 1565C0 9E9E9E 2E7D32 > '" +
                               (workspace.path() / "colours.txt").string() + "'";
     ASSERT_EQ(std::system(count.c_str()), 0);
     std::istringstream in(workspace.read("colours.txt"));
@@ -156,6 +186,7 @@ TEST(Page, SamplePageInTheBrowser) {
     EXPECT_GT(counted["nonwhite"], 20000);
     EXPECT_GT(counted["1565C0"], 100);  // data constant cells
     EXPECT_GT(counted["9E9E9E"], 1000);  // fill cells
+    EXPECT_GT(counted["2E7D32"], 100);   // traced code cells
 }
 
 }  // namespace

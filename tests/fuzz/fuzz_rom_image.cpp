@@ -14,6 +14,7 @@
 #include "image/memory_maps.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
+#include "shell/program_context.hpp"
 #include "shell/program_state.hpp"
 
 namespace {
@@ -24,7 +25,7 @@ constexpr std::string_view mapHint = "Hint - The header fits ";
 std::string suggestedMap(kova::ProgramState& state, kova::fuzz::FuzzConsole& console) {
     console.startCommand();
     bool readFailed = false;
-    const std::optional<std::vector<std::string>> lines = kova::imageInfoLines(state, readFailed);
+    const std::optional<std::vector<std::string>> lines = kova::imageInfoLines(kova::imageInfoContext(state), readFailed);
     if (!lines) {
         return {};
     }

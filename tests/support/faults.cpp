@@ -2,12 +2,15 @@
 // make on request:
 // - KOVA_TEST_FAIL_READS names a file (the last part of its path) whose reads fail with EIO
 //   from offset KOVA_TEST_FAIL_READS_FROM (decimal, default 0) on, as a failing disk would;
+//   copies out of it in the kernel fail the same way, and it cannot be mapped (a mapped read
+//   of a failing disk would end the program's read with a bus error, which reads here stand for);
 // - KOVA_TEST_NO_TMPFILE set: opens with O_TMPFILE fail with EOPNOTSUPP, as on a file system
 //   without unnamed files;
 // - KOVA_TEST_FAIL_OPENS names a file whose opens fail with EACCES, as for a user without the
 //   permission (root has every permission).
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -101,4 +104,34 @@ extern "C" int open64(const char* path, int flags, ...) {
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
     return refuseOrOpen("open64", path, flags, mode);
+}
+
+extern "C" ssize_t copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t size,
+                                   unsigned int flags) {
+    if (readFailsAt(in, inOffset != nullptr ? *inOffset : ::lseek(in, 0, SEEK_CUR))) {
+        errno = EIO;
+        return -1;
+    }
+    using CopyFunction = ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned int);
+    auto next = reinterpret_cast<CopyFunction>(::dlsym(RTLD_NEXT, "copy_file_range"));
+    return next(in, inOffset, out, outOffset, size, flags);
+}
+
+using MapFunction = void* (*)(void*, size_t, int, int, int, off_t);
+
+void* refuseOrMap(const char* symbol, void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+    if (fd >= 0 && readFailsAt(fd, offset + static_cast<off_t>(length) - 1)) {
+        errno = EIO;
+        return MAP_FAILED;
+    }
+    auto next = reinterpret_cast<MapFunction>(::dlsym(RTLD_NEXT, symbol));
+    return next(address, length, protection, flags, fd, offset);
+}
+
+extern "C" void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+    return refuseOrMap("mmap", address, length, protection, flags, fd, offset);
+}
+
+extern "C" void* mmap64(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+    return refuseOrMap("mmap64", address, length, protection, flags, fd, offset);
 }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/screen_text.hpp"
+
 namespace kova {
 namespace {
 
@@ -65,14 +67,19 @@ std::string symbolInvariantFault(const SymbolTable& table) {
             return fault;
         }
     }
+    bool plain = true;
     for (int slot = firstLabelSlot; slot < next; ++slot) {
         const SymbolRecord& record = table.record(slot);
+        plain = plain && !needsScreenGlyphs(record.nameText());
         if (table.findSlotByAddress(record.address) != slot) {
             return slotText(slot) + " not found by its address";
         }
         if (table.findSlotByName(record.trimmedName()) != slot) {
             return slotText(slot) + " not found by its name";
         }
+    }
+    if (table.indexedNamesArePlain() != plain) {
+        return plain ? "a name is counted as needing glyphs" : "a name that needs glyphs is not counted";
     }
     return {};
 }

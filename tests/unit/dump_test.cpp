@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#include "platform/files.hpp"
 #include "support/capture_console.hpp"
 #include "platform/printer.hpp"
-#include "shell/program_state.hpp"
+#include "platform/stream_console.hpp"
+#include "shell/program_context.hpp"
 #include "tools/dumps.hpp"
 #include "tools/search_export.hpp"
 
@@ -65,15 +67,15 @@ TEST(DumpLine, CharacterColumnAndSeparatorByDestination) {
     };
     std::string line = "stale";
     for (const Row& row : rows) {
-        buildDumpLine(line, state, 0x12345, bytes, row.destination, row.withXor);
+        buildDumpLine(line, state.symbols, 0x12345, bytes, row.destination, row.withXor);
         EXPECT_EQ(line, hexPart + row.tail) << static_cast<int>(row.destination) << row.withXor;
     }
     // A full line: 80 characters, 79 on the printer; of a long address only six digits.
     const std::vector<std::uint8_t> full(16, 'x');
-    buildDumpLine(line, state, 0x1ABCDEF, full, DumpDestination::file, false);
+    buildDumpLine(line, state.symbols, 0x1ABCDEF, full, DumpDestination::file, false);
     EXPECT_EQ(line.size(), 80u);
     EXPECT_EQ(line.substr(0, 12), "   $ABCDEF: ");
-    buildDumpLine(line, state, 0, full, DumpDestination::printer, false);
+    buildDumpLine(line, state.symbols, 0, full, DumpDestination::printer, false);
     EXPECT_EQ(line.size(), 79u);
 }
 
@@ -87,7 +89,7 @@ TEST(DumpBytes, StopsWhenInterruptedAndKeepsTheAddress) {
     const volatile std::sig_atomic_t flag = 1;
     state.interruptFlag = &flag;
     state.image.currentAddress = 5;
-    dumpBytes(state, DumpDestination::screen, 64, std::nullopt);
+    dumpBytes(toolContext(state), DumpDestination::screen, 64, std::nullopt);
     EXPECT_EQ(console.output(), "Interrupted.\n");
     EXPECT_EQ(state.image.currentAddress, 5);
 }
@@ -114,12 +116,13 @@ std::string naiveMatches(const std::string& image, const std::vector<std::uint8_
     return onLine != 0 ? out + "\n" : out;
 }
 
-// Sequences of 1, 2, 5 and 16 bytes planted on both sides of every piece border, with a
-// header in front: the pieces must give exactly the matches of a plain scan.
+// Sequences of 1, 2, 5 and 16 bytes planted on both sides of every window and piece border,
+// with a header in front: the mapped windows and the read pieces must each give exactly the
+// matches of a plain scan.
 TEST(FindSequence, PiecesGiveExactlyThePlainScanMatches) {
     TempDir dir;
     std::mt19937 random(7);
-    const std::size_t imageLength = 3 * 16383 + 40;
+    const std::size_t imageLength = 3 * static_cast<std::size_t>(findWindowSize) + 40;
     std::string image(imageLength, '\0');
     for (char& c : image) {
         c = static_cast<char>(random() % 3);  // small alphabet: many partial matches
@@ -130,24 +133,109 @@ TEST(FindSequence, PiecesGiveExactlyThePlainScanMatches) {
             sequence[i] = static_cast<std::uint8_t>(0x80 + length + i);
         }
         std::string planted = image;
-        for (std::size_t border = 16383; border < imageLength; border += 16384 - length) {
-            for (std::size_t at : {border - length, border - length + 1, border - 1, border}) {
-                if (at + length <= planted.size()) {
-                    std::copy(sequence.begin(), sequence.end(), planted.begin() + static_cast<std::ptrdiff_t>(at));
+        for (const auto piece : {static_cast<std::size_t>(findWindowSize), static_cast<std::size_t>(pieceSize)}) {
+            for (std::size_t border = piece; border < imageLength; border += piece + 1 - length) {
+                for (std::size_t at : {border - length, border - length + 1, border - 1, border}) {
+                    if (at + length <= planted.size()) {
+                        std::copy(sequence.begin(), sequence.end(), planted.begin() + static_cast<std::ptrdiff_t>(at));
+                    }
                 }
             }
         }
         std::copy(sequence.begin(), sequence.end(), planted.end() - static_cast<std::ptrdiff_t>(length));
         writeFile(dir.file("T.BIN"), std::string(0x11, '\xAB') + planted);
 
-        CaptureConsole console;
-        ProgramState state(kovaProfile(), console);
-        std::string error;
-        ASSERT_TRUE(state.image.open(dir.file("T.BIN"), error));
-        state.image.headerLength = 0x11;
-        findSequence(state, sequence);
-        EXPECT_EQ(console.output(), naiveMatches(planted, sequence)) << length;
+        for (const bool mapped : {true, false}) {
+            CaptureConsole console;
+            ProgramState state(kovaProfile(), console);
+            std::string error;
+            ASSERT_TRUE(state.image.open(dir.file("T.BIN"), error));
+            state.image.headerLength = 0x11;
+            findSequence(toolContext(state), sequence, mapped ? FindSource::mapped : FindSource::read);
+            EXPECT_EQ(console.output(), naiveMatches(planted, sequence)) << length << " mapped " << mapped;
+        }
     }
+}
+
+// A file cut short under FIND's mapping: the read of a page it no longer has ends the visit
+// with false instead of the program.
+TEST(FileView, ShrunkFileEndsTheVisitNotTheProgram) {
+    TempDir dir;
+    const std::string path = dir.file("T.BIN");
+    writeFile(path, std::string(3 * 65536, 'x'));
+    ReadOnlyFile file;
+    ASSERT_TRUE(file.open(path));
+    const FileView view = file.view(100, 3 * 65536 - 200);
+    ASSERT_EQ(view.bytes().size(), 3u * 65536 - 200);
+    const auto sum = [](std::span<const std::uint8_t> bytes, void* context) {
+        for (std::uint8_t b : bytes) {
+            *static_cast<std::size_t*>(context) += b;
+        }
+    };
+    std::size_t total = 0;
+    EXPECT_TRUE(visitMapped(view, sum, &total));
+    EXPECT_EQ(total, std::size_t{'x'} * (3 * 65536 - 200));
+    ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+    EXPECT_FALSE(visitMapped(view, sum, &total));
+    EXPECT_TRUE(file.view(0, 8192).bytes().empty());  // past the end now: no view
+}
+
+// GRAB copies the file's own bytes inside the kernel and reads the rest: the file it writes
+// is the plain read of each region, header skipped, zeros past the end, across copy pieces.
+TEST(GrabRegion, SameBytesAsAPlainReadOfTheRegion) {
+    TempDir dir;
+    std::mt19937 random(13);
+    const std::size_t header = 0x11;
+    const auto length = static_cast<std::size_t>(copyPieceSize + 3 * pieceSize + 5);
+    std::string file(header + length, '\0');
+    for (char& c : file) {
+        c = static_cast<char>(random());
+    }
+    writeFile(dir.file("T.BIN"), file);
+    const std::string image = file.substr(header);
+    const auto plain = [&](std::size_t start, std::size_t end) {
+        std::string out;
+        for (std::size_t at = start; at <= end; ++at) {
+            out.push_back(at < image.size() ? image[at] : '\0');
+        }
+        return out;
+    };
+    CaptureConsole console;
+    ProgramState state(kovaProfile(), console);
+    std::string error;
+    ASSERT_TRUE(state.image.open(dir.file("T.BIN"), error));
+    state.image.headerLength = static_cast<std::int32_t>(header);
+    const std::pair<std::size_t, std::size_t> regions[] = {
+        {0, length - 1}, {7, length + 2 * pieceSize}, {length - 1, length - 1}, {length + 3, length + 40}, {0, 0}};
+    for (const auto& [start, end] : regions) {
+        grabRegion(toolContext(state), dir.file("OUT.BIN"), static_cast<std::int32_t>(start),
+                   static_cast<std::int32_t>(end));
+        EXPECT_EQ(console.output(), "");
+        EXPECT_TRUE(readFile(dir.file("OUT.BIN")) == plain(start, end)) << start << ".." << end;
+    }
+}
+
+// The listing echo skips the screen check; for text without control bytes the screen must
+// get exactly what the checked print gives, whole lines or not, small or past the buffer.
+TEST(StreamConsole, PlainPrintEqualsCheckedPrint) {
+    TempDir dir;
+    const std::vector<std::string> texts = {"NOP \n", "part", "ial\n", std::string(300000, 'x') + "\n", "", "\n",
+                                            std::string(70000, 'y'), "end\n"};
+    for (const bool plain : {false, true}) {
+        const int fd = ::open(dir.file(plain ? "PLAIN" : "CHECKED").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        {
+            StreamConsole console(-1, fd);
+            for (int round = 0; round < 40; ++round) {
+                for (const std::string& text : texts) {
+                    plain ? console.printPlain(text) : console.print(text);
+                }
+            }
+        }
+        ::close(fd);
+    }
+    EXPECT_TRUE(readFile(dir.file("PLAIN")) == readFile(dir.file("CHECKED")));
+    EXPECT_GT(readFile(dir.file("PLAIN")).size(), 40u * 370000u);
 }
 
 class PrinterTest : public ::testing::Test {

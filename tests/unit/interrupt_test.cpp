@@ -16,7 +16,7 @@
 #include "shell/command_args.hpp"
 #include "shell/commands.hpp"
 #include "shell/dispatcher.hpp"
-#include "shell/program_state.hpp"
+#include "shell/program_context.hpp"
 #include "support/symbol_records.hpp"
 #include "tools/search_export.hpp"
 
@@ -136,7 +136,7 @@ TEST_F(InterruptTest, GrabStopsBeforeTheNextPieceAndKeepsTheOldFile) {
     state.interruptFlag = console.flag();
     load(state);
     write("OUT.BIN", "OLD");
-    grabRegion(state, path("OUT.BIN"), 0, 0xFFFF);
+    grabRegion(toolContext(state), path("OUT.BIN"), 0, 0xFFFF);
     EXPECT_EQ(console.output, "Interrupted.\n");
     EXPECT_EQ(read("OUT.BIN"), "OLD");
     EXPECT_EQ(fileCount(), 2u);

@@ -15,6 +15,7 @@
 
 #include "support/capture_console.hpp"
 #include "shell/arguments.hpp"
+#include "shell/program_context.hpp"
 #include "symbol_fixture.hpp"
 #include "symbols/label_import.hpp"
 #include "symbols/label_names.hpp"
@@ -214,7 +215,7 @@ TEST(ImportPlan, AddsWhatFitsAndCountsTheRest) {
     EXPECT_EQ(planner.plan().added(), 2);
     EXPECT_EQ(planner.plan().notAdded, 3);
 
-    confirmAndAdd(state, "X", planner.takePlan());
+    confirmAndAdd(labelContext(state), "X", planner.takePlan());
     EXPECT_EQ(console.output(), "X: 2 labels to add, 0 skipped, 0 renamed; 3 more do not fit in the table\n"
                                 "Press 'A' to add, any other key to cancel: A\n"
                                 "2 labels imported, 0 skipped, 0 renamed\n"
@@ -229,7 +230,7 @@ TEST(ImportPlan, AnyKeyButACancelsAndEndOfInputToo) {
         ProgramState state(kovaProfile(), console);
         ImportPlanner planner(state.symbols);
         planner.offer(1, 0x8000, "reset");
-        confirmAndAdd(state, "X", planner.takePlan());
+        confirmAndAdd(labelContext(state), "X", planner.takePlan());
         EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot) << keys;
     }
 }
@@ -243,9 +244,9 @@ TEST(ImportPlan, CtrlCStopsALongFileAndLeavesTheTable) {
     ProgramState state(kovaProfile(), console);
     volatile std::sig_atomic_t flag = 0;
     state.interruptFlag = &flag;
-    EXPECT_EQ(planLabelFile(state, text, "X.LBL").plan.added(), labelCapacity);  // no flag: the whole file
+    EXPECT_EQ(planLabelFile(labelContext(state), text, "X.LBL").plan.added(), labelCapacity);  // no flag: the whole file
     flag = 1;
-    const FilePlan stopped = planLabelFile(state, text, "X.LBL");
+    const FilePlan stopped = planLabelFile(labelContext(state), text, "X.LBL");
     EXPECT_EQ(stopped.status, PlanStatus::interrupted);
     EXPECT_EQ(stopped.plan.added(), 4095);  // the lines before the first check
     EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot);
@@ -310,18 +311,18 @@ TEST_F(RoundTrip, ExportThenImportGivesTheSameLabels) {
                     expected[address] = name;
                 }
             }
-            const ExportText exported = labelFileText(*source, format.format);
+            const ExportText exported = labelFileText(labelContext(*source), format.format);
             if (format.format == LabelFormat::mesen) {
                 EXPECT_NE(exported.text.find("PrgRom:"), std::string::npos) << setup.name;  // offsets were written
             }
 
             CaptureConsole answers("A");
             auto target = stateFor(setup, answers);
-            FilePlan plan = planLabelFile(*target, exported.text, "X." + std::string(format.extension));
+            FilePlan plan = planLabelFile(labelContext(*target), exported.text, "X." + std::string(format.extension));
             ASSERT_EQ(plan.status, PlanStatus::ready);
             EXPECT_EQ(plan.format, format.format);
             const long renamed = plan.plan.renamed;
-            confirmAndAdd(*target, "X", std::move(plan.plan));
+            confirmAndAdd(labelContext(*target), "X", std::move(plan.plan));
             std::map<std::int32_t, std::string> imported;
             for (int slot = firstLabelSlot; slot < target->symbols.nextFreeSlot(); ++slot) {
                 const SymbolRecord& entry = target->symbols.record(slot);

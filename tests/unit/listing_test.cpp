@@ -215,5 +215,42 @@ TEST_F(ListingTest, TelvoShowsBankedAddresses) {
     EXPECT_NE(output.find(screenLine("018030", "EA", "", "NOP ")), std::string::npos);
 }
 
+// Lines skip the screen check only while no name they could show holds a control byte:
+// labels and constants are counted as they enter and leave the table, switches and the
+// origin looked at when the walk starts; DC C lines hold target bytes and always get it.
+TEST_F(ListingTest, LinesArePlainOnlyWhileEveryNameIs) {
+    struct PlainSink final : ListingSink {
+        void line(const ListingLine& line) override { plain.push_back(line.plainText); }
+        std::vector<bool> plain;
+    };
+    ProgramState& state = load({0xAD, 0x00, 0x30, 0xEA, 0x41, 0x42});  // LDA $3000, NOP, EOR ($42,X)
+    const auto walkAll = [&] {
+        PlainSink sink;
+        state.image.currentAddress = 0;
+        const ProgramListingContext program(state);
+        ListingWalk walk(program.context());
+        while (state.image.currentAddress < 6) {
+            walk.item(sink);
+        }
+        return sink.plain;
+    };
+    add(0x3000, "TABLE", "L");
+    EXPECT_EQ(walkAll(), (std::vector<bool>{true, true, true}));
+    add(0x4000, "BELL\a", "L");
+    EXPECT_EQ(walkAll(), (std::vector<bool>{false, false, false}));
+    state.symbols.deleteSymbol(state.symbols.findSlotByName("BELL\a"));
+    EXPECT_EQ(walkAll(), (std::vector<bool>{true, true, true}));
+    add(4, "TEXT", "S", 2);
+    EXPECT_EQ(walkAll(), (std::vector<bool>{true, true, false}));
+    state.symbols.record(originSlot).setName("\x1b[2J");
+    EXPECT_EQ(walkAll(), (std::vector<bool>{false, false, false}));
+    state.symbols.record(originSlot).setName("START");
+    addSwitch(0x10, "E3");
+    state.symbols.record(firstModeSwitchSlot).setName("\x7f");
+    EXPECT_EQ(walkAll(), (std::vector<bool>{false, false, false}));
+    state.symbols.clearSymbols();
+    EXPECT_EQ(walkAll(), (std::vector<bool>{true, true, true}));
+}
+
 }  // namespace
 }  // namespace kova
