@@ -1,14 +1,20 @@
 #include "disasm/html_text.hpp"
 
+#include <array>
+
 #include "platform/screen_text.hpp"
 
 namespace kova {
 namespace {
 
 // Printable ASCII that HTML takes as it is: most of every line, copied in runs.
-constexpr bool isPlainHtml(unsigned char c) {
-    return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
-}
+constexpr auto plainHtml = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x7F; ++c) {
+        plain[static_cast<std::size_t>(c)] = c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+    }
+    return plain;
+}();
 
 }  // namespace
 
@@ -16,7 +22,7 @@ void appendHtmlText(std::string& out, std::string_view text) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (isPlainHtml(c)) {
+        if (plainHtml[c]) {
             continue;
         }
         out.append(text.substr(run, i - run));

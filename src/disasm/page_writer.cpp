@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <span>
 #include <string>
@@ -115,7 +116,8 @@ class PageSurvey final : public ListingSink {
 public:
     PageSurvey(const ListingContext& context, const PageRequest& request)
         : context_(context), request_(request),
-          cellBytes_(pageCellBytes(std::int64_t{request.end} - request.start + 1)) {}
+          cellBytes_(pageCellBytes(std::int64_t{request.end} - request.start + 1)),
+          cellShift_(std::countr_zero(static_cast<std::uint64_t>(cellBytes_))) {}
 
     bool needsInstructionText() const override { return false; }
 
@@ -131,6 +133,7 @@ public:
         }
         needsId = coverCells(line) || needsId;
         const OperandNames names = operandNames(line, context_.operands);
+        namedOperands_.push_back(names.count > 0);
         const bool counted = request_.trace == nullptr || request_.trace->isInstructionStart(line.absoluteAddress);
         for (const OperandName& operand : names.view()) {
             if (!counted) {
@@ -193,6 +196,8 @@ public:
     std::int64_t cellBytes() const { return cellBytes_; }
     const std::vector<DefinedLabel>& labels() const { return labels_; }
     const std::vector<std::int64_t>& idLines() const { return idLines_; }
+    // By line: whether the line's operand shows a name, so the page walk looks up only those.
+    const std::vector<bool>& namedOperands() const { return namedOperands_; }
     const std::vector<CellKind>& kinds() const { return kinds_; }
     const std::vector<std::int32_t>& cellTargets() const { return cellTargets_; }
     std::size_t referenceCount() const { return references_.size(); }
@@ -212,15 +217,23 @@ private:
     bool coverCells(const ListingLine& line) {
         const std::int64_t first = line.absoluteAddress - base_;
         const std::int64_t last = first + std::max(line.length, 1) - 1;
-        const auto lastCell = static_cast<std::size_t>(last / cellBytes_);
+        const auto lastCell = static_cast<std::size_t>(last >> cellShift_);
+        const bool isData = line.instruction == nullptr;
+        const bool isCode = !isData && traced(line.absoluteAddress);
+        // Most lines lie inside one cell that an earlier line already links to.
+        if (static_cast<std::size_t>(first >> cellShift_) == lastCell && lastCell < cells_.size() &&
+            cellTargets_[lastCell] != -1) {
+            const auto bytes = static_cast<std::uint32_t>(last - first + 1);
+            cells_[lastCell].data += isData ? bytes : 0;
+            cells_[lastCell].code += isCode ? bytes : 0;
+            return false;
+        }
         if (cells_.size() <= lastCell) {
             cells_.resize(lastCell + 1);
             cellTargets_.resize(lastCell + 1, -1);
         }
-        const bool isData = line.instruction == nullptr;
-        const bool isCode = !isData && traced(line.absoluteAddress);
         bool target = false;
-        for (auto cell = static_cast<std::size_t>(first / cellBytes_); cell <= lastCell; ++cell) {
+        for (auto cell = static_cast<std::size_t>(first >> cellShift_); cell <= lastCell; ++cell) {
             const std::int64_t cellStart = static_cast<std::int64_t>(cell) * cellBytes_;
             const std::int64_t from = std::max(first, cellStart);
             const std::int64_t to = std::min(last, cellStart + cellBytes_ - 1);
@@ -252,11 +265,13 @@ private:
     const ListingContext& context_;
     const PageRequest& request_;
     std::int64_t cellBytes_;
+    int cellShift_;  // cells are a power of two bytes
     std::int64_t base_ = 0;
     int lines_ = 0;
     std::vector<DefinedLabel> labels_;
     std::vector<PageReference> references_;
     std::vector<std::int64_t> idLines_;
+    std::vector<bool> namedOperands_;
     std::vector<Counts> cells_;
     std::vector<CellKind> kinds_;
     std::vector<std::int32_t> cellTargets_;
@@ -318,10 +333,13 @@ public:
 
 private:
     void appendText(const ListingLine& line) {
+        const std::vector<bool>& named = survey_.namedOperands();
+        const bool hasName = lineNumber_ < named.size() && named[lineNumber_];
+        ++lineNumber_;
         // Each name is found after the one before it, so two names on a line link in order.
         std::size_t done = 0;
         std::size_t from = line.text.find(' ');
-        const OperandNames names = operandNames(line, context_.operands);
+        const OperandNames names = hasName ? operandNames(line, context_.operands) : OperandNames{};
         for (const OperandName& operand : names.view()) {
             const std::size_t at =
                 from == std::string_view::npos ? std::string_view::npos : line.text.find(operand.name, from + 1);
@@ -388,6 +406,7 @@ private:
     BufferedWriter& out_;
     std::string buffer_;
     std::size_t nextId_ = 0;
+    std::size_t lineNumber_ = 0;
 };
 
 void appendHead(std::string& out, const PageRequest& request, const ListingContext& context) {
