@@ -3,9 +3,10 @@
 
 #include "disasm/asm_dialect.hpp"
 #include "disasm/asm_source.hpp"
-#include "disasm/source_files.hpp"
+#include "disasm/file_command_range.hpp"
 #include "shell/commands.hpp"
 #include "shell/messages.hpp"
+#include "shell/program_context.hpp"
 
 namespace kova {
 
@@ -30,7 +31,7 @@ void runAsm(ProgramState& state, const CommandArgs& args) {
     }
     const AsmDialect& dialect = asmDialect(state.assemblerSyntax);
     const std::optional<std::string> rebuild =
-        writeAssemblerSource(state, dialect, range->name, range->start, range->end);
+        writeAssemblerSource(ProgramSourceFileContext(state).context(), dialect, range->name, range->start, range->end);
     if (!rebuild) {
         state.widthState = widthsBefore;
         return;

@@ -9,12 +9,15 @@
 #include "disasm/asm_format.hpp"
 #include "disasm/asm_names.hpp"
 #include "disasm/listing.hpp"
+#include "disasm/source_files.hpp"
+#include "image/target_image.hpp"
+#include "platform/console.hpp"
 #include "platform/files.hpp"
-#include "shell/arguments.hpp"
-#include "shell/commands.hpp"
+#include "platform/hex_text.hpp"
+#include "profiles/build_profile.hpp"
 #include "shell/messages.hpp"
-#include "shell/program_context.hpp"
 #include "symbols/data_constant_types.hpp"
+#include "symbols/symbol_table.hpp"
 
 namespace kova {
 namespace {
@@ -23,6 +26,11 @@ constexpr std::size_t labelColumns = 12;  // instructions start in column 13
 constexpr std::string_view indent = "            ";
 constexpr std::size_t commentColumn = 40;
 constexpr std::size_t pieceSize = 16384;
+
+bool targetIs65816(const SourceFileContext& context) { return context.listing.cpu == CpuType::wdc65816; }
+std::int32_t shownOf(const SourceFileContext& context, std::int32_t absolute) {
+    return context.listing.operands.shownAddress(absolute);
+}
 
 int slotOf(const SymbolTable& symbols, const SymbolRecord* record) {
     return record == nullptr ? -1 : static_cast<int>(record - &symbols.record(0));
@@ -101,15 +109,15 @@ void appendProgramCounter(std::string& out, std::int32_t shown, bool is65816) {
 // labels and data constants have a line of their own and which the lines use.
 class SourceSink final : public ListingSink {
 public:
-    SourceSink(BufferedWriter& file, const AsmDialect& dialect, const ProgramState& state, const OperandContext& operands,
-               const AsmNames& names)
+    SourceSink(BufferedWriter& file, const AsmDialect& dialect, const SourceFileContext& context,
+               const OperandContext& operands, const AsmNames& names)
         : file_(file),
           dialect_(dialect),
-          symbols_(state.symbols),
-          is65816_(state.is65816()),
+          symbols_(context.listing.symbols),
+          is65816_(targetIs65816(context)),
           operands_(operands),
           names_(names),
-          lookup_(state.symbols, names),
+          lookup_(context.listing.symbols, names),
           defined_(symbolSlotCount) {}
 
     bool needsInstructionText() const override { return false; }
@@ -310,7 +318,7 @@ private:
     std::vector<bool> defined_;
 };
 
-std::string fileHeader(const ProgramState& state, const AsmDialect& dialect, std::string_view name,
+std::string fileHeader(const SourceFileContext& context, const AsmDialect& dialect, std::string_view name,
                        std::int32_t start, std::int64_t next, std::string_view rebuild) {
     // The name as typed may hold any byte; the file holds no raw control byte.
     const std::string shownName = asmCommentText(name);
@@ -321,15 +329,15 @@ std::string fileHeader(const ProgramState& state, const AsmDialect& dialect, std
     text.append(".S: ");
     text.append(dialect.name);
     text.append(" source written by ");
-    text.append(state.profile.programName);
+    text.append(context.profile.programName);
     text.push_back('\n');
     text.append(dialect.comment);
     text.append(" CPU ");
-    text.append(asmCpuName(dialect, state.cpu));
+    text.append(asmCpuName(dialect, context.listing.cpu));
     text.append(", bytes ");
-    appendHexValue(text, static_cast<std::uint32_t>(state.toShown(start)), 6);
+    appendHexValue(text, static_cast<std::uint32_t>(shownOf(context, start)), 6);
     text.append("-");
-    appendHexValue(text, static_cast<std::uint32_t>(state.toShown(static_cast<std::int32_t>(next - 1))), 6);
+    appendHexValue(text, static_cast<std::uint32_t>(shownOf(context, static_cast<std::int32_t>(next - 1))), 6);
     text.push_back('\n');
     text.append(dialect.comment);
     text.append(" Rebuild: ");
@@ -338,22 +346,22 @@ std::string fileHeader(const ProgramState& state, const AsmDialect& dialect, std
     text.append(indent);
     text.append(dialect.cpuDirective);
     text.append(" \"");
-    text.append(asmCpuName(dialect, state.cpu));
+    text.append(asmCpuName(dialect, context.listing.cpu));
     text.append("\"\n");
     return text;
 }
 
-std::string equates(const ProgramState& state, const AsmDialect& dialect, const AsmNames& names,
+std::string equates(const SourceFileContext& context, const AsmDialect& dialect, const AsmNames& names,
                     const SourceSink& uses) {
     std::vector<int> slots;
-    for (int slot = firstLabelSlot; slot < state.symbols.nextFreeSlot() && slot <= lastSymbolSlot; ++slot) {
+    for (int slot = firstLabelSlot; slot < context.listing.symbols.nextFreeSlot() && slot <= lastSymbolSlot; ++slot) {
         if (!names.name(slot).empty() && uses.needsEquate(slot)) {
             slots.push_back(slot);
         }
     }
     std::sort(slots.begin(), slots.end(), [&](int a, int b) {
-        return state.symbols.record(a).address != state.symbols.record(b).address
-                   ? state.symbols.record(a).address < state.symbols.record(b).address
+        return context.listing.symbols.record(a).address != context.listing.symbols.record(b).address
+                   ? context.listing.symbols.record(a).address < context.listing.symbols.record(b).address
                    : names.name(a) < names.name(b);
     });
     std::string text;
@@ -367,12 +375,12 @@ std::string equates(const ProgramState& state, const AsmDialect& dialect, const 
         const std::size_t lineStart = text.size();
         text.append(names.name(slot));
         text.append(" = ");
-        appendHexValue(text, static_cast<std::uint32_t>(state.symbols.record(slot).address), 4);
+        appendHexValue(text, static_cast<std::uint32_t>(context.listing.symbols.record(slot).address), 4);
         if (names.renamed(slot)) {
             padTo(text, lineStart, commentColumn);
             text.append(dialect.comment);
             text.append(" was ");
-            text.append(asmCommentText(state.symbols.record(slot).trimmedName()));
+            text.append(asmCommentText(context.listing.symbols.record(slot).trimmedName()));
         }
         text.push_back('\n');
     }
@@ -382,7 +390,8 @@ std::string equates(const ProgramState& state, const AsmDialect& dialect, const 
 // The section and the first address: output and program counter together where the output
 // stays within the dialect's plain form, else output from 0 and the address as a relocation
 // (closed behind the body).
-std::string placement(const ProgramState& state, const AsmDialect& dialect, std::int32_t start, std::uint64_t size) {
+std::string placement(const SourceFileContext& context, const AsmDialect& dialect, std::int32_t start,
+                      std::uint64_t size) {
     std::string text;
     const auto line = [&](std::string_view directive, const std::function<void()>& operand) {
         text.append(indent);
@@ -396,28 +405,28 @@ std::string placement(const ProgramState& state, const AsmDialect& dialect, std:
     if (!dialect.sectionStart.empty()) {
         line(dialect.sectionStart, nullptr);
     }
-    const std::int32_t shown = state.toShown(start);
-    if (asmFitsPlainOutput(dialect, programCounter(shown, state.is65816()), size)) {
-        line(dialect.origin, [&] { appendProgramCounter(text, shown, state.is65816()); });
+    const std::int32_t shown = shownOf(context, start);
+    if (asmFitsPlainOutput(dialect, programCounter(shown, targetIs65816(context)), size)) {
+        line(dialect.origin, [&] { appendProgramCounter(text, shown, targetIs65816(context)); });
     } else {
         line(dialect.origin, [&] { appendHexValue(text, 0, 4); });
-        line(dialect.relocation, [&] { appendProgramCounter(text, shown, state.is65816()); });
+        line(dialect.relocation, [&] { appendProgramCounter(text, shown, targetIs65816(context)); });
     }
     return text;
 }
 
 }  // namespace
 
-std::optional<std::string> writeAssemblerSource(ProgramState& state, const AsmDialect& dialect, std::string_view name,
-                                                std::int32_t start, std::int32_t end) {
-    const std::int32_t addressBefore = state.image.currentAddress;
-    const WidthState widthsAtStart = state.widthState;
+std::optional<std::string> writeAssemblerSource(const SourceFileContext& context, const AsmDialect& dialect,
+                                                std::string_view name, std::int32_t start, std::int32_t end) {
+    const std::int32_t addressBefore = context.listing.image.currentAddress;
+    const WidthState widthsAtStart = context.listing.widths;
     const std::string sourceName = std::string(name) + ".S";
     const std::string configName = std::string(name) + ".CFG";
     const auto fail = [&](const std::string& message) {
-        state.console.printLine(message);
-        state.image.currentAddress = addressBefore;
-        state.widthState = widthsAtStart;
+        context.console.printLine(message);
+        context.listing.image.currentAddress = addressBefore;
+        context.listing.widths = widthsAtStart;
         return std::optional<std::string>();
     };
     const auto cannotWrite = [&](const std::string& fileName, const BufferedWriter& file) {
@@ -431,37 +440,36 @@ std::optional<std::string> writeAssemblerSource(ProgramState& state, const AsmDi
     if (!body.open(sourcePath)) {
         return cannotWrite(sourceName, body);
     }
-    const ProgramListingContext program(state);
-    const AsmNames names(state.symbols);
-    SourceSink sink(body, dialect, state, program.operands(), names);
-    state.image.currentAddress = start;
-    ListingWalk walk(program.context());
+    const AsmNames names(context.listing.symbols);
+    SourceSink sink(body, dialect, context, context.listing.operands, names);
+    context.listing.image.currentAddress = start;
+    ListingWalk walk(context.listing);
     std::int64_t next = start;  // in 64 bits: an end at the top of the address range is passed
     while (next <= end && !body.failed()) {
-        if (state.interrupted()) {
+        if (context.interrupted()) {
             return fail(std::string(messages::interrupted));
         }
         next = walk.item(sink).next;
     }
     sink.finish();
 
-    const std::uint32_t shownStart = static_cast<std::uint32_t>(state.toShown(start));
+    const std::uint32_t shownStart = static_cast<std::uint32_t>(shownOf(context, start));
     const auto size = static_cast<std::uint64_t>(next - start);
     const std::string rebuild = asmRebuildCommand(dialect, name, size);
     AtomicFileWriter source;
     if (!source.open(sourcePath)) {
         return cannotWrite(sourceName, source);
     }
-    source.write(fileHeader(state, dialect, name, start, next, rebuild));
-    source.write(equates(state, dialect, names, sink));
+    source.write(fileHeader(context, dialect, name, start, next, rebuild));
+    source.write(equates(context, dialect, names, sink));
     source.write("\n");
-    source.write(placement(state, dialect, start, size));
+    source.write(placement(context, dialect, start, size));
     if (!source.append(body)) {
         source.abandon();
         return cannotWrite(sourceName, body.failed() ? static_cast<const BufferedWriter&>(body) : source);
     }
     body.close();
-    if (!asmFitsPlainOutput(dialect, programCounter(state.toShown(start), state.is65816()), size)) {
+    if (!asmFitsPlainOutput(dialect, programCounter(shownOf(context, start), targetIs65816(context)), size)) {
         source.write(std::string(indent) + std::string(dialect.relocationEnd) + "\n");
     }
     AtomicFileWriter config;
@@ -470,7 +478,7 @@ std::optional<std::string> writeAssemblerSource(ProgramState& state, const AsmDi
             source.abandon();
             return cannotWrite(configName, config);
         }
-        config.write(asmLinkerConfig(name, state.profile.programName, shownStart, static_cast<std::uint32_t>(next - start)));
+        config.write(asmLinkerConfig(name, context.profile.programName, shownStart, static_cast<std::uint32_t>(next - start)));
     }
     if (!source.commit()) {
         config.abandon();

@@ -7,10 +7,9 @@
 #include <string_view>
 
 #include "disasm/asm_dialect.hpp"
+#include "disasm/source_files.hpp"
 
 namespace kova {
-
-struct ProgramState;
 
 // Writes NAME.S, and NAME.CFG where the dialect links with one, for start..end (internal
 // addresses; the item that starts at end is written whole). The range is walked twice: once
@@ -18,7 +17,7 @@ struct ProgramState;
 // to write. currentAddress is left behind the last item. On Ctrl-C or a failed write one line
 // is printed, the old files stay, currentAddress and the widths are as before, and the result
 // is empty; else it is the command that rebuilds the bytes.
-std::optional<std::string> writeAssemblerSource(ProgramState& state, const AsmDialect& dialect, std::string_view name, std::int32_t start,
-                          std::int32_t end);
+std::optional<std::string> writeAssemblerSource(const SourceFileContext& context, const AsmDialect& dialect,
+                                                std::string_view name, std::int32_t start, std::int32_t end);
 
 }  // namespace kova

@@ -5,8 +5,9 @@
 #include <optional>
 
 #include "disasm/instruction.hpp"
-#include "shell/program_state.hpp"
+#include "image/target_image.hpp"
 #include "symbols/data_constant_types.hpp"
+#include "symbols/symbol_table.hpp"
 
 namespace kova {
 namespace {
@@ -73,9 +74,9 @@ private:
 
 class FlowTracer {
 public:
-    FlowTracer(const ProgramState& state, std::int64_t size)
-        : state_(state), image_(state.image, size), size_(size), origin_(state.symbols.origin()),
-          is65816_(state.is65816()) {
+    FlowTracer(const AnalysisContext& context, std::int64_t size)
+        : context_(context), image_(context.image, size), size_(size), origin_(context.symbols.origin()),
+          is65816_(context.is65816()) {
         result_.flags.assign(static_cast<std::size_t>(size), 0);
         collectJumpTables();
     }
@@ -140,10 +141,10 @@ private:
     // The offset of the image byte at an address as the processor sees it (a mirror stands
     // for the byte it mirrors), when the image holds one there.
     std::optional<std::int64_t> offsetOfShown(std::int32_t shown) const {
-        const std::int32_t byteShown = state_.toSymbolAddress(shown);
-        const std::int32_t absolute = state_.toAbsolute(byteShown);
+        const std::int32_t byteShown = context_.toSymbolAddress(shown);
+        const std::int32_t absolute = context_.toAbsolute(byteShown);
         const std::int64_t offset = std::int64_t{absolute} - origin_;
-        if (offset < 0 || offset >= size_ || state_.toShown(absolute) != byteShown) {
+        if (offset < 0 || offset >= size_ || context_.toShown(absolute) != byteShown) {
             return std::nullopt;
         }
         return offset;
@@ -183,7 +184,7 @@ private:
     }
 
     void collectJumpTables() {
-        const SymbolTable& symbols = state_.symbols;
+        const SymbolTable& symbols = context_.symbols;
         for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot(); ++slot) {
             const SymbolRecord& record = symbols.record(slot);
             const DataConstantType* type = dataConstantTypeOf(record.trimmedType());
@@ -201,7 +202,7 @@ private:
     // The targets of a jump or call through a pointer at `address`; false when no
     // table covers it.
     bool pushTableTargets(std::int32_t address, int bank, WidthState widths, bool emulation, std::uint8_t kind) {
-        const std::int32_t pointer = state_.toSymbolAddress(address);  // constants are kept there
+        const std::int32_t pointer = context_.toSymbolAddress(address);  // constants are kept there
         auto after = std::upper_bound(tables_.begin(), tables_.end(), pointer,
                                       [](std::int32_t value, const JumpTable& t) { return value < t.first; });
         bool found = false;
@@ -266,18 +267,18 @@ private:
             }
             if (++sinceCheck_ >= interruptCheckEvery) {
                 sinceCheck_ = 0;
-                if (state_.interrupted()) {
+                if (context_.interrupted()) {
                     result_.interrupted = true;
                     return;
                 }
             }
             const std::int64_t absolute = origin_ + offset;
-            const std::int32_t shown = state_.toShown(static_cast<std::int32_t>(absolute));
+            const std::int32_t shown = context_.toShown(static_cast<std::int32_t>(absolute));
             const int bank = static_cast<int>((static_cast<std::uint32_t>(shown) >> 16) & 0xFF);
             std::array<std::uint8_t, 4> bytes{};
             image_.read(offset, bytes);
             const DecodedInstruction decoded = decodeInstruction(
-                bytes, state_.cpu, widths, {static_cast<std::int32_t>(absolute), static_cast<std::uint8_t>(bank)});
+                bytes, context_.cpu, widths, {static_cast<std::int32_t>(absolute), static_cast<std::uint8_t>(bank)});
             if (!decoded.valid) {
                 note(FlowNoteKind::missingOpcode, offset);
                 return;
@@ -392,7 +393,7 @@ private:
         }
     }
 
-    const ProgramState& state_;
+    const AnalysisContext& context_;
     ImageReader image_;
     std::int64_t size_;
     std::int64_t origin_;
@@ -407,8 +408,9 @@ private:
 
 }  // namespace
 
-FlowResult traceCodeFlow(const ProgramState& state, std::int64_t imageSize, std::span<const TraceEntryPoint> entries) {
-    return FlowTracer(state, imageSize).run(entries);
+FlowResult traceCodeFlow(const AnalysisContext& context, std::int64_t imageSize,
+                         std::span<const TraceEntryPoint> entries) {
+    return FlowTracer(context, imageSize).run(entries);
 }
 
 }  // namespace kova

@@ -7,12 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "disasm/analysis_context.hpp"
 #include "disasm/trace_map.hpp"
 #include "disasm/width_state.hpp"
 
 namespace kova {
-
-struct ProgramState;
 
 struct TraceEntryPoint {
     std::int32_t absolute = 0;
@@ -41,10 +40,11 @@ struct FlowResult {
 
 inline constexpr std::size_t maxFlowNotes = 32;
 
-// Traces the first `imageSize` bytes of the state's image from the origin on. Shown and
-// internal addresses are converted only through the state's hooks; jump tables are the
-// state's data constants of type A and B. Bounded memory besides the flags: a fixed work
+// Traces the first `imageSize` bytes of the image from the origin on. Shown and internal
+// addresses are converted only through the context's hooks; jump tables are the data
+// constants of type A and B. Bounded memory besides the flags: a fixed work
 // stack (a rescan of the flags when it overflows) and a few cached blocks of the image.
-FlowResult traceCodeFlow(const ProgramState& state, std::int64_t imageSize, std::span<const TraceEntryPoint> entries);
+FlowResult traceCodeFlow(const AnalysisContext& context, std::int64_t imageSize,
+                         std::span<const TraceEntryPoint> entries);
 
 }  // namespace kova

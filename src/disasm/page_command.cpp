@@ -3,7 +3,7 @@
 
 #include "disasm/page_writer.hpp"
 #include "disasm/references.hpp"
-#include "disasm/source_files.hpp"
+#include "disasm/file_command_range.hpp"
 #include "platform/files.hpp"
 #include "shell/commands.hpp"
 #include "shell/messages.hpp"
@@ -62,7 +62,8 @@ void runPage(ProgramState& state, const CommandArgs& args) {
     }
     OutsideReferences outside(state, range->start, range->end);
     if (!coversImage(state, range->start, range->end)) {
-        const WalkEnd walked = walkReferences(state, outside, false);
+        const ProgramAnalysisContext analysis(state);
+        const WalkEnd walked = walkReferences(analysis.context(), outside, false);
         if (walked != WalkEnd::complete) {
             file.abandon();
             state.console.printLine(walked == WalkEnd::interrupted ? messages::interrupted : messages::cannotReadTarget);

@@ -4,8 +4,9 @@
 
 #include "disasm/listing.hpp"
 #include "disasm/operand_format.hpp"
-#include "shell/program_context.hpp"
-#include "shell/program_state.hpp"
+#include "disasm/trace_map.hpp"
+#include "image/target_image.hpp"
+#include "symbols/symbol_table.hpp"
 
 namespace kova {
 namespace {
@@ -79,30 +80,30 @@ ReferencedPlaces referencedPlaces(const DecodedInstruction& decoded, const Opera
     return out;
 }
 
-WalkEnd walkReferences(ProgramState& state, ReferenceVisitor& visitor, bool withText) {
-    const std::int32_t savedAddress = state.image.currentAddress;
-    const WidthState savedWidths = state.widthState;
-    const std::int64_t origin = state.symbols.origin();
-    const std::int64_t end = origin + std::max<std::int64_t>(state.image.fileLength() - state.image.headerLength, 0);
+WalkEnd walkReferences(const AnalysisContext& context, ReferenceVisitor& visitor, bool withText) {
+    const std::int32_t savedAddress = context.image.currentAddress;
+    const WidthState savedWidths = context.widths;
+    const std::int64_t origin = context.symbols.origin();
+    const std::int64_t end =
+        origin + std::max<std::int64_t>(context.image.fileLength() - context.image.headerLength, 0);
     WidthState widths = WidthState::allEightBit();
-    state.symbols.resolveListingStart(state.toShown(static_cast<std::int32_t>(origin)), widths);
-    const ProgramOperandContext operands(state);
-    const ListingContext context{state.image, state.symbols, state.cpu, widths, operands};
-    ListingWalk walk(context);
-    ReferenceSink sink(visitor, operands, state.currentTrace(), withText);
+    context.symbols.resolveListingStart(context.toShown(static_cast<std::int32_t>(origin)), widths);
+    const ListingContext listing{context.image, context.symbols, context.cpu, widths, context.operands};
+    ListingWalk walk(listing);
+    ReferenceSink sink(visitor, context.operands, context.trace, withText);
     WalkEnd ending = WalkEnd::complete;
-    state.image.currentAddress = static_cast<std::int32_t>(origin);
+    context.image.currentAddress = static_cast<std::int32_t>(origin);
     int sinceCheck = interruptCheckEvery - 1;  // the first item checks
     for (std::int64_t at = origin; at < end;) {
         if (++sinceCheck >= interruptCheckEvery) {
             sinceCheck = 0;
-            if (state.interrupted()) {
+            if (context.interrupted()) {
                 ending = WalkEnd::interrupted;
                 break;
             }
         }
         const std::int64_t next = walk.item(sink).next;
-        if (state.image.readFailed()) {
+        if (context.image.readFailed()) {
             ending = WalkEnd::readFailed;
             break;
         }
@@ -111,21 +112,21 @@ WalkEnd walkReferences(ProgramState& state, ReferenceVisitor& visitor, bool with
         }
         at = next;
     }
-    state.image.currentAddress = savedAddress;
-    state.widthState = savedWidths;
+    context.image.currentAddress = savedAddress;
+    context.widths = savedWidths;
     return ending;
 }
 
-std::optional<std::vector<CodeReference>> findReferences(ProgramState& state, std::int32_t shownTarget) {
-    CollectingVisitor visitor(state.toSymbolAddress(shownTarget));
-    if (walkReferences(state, visitor, false) != WalkEnd::complete) {
+std::optional<std::vector<CodeReference>> findReferences(const AnalysisContext& context, std::int32_t shownTarget) {
+    CollectingVisitor visitor(context.toSymbolAddress(shownTarget));
+    if (walkReferences(context, visitor, false) != WalkEnd::complete) {
         return std::nullopt;
     }
     return std::move(visitor.found);
 }
 
-bool isTracedCode(const ProgramState& state, std::int32_t absolute) {
-    const TraceMap* trace = state.currentTrace();
+bool isTracedCode(const AnalysisContext& context, std::int32_t absolute) {
+    const TraceMap* trace = context.trace;
     return trace != nullptr && trace->isCode(absolute);
 }
 

@@ -7,11 +7,11 @@
 #include <span>
 #include <vector>
 
+#include "disasm/analysis_context.hpp"
 #include "disasm/instruction.hpp"
 
 namespace kova {
 
-struct ProgramState;
 struct ListingLine;
 class OperandContext;
 
@@ -56,14 +56,14 @@ enum class WalkEnd : std::uint8_t { complete, interrupted, readFailed };
 // whose operand names a place, with the address that operand formatting looks a name up
 // for. Where TRACE has run on this image, only the traced instructions count. Leaves
 // currentAddress and the widths as they were. Ctrl-C or a failed read of the file stops it.
-WalkEnd walkReferences(ProgramState& state, ReferenceVisitor& visitor, bool withText);
+WalkEnd walkReferences(const AnalysisContext& context, ReferenceVisitor& visitor, bool withText);
 
 // The references to one address as typed (a mirror counts as the byte it mirrors), in
 // address order; nullopt when interrupted or the file could not be read.
-std::optional<std::vector<CodeReference>> findReferences(ProgramState& state, std::int32_t shownTarget);
+std::optional<std::vector<CodeReference>> findReferences(const AnalysisContext& context, std::int32_t shownTarget);
 
 // Whether the byte at an internal address is part of an instruction that TRACE found in
 // this image; false everywhere when it has not run on it.
-bool isTracedCode(const ProgramState& state, std::int32_t absolute);
+bool isTracedCode(const AnalysisContext& context, std::int32_t absolute);
 
 }  // namespace kova

@@ -6,13 +6,13 @@
 #include <span>
 #include <string>
 
-#include "disasm/listing.hpp"
+#include "image/target_image.hpp"
+#include "platform/console.hpp"
 #include "platform/files.hpp"
-#include "shell/arguments.hpp"
-#include "shell/commands.hpp"
-#include "shell/file_names.hpp"
+#include "platform/hex_text.hpp"
+#include "profiles/build_profile.hpp"
 #include "shell/messages.hpp"
-#include "shell/program_context.hpp"
+#include "symbols/symbol_table.hpp"
 
 namespace kova {
 namespace {
@@ -103,49 +103,48 @@ private:
     std::string buffer_;
 };
 
-void writeHeader(AtomicFileWriter& file, const ProgramState& state, std::int32_t start) {
+void writeHeader(AtomicFileWriter& file, const SourceFileContext& context, std::int32_t start) {
     std::string header;
-    for (std::string_view line : {state.profile.sourceHeaderStars, std::string_view(";"),
-                                  state.profile.sourceHeaderTitle, std::string_view(";"),
-                                  state.profile.sourceHeaderStars}) {
+    for (std::string_view line : {context.profile.sourceHeaderStars, std::string_view(";"),
+                                  context.profile.sourceHeaderTitle, std::string_view(";"),
+                                  context.profile.sourceHeaderStars}) {
         header.append(line);
         header.append("\r\n");
     }
     header.append("          ORG   $");
-    header.append(hexTextShort(static_cast<std::uint32_t>(state.toShown(start))));
+    header.append(hexTextShort(static_cast<std::uint32_t>(context.listing.operands.shownAddress(start))));
     header.append("\r\n");
     file.write(header);
 }
 
-bool writeFile(ProgramState& state, std::string_view name, std::int32_t start, std::int32_t end,
+bool writeFile(const SourceFileContext& context, std::string_view name, std::int32_t start, std::int32_t end,
                FileLayout layout) {
     const std::string fileName = std::string(name) + ".TXT";
     AtomicFileWriter file;
     const auto reportFailure = [&] {
-        state.console.printLine(messages::cannotWrite(fileName, file.errorText()));
+        context.console.printLine(messages::cannotWrite(fileName, file.errorText()));
         return false;
     };
     if (!file.open(pathForWriting(fileName))) {
         return reportFailure();
     }
-    writeHeader(file, state, start);
-    state.image.currentAddress = start;
-    FileSink sink(file, state.console, layout);
-    const ProgramListingContext program(state);
-    ListingWalk walk(program.context());
+    writeHeader(file, context, start);
+    context.listing.image.currentAddress = start;
+    FileSink sink(file, context.console, layout);
+    ListingWalk walk(context.listing);
     // In 64 bits: an end at the top of the address range is passed, not wrapped around.
     std::int64_t position = start;
-    while (position <= end && !file.failed() && !state.interrupted() && !state.image.readFailed()) {
+    while (position <= end && !file.failed() && !context.interrupted() && !context.listing.image.readFailed()) {
         position = walk.item(sink).next;
     }
-    if (state.image.readFailed()) {
+    if (context.listing.image.readFailed()) {
         file.abandon();
-        state.console.printLine(messages::cannotReadTarget);
+        context.console.printLine(messages::cannotReadTarget);
         return false;
     }
-    if (state.interrupted() && !file.failed()) {
+    if (context.interrupted() && !file.failed()) {
         file.abandon();  // an old file of that name stays as it was
-        state.console.printLine(messages::interrupted);
+        context.console.printLine(messages::interrupted);
         return false;
     }
     if (!file.commit()) {
@@ -154,74 +153,14 @@ bool writeFile(ProgramState& state, std::string_view name, std::int32_t start, s
     return true;
 }
 
-void runFileCommand(ProgramState& state, const CommandArgs& args, FileLayout layout) {
-    const std::optional<FileCommandRange> range = resolveFileCommandRange(state, args);
-    if (!range) {
-        return;
-    }
-    if (layout == FileLayout::source) {
-        writeSourceFile(state, range->name, range->start, range->end);
-    } else {
-        writeListFile(state, range->name, range->start, range->end);
-    }
-}
-
 }  // namespace
 
-std::optional<FileCommandRange> resolveFileCommandRange(ProgramState& state, const CommandArgs& args) {
-    if (!state.image.fileOpen()) {
-        state.console.printLine(messages::noFileOpenForCommand);
-        return std::nullopt;
-    }
-    const std::string name = args.count >= 1 ? args.arg(1) : std::string();
-    const std::int32_t origin = state.symbols.origin();
-    const std::string startText =
-        args.count >= 2 ? args.arg(2) : hexTextShort(static_cast<std::uint32_t>(state.toShown(origin)));
-    const auto fileEnd = static_cast<std::uint32_t>(static_cast<std::int64_t>(origin) + state.image.fileLength());
-    const std::string endText = args.count >= 3
-                                    ? args.arg(3)
-                                    : hexTextShort(static_cast<std::uint32_t>(
-                                          state.toShown(static_cast<std::int32_t>(fileEnd))));
-    if (!acceptFileName(state.console, name, FileNameRule::baseName)) {
-        return std::nullopt;
-    }
-    const std::int32_t startValue = addressOrLabel(state.symbols, startText);
-    const std::int32_t endValue = addressOrLabel(state.symbols, endText);
-    if (startValue == -1) {
-        state.console.printLine(messages::invalidStart);
-        return std::nullopt;
-    }
-    if (endValue == -1) {
-        state.console.printLine(messages::invalidEnd);
-        return std::nullopt;
-    }
-    std::int32_t start = state.toAbsolute(startValue);
-    const std::int32_t end = state.toAbsolute(endValue);
-    if (end < start) {
-        state.console.printLine(messages::startAfterEnd);
-        return std::nullopt;
-    }
-    // A label or constant at the start keeps the widths as they are.
-    const std::int32_t startSymbol = state.toSymbolAddress(startValue);
-    if (state.symbols.findSlotByAddress(startSymbol) == -1) {
-        const int covering = state.symbols.resolveListingStart(startSymbol, state.widthState);
-        if (covering >= 0) {
-            start = state.toAbsolute(state.symbols.record(covering).address);
-        }
-    }
-    return FileCommandRange{name, start, end};
+bool writeSourceFile(const SourceFileContext& context, std::string_view name, std::int32_t start, std::int32_t end) {
+    return writeFile(context, name, start, end, FileLayout::source);
 }
 
-bool writeSourceFile(ProgramState& state, std::string_view name, std::int32_t start, std::int32_t end) {
-    return writeFile(state, name, start, end, FileLayout::source);
+bool writeListFile(const SourceFileContext& context, std::string_view name, std::int32_t start, std::int32_t end) {
+    return writeFile(context, name, start, end, FileLayout::list);
 }
-
-bool writeListFile(ProgramState& state, std::string_view name, std::int32_t start, std::int32_t end) {
-    return writeFile(state, name, start, end, FileLayout::list);
-}
-
-void runDasm(ProgramState& state, const CommandArgs& args) { runFileCommand(state, args, FileLayout::source); }
-
-void runFout(ProgramState& state, const CommandArgs& args) { runFileCommand(state, args, FileLayout::list); }
 
 }  // namespace kova

@@ -6,9 +6,8 @@
 #include <string>
 
 #include "disasm/listing.hpp"
-#include "shell/arguments.hpp"
-#include "shell/program_context.hpp"
-#include "shell/program_state.hpp"
+#include "image/target_image.hpp"
+#include "platform/hex_text.hpp"
 #include "symbols/replace_question.hpp"
 
 namespace kova {
@@ -75,77 +74,77 @@ SymbolRecord makeRecord(std::int32_t shown, std::string_view name, std::string_v
 
 }  // namespace
 
-WidthState listingWidthsAt(const ProgramState& state, std::int32_t shown) {
-    WidthState widths = state.widthState;
-    state.symbols.resolveListingStart(shown, widths);
-    const int modeSwitch = state.symbols.findModeSwitchAt(shown);
-    if (modeSwitch >= 0 && state.symbols.record(modeSwitch).switchWidth() >= 0) {
-        widths = WidthState::fromBits(state.symbols.record(modeSwitch).switchWidth());
+WidthState listingWidthsAt(const AnalysisContext& context, std::int32_t shown) {
+    WidthState widths = context.widths;
+    context.symbols.resolveListingStart(shown, widths);
+    const int modeSwitch = context.symbols.findModeSwitchAt(shown);
+    if (modeSwitch >= 0 && context.symbols.record(modeSwitch).switchWidth() >= 0) {
+        widths = WidthState::fromBits(context.symbols.record(modeSwitch).switchWidth());
     }
     return widths;
 }
 
-std::int64_t traceImageSize(const ProgramState& state) {
-    return std::clamp<std::int64_t>(state.image.fileLength() - state.image.headerLength, 0, largestTraceImage);
+std::int64_t traceImageSize(const AnalysisContext& context) {
+    return std::clamp<std::int64_t>(context.image.fileLength() - context.image.headerLength, 0, largestTraceImage);
 }
 
-std::optional<std::int32_t> imageAddressOf(const ProgramState& state, std::int32_t shown) {
+std::optional<std::int32_t> imageAddressOf(const AnalysisContext& context, std::int32_t shown) {
     // A mirror stands for the byte it mirrors, shown at its symbol address.
-    const std::int32_t byteShown = state.toSymbolAddress(shown);
-    const std::int32_t absolute = state.toAbsolute(byteShown);
-    const std::int64_t offset = std::int64_t{absolute} - state.symbols.origin();
-    if (offset < 0 || offset >= traceImageSize(state) || state.toShown(absolute) != byteShown) {
+    const std::int32_t byteShown = context.toSymbolAddress(shown);
+    const std::int32_t absolute = context.toAbsolute(byteShown);
+    const std::int64_t offset = std::int64_t{absolute} - context.symbols.origin();
+    if (offset < 0 || offset >= traceImageSize(context) || context.toShown(absolute) != byteShown) {
         return std::nullopt;
     }
     return absolute;
 }
 
-VectorEntryPoints vectorEntryPoints(const ProgramState& state) {
+VectorEntryPoints vectorEntryPoints(const AnalysisContext& context) {
     VectorEntryPoints out;
-    const std::int64_t origin = state.symbols.origin();
+    const std::int64_t origin = context.symbols.origin();
     for (const VectorRow& row : vectorRows) {
-        if (row.for65816 != state.is65816()) {
+        if (row.for65816 != context.is65816()) {
             continue;
         }
-        const std::optional<std::int32_t> low = imageAddressOf(state, row.address);
-        const std::optional<std::int32_t> high = imageAddressOf(state, row.address + 1);
+        const std::optional<std::int32_t> low = imageAddressOf(context, row.address);
+        const std::optional<std::int32_t> high = imageAddressOf(context, row.address + 1);
         std::array<std::uint8_t, 1> lowByte{};
         std::array<std::uint8_t, 1> highByte{};
-        if (!low || !high || !state.image.readAtImageOffset(*low - origin, lowByte) ||
-            !state.image.readAtImageOffset(*high - origin, highByte)) {
+        if (!low || !high || !context.image.readAtImageOffset(*low - origin, lowByte) ||
+            !context.image.readAtImageOffset(*high - origin, highByte)) {
             continue;  // the image does not hold this vector
         }
         const std::int32_t target = lowByte[0] | (highByte[0] << 8);
-        const std::optional<std::int32_t> absolute = imageAddressOf(state, target);
+        const std::optional<std::int32_t> absolute = imageAddressOf(context, target);
         if (!absolute) {
             ++out.skipped;
             continue;
         }
         const WidthState widths =
-            row.emulation ? WidthState::allEightBit() : listingWidthsAt(state, state.toShown(*absolute));
+            row.emulation ? WidthState::allEightBit() : listingWidthsAt(context, context.toShown(*absolute));
         out.entries.push_back({*absolute, widths, row.emulation, row.role});
     }
     return out;
 }
 
-FlowResult traceFromEntryPoints(const ProgramState& state, std::span<const TraceEntryPoint> entries) {
-    return traceCodeFlow(state, traceImageSize(state), entries);
+FlowResult traceFromEntryPoints(const AnalysisContext& context, std::span<const TraceEntryPoint> entries) {
+    return traceCodeFlow(context, traceImageSize(context), entries);
 }
 
-TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span<const TraceEntryPoint> entries) {
+TracePlan planTraceRecords(const AnalysisContext& context, const TraceMap& trace,
+                           std::span<const TraceEntryPoint> entries) {
     TracePlan plan;
-    const std::int32_t savedAddress = state.image.currentAddress;
-    const WidthState savedWidths = state.widthState;
-    const SymbolTable& symbols = state.symbols;
+    const std::int32_t savedAddress = context.image.currentAddress;
+    const WidthState savedWidths = context.widths;
+    const SymbolTable& symbols = context.symbols;
     const std::int64_t origin = trace.key.origin;
     const std::int64_t end = origin + static_cast<std::int64_t>(trace.flags.size());
 
     // The walk from the origin starts with the widths after a reset, unless a switch says otherwise.
     WidthState widths = WidthState::allEightBit();
-    symbols.resolveListingStart(state.toShown(static_cast<std::int32_t>(origin)), widths);
-    const ProgramOperandContext operands(state);
-    const ListingContext context{state.image, symbols, state.cpu, widths, operands};
-    ListingWalk walk(context);
+    symbols.resolveListingStart(context.toShown(static_cast<std::int32_t>(origin)), widths);
+    const ListingContext listing{context.image, symbols, context.cpu, widths, context.operands};
+    ListingWalk walk(listing);
     CodeSink sink;
     const auto roleAt = [&](std::int64_t absolute) -> std::string_view {
         for (const TraceEntryPoint& entry : entries) {
@@ -169,7 +168,7 @@ TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span
         return after == switches.begin() ? WidthState::allEightBit() : std::prev(after)->second;
     };
     const auto step = [&](std::int64_t at) {
-        state.image.currentAddress = static_cast<std::int32_t>(at);
+        context.image.currentAddress = static_cast<std::int32_t>(at);
         sink.reset();
         return walk.item(sink).next;
     };
@@ -178,17 +177,17 @@ TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span
     for (std::int64_t at = origin; at < end;) {
         if (++sinceCheck >= interruptCheckEvery) {
             sinceCheck = 0;
-            if (state.interrupted()) {
+            if (context.interrupted()) {
                 plan.interrupted = true;
                 break;
             }
         }
         const std::uint8_t flags = trace.at(at);
-        const auto shown = state.toShown(static_cast<std::int32_t>(at));
+        const auto shown = context.toShown(static_cast<std::int32_t>(at));
         const bool named = symbols.findSlotByAddress(shown) >= 0;
         const WidthState before = widths;
         std::int64_t next = step(at);
-        if (state.image.readFailed()) {
+        if (context.image.readFailed()) {
             plan.readFailed = true;
             break;
         }
@@ -211,7 +210,7 @@ TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span
             // A switch where the walk from the origin would differ, and at a label where a
             // listing started there (widths of the last switch below) would.
             const WidthState traced = tracedWidths(flags);
-            if (state.is65816() && symbols.findModeSwitchAt(shown) < 0 &&
+            if (context.is65816() && symbols.findModeSwitchAt(shown) < 0 &&
                 (sink.widths != traced || (labelled && widthsBelow(shown) != traced))) {
                 plan.modeSwitches.push_back(makeRecord(shown, "", std::string("E") + char('0' + traced.bits()), 1));
                 switches.emplace(shown, traced);
@@ -247,8 +246,8 @@ TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span
                      : before;
         at = crossed;
     }
-    state.image.currentAddress = savedAddress;
-    state.widthState = savedWidths;
+    context.image.currentAddress = savedAddress;
+    context.widths = savedWidths;
     // In the order of shown addresses, which decides what fits when the table is nearly full.
     const auto byAddress = [](const SymbolRecord& a, const SymbolRecord& b) { return a.address < b.address; };
     std::stable_sort(plan.modeSwitches.begin(), plan.modeSwitches.end(), byAddress);
@@ -256,9 +255,9 @@ TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span
     return plan;
 }
 
-TraceAdded addTraceRecords(ProgramState& state, const TracePlan& plan) {
+TraceAdded addTraceRecords(const AnalysisContext& context, const TracePlan& plan) {
     TraceAdded out;
-    SymbolTable& symbols = state.symbols;
+    SymbolTable& symbols = context.symbols;
     for (const SymbolRecord& modeSwitch : plan.modeSwitches) {
         const int slot = firstModeSwitchSlot + symbols.modeSwitchCount();
         if (slot > lastModeSwitchSlot) {

@@ -19,27 +19,26 @@
 
 namespace kova {
 
-struct ProgramState;
 
 // The widths the listing walk would use at a shown address: the last mode switch below
-// it, else the current widths, then a switch at the address itself.
-WidthState listingWidthsAt(const ProgramState& state, std::int32_t shown);
+// it, else the program's widths, then a switch at the address itself.
+WidthState listingWidthsAt(const AnalysisContext& context, std::int32_t shown);
 
 // The internal address of a shown address when the image holds a byte there.
-std::optional<std::int32_t> imageAddressOf(const ProgramState& state, std::int32_t shown);
+std::optional<std::int32_t> imageAddressOf(const AnalysisContext& context, std::int32_t shown);
 
 // Bytes of the image that a trace covers, from the origin on: at most 16 MiB, what 24-bit
 // addresses can reach.
-std::int64_t traceImageSize(const ProgramState& state);
+std::int64_t traceImageSize(const AnalysisContext& context);
 
 struct VectorEntryPoints {
     std::vector<TraceEntryPoint> entries;
     int skipped = 0;  // vectors that point outside the image
 };
 // The vectors the image holds for the processor type; RESET first.
-VectorEntryPoints vectorEntryPoints(const ProgramState& state);
+VectorEntryPoints vectorEntryPoints(const AnalysisContext& context);
 
-FlowResult traceFromEntryPoints(const ProgramState& state, std::span<const TraceEntryPoint> entries);
+FlowResult traceFromEntryPoints(const AnalysisContext& context, std::span<const TraceEntryPoint> entries);
 
 struct TracePlan {
     std::vector<SymbolRecord> modeSwitches;  // in address order
@@ -57,13 +56,14 @@ struct TracePlan {
 // widths would differ, a hex constant where it would run across the first byte of a traced
 // instruction, a label at every entry point and target that has none. Records already at
 // an address win. Leaves currentAddress and the widths as they were.
-TracePlan planTraceRecords(ProgramState& state, const TraceMap& trace, std::span<const TraceEntryPoint> entries);
+TracePlan planTraceRecords(const AnalysisContext& context, const TraceMap& trace,
+                           std::span<const TraceEntryPoint> entries);
 
 struct TraceAdded {
     int added = 0;
     int notAdded = 0;  // past the 128 mode switches or a full table
 };
 // Adds what fits, in address order.
-TraceAdded addTraceRecords(ProgramState& state, const TracePlan& plan);
+TraceAdded addTraceRecords(const AnalysisContext& context, const TracePlan& plan);
 
 }  // namespace kova

@@ -10,6 +10,7 @@
 #include "shell/arguments.hpp"
 #include "shell/commands.hpp"
 #include "shell/messages.hpp"
+#include "shell/program_context.hpp"
 #include "symbols/replace_question.hpp"
 
 namespace kova {
@@ -50,7 +51,8 @@ void printNotes(ProgramState& state, const FlowResult& flow) {
 }
 
 // The given entry points, or an error printed and nullopt.
-std::optional<std::vector<TraceEntryPoint>> givenEntryPoints(ProgramState& state, const CommandArgs& args) {
+std::optional<std::vector<TraceEntryPoint>> givenEntryPoints(ProgramState& state, const AnalysisContext& analysis,
+                                                             const CommandArgs& args) {
     std::vector<TraceEntryPoint> entries;
     for (int i = 1; i <= args.count; ++i) {
         const std::string& text = args.arg(i);
@@ -59,12 +61,12 @@ std::optional<std::vector<TraceEntryPoint>> givenEntryPoints(ProgramState& state
             state.console.printLine("Error - Label " + text + " is not defined");
             return std::nullopt;
         }
-        const std::optional<std::int32_t> absolute = imageAddressOf(state, shown);
+        const std::optional<std::int32_t> absolute = imageAddressOf(analysis, shown);
         if (!absolute) {
             state.console.printLine("Error - " + text + " is outside the image");
             return std::nullopt;
         }
-        entries.push_back({*absolute, listingWidthsAt(state, state.toShown(*absolute)), false, {}});
+        entries.push_back({*absolute, listingWidthsAt(analysis, analysis.toShown(*absolute)), false, {}});
     }
     return entries;
 }
@@ -103,10 +105,12 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
         state.console.printLine(messages::noFileOpenForCommand);
         return;
     }
+    const ProgramAnalysisContext program(state);
+    const AnalysisContext& analysis = program.context();
     std::vector<TraceEntryPoint> entries;
     int vectorsSkipped = 0;
     if (args.count == 0) {
-        VectorEntryPoints vectors = vectorEntryPoints(state);
+        VectorEntryPoints vectors = vectorEntryPoints(analysis);
         if (vectors.entries.empty() && vectors.skipped == 0) {
             state.console.printLine("Error - The image holds no vectors; name the entry points");
             return;
@@ -114,20 +118,20 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
         entries = std::move(vectors.entries);
         vectorsSkipped = vectors.skipped;
     } else {
-        std::optional<std::vector<TraceEntryPoint>> given = givenEntryPoints(state, args);
+        std::optional<std::vector<TraceEntryPoint>> given = givenEntryPoints(state, analysis, args);
         if (!given) {
             return;
         }
         entries = std::move(*given);
     }
 
-    FlowResult flow = traceFromEntryPoints(state, entries);
+    FlowResult flow = traceFromEntryPoints(analysis, entries);
     if (flow.interrupted || flow.readFailed) {
         state.console.printLine(flow.readFailed ? messages::cannotReadTarget : messages::interrupted);
         return;
     }
     TraceMap trace{state.traceKey(), std::move(flow.flags)};
-    const TracePlan plan = planTraceRecords(state, trace, entries);
+    const TracePlan plan = planTraceRecords(analysis, trace, entries);
     if (plan.interrupted || plan.readFailed) {
         state.console.printLine(plan.readFailed ? messages::cannotReadTarget : messages::interrupted);
         return;
@@ -146,7 +150,7 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
     if (plan.empty() || !confirmAdd(state.console)) {
         return;
     }
-    const TraceAdded added = addTraceRecords(state, plan);
+    const TraceAdded added = addTraceRecords(analysis, plan);
     if (added.notAdded > 0) {
         state.console.printLine(std::to_string(added.notAdded) + " not added: the symbol table is full.");
     }
@@ -164,7 +168,7 @@ void runXref(ProgramState& state, const CommandArgs& args) {
         return;
     }
     PrintingVisitor visitor(state.console, state.toSymbolAddress(target));
-    const WalkEnd ending = walkReferences(state, visitor, true);
+    const WalkEnd ending = walkReferences(ProgramAnalysisContext(state).context(), visitor, true);
     if (ending != WalkEnd::complete) {
         state.console.printLine(ending == WalkEnd::readFailed ? messages::cannotReadTarget : messages::interrupted);
         return;

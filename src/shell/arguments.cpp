@@ -17,8 +17,6 @@ int hexDigitValue(char c) {
     return -1;
 }
 
-constexpr char hexDigits[] = "0123456789ABCDEF";
-
 }  // namespace
 
 bool isHexText(std::string_view text) {
@@ -72,29 +70,5 @@ std::int32_t symbolAddressOrLabel(const ProgramState& state, std::string_view te
 }
 
 bool isSixDigitHex(std::string_view text) { return text.size() <= 6 && isHexText(text); }
-
-void appendHex(std::string& out, std::uint32_t value, int digits) {
-    char buffer[8];
-    for (int i = digits - 1; i >= 0; --i) {
-        buffer[i] = hexDigits[value & 0xF];
-        value >>= 4;
-    }
-    out.append(buffer, static_cast<std::size_t>(digits));
-}
-
-std::string hexText(std::uint32_t value, int digits) {
-    std::string out;
-    appendHex(out, value, digits);
-    return out;
-}
-
-std::string hexTextShort(std::uint32_t value) {
-    std::string out;
-    do {
-        out.insert(out.begin(), hexDigits[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    return out;
-}
 
 }  // namespace kova

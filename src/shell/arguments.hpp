@@ -1,8 +1,9 @@
 #pragma once
-// Hexadecimal text, and the rule that hex-only text is a number and anything else a label.
+// Typed hexadecimal, and the rule that hex-only text is a number and anything else a label.
 #include <cstdint>
 #include <string_view>
 
+#include "platform/hex_text.hpp"  // the hex output helpers, for the commands that parse and print
 #include "symbols/symbol_table.hpp"
 
 namespace kova {
@@ -27,12 +28,5 @@ std::int32_t addressOrLabel(const SymbolTable& symbols, std::string_view text);
 std::int32_t symbolAddressOrLabel(const ProgramState& state, std::string_view text);
 // At most six characters, all hexadecimal digits: the typed-address check of LAB, DC, REG.
 bool isSixDigitHex(std::string_view text);
-
-// Upper-case hexadecimal, zero-padded to `digits`; of a longer value only the rightmost
-// digits (negative values in 32-bit two's complement).
-void appendHex(std::string& out, std::uint32_t value, int digits);
-std::string hexText(std::uint32_t value, int digits);
-// Upper-case hexadecimal without leading zeros.
-std::string hexTextShort(std::uint32_t value);
 
 }  // namespace kova

@@ -1,8 +1,11 @@
 #pragma once
 // The program state seen by the engine: shown addresses through the program's address
-// hooks, operand names from its symbol table, the listing walk's context, and the tools'.
+// hooks, operand names from its symbol table, the listing walk's context, the analysis's
+// and the tools'.
+#include "disasm/analysis_context.hpp"
 #include "disasm/listing.hpp"
 #include "disasm/operand_format.hpp"
+#include "disasm/source_files.hpp"
 #include "image/image_info.hpp"
 #include "shell/program_state.hpp"
 #include "symbols/label_import.hpp"
@@ -37,6 +40,39 @@ public:
 private:
     ProgramOperandContext operands_;
     ListingContext context_;
+};
+
+// DASM's and FOUT's view of the state; the state must outlive it.
+class ProgramSourceFileContext {
+public:
+    explicit ProgramSourceFileContext(ProgramState& state)
+        : listing_(state), context_{listing_.context(), state.console, state.profile, state.interruptFlag} {}
+    ProgramSourceFileContext(const ProgramSourceFileContext&) = delete;
+    ProgramSourceFileContext& operator=(const ProgramSourceFileContext&) = delete;
+
+    const SourceFileContext& context() const { return context_; }
+
+private:
+    ProgramListingContext listing_;
+    SourceFileContext context_;
+};
+
+// TRACE's, XREF's and PAGE's view of the state, with the operand context its walks use.
+// The trace is the one current when it is built; the state must outlive it.
+class ProgramAnalysisContext {
+public:
+    explicit ProgramAnalysisContext(ProgramState& state)
+        : operands_(state),
+          context_{state.image, state.symbols, state.cpu, state.widthState, *state.memoryMap,
+                   operands_, state.currentTrace(), state.interruptFlag} {}
+    ProgramAnalysisContext(const ProgramAnalysisContext&) = delete;
+    ProgramAnalysisContext& operator=(const ProgramAnalysisContext&) = delete;
+
+    const AnalysisContext& context() const { return context_; }
+
+private:
+    ProgramOperandContext operands_;
+    AnalysisContext context_;
 };
 
 // The dumps', FIND's and GRAB's view of the state; valid while the state lives.

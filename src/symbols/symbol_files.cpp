@@ -1,18 +1,14 @@
-// SSYM and LSYM: the whole symbol table as an array of 18-byte little-endian records.
+#include "symbols/symbol_files.hpp"
+
 #include <algorithm>
 #include <array>
-#include <string>
 
-#include "platform/files.hpp"
 #include "shell/arguments.hpp"
-#include "shell/commands.hpp"
-#include "shell/file_names.hpp"
-#include "shell/messages.hpp"
 
 namespace kova {
 namespace {
 
-constexpr int recordSize = 18;
+constexpr int recordSize = symbolRecordSize;
 constexpr int recordsPerRead = 900;  // 16200 bytes, within the 16383-byte read limit
 
 using RecordBytes = std::array<std::uint8_t, recordSize>;
@@ -98,16 +94,12 @@ bool hasSwitchAt(const SymbolTable& symbols, int end, std::int32_t address) {
     return false;
 }
 
-enum class LoadResult { loaded, readError, interrupted };
-
-// Reads the whole file into `table`. Records that cannot be kept are counted: repeated
-// addresses and names, addresses outside 0 to FFFFFF, mode switches among the labels; and,
-// apart, the records past the table's capacity, counted from the file's size.
-LoadResult loadRecords(ProgramState& state, RecordReader& reader, SymbolTable& table, std::int64_t& dropped,
-                       std::int64_t& pastCapacity) {
+// Reads the whole file into `table`, counting what it cannot keep.
+SymbolLoadEnd loadRecords(const volatile std::sig_atomic_t* interruptFlag, RecordReader& reader, SymbolTable& table,
+                          std::int64_t& dropped, std::int64_t& pastCapacity) {
     const std::uint8_t* origin = reader.record(0);
     if (origin == nullptr) {
-        return LoadResult::readError;
+        return SymbolLoadEnd::readError;
     }
     table.record(originSlot) = decodeRecord(origin);
 
@@ -116,7 +108,7 @@ LoadResult loadRecords(ProgramState& state, RecordReader& reader, SymbolTable& t
     for (; k < reader.recordCount() && switchSlot <= lastModeSwitchSlot; ++k) {
         const std::uint8_t* bytes = reader.record(k);
         if (bytes == nullptr) {
-            return LoadResult::readError;
+            return SymbolLoadEnd::readError;
         }
         const SymbolRecord entry = decodeRecord(bytes);
         if (!entry.isModeSwitch()) {
@@ -138,8 +130,8 @@ LoadResult loadRecords(ProgramState& state, RecordReader& reader, SymbolTable& t
             break;
         }
         if (reader.atBlockStart(k)) {
-            if (state.interrupted()) {
-                return LoadResult::interrupted;
+            if (interruptFlag != nullptr && *interruptFlag != 0) {
+                return SymbolLoadEnd::interrupted;
             }
             // Once one zero record was taken or dropped, every later one is a repeat.
             const std::int64_t zeros = zeroRecordSeen ? reader.zeroRecordsFrom(k) : 0;
@@ -151,7 +143,7 @@ LoadResult loadRecords(ProgramState& state, RecordReader& reader, SymbolTable& t
         }
         const std::uint8_t* bytes = reader.record(k);
         if (bytes == nullptr) {
-            return LoadResult::readError;
+            return SymbolLoadEnd::readError;
         }
         zeroRecordSeen = zeroRecordSeen || isZeroRecord(bytes);
         const int slot = table.nextFreeSlot();
@@ -166,24 +158,13 @@ LoadResult loadRecords(ProgramState& state, RecordReader& reader, SymbolTable& t
         }
         ++k;
     }
-    return LoadResult::loaded;
+    return SymbolLoadEnd::loaded;
 }
 
 }  // namespace
 
-void runSsym(ProgramState& state, const CommandArgs& args) {
-    const std::string& name = args.arg(1);
-    if (!acceptFileName(state.console, name, FileNameRule::baseName)) {
-        return;
-    }
-    const SymbolTable& symbols = state.symbols;
-    if (symbols.record(firstModeSwitchSlot).address == -1 && symbols.nextFreeSlot() == firstLabelSlot) {
-        state.console.printLine(messages::noLabelsDefined);
-        return;
-    }
-    const std::string fileName = name + ".DST";
-    AtomicFileWriter file;
-    bool ok = file.open(pathForWriting(fileName));
+bool writeSymbolRecords(const SymbolTable& symbols, AtomicFileWriter& file) {
+    bool ok = true;
     const auto writeSlot = [&](int slot) {
         const RecordBytes bytes = encodeRecord(symbols.record(slot));
         ok = ok && file.write(std::span<const std::uint8_t>(bytes));
@@ -195,56 +176,15 @@ void runSsym(ProgramState& state, const CommandArgs& args) {
     for (int slot = firstLabelSlot; slot <= lastSymbolSlot && symbols.record(slot).address != -1; ++slot) {
         writeSlot(slot);
     }
-    ok = ok && file.commit();
-    if (!ok) {
-        file.abandon();
-        state.console.printLine(messages::cannotWrite(fileName, file.errorText()));
-    }
+    return ok;
 }
 
-void runLsym(ProgramState& state, const CommandArgs& args) {
-    const std::string& name = args.arg(1);
-    if (!acceptFileName(state.console, name, FileNameRule::baseName)) {
-        return;
-    }
-    const std::string fileName = name + ".DST";
-    const std::optional<std::string> path = findExistingFile(fileName);
-    if (!path) {
-        state.console.printLine(messages::symbolFileNotFound);
-        return;
-    }
-    ReadOnlyFile file;
-    if (!file.open(*path)) {
-        state.console.printLine(messages::cannotRead(fileName, file.errorText()));
-        return;
-    }
-    const std::int64_t length = file.length();
-    if (length < recordSize) {
-        state.console.printLine(messages::noSymbolRecords(fileName));
-        return;
-    }
-    RecordReader reader(file, length / recordSize);
-    // The table changes only once the whole file was read.
-    SymbolTable loaded;
-    std::int64_t dropped = 0;
-    std::int64_t pastCapacity = 0;
-    switch (loadRecords(state, reader, loaded, dropped, pastCapacity)) {
-        case LoadResult::readError:
-            state.console.printLine(messages::cannotRead(fileName, file.errorText()));
-            return;
-        case LoadResult::interrupted:
-            state.console.printLine(messages::interrupted);
-            return;
-        case LoadResult::loaded:
-            break;
-    }
-    state.symbols = std::move(loaded);
-    if (dropped > 0) {
-        state.console.printLine(messages::recordsNotLoaded(dropped, fileName));
-    }
-    if (pastCapacity > 0) {
-        state.console.printLine(messages::tableFullRecordsNotLoaded(pastCapacity));
-    }
+SymbolLoad loadSymbolRecords(const ReadOnlyFile& file, std::int64_t recordCount, SymbolTable& table,
+                             const volatile std::sig_atomic_t* interruptFlag) {
+    RecordReader reader(file, recordCount);
+    SymbolLoad load;
+    load.end = loadRecords(interruptFlag, reader, table, load.dropped, load.pastCapacity);
+    return load;
 }
 
 }  // namespace kova

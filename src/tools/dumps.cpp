@@ -7,19 +7,19 @@
 #include <deque>
 #include <limits>
 
+#include "image/target_image.hpp"
+#include "platform/console.hpp"
 #include "platform/files.hpp"
+#include "platform/hex_text.hpp"
 #include "platform/printer.hpp"
 #include "platform/screen_text.hpp"
-#include "shell/arguments.hpp"
-#include "shell/commands.hpp"
-#include "shell/program_context.hpp"
 #include "shell/messages.hpp"
+#include "symbols/symbol_table.hpp"
 
 namespace kova {
 namespace {
 
 constexpr int bytesPerLine = 16;
-constexpr std::int32_t defaultDumpLength = 256;
 constexpr std::size_t nameFieldWidth = 10;
 constexpr std::size_t hexColumnWidth = 48;
 constexpr int progressColumn = 37;  // right after "Dumping to file.  Current address: $"
@@ -41,27 +41,6 @@ constexpr std::array<DestinationStyle, 3> destinationStyles = {{
 const DestinationStyle& styleOf(DumpDestination destination) {
     return destinationStyles[static_cast<std::size_t>(destination)];
 }
-
-// The six commands: destination x exclusive-or.
-struct DumpCommand {
-    DumpDestination destination;
-    bool withXor;
-};
-
-// Which word (1-based, 0 = absent) holds the address, length and exclusive-or value, by the
-// number of words after the command; the last row stands for four or more.
-struct ArgumentLayout {
-    int address;
-    int length;
-    int xorValue;
-};
-
-constexpr std::array<ArgumentLayout, 5> plainLayouts = {{
-    {0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {1, 0, 0}, {1, 0, 0},
-}};
-constexpr std::array<ArgumentLayout, 5> xorLayouts = {{
-    {0, 0, 0}, {0, 0, 1}, {1, 0, 2}, {1, 2, 3}, {1, 0, 2},
-}};
 
 void appendShownAddress(std::string& out, std::int32_t shown) {
     appendHex(out, static_cast<std::uint32_t>(shown), 6);
@@ -144,46 +123,6 @@ bool advance(std::int32_t& address, int n) {
     }
     address = static_cast<std::int32_t>(next);
     return true;
-}
-
-void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand command) {
-    if (command.withXor && args.count == 0) {
-        state.console.printLine(messages::xorMissing);
-        return;
-    }
-    if (!state.image.fileOpen()) {
-        if (command.destination != DumpDestination::printer || command.withXor || args.count != 0) {
-            state.console.printLine(messages::noFileOpen);
-        }
-        return;
-    }
-    const auto& layouts = command.withXor ? xorLayouts : plainLayouts;
-    const ArgumentLayout& layout = layouts[static_cast<std::size_t>(std::min(args.count, 4))];
-
-    std::optional<std::uint8_t> xorValue;
-    if (layout.xorValue != 0) {
-        const int value = boundedHexValue(args.arg(layout.xorValue), 0xFF);
-        if (value < 0) {
-            state.console.printLine(messages::xorInvalid);
-            return;
-        }
-        xorValue = static_cast<std::uint8_t>(value);
-    }
-    if (layout.address != 0) {
-        const std::int32_t typed = addressOrLabel(state.symbols, args.arg(layout.address));
-        if (typed != -1) {
-            state.image.currentAddress = std::max(state.toAbsolute(typed), state.symbols.origin());
-        }
-    }
-    // A length beyond the 32-bit range is refused rather than wrapped to a small one.
-    const std::int32_t length = layout.length != 0
-                                    ? boundedHexValue(args.arg(layout.length), std::numeric_limits<std::int32_t>::max())
-                                    : defaultDumpLength;
-    if (length < 1) {
-        state.console.printLine(messages::dumpLengthInvalid);
-        return;
-    }
-    dumpBytes(toolContext(state), command.destination, length, xorValue);
 }
 
 }  // namespace
@@ -314,25 +253,6 @@ void dumpBytes(const ToolContext& tool, DumpDestination destination, std::int32_
     if (more && count > 0 && tool.interrupted()) {
         console.printLine(messages::interrupted);
     }
-}
-
-void runDump(ProgramState& state, const CommandArgs& args) {
-    runDumpCommand(state, args, {DumpDestination::screen, false});
-}
-void runPdump(ProgramState& state, const CommandArgs& args) {
-    runDumpCommand(state, args, {DumpDestination::printer, false});
-}
-void runFdump(ProgramState& state, const CommandArgs& args) {
-    runDumpCommand(state, args, {DumpDestination::file, false});
-}
-void runXdump(ProgramState& state, const CommandArgs& args) {
-    runDumpCommand(state, args, {DumpDestination::screen, true});
-}
-void runPxdump(ProgramState& state, const CommandArgs& args) {
-    runDumpCommand(state, args, {DumpDestination::printer, true});
-}
-void runFxdump(ProgramState& state, const CommandArgs& args) {
-    runDumpCommand(state, args, {DumpDestination::file, true});
 }
 
 }  // namespace kova

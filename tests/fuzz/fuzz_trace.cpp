@@ -12,7 +12,7 @@
 #include "fuzz_support.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
-#include "shell/program_state.hpp"
+#include "shell/program_context.hpp"
 #include "support/symbol_invariants.hpp"
 
 namespace {
@@ -85,32 +85,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state.symbols.record(kova::firstModeSwitchSlot).setType(std::string("E") + char('0' + (data[7] & 3)));
 
         const std::vector<std::uint8_t> image(data + headerBytes, data + size);
+        const kova::ProgramAnalysisContext program(state);
+        const kova::AnalysisContext& analysis = program.context();
         std::vector<kova::TraceEntryPoint> entries;
         if (fromVectors) {
-            entries = kova::vectorEntryPoints(state).entries;
+            entries = kova::vectorEntryPoints(analysis).entries;
         } else {
             for (std::size_t e = 0; e < 2; ++e) {
                 const std::int32_t shown = shownOrigin + (data[8 + 2 * e] | (data[9 + 2 * e] << 8));
-                if (const std::optional<std::int32_t> absolute = kova::imageAddressOf(state, shown)) {
-                    entries.push_back({*absolute, kova::listingWidthsAt(state, shown), (data[2] & 4) != 0, {}});
+                if (const std::optional<std::int32_t> absolute = kova::imageAddressOf(analysis, shown)) {
+                    entries.push_back({*absolute, kova::listingWidthsAt(analysis, shown), (data[2] & 4) != 0, {}});
                 }
             }
         }
-        kova::FlowResult flow = kova::traceFromEntryPoints(state, entries);
+        kova::FlowResult flow = kova::traceFromEntryPoints(analysis, entries);
         const kova::TraceMap trace{state.traceKey(), std::move(flow.flags)};
         checkFlags(state, image, trace);
-        const kova::TracePlan plan = kova::planTraceRecords(state, trace, entries);
+        const kova::TracePlan plan = kova::planTraceRecords(analysis, trace, entries);
         for (const kova::SymbolRecord& record : plan.records) {
             if (record.trimmedType() == "L" && !trace.isInstructionStart(state.toAbsolute(record.address))) {
                 kova::fuzz::fail("a label away from the first byte of a traced instruction");
             }
         }
-        kova::addTraceRecords(state, plan);
+        kova::addTraceRecords(analysis, plan);
         if (const std::string fault = kova::symbolInvariantFault(state.symbols); !fault.empty()) {
             kova::fuzz::fail("after adding: " + fault);
         }
         state.trace = trace;
-        kova::findReferences(state, shownOrigin);
+        kova::findReferences(kova::ProgramAnalysisContext(state).context(), shownOrigin);  // with the trace
         // The command itself, on the table as it now is.
         console.startCommand();
         kova::dispatchCommand(state, fromVectors ? "TRACE" : "TRACE 0");

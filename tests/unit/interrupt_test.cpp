@@ -98,7 +98,9 @@ TEST_F(InterruptTest, SourceAndListFilesStopAfterTheItemInProgress) {
         load(state);
         write("OUT.TXT", "OLD\r\n");
         const std::string name = path("OUT");
-        EXPECT_FALSE(source ? writeSourceFile(state, name, 0x10, 0x3F) : writeListFile(state, name, 0x10, 0x3F));
+        const ProgramSourceFileContext program(state);
+        EXPECT_FALSE(source ? writeSourceFile(program.context(), name, 0x10, 0x3F)
+                            : writeListFile(program.context(), name, 0x10, 0x3F));
         if (source) {
             const std::string item = "           NOP \n";
             EXPECT_EQ(console.output, item + item + item + "Interrupted.\n");
@@ -122,7 +124,8 @@ TEST_F(InterruptTest, AsmLeavesNoFileAndKeepsTheState) {
     state.image.currentAddress = 0x20;
     state.widthState = WidthState::allSixteenBit();
     write("OUT.S", "OLD\n");
-    EXPECT_FALSE(writeAssemblerSource(state, asmDialect(AssemblerSyntax::ca65), path("OUT"), 0x10, 0x3F));
+    EXPECT_FALSE(writeAssemblerSource(ProgramSourceFileContext(state).context(), asmDialect(AssemblerSyntax::ca65),
+                                      path("OUT"), 0x10, 0x3F));
     EXPECT_EQ(console.output, "Interrupted.\n");
     EXPECT_EQ(read("OUT.S"), "OLD\n");
     EXPECT_EQ(state.image.currentAddress, 0x20);

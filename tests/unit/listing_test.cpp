@@ -194,8 +194,8 @@ TEST_F(ListingTest, TopOfTheAddressRangeEnds) {
     EXPECT_EQ(state.image.currentAddress, std::numeric_limits<std::int32_t>::max());
     const std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
-    EXPECT_TRUE(writeSourceFile(state, "TOP", std::numeric_limits<std::int32_t>::max() - 6,
-                                std::numeric_limits<std::int32_t>::max()));
+    EXPECT_TRUE(writeSourceFile(ProgramSourceFileContext(state).context(), "TOP",
+                                std::numeric_limits<std::int32_t>::max() - 6, std::numeric_limits<std::int32_t>::max()));
     std::filesystem::current_path(old);
     EXPECT_EQ(state.image.currentAddress, std::numeric_limits<std::int32_t>::max());
     std::ifstream in(directory_ / "TOP.TXT", std::ios::binary);

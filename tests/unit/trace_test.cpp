@@ -83,26 +83,31 @@ protected:
         return state;
     }
 
+    // The analysis's view of the state as it is now.
+    static ProgramAnalysisContext analysis(ProgramState& state) { return ProgramAnalysisContext(state); }
+
     // Native entry points with the listing's widths; `emulation` as RESET starts.
     std::vector<TraceEntryPoint> at(std::initializer_list<std::int32_t> shown, bool emulation = false) {
         std::vector<TraceEntryPoint> out;
+        const ProgramAnalysisContext program(*state_);
         for (std::int32_t address : shown) {
-            out.push_back({*imageAddressOf(*state_, address),
-                           emulation ? WidthState::allEightBit() : listingWidthsAt(*state_, address), emulation, {}});
+            out.push_back({*imageAddressOf(program.context(), address),
+                           emulation ? WidthState::allEightBit() : listingWidthsAt(program.context(), address),
+                           emulation, {}});
         }
         return out;
     }
 
     Outcome trace(const std::vector<TraceEntryPoint>& entries) {
         Outcome out;
-        out.flow = traceFromEntryPoints(*state_, entries);
+        out.flow = traceFromEntryPoints(analysis(*state_).context(), entries);
         out.trace = TraceMap{state_->traceKey(), out.flow.flags};
-        out.plan = planTraceRecords(*state_, out.trace, entries);
+        out.plan = planTraceRecords(analysis(*state_).context(), out.trace, entries);
         return out;
     }
 
     Outcome traceFromVectors() {
-        const VectorEntryPoints vectors = vectorEntryPoints(*state_);
+        const VectorEntryPoints vectors = vectorEntryPoints(analysis(*state_).context());
         vectorsSkipped_ = vectors.skipped;
         return trace(vectors.entries);
     }
@@ -139,7 +144,7 @@ TEST_F(TraceTest, JoinWithOtherWidthsKeepsTheFirstAndGetsASwitch) {
     EXPECT_EQ(out.flow.notes[0].absolute, 0x0C);
     // The walk reaches 000C after the SEP with 8 bits: only there do the widths differ.
     EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"000C E1", "0000 L S0000", "000C L S000C"}));
-    EXPECT_EQ(addTraceRecords(state, out.plan).notAdded, 0);
+    EXPECT_EQ(addTraceRecords(analysis(state).context(), out.plan).notAdded, 0);
     EXPECT_EQ(list(0x9, 2), screenLine("000009", "20 0C 00", "", "JSR S000C") +
                                 screenLine("00000C", "A9 34 12", "S000C", "LDA #$1234"));
     EXPECT_EQ(symbolInvariantFault(state.symbols), "");
@@ -208,7 +213,7 @@ TEST_F(TraceTest, DataAndTextBetweenRoutinesGetOnlyTheBytesTheWalkNeeds) {
     // The text and data list as code up to the instruction that would run across 000F.
     EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"0000 L S0000", "0006 L S0006", "000D H X000D 2",
                                                            "000F L S000F"}));
-    addTraceRecords(state, out.plan);
+    addTraceRecords(analysis(state).context(), out.plan);
     EXPECT_EQ(list(0x7, 5), screenLine("000007", "48", "", "PHA ") + screenLine("000008", "45 4C", "", "EOR $4C") +
                                 screenLine("00000A", "4C 4F FF", "", "JMP $00FF4F") +
                                 screenLine("00000D", "", "X000D", "DC  H,'FF FF'") +
@@ -334,7 +339,7 @@ TEST_F(TraceTest, TargetsBeyondTheWorkStackAreAllFollowed) {
     }
     image[4 * calls] = 0x6B;  // RTL
     load(image);
-    const FlowResult flow = traceFromEntryPoints(*state_, at({0}));
+    const FlowResult flow = traceFromEntryPoints(analysis(*state_).context(), at({0}));
     EXPECT_EQ(flow.instructions, 2 * calls + 1);
     EXPECT_EQ(std::count(flow.flags.begin() + targets, flow.flags.end(),
                          trace_flag::start | trace_flag::called | trace_flag::accumulator8 | trace_flag::index8),
@@ -359,7 +364,7 @@ TEST_F(TraceTest, ReferencesThroughTheWalkOnlyInTracedCodeOnceTraced) {
     });
     const auto references = [&](std::int32_t target) {
         std::vector<std::string> out;
-        const std::vector<CodeReference> found = *findReferences(state, target);
+        const std::vector<CodeReference> found = *findReferences(analysis(state).context(), target);
         for (const CodeReference& r : found) {
             out.push_back(hexText(static_cast<std::uint32_t>(r.from), 4) + "/" +
                           std::to_string(static_cast<int>(r.kind)));
@@ -368,14 +373,14 @@ TEST_F(TraceTest, ReferencesThroughTheWalkOnlyInTracedCodeOnceTraced) {
     };
     EXPECT_EQ(references(0), (std::vector<std::string>{"0003/1", "0007/2"}));
     EXPECT_EQ(references(7), (std::vector<std::string>{"0000/0", "000B/2"}));
-    EXPECT_FALSE(isTracedCode(state, 0));
+    EXPECT_FALSE(isTracedCode(analysis(state).context(), 0));
     Outcome out = trace(at({0}));
     state.trace = std::move(out.trace);
-    EXPECT_TRUE(isTracedCode(state, 0x1) && isTracedCode(state, 0xA));
-    EXPECT_FALSE(isTracedCode(state, 0x6) || isTracedCode(state, 0xB));
+    EXPECT_TRUE(isTracedCode(analysis(state).context(), 0x1) && isTracedCode(analysis(state).context(), 0xA));
+    EXPECT_FALSE(isTracedCode(analysis(state).context(), 0x6) || isTracedCode(analysis(state).context(), 0xB));
     EXPECT_EQ(references(7), std::vector<std::string>{"0000/0"});
     selectCpuType(state, CpuType::wdc65c02);  // another processor: the trace no longer holds
-    EXPECT_FALSE(isTracedCode(state, 0));
+    EXPECT_FALSE(isTracedCode(analysis(state).context(), 0));
 }
 
 // Random images: after the plan is added, a walk from the origin decodes every traced
@@ -396,7 +401,7 @@ TEST_F(TraceTest, PropertyTheWalkMeetsEveryTracedInstructionWithItsWidths) {
             entries.push_back({address, WidthState::fromBits(static_cast<int>(random() % 4)), random() % 2 == 0, {}});
         }
         const Outcome out = trace(entries);
-        const TraceAdded added = addTraceRecords(state, out.plan);
+        const TraceAdded added = addTraceRecords(analysis(state).context(), out.plan);
         ASSERT_EQ(symbolInvariantFault(state.symbols), "") << round;
         if (added.notAdded > 0) {
             continue;
@@ -407,7 +412,9 @@ TEST_F(TraceTest, PropertyTheWalkMeetsEveryTracedInstructionWithItsWidths) {
                 // A listing started at the label (from the start-up widths) has the traced ones.
                 state.widthState = WidthState::allEightBit();
                 if (cpu == CpuType::wdc65816) {
-                    EXPECT_EQ(listingWidthsAt(state, r.address), tracedWidths(out.trace.at(r.address))) << round;
+                    EXPECT_EQ(listingWidthsAt(analysis(state).context(), r.address),
+                              tracedWidths(out.trace.at(r.address)))
+                        << round;
                 }
             } else {
                 EXPECT_LE(r.count, 3) << round;
