@@ -157,7 +157,7 @@ std::vector<std::array<Template, 256>> makeTemplates() {
     for (int w = 0; w < 4; ++w) {
         for (int op = 0; op < 256; ++op) {
             all[static_cast<std::size_t>(w)][static_cast<std::size_t>(op)] =
-                makeTemplate(kova::describeOpcode(static_cast<std::uint8_t>(op)), w);
+                makeTemplate(kova::describeOpcode(static_cast<std::uint8_t>(op), kova::CpuType::wdc65816), w);
         }
     }
     return all;

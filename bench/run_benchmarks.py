@@ -15,7 +15,8 @@ of clustered names, against the same load without them), script (10,000 commands
 (DASM and FOUT of the 4 MiB 65816 image against the bare formatter, bench/bare_formatter.cpp),
 dasm816sym (the same with its symbols), page816 (PAGE of that image, against its DASM),
 asm816 (ASM of that image in both dialects against DASM in the same rounds), telvo816,
-telvo-maps (DASM under MAP HIROM against the start-up map), dasm6502 (against da65), find
+telvo-maps (DASM under MAP HIROM against the start-up map), dasm6502 and dasmw65c02 (the
+64 KiB image as that chip, against da65), find
 (against cat and grep -c -F), grab (against cp), import (IMPORT of a Mesen file of 6016 labels
 against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM), info (INFO's
 checksum over 64 MiB, against sum -s), trace816 (TRACE from the vectors of the 4 MiB image,
@@ -378,26 +379,34 @@ def main():
         row(f"telvo: DASM of 4 MiB LoROM ({items} item lines)", t, fmt_rate(items / statistics.median(times(t))),
             "bare formatter (kova's lines)", r["bare-dasm"], "(memory only)", True)
 
-    def dasm6502():
-        ours = Peer("dasm6502", [kova], "LOAD IMG6502.BIN\nCPU 6502\nDASM OUT6502\nQ\n", fresh=["OUT6502.TXT"])
+    # The 64 KiB image as one of the 8-bit processors, against da65 decoding it as the same chip
+    # (da65's 65C02 has the W65C02's bit instructions, WAI and STP).
+    def dasm_8bit(case, out, kova_cpu, da65_cpu, chip):
+        ours = Peer(case, [kova], f"LOAD IMG6502.BIN\nCPU {kova_cpu}\nDASM {out}\nQ\n", fresh=[f"{out}.TXT"])
         da65 = shutil.which("da65")
         if not da65:
             r = run_rounds([ours], rounds(31))
-            items = source_item_lines(workdir / "OUT6502.TXT")
-            row(f"kova: DASM of 64 KiB 6502 ({items} item lines)", r["dasm6502"],
-                fmt_rate(items / statistics.median(times(r["dasm6502"]))), "da65 absent", None, ">= 3x da65", True)
-            notes.append("da65 not found (apt-get install cc65): the 6502 ratio is not measured")
+            items = source_item_lines(workdir / f"{out}.TXT")
+            row(f"kova: DASM of 64 KiB {chip} ({items} item lines)", r[case],
+                fmt_rate(items / statistics.median(times(r[case]))), "da65 absent", None, ">= 3x da65", True)
+            notes.append(f"da65 not found (apt-get install cc65): the {chip} ratio is not measured")
             return
-        r = run_rounds([ours, Peer("da65", [da65, "--cpu", "6502", "-o", "DA65.S", "IMG6502.BIN"], fresh=["DA65.S"])],
+        r = run_rounds([ours, Peer("da65", [da65, "--cpu", da65_cpu, "-o", "DA65.S", "IMG6502.BIN"], fresh=["DA65.S"])],
                          rounds(31))
-        items = source_item_lines(workdir / "OUT6502.TXT")
+        items = source_item_lines(workdir / f"{out}.TXT")
         theirs = da65_item_lines(workdir / "DA65.S")
         # Per line: kova's time per line over da65's.
         scaled = [(t * theirs / items, rss) for t, rss in r["da65"]]
-        k = r["dasm6502"]
-        row(f"kova: DASM of 64 KiB 6502 ({items} item lines)", k, fmt_rate(items / statistics.median(times(k))),
+        k = r[case]
+        row(f"kova: DASM of 64 KiB {chip} ({items} item lines)", k, fmt_rate(items / statistics.median(times(k))),
             f"da65 ({theirs} lines), per line", scaled, "<= 0.33x da65 per line",
             ratio_of(k, scaled) <= 1 / 3)
+
+    def dasm6502():
+        dasm_8bit("dasm6502", "OUT6502", "6502", "6502", "6502")
+
+    def dasmw65c02():
+        dasm_8bit("dasmw65c02", "OUTW65", "W65C02", "65C02", "W65C02")
 
     big = workdir / "BIG.BIN"
     size = big.stat().st_size
@@ -528,8 +537,8 @@ def main():
     cases = [("start", start), ("lsym", lsym), ("dell", dell), ("script", script), ("dasm816", dasm816),
              ("dasm816sym", dasm816sym), ("page816", page816), ("asm816", asm816),
              ("telvo816", telvo816), ("telvo-maps", telvo_maps),
-             ("dasm6502", dasm6502), ("find", find), ("grab", grab), ("import", import_export), ("info", info),
-             ("trace816", trace816)]
+             ("dasm6502", dasm6502), ("dasmw65c02", dasmw65c02), ("find", find), ("grab", grab),
+             ("import", import_export), ("info", info), ("trace816", trace816)]
     for name, case in cases:
         if only and name not in only:
             continue

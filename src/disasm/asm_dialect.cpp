@@ -26,6 +26,7 @@ constexpr std::array<AsmDialect, 2> dialects = {{
         .signaturePrefix = "$",
         .signatureOn8BitCpus = false,
         .blockMovePrefix = "#$",
+        .bitNumberAsOperand = false,
         .labelSuffix = ":",
         .comment = ";",
         .byteDirective = ".byte",
@@ -59,6 +60,7 @@ constexpr std::array<AsmDialect, 2> dialects = {{
         .signaturePrefix = "#$",
         .signatureOn8BitCpus = true,
         .blockMovePrefix = "#$",
+        .bitNumberAsOperand = true,
         .labelSuffix = "",
         .comment = ";",
         .byteDirective = ".byte",
@@ -86,6 +88,8 @@ constexpr AsmCpuRow cpuNames[] = {
     {CpuType::mos6502, {"6502", "6502"}},
     {CpuType::wdc65c02, {"65C02", "65c02"}},
     {CpuType::wdc65816, {"65816", "65816"}},
+    // ca65 2.19's 65C02 has the bit instructions, WAI and STP; 64tass names the WDC part.
+    {CpuType::w65c02, {"65C02", "w65c02"}},
 };
 
 }  // namespace

@@ -35,6 +35,9 @@ struct AsmDialect {
     std::string_view signaturePrefix;
     bool signatureOn8BitCpus;
     std::string_view blockMovePrefix;  // before each bank of MVN/MVP
+    // RMB/SMB/BBR/BBS: ca65 keeps the bit in the mnemonic ("rmb3 $12"), 64tass takes it as
+    // the first operand ("rmb 3,$12").
+    bool bitNumberAsOperand;
     std::string_view labelSuffix;
     std::string_view comment;
     std::string_view byteDirective;

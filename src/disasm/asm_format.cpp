@@ -17,6 +17,7 @@ enum class OperandKind : std::uint8_t {
     longAddress,  // sized, 6 digits
     plain,        // one encoding only: no marker
     relative,
+    bitBranch,    // BBR/BBS: the direct page byte, then the branch target
     immediate,
     statusBits,
     blockMove,
@@ -67,7 +68,10 @@ constexpr OperandSyntax operandSyntax[addressModeCount] = {
     {OperandKind::plain, "(", ",s),y", 2},      // (sr,S),Y
     {OperandKind::blockMove, "", "", 2},        // MVN/MVP
     {OperandKind::statusBits, "#$", "", 2},     // REP/SEP
+    {OperandKind::bitBranch, "", "", 2},        // dp,rel8
 };
+// RMB/SMB have one encoding, and 64tass takes no size marker after the bit number.
+constexpr OperandSyntax bitDirectSyntax = {OperandKind::plain, "", "", 2};
 
 // Where the assemblers spell an opcode otherwise than the listing does.
 struct OpcodeSpelling {
@@ -127,9 +131,17 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
         return AsmFallback::notOnCpu;
     }
     const OpcodeDescriptor& descriptor = decoded.descriptor();
-    const OpcodeSpelling* spelling = spellingOf(decoded.opcode);
-    const OperandSyntax& syntax = spelling != nullptr ? spelling->syntax : operandSyntax[static_cast<std::size_t>(decoded.mode)];
-    appendLower(out, spelling != nullptr && !spelling->mnemonic.empty() ? spelling->mnemonic : descriptor.mnemonic);
+    const bool bitInstruction = descriptor.bitNumber >= 0;
+    // The spellings are the 65816 table's opcodes; the bit instructions are not among them.
+    const OpcodeSpelling* spelling = bitInstruction ? nullptr : spellingOf(decoded.opcode);
+    const OperandSyntax& syntax = spelling != nullptr ? spelling->syntax
+                                  : bitInstruction && decoded.mode == AddressMode::directPage
+                                      ? bitDirectSyntax
+                                      : operandSyntax[static_cast<std::size_t>(decoded.mode)];
+    const std::string_view mnemonic =
+        spelling != nullptr && !spelling->mnemonic.empty() ? spelling->mnemonic : descriptor.mnemonic;
+    const bool bitOperand = bitInstruction && dialect.bitNumberAsOperand;
+    appendLower(out, bitOperand ? mnemonic.substr(0, mnemonic.size() - 1) : mnemonic);
     AsmFallback fallback = place.contiguous ? AsmFallback::none : AsmFallback::crossesWindow;
     const auto fail = [&](AsmFallback why) {
         if (fallback == AsmFallback::none) {
@@ -140,7 +152,32 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
         return fallback;
     }
     out.push_back(' ');
+    if (bitOperand) {
+        out.push_back(static_cast<char>('0' + descriptor.bitNumber));
+        out.push_back(',');
+    }
     out.append(syntax.before);
+    // A place by its name where it has one, else in hex.
+    const auto appendPlace = [&](std::int32_t value, int digits) {
+        const std::string_view name = names.nameAt(value);
+        if (!name.empty()) {
+            out.append(name);
+        } else {
+            appendHexOperand(out, static_cast<std::uint32_t>(value), digits);
+        }
+    };
+    const auto appendBranchTarget = [&] {
+        const std::int32_t target = shownOperand(decoded, shown).value;
+        const std::int32_t displacement = branchDisplacement(decoded.mode, decoded.operand);
+        // The assembler counts from its program counter, which stays in the program bank and
+        // has 24 bits on the 65816, 16 on the others.
+        const std::int64_t counted = static_cast<std::int64_t>(place.shownAddress) + decoded.length + displacement;
+        if (counted != target || counted < 0 || (counted >> 16) != (static_cast<std::int64_t>(place.shownAddress) >> 16) ||
+            counted > (decoded.is65816 ? 0xFFFFFF : 0xFFFF)) {
+            fail(AsmFallback::branchReach);
+        }
+        appendPlace(target, target > 0xFFFF || target < 0 ? 6 : 4);
+    };
     switch (syntax.kind) {
         case OperandKind::none: break;
         case OperandKind::accumulator: out.push_back('a'); break;
@@ -166,26 +203,12 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
             out.append(dialect.blockMovePrefix);
             appendHex(out, decoded.operand, 2);
             break;
-        case OperandKind::relative: {
-            const std::int32_t target = shownOperand(decoded, shown).value;
-            const std::int32_t displacement = decoded.mode == AddressMode::relative
-                                                  ? static_cast<std::int8_t>(decoded.operand)
-                                                  : static_cast<std::int16_t>(decoded.operand);
-            // The assembler counts from its program counter, which stays in the program bank and
-            // has 24 bits on the 65816, 16 on the others.
-            const std::int64_t counted = static_cast<std::int64_t>(place.shownAddress) + decoded.length + displacement;
-            if (counted != target || counted < 0 || (counted >> 16) != (static_cast<std::int64_t>(place.shownAddress) >> 16) ||
-                counted > (decoded.is65816 ? 0xFFFFFF : 0xFFFF)) {
-                fail(AsmFallback::branchReach);
-            }
-            const std::string_view name = names.nameAt(target);
-            if (!name.empty()) {
-                out.append(name);
-            } else {
-                appendHexOperand(out, static_cast<std::uint32_t>(target), target > 0xFFFF || target < 0 ? 6 : 4);
-            }
+        case OperandKind::relative: appendBranchTarget(); break;
+        case OperandKind::bitBranch:
+            appendPlace(operandPlaces(decoded, shown).places[0].value, 2);
+            out.push_back(',');
+            appendBranchTarget();
             break;
-        }
         case OperandKind::direct:
         case OperandKind::absolute:
         case OperandKind::longAddress:

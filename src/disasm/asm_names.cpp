@@ -30,11 +30,20 @@ std::string upperText(std::string_view text) {
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isNameChar(char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
 
+// Longest reserved word: the W65C02's bit mnemonics ("RMB3", ca65's spelling).
+constexpr std::size_t longestReservedWord = 4;
+
 const std::set<std::string, std::less<>>& reservedWords() {
     static const std::set<std::string, std::less<>> words = [] {
         std::set<std::string, std::less<>> set;
-        for (const OpcodeDescriptor& d : opcodeDescriptorTable) {
-            set.emplace(d.mnemonic);
+        for (const OpcodeDescriptors* table : {&opcodeDescriptorTable, &w65c02DescriptorTable}) {
+            for (const OpcodeDescriptor& d : *table) {
+                set.emplace(d.mnemonic);
+                // 64tass spells the bit instructions without the digit ("rmb 3,$12").
+                if (d.bitNumber >= 0) {
+                    set.emplace(d.mnemonic.substr(0, d.mnemonic.size() - 1));
+                }
+            }
         }
         for (std::string_view word : extraReservedWords) {
             set.emplace(word);
@@ -63,7 +72,7 @@ std::string baseOfRename(std::string_view name) {
 }  // namespace
 
 bool isAsmReservedWord(std::string_view name) {
-    return name.size() <= 3 && reservedWords().count(upperText(name)) != 0;
+    return name.size() <= longestReservedWord && reservedWords().count(upperText(name)) != 0;
 }
 
 std::string asmCommentText(std::string_view name) {

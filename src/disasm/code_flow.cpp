@@ -295,7 +295,7 @@ private:
             if (is65816_) {
                 followStatus(decoded, widths, emulation, carry, offset);
             }
-            const bool relative = decoded.mode == AddressMode::relative || decoded.mode == AddressMode::relativeLong;
+            const bool relative = isBranchMode(decoded.mode);
             const auto pushTarget = [&](std::uint8_t kind) {
                 if (relative) {
                     push(decoded.target, widths, emulation, kind);

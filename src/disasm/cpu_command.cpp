@@ -12,8 +12,11 @@ struct CpuName {
     CpuType cpu;
 };
 
-constexpr std::array<CpuName, 3> cpuNames = {{
-    {"6502", CpuType::mos6502}, {"65C02", CpuType::wdc65c02}, {"65816", CpuType::wdc65816}}};
+// The messages name the classic types only; W65C02 is an extended one, shown by HELPX.
+constexpr std::array<CpuName, 4> cpuNames = {{{"6502", CpuType::mos6502},
+                                              {"65C02", CpuType::wdc65c02},
+                                              {"65816", CpuType::wdc65816},
+                                              {"W65C02", CpuType::w65c02}}};
 
 }  // namespace
 

@@ -21,9 +21,11 @@ struct DecodedInstruction {
     std::uint8_t opcode = 0;
     bool valid = true;  // false: the processor lacks the opcode; one byte, shown "???"
     bool is65816 = true;
+    CpuType cpu = CpuType::wdc65816;  // whose table the opcode is read in
     AddressMode mode = AddressMode::implied;
     std::uint8_t length = 1;
     std::uint32_t operand = 0;     // the operand bytes, low byte first; a block move's first bank byte
+                                   // (BBR/BBS: the direct page byte is the low byte)
     std::uint8_t secondBank = 0;   // a block move's second bank byte
     // The address the operand refers to: for branches the internal address of the target
     // (shown through the address hooks), otherwise the operand as the processor reads it,
@@ -32,20 +34,38 @@ struct DecodedInstruction {
     WidthState widths;             // the widths it was decoded with
     WidthState widthsAfter;        // REP and SEP change them; every other instruction keeps them
 
-    const OpcodeDescriptor& descriptor() const { return describeOpcode(opcode); }
+    const OpcodeDescriptor& descriptor() const { return describeOpcode(opcode, cpu); }
 };
 
 // Bytes of the instruction that starts with `opcode`; an opcode the processor lacks is one
 // byte. The walk gives the 6502 and the 65C02 8-bit widths, except where a mode switch at the
 // instruction itself says otherwise; the decoder follows the widths it is given.
 inline int instructionLength(std::uint8_t opcode, CpuType cpu, WidthState widths) {
-    const OpcodeDescriptor& d = describeOpcode(opcode);
+    const OpcodeDescriptor& d = describeOpcode(opcode, cpu);
     if (!d.validOn(cpu)) {
         return 1;
     }
     const bool wide = (d.immediate == ImmediateSize::byAccumulator && !widths.accumulator8()) ||
                       (d.immediate == ImmediateSize::byIndex && !widths.index8());
     return d.baseLength + (wide ? 1 : 0);
+}
+
+// Whether the mode's target is a branch's: worked out from the instruction's place, an
+// internal address (rel8, rel16, BBR/BBS).
+constexpr bool isBranchMode(AddressMode mode) {
+    return mode == AddressMode::relative || mode == AddressMode::relativeLong ||
+           mode == AddressMode::directPageRelative;
+}
+
+// The signed displacement of a branch (rel8, rel16, or BBR/BBS's second byte), from the
+// decoded operand bytes; 0 for other modes.
+constexpr std::int32_t branchDisplacement(AddressMode mode, std::uint32_t operand) {
+    switch (mode) {
+        case AddressMode::relative: return static_cast<std::int8_t>(operand);
+        case AddressMode::relativeLong: return static_cast<std::int16_t>(operand);
+        case AddressMode::directPageRelative: return static_cast<std::int8_t>(operand >> 8);
+        default: return 0;
+    }
 }
 
 // The one decoder. `bytes` starts with the opcode and holds at least instructionLength bytes;
@@ -61,9 +81,10 @@ inline void decodeInstructionInto(DecodedInstruction& out, const std::array<std:
     out = DecodedInstruction{};
     out.opcode = b[0];
     out.is65816 = cpu == CpuType::wdc65816;
+    out.cpu = cpu;
     out.widths = widths;
     out.widthsAfter = widths;
-    const OpcodeDescriptor& d = describeOpcode(out.opcode);
+    const OpcodeDescriptor& d = describeOpcode(out.opcode, cpu);
     if (!d.validOn(cpu)) {
         out.valid = false;
         return;
@@ -81,10 +102,9 @@ inline void decodeInstructionInto(DecodedInstruction& out, const std::array<std:
             out.target = b[1];
             break;
         case AddressMode::relative:
-        case AddressMode::relativeLong: {
-            const std::int32_t displacement = d.mode == AddressMode::relative
-                                                  ? static_cast<std::int8_t>(out.operand)
-                                                  : static_cast<std::int16_t>(out.operand);
+        case AddressMode::relativeLong:
+        case AddressMode::directPageRelative: {
+            const std::int32_t displacement = branchDisplacement(d.mode, out.operand);
             // Wraps rather than overflows for an instruction at the very top of the address range.
             out.target = static_cast<std::int32_t>(
                 static_cast<std::uint32_t>(static_cast<std::int64_t>(place.address) + out.length + displacement));

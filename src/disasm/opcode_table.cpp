@@ -5,7 +5,7 @@ namespace {
 
 constexpr std::uint8_t cpuBit(CpuType cpu) { return static_cast<std::uint8_t>(1u << static_cast<int>(cpu)); }
 constexpr std::uint8_t only65816 = cpuBit(CpuType::wdc65816);
-constexpr std::uint8_t from65c02 = only65816 | cpuBit(CpuType::wdc65c02);
+constexpr std::uint8_t from65c02 = only65816 | cpuBit(CpuType::wdc65c02) | cpuBit(CpuType::w65c02);
 constexpr std::uint8_t from6502 = from65c02 | cpuBit(CpuType::mos6502);
 
 // Row 2 spells $22 as "JSR"; it is the long call JSL. Printing JSR would make it
@@ -23,6 +23,8 @@ constexpr std::uint8_t addedBy65816[] = {0x02, 0x22, 0x42, 0x62, 0x82, 0xC2, 0xE
 constexpr std::uint8_t addedBy65c02[] = {0x80, 0x12, 0x32, 0x52, 0x72, 0x92, 0xB2, 0xD2, 0xF2,
                                          0x04, 0x14, 0x34, 0x64, 0x74, 0x89, 0x1A, 0x3A, 0x5A,
                                          0x7A, 0xDA, 0xFA, 0x0C, 0x1C, 0x3C, 0x7C, 0x9C, 0x9E};
+// The 65816's WAI and STP, which the W65C02 has too (its bit instructions are overlay columns).
+constexpr std::uint8_t sharedByW65c02[] = {0xCB, 0xDB};
 
 struct OpcodeFlow {
     std::uint8_t opcode;
@@ -114,6 +116,9 @@ constexpr OpcodeDescriptors buildOpcodeDescriptors() {
     for (std::uint8_t opcode : addedBy65c02) {
         table[opcode].cpus = from65c02;
     }
+    for (std::uint8_t opcode : sharedByW65c02) {
+        table[opcode].cpus |= cpuBit(CpuType::w65c02);
+    }
     for (const OpcodeFlow& entry : flows) {
         table[entry.opcode].flow = entry.flow;
     }
@@ -131,14 +136,52 @@ constexpr OpcodeDescriptors buildOpcodeDescriptors() {
     return table;
 }
 
-constexpr OpcodeDescriptors builtTable = buildOpcodeDescriptors();
+// The base table with the overlay columns of `cpu`; their opcodes belong to that processor alone.
+constexpr OpcodeDescriptors overlaidDescriptors(const OpcodeDescriptors& base, CpuType cpu) {
+    OpcodeDescriptors table = base;
+    for (const opcode_rows::OverlayColumn& column : opcode_rows::overlayColumns) {
+        if (column.cpu != cpu) {
+            continue;
+        }
+        for (std::size_t high = 0; high < 16; ++high) {
+            OpcodeDescriptor d;
+            d.mnemonic = column.mnemonics.substr(4 * high, 4);
+            d.mode = addressModeOfCode(column.mode);
+            d.baseLength = static_cast<std::uint8_t>(column.length - '0');
+            d.flow = column.flow;
+            d.immediate = immediateSizeOf(d.mode, d.mnemonic);
+            d.operandIsAddress = operandNamesAPlace(d.mode);
+            d.changesCarry = writesCarry(d.mnemonic);
+            d.cpus = cpuBit(cpu);
+            if (d.mnemonic.size() == 4 && d.mnemonic[3] >= '0' && d.mnemonic[3] <= '7') {
+                d.bitNumber = static_cast<std::int8_t>(d.mnemonic[3] - '0');
+            }
+            table[high * 16 + column.low] = d;
+        }
+    }
+    return table;
+}
 
-constexpr int countValid(CpuType cpu) {
+constexpr OpcodeDescriptors builtTable = buildOpcodeDescriptors();
+constexpr OpcodeDescriptors builtW65c02Table = overlaidDescriptors(builtTable, CpuType::w65c02);
+
+constexpr int countValid(const OpcodeDescriptors& table, CpuType cpu) {
     int count = 0;
-    for (const OpcodeDescriptor& d : builtTable) {
+    for (const OpcodeDescriptor& d : table) {
         count += d.validOn(cpu) ? 1 : 0;
     }
     return count;
+}
+
+// Each overlay opcode is one the rows do not give the W65C02, and only the W65C02 has it.
+constexpr bool overlaysStayApart() {
+    for (std::size_t i = 0; i < 256; ++i) {
+        if (builtW65c02Table[i].mnemonic != builtTable[i].mnemonic &&
+            (builtTable[i].validOn(CpuType::w65c02) || builtW65c02Table[i].cpus != cpuBit(CpuType::w65c02))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The known facts of the instruction set, checked where the table is built.
@@ -153,11 +196,20 @@ static_assert(builtTable[0xDC].mnemonic == "JML" && builtTable[0xDC].mode == Add
 static_assert(builtTable[0x80].validOn(CpuType::wdc65c02) && !builtTable[0x80].validOn(CpuType::mos6502));
 static_assert(!builtTable[0xCB].validOn(CpuType::wdc65c02) && builtTable[0xCB].validOn(CpuType::wdc65816));
 static_assert(builtTable[0x69].changesCarry && builtTable[0x0A].changesCarry && !builtTable[0xA9].changesCarry);
-static_assert(countValid(CpuType::mos6502) == 151 && countValid(CpuType::wdc65c02) == 178 &&
-              countValid(CpuType::wdc65816) == 256);
+static_assert(countValid(builtTable, CpuType::mos6502) == 151 && countValid(builtTable, CpuType::wdc65c02) == 178 &&
+              countValid(builtTable, CpuType::wdc65816) == 256);
+static_assert(countValid(builtW65c02Table, CpuType::w65c02) == 178 + 32 + 2 && overlaysStayApart());
+static_assert(builtW65c02Table[0x37].mnemonic == "RMB3" && builtW65c02Table[0x37].mode == AddressMode::directPage &&
+              builtW65c02Table[0x37].bitNumber == 3 && builtTable[0x37].bitNumber == -1);
+static_assert(builtW65c02Table[0xFF].mnemonic == "BBS7" && builtW65c02Table[0xFF].baseLength == 3 &&
+              builtW65c02Table[0xFF].bitNumber == 7 &&
+              builtW65c02Table[0xFF].flow == Flow::branch && builtW65c02Table[0xFF].operandIsAddress);
+static_assert(builtW65c02Table[0xDB].flow == Flow::stops && builtW65c02Table[0xCB].flow == Flow::next &&
+              builtW65c02Table[0xCB].validOn(CpuType::w65c02));
 
 }  // namespace
 
 constexpr OpcodeDescriptors opcodeDescriptorTable = builtTable;
+constexpr OpcodeDescriptors w65c02DescriptorTable = builtW65c02Table;
 
 }  // namespace kova

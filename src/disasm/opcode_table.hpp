@@ -1,14 +1,16 @@
 #pragma once
 // One descriptor per opcode of the 65816, worked out at compile time from the sixteen rows
 // of mnemonics, coded lengths and mode codes, with the facts the decoder, the walk and the
-// flow analysis need. The processor choice narrows the set to the 6502 or the 65C02.
+// flow analysis need. The processor choice narrows the set to the 6502 or the 65C02; the
+// W65C02 takes the 65C02 set and puts its bit instructions in two columns of its own.
 #include <array>
 #include <cstdint>
 #include <string_view>
 
 namespace kova {
 
-enum class CpuType : int { mos6502 = 1, wdc65c02 = 2, wdc65816 = 3 };
+// w65c02: the WDC W65C02S and Rockwell parts, the 65C02 with RMB/SMB/BBR/BBS, WAI and STP.
+enum class CpuType : int { mos6502 = 1, wdc65c02 = 2, wdc65816 = 3, w65c02 = 4 };
 // The word the CPU command takes for a processor.
 std::string_view cpuTypeName(CpuType cpu);
 
@@ -39,8 +41,9 @@ enum class AddressMode : std::uint8_t {
     stackRelativeIndirectY,   // M  (sr,S),Y
     blockMove,                // N  MVN/MVP
     statusBits,               // O  REP/SEP
+    directPageRelative,       // P  dp,rel8 (BBR/BBS: a direct page byte, then a branch)
 };
-inline constexpr int addressModeCount = 25;
+inline constexpr int addressModeCount = 26;
 
 enum class ImmediateSize : std::uint8_t { none, byAccumulator, byIndex, oneByte };
 
@@ -70,6 +73,7 @@ struct OpcodeDescriptor {
     bool operandIsAddress = false;  // the operand names a place: a label may stand for it
     bool changesCarry = false;    // flow analysis: a carry known from CLC/SEC is lost here
     std::uint8_t cpus = 0;        // bit (1 << CpuType) for each processor that has it
+    std::int8_t bitNumber = -1;   // RMB/SMB/BBR/BBS: the bit the mnemonic's digit names
 
     constexpr bool validOn(CpuType cpu) const { return (cpus & (1u << static_cast<int>(cpu))) != 0; }
     constexpr bool changesWidths() const { return status == StatusEffect::rep || status == StatusEffect::sep; }
@@ -103,13 +107,37 @@ inline constexpr std::array<Row, 16> rows = {{
     {"BEQSBCSBCSBCPEASBCINCSBCSEDSBCPLXXCEJSRSBCINCSBC", "2222322213113334", "A8EM299I06G0D55K"},
 }};
 
+// A column of 16 opcodes (low nibble `low`, high nibbles 0..F) that a processor codes
+// differently from the rows above.
+struct OverlayColumn {
+    CpuType cpu;
+    std::uint8_t low;
+    std::string_view mnemonics;  // 16 four-letter mnemonics
+    char length;                 // digit, as in the rows
+    char mode;                   // mode code, as in the rows
+    Flow flow;
+};
+
+// The W65C02's bit instructions sit where the 65816 has its [dp] and long modes.
+inline constexpr std::array<OverlayColumn, 2> overlayColumns = {{
+    {CpuType::w65c02, 0x7, "RMB0RMB1RMB2RMB3RMB4RMB5RMB6RMB7SMB0SMB1SMB2SMB3SMB4SMB5SMB6SMB7", '2', '3', Flow::next},
+    {CpuType::w65c02, 0xF, "BBR0BBR1BBR2BBR3BBR4BBR5BBR6BBR7BBS0BBS1BBS2BBS3BBS4BBS5BBS6BBS7", '3', 'P', Flow::branch},
+}};
+
 }  // namespace opcode_rows
 
 using OpcodeDescriptors = std::array<OpcodeDescriptor, 256>;
-// Built at compile time (opcode_table.cpp), with checks of the known examples.
+// Built at compile time (opcode_table.cpp), with checks of the known examples: the rows
+// as the 65816 has them, and the same with the W65C02's overlay columns.
 extern const OpcodeDescriptors opcodeDescriptorTable;
+extern const OpcodeDescriptors w65c02DescriptorTable;
 
-inline const OpcodeDescriptor& describeOpcode(std::uint8_t opcode) { return opcodeDescriptorTable[opcode]; }
+inline const OpcodeDescriptors& opcodeDescriptorsOf(CpuType cpu) {
+    return cpu == CpuType::w65c02 ? w65c02DescriptorTable : opcodeDescriptorTable;
+}
+inline const OpcodeDescriptor& describeOpcode(std::uint8_t opcode, CpuType cpu) {
+    return opcodeDescriptorsOf(cpu)[opcode];
+}
 
 constexpr AddressMode addressModeOfCode(char code) {
     return static_cast<AddressMode>(code <= '9' ? code - '0' : code - 'A' + 10);

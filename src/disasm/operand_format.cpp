@@ -39,6 +39,7 @@ constexpr ModeSyntax modeSyntax[addressModeCount] = {
     {"(", ",S),Y"},  // (sr,S),Y
     {"", ""},        // block move
     {"#$", ""},      // REP/SEP
+    {"", ""},        // dp,rel8 (the places with "," between)
 };
 
 enum class DigitRule : std::uint8_t { two, absolute, longAddress, relative, immediate };
@@ -51,7 +52,7 @@ constexpr DigitRule digitRules[addressModeCount] = {
     DigitRule::two,       DigitRule::absolute,    DigitRule::two,         DigitRule::relative,
     DigitRule::two,       DigitRule::two,         DigitRule::two,         DigitRule::longAddress,
     DigitRule::longAddress, DigitRule::two,       DigitRule::two,         DigitRule::two,
-    DigitRule::two,
+    DigitRule::two,       DigitRule::relative,
 };
 
 std::size_t modeIndex(AddressMode mode) { return static_cast<std::size_t>(mode); }
@@ -65,10 +66,10 @@ std::size_t putHexPairs(char* out, std::uint32_t value, int digits) {
     return static_cast<std::size_t>(digits);
 }
 
-enum class OperandForm : std::uint8_t { none, value, address, blockMove };
+enum class OperandForm : std::uint8_t { none, value, address, blockMove, bitBranch };
 
 // How the fused decoder finds an operand's place and digits.
-enum class FusedOperand : std::uint8_t { none, value, address, branch8, branch16, blockMove };
+enum class FusedOperand : std::uint8_t { none, value, address, branch8, branch16, blockMove, bitBranch };
 
 // An opcode's fixed text, laid out once so that printing copies it whole: the mnemonic, its
 // blank and the mode's opening before the operand, the mode's closing after it; and what the
@@ -89,10 +90,10 @@ struct PrintLayout {
     std::uint8_t cpus = 0;
 };
 
-std::array<PrintLayout, 256> makePrintLayouts() {
+std::array<PrintLayout, 256> makePrintLayouts(const OpcodeDescriptors& descriptors) {
     std::array<PrintLayout, 256> layouts{};
     for (std::size_t opcode = 0; opcode < layouts.size(); ++opcode) {
-        const OpcodeDescriptor& d = describeOpcode(static_cast<std::uint8_t>(opcode));
+        const OpcodeDescriptor& d = descriptors[opcode];
         PrintLayout& layout = layouts[opcode];
         const ModeSyntax& syntax = modeSyntax[modeIndex(d.mode)];
         std::size_t n = 0;
@@ -104,10 +105,12 @@ std::array<PrintLayout, 256> makePrintLayouts() {
         syntax.after.copy(layout.tail.data(), syntax.after.size());
         layout.tailLength = static_cast<std::uint8_t>(syntax.after.size());
         layout.form = d.mode == AddressMode::blockMove          ? OperandForm::blockMove
+                      : d.mode == AddressMode::directPageRelative ? OperandForm::bitBranch
                       : d.operandIsAddress                      ? OperandForm::address
                       : d.immediate != ImmediateSize::none      ? OperandForm::value
                                                                 : OperandForm::none;
         layout.fused = layout.form == OperandForm::blockMove  ? FusedOperand::blockMove
+                       : layout.form == OperandForm::bitBranch ? FusedOperand::bitBranch
                        : layout.form == OperandForm::value    ? FusedOperand::value
                        : layout.form == OperandForm::none     ? FusedOperand::none
                        : d.mode == AddressMode::relative      ? FusedOperand::branch8
@@ -125,11 +128,31 @@ std::array<PrintLayout, 256> makePrintLayouts() {
     return layouts;
 }
 
-// Built at start-up from the descriptors (constant-initialized, so ready before this).
-const std::array<PrintLayout, 256> printLayouts = makePrintLayouts();
+// Built at start-up from the descriptors (constant-initialized, so ready before this): the
+// 65816's table, which the 6502 and 65C02 narrow, and the W65C02's.
+const std::array<PrintLayout, 256> printLayouts = makePrintLayouts(opcodeDescriptorTable);
+const std::array<PrintLayout, 256> w65c02PrintLayouts = makePrintLayouts(w65c02DescriptorTable);
 
-// A head of at most five characters before a name, and the whole-word copy of the tail.
-static_assert(longestInstructionText >= 5 + nameLengthLimit + 8);
+const std::array<PrintLayout, 256>& printLayoutsOf(CpuType cpu) {
+    return cpu == CpuType::w65c02 ? w65c02PrintLayouts : printLayouts;
+}
+
+// A head of at most five characters before a name (or BBR/BBS's two names with "," between),
+// and the whole-word copy of the tail.
+static_assert(longestInstructionText >= 5 + nameLengthLimit + 1 + nameLengthLimit + 8);
+
+// A place: the name of its label or data constant, else its address in hex.
+[[gnu::always_inline]] inline std::size_t putPlace(char* out, std::int32_t value, int digits,
+                                                   const OperandContext& context) {
+    const std::string_view name = context.nameAt(value);
+    if (!name.empty()) {
+        const std::size_t length = std::min(name.size(), nameLengthLimit);
+        std::memcpy(out, name.data(), length);
+        return length;
+    }
+    out[0] = '$';
+    return 1 + putHexPairs(out + 1, static_cast<std::uint32_t>(value), digits);
+}
 
 }  // namespace
 
@@ -149,7 +172,8 @@ namespace {
         case DigitRule::relative:
             shown.digits = decoded.is65816 ? 6 : 4;
             shown.value = context.shownAddress(decoded.target);
-            if (decoded.mode == AddressMode::relative && shown.value < 0 && context.correctsNegativeBranch()) {
+            // The rule is the 8-bit branches': BRA and the rest, BBR and BBS.
+            if (decoded.mode != AddressMode::relativeLong && shown.value < 0 && context.correctsNegativeBranch()) {
                 shown.value += 65536;
             }
             break;
@@ -163,6 +187,18 @@ ShownOperand shownOperand(const DecodedInstruction& decoded, const OperandContex
     return shownOperandOf(decoded, context);
 }
 
+OperandPlaces operandPlaces(const DecodedInstruction& decoded, const OperandContext& context) {
+    OperandPlaces out;
+    if (!decoded.valid || !decoded.descriptor().operandIsAddress) {
+        return out;
+    }
+    if (decoded.mode == AddressMode::directPageRelative) {
+        out.places[out.count++] = {static_cast<std::int32_t>(decoded.operand & 0xFF), 2};
+    }
+    out.places[out.count++] = shownOperandOf(decoded, context);
+    return out;
+}
+
 std::size_t printInstruction(std::span<char, longestInstructionText> text, const DecodedInstruction& decoded,
                              const OperandContext& context) {
     char* const out = text.data();
@@ -170,7 +206,7 @@ std::size_t printInstruction(std::span<char, longestInstructionText> text, const
         std::memcpy(out, "???", 3);
         return 3;
     }
-    const PrintLayout& layout = printLayouts[decoded.opcode];
+    const PrintLayout& layout = printLayoutsOf(decoded.cpu)[decoded.opcode];
     std::memcpy(out, layout.head.data(), layout.head.size());
     std::size_t n = layout.headLength;
     switch (layout.form) {
@@ -186,15 +222,14 @@ std::size_t printInstruction(std::span<char, longestInstructionText> text, const
             break;
         case OperandForm::address: {
             const ShownOperand shown = shownOperandOf(decoded, context);
-            const std::string_view name = context.nameAt(shown.value);
-            if (!name.empty()) {
-                const std::size_t length = std::min(name.size(), nameLengthLimit);
-                std::memcpy(out + n, name.data(), length);
-                n += length;
-            } else {
-                out[n++] = '$';
-                n += putHexPairs(out + n, static_cast<std::uint32_t>(shown.value), shown.digits);
-            }
+            n += putPlace(out + n, shown.value, shown.digits, context);
+            break;
+        }
+        case OperandForm::bitBranch: {
+            n += putPlace(out + n, static_cast<std::int32_t>(decoded.operand & 0xFF), 2, context);
+            out[n++] = ',';
+            const ShownOperand shown = shownOperandOf(decoded, context);
+            n += putPlace(out + n, shown.value, shown.digits, context);
             break;
         }
     }
@@ -210,10 +245,11 @@ std::string instructionText(const DecodedInstruction& decoded, const OperandCont
 std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<char, longestInstructionText> text,
                                       const std::array<std::uint8_t, 4>& bytes, CpuType cpu, WidthState widths,
                                       InstructionPlace place, const OperandContext& context) {
-    const PrintLayout& layout = printLayouts[bytes[0]];
+    const PrintLayout& layout = printLayoutsOf(cpu)[bytes[0]];
     char* const out = text.data();
     decoded.opcode = bytes[0];
     decoded.is65816 = cpu == CpuType::wdc65816;
+    decoded.cpu = cpu;
     decoded.widths = widths;
     decoded.widthsAfter = widths;
     decoded.secondBank = 0;
@@ -276,6 +312,18 @@ std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<cha
             digits = decoded.is65816 ? 6 : 4;
             break;
         }
+        case FusedOperand::bitBranch:
+            // The direct page byte first; the branch target, by the 8-bit branches' rule, below.
+            n += putPlace(out + n, static_cast<std::int32_t>(operand & 0xFF), 2, context);
+            out[n++] = ',';
+            decoded.target = static_cast<std::int32_t>(static_cast<std::uint32_t>(
+                static_cast<std::int64_t>(place.address) + length + branchDisplacement(layout.mode, operand)));
+            shown = context.shownAddress(decoded.target);
+            if (shown < 0 && context.correctsNegativeBranch()) {
+                shown += 65536;
+            }
+            digits = decoded.is65816 ? 6 : 4;
+            break;
         case FusedOperand::address:
             if (layout.bankedJump && decoded.is65816) {
                 digits = 6;
@@ -286,16 +334,9 @@ std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<cha
             shown = decoded.target;
             break;
     }
-    if (layout.fused >= FusedOperand::address && layout.fused <= FusedOperand::branch16) {
-        const std::string_view name = context.nameAt(shown);
-        if (!name.empty()) {
-            const std::size_t nameLength = std::min(name.size(), nameLengthLimit);
-            std::memcpy(out + n, name.data(), nameLength);
-            n += nameLength;
-        } else {
-            out[n++] = '$';
-            n += putHexPairs(out + n, static_cast<std::uint32_t>(shown), digits);
-        }
+    if ((layout.fused >= FusedOperand::address && layout.fused <= FusedOperand::branch16) ||
+        layout.fused == FusedOperand::bitBranch) {
+        n += putPlace(out + n, shown, digits, context);
     }
     std::memcpy(out + n, layout.tail.data(), layout.tail.size());
     return n + layout.tailLength;

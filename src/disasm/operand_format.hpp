@@ -46,9 +46,10 @@ inline constexpr std::array<char, 512> hexDigitPairs = [] {
     return table;
 }();
 
-// Longest text: mnemonic, blank, "(", a 10-character name, ",S),Y". The buffer has room
-// beyond it for the printer's whole-word copies.
-inline constexpr std::size_t longestInstructionText = 32;
+// Longest text: mnemonic, blank, "(", a 10-character name, ",S),Y"; or a four-letter
+// mnemonic, blank and two names with "," between (BBR/BBS). The buffer has room beyond it
+// for the printer's whole-word copies.
+inline constexpr std::size_t longestInstructionText = 48;
 // Symbol names have at most ten characters; a longer name from another context is cut here,
 // so the text stays inside its buffer.
 inline constexpr std::size_t nameLengthLimit = 16;
@@ -59,6 +60,16 @@ struct ShownOperand {
     int digits = 2;
 };
 ShownOperand shownOperand(const DecodedInstruction& decoded, const OperandContext& context);
+
+// The places an instruction's text names, in the order it shows them: none, one, or for
+// BBR/BBS the direct page byte it tests and then its branch target. Only the last can be
+// where the instruction's flow goes; those before it are data it reads or writes.
+struct OperandPlaces {
+    std::array<ShownOperand, 2> places{};
+    int count = 0;
+    std::span<const ShownOperand> view() const { return std::span(places.data(), static_cast<std::size_t>(count)); }
+};
+OperandPlaces operandPlaces(const DecodedInstruction& decoded, const OperandContext& context);
 
 // Writes the text into `out` and returns its length; operand addresses that carry a label
 // or data constant print its name.

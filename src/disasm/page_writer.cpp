@@ -72,20 +72,35 @@ struct PageReference {
     bool inPage = true;
 };
 
-// The name an instruction line shows for its operand, with the address its symbol is kept
-// under (a mirror's is the byte's shown address, where its label line is).
+// A name an instruction line shows for an operand, with the address its symbol is kept under
+// (a mirror's is the byte's shown address, where its label line is) and what the instruction
+// does there.
 struct OperandName {
     std::string_view name;
     std::int32_t shown = 0;
+    ReferenceKind kind = ReferenceKind::access;
 };
 
-OperandName operandName(const ListingLine& line, const OperandContext& operands) {
-    if (line.instruction == nullptr || !line.instruction->valid ||
-        !line.instruction->descriptor().operandIsAddress) {
-        return {};
+// The names in the order the text shows them (BBR/BBS: the byte tested, then the target).
+struct OperandNames {
+    std::array<OperandName, 2> names{};
+    int count = 0;
+    std::span<const OperandName> view() const { return std::span(names.data(), static_cast<std::size_t>(count)); }
+};
+
+OperandNames operandNames(const ListingLine& line, const OperandContext& operands) {
+    OperandNames out;
+    if (line.instruction == nullptr) {
+        return out;
     }
-    const std::int32_t shown = operands.symbolAddress(shownOperand(*line.instruction, operands).value);
-    return {operands.nameAt(shown), shown};
+    const ReferencedPlaces places = referencedPlaces(*line.instruction, operands);
+    for (const ReferencedPlace& place : places.view()) {
+        const std::string_view name = operands.nameAt(place.target);
+        if (!name.empty()) {
+            out.names[static_cast<std::size_t>(out.count++)] = {name, place.target, place.kind};
+        }
+    }
+    return out;
 }
 
 // A label or data constant; a mode switch at the line carries no name.
@@ -117,12 +132,14 @@ public:
             needsId = true;
         }
         needsId = coverCells(line) || needsId;
-        const OperandName operand = operandName(line, context_.operands);
-        namedOperands_.push_back(!operand.name.empty());
-        if (!operand.name.empty() &&
-            (request_.trace == nullptr || request_.trace->isInstructionStart(line.absoluteAddress))) {
-            references_.push_back(
-                {operand.shown, line.shownAddress, referenceKindOf(line.instruction->descriptor()), true});
+        const OperandNames names = operandNames(line, context_.operands);
+        namedOperands_.push_back(names.count > 0);
+        const bool counted = request_.trace == nullptr || request_.trace->isInstructionStart(line.absoluteAddress);
+        for (const OperandName& operand : names.view()) {
+            if (!counted) {
+                break;
+            }
+            references_.push_back({operand.shown, line.shownAddress, operand.kind, true});
             needsId = true;
         }
         if (needsId && (idLines_.empty() || idLines_.back() != line.absoluteAddress)) {
@@ -319,27 +336,31 @@ private:
         const std::vector<bool>& named = survey_.namedOperands();
         const bool hasName = lineNumber_ < named.size() && named[lineNumber_];
         ++lineNumber_;
-        const OperandName operand = hasName ? operandName(line, context_.operands) : OperandName{};
-        const std::size_t afterMnemonic = line.text.find(' ');
-        const std::size_t at = operand.name.empty() || afterMnemonic == std::string_view::npos
-                                   ? std::string_view::npos
-                                   : line.text.find(operand.name, afterMnemonic + 1);
-        if (at == std::string_view::npos) {
-            appendHtmlText(buffer_, line.text);
-            return;
+        // Each name is found after the one before it, so two names on a line link in order.
+        std::size_t done = 0;
+        std::size_t from = line.text.find(' ');
+        const OperandNames names = hasName ? operandNames(line, context_.operands) : OperandNames{};
+        for (const OperandName& operand : names.view()) {
+            const std::size_t at =
+                from == std::string_view::npos ? std::string_view::npos : line.text.find(operand.name, from + 1);
+            if (at == std::string_view::npos) {
+                break;
+            }
+            appendHtmlText(buffer_, line.text.substr(done, at - done));
+            const bool inPage = survey_.definedInPage(operand.shown);
+            buffer_.append(inPage ? "<a href=\"#" : "<span class=\"x\" title=\"$");
+            if (inPage) {
+                appendId(buffer_, operand.shown);
+                buffer_.append("\" title=\"$");
+            }
+            appendHex(buffer_, static_cast<std::uint32_t>(operand.shown) & 0xFFFFFF, 6);
+            buffer_.append("\">");
+            appendHtmlText(buffer_, operand.name);
+            buffer_.append(inPage ? "</a>" : "</span>");
+            done = at + operand.name.size();
+            from = done - 1;
         }
-        appendHtmlText(buffer_, line.text.substr(0, at));
-        const bool inPage = survey_.definedInPage(operand.shown);
-        buffer_.append(inPage ? "<a href=\"#" : "<span class=\"x\" title=\"$");
-        if (inPage) {
-            appendId(buffer_, operand.shown);
-            buffer_.append("\" title=\"$");
-        }
-        appendHex(buffer_, static_cast<std::uint32_t>(operand.shown) & 0xFFFFFF, 6);
-        buffer_.append("\">");
-        appendHtmlText(buffer_, operand.name);
-        buffer_.append(inPage ? "</a>" : "</span>");
-        appendHtmlText(buffer_, line.text.substr(at + operand.name.size()));
+        appendHtmlText(buffer_, line.text.substr(done));
     }
 
     // Under a label: who calls it, who jumps or branches to it, who reads or writes it.

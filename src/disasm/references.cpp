@@ -25,10 +25,10 @@ public:
         if (trace_ != nullptr && !trace_->isInstructionStart(line.absoluteAddress)) {
             return;
         }
-        const CodeReference reference{line.shownAddress,
-                                      operands_.symbolAddress(shownOperand(*line.instruction, operands_).value),
-                                      referenceKindOf(line.instruction->descriptor())};
-        visitor_.reference(reference, line);
+        const ReferencedPlaces places = referencedPlaces(*line.instruction, operands_);
+        for (const ReferencedPlace& place : places.view()) {
+            visitor_.reference({line.shownAddress, place.target, place.kind}, line);
+        }
     }
     bool needsInstructionText() const override { return withText_; }
 
@@ -64,6 +64,20 @@ ReferenceKind referenceKindOf(const OpcodeDescriptor& descriptor) {
         case Flow::jumpIndirect: return ReferenceKind::jump;
         default: return ReferenceKind::access;
     }
+}
+
+ReferencedPlaces referencedPlaces(const DecodedInstruction& decoded, const OperandContext& operands) {
+    ReferencedPlaces out;
+    const OperandPlaces places = operandPlaces(decoded, operands);
+    for (int i = 0; i < places.count; ++i) {
+        const std::int32_t target = operands.symbolAddress(places.places[static_cast<std::size_t>(i)].value);
+        // Only the last place is where the flow goes; a byte BBR/BBS tests is read.
+        const ReferenceKind kind = i + 1 == places.count ? referenceKindOf(decoded.descriptor()) : ReferenceKind::access;
+        if (out.count == 0 || out.places[0].target != target) {
+            out.places[static_cast<std::size_t>(out.count++)] = {target, kind};
+        }
+    }
+    return out;
 }
 
 WalkEnd walkReferences(const AnalysisContext& context, ReferenceVisitor& visitor, bool withText) {

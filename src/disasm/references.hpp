@@ -1,16 +1,19 @@
 #pragma once
 // Where the code refers to an address: one listing walk over the image that hands each
 // instruction with an address operand to a visitor. XREF prints them; PAGE links them.
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "disasm/analysis_context.hpp"
-#include "disasm/opcode_table.hpp"
+#include "disasm/instruction.hpp"
 
 namespace kova {
 
 struct ListingLine;
+class OperandContext;
 
 enum class ReferenceKind : std::uint8_t { call, jump, access };
 
@@ -24,6 +27,19 @@ struct CodeReference {
 
 // Calls (through a pointer too) call, branches and jumps jump, everything else accesses.
 ReferenceKind referenceKindOf(const OpcodeDescriptor& descriptor);
+
+// The places one instruction refers to, in the order its text names them, each once: for
+// BBR/BBS the byte it tests (an access) and then its target; for the others at most one.
+struct ReferencedPlace {
+    std::int32_t target = 0;  // the address its symbol is kept under, as in CodeReference
+    ReferenceKind kind = ReferenceKind::access;
+};
+struct ReferencedPlaces {
+    std::array<ReferencedPlace, 2> places{};
+    int count = 0;
+    std::span<const ReferencedPlace> view() const { return std::span(places.data(), static_cast<std::size_t>(count)); }
+};
+ReferencedPlaces referencedPlaces(const DecodedInstruction& decoded, const OperandContext& operands);
 
 class ReferenceVisitor {
 public:

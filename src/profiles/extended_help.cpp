@@ -21,6 +21,7 @@ constexpr ExtendedHelpLine extendedHelpText[] = {
     {"ASM name [start end]", "Create source that reassembles to the same bytes", both},
     {"TRACE [addr/label...]", "Find code from the vectors or entry points", both},
     {"XREF addr/label", "List the instructions that refer to an address", both},
+    {"CPU W65C02", "Specify the W65C02 CPU (bit ops, WAI, STP)", kova},
 };
 
 static_assert([] {

@@ -18,7 +18,8 @@ struct PageText {
 constexpr PageText pageTexts[] = {
     {"KOVA", "interactive disassembler for the 6502, 65C02 and 65816",
      "kova disassembles 6502, 65C02 and 65816 program files at a command prompt. The processor is chosen "
-     "with CPU and the address of the first byte after the header with ORG.",
+     "with CPU (CPU W65C02 adds the bit instructions, WAI and STP of today's 65C02) and the address of the "
+     "first byte after the header with ORG.",
      "Addresses are absolute: origin plus the offset after the header."},
     {"TELVO", "interactive disassembler for SNES (Super Famicom) LoROM images",
      "telvo disassembles SNES LoROM images at a command prompt, always as 65816 code. SFX and ABS convert "

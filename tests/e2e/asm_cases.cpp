@@ -361,7 +361,7 @@ TEST(AsmRoundTrip, EveryOpcodeInEveryWidth) {
     skipWithoutAssemblers();
     const std::string fillers[] = {everyOpcode(0xEA, 0xEA, 0xEA), everyOpcode(0x18, 0x38, 0x58)};
     for (const std::string& image : fillers) {
-        for (const char* cpu : {"6502", "65C02"}) {
+        for (const char* cpu : {"6502", "65C02", "W65C02"}) {
             SCOPED_TRACE(cpu);
             checkBothDialects({.cpu = cpu, .image = image, .origin = 0x8000, .setup = "ORG 8000\n"});
         }
@@ -427,7 +427,7 @@ TEST(AsmRoundTrip, MultiBankTelvoImage) {
 
 // ------------------------------------------------------------------ property test
 
-enum class Config { kova6502, kova65c02, kova65816, telvo, telvoHirom };
+enum class Config { kova6502, kova65c02, kova65816, telvo, telvoHirom, kovaW65c02 };
 
 class Generator {
 public:
@@ -438,7 +438,10 @@ public:
         const bool telvo = config_ == Config::telvo || config_ == Config::telvoHirom;
         target.program = telvo ? Program::telvo : Program::kova;
         target.hirom = config_ == Config::telvoHirom;
-        target.cpu = config_ == Config::kova6502 ? "6502" : config_ == Config::kova65c02 ? "65C02" : "";
+        target.cpu = config_ == Config::kova6502    ? "6502"
+                     : config_ == Config::kova65c02 ? "65C02"
+                     : config_ == Config::kovaW65c02 ? "W65C02"
+                                                     : "";
         const long size = telvo ? 0x7F00 + below(0x9000) + (target.hirom ? 0x8000 : 0) : 16 + below(3000);
         target.origin = origin(size);
         origin_ = target.origin;
@@ -551,7 +554,8 @@ private:
             "A",     "X",       "y",        "S",      "LDA",     "jml",     "BLT",    "1ABC",  "_TMP",
             "FOO.BAR", "FOO-BAR", "FOO_BAR",  "foo",    "Foo",     "a b",     "\x01CTL", "\xC3\xA9T", "L_A",
             "",      "$12",     "*",        "TAB+1",  "Z",       "F",       "9LIVES", "BEEF",  "L_A_2",
-            "TEXT\"Q", "TOOLONGNAMEX", "STA", "xce",    "WDM",     "cop",     "mvn",    "K",     "B"};
+            "TEXT\"Q", "TOOLONGNAMEX", "STA", "xce",    "WDM",     "cop",     "mvn",    "K",     "B",
+            "rmb3",  "BBS",     "wai"};
         if (below(3) == 0) {
             return hostile[below(sizeof hostile / sizeof hostile[0])];
         }
@@ -579,13 +583,13 @@ TEST_P(AsmProperty, RandomImagesRoundTrip) {
 }
 
 std::string configName(const ::testing::TestParamInfo<Config>& info) {
-    const char* const names[] = {"Kova6502", "Kova65C02", "Kova65816", "Telvo", "TelvoHirom"};
+    const char* const names[] = {"Kova6502", "Kova65C02", "Kova65816", "Telvo", "TelvoHirom", "KovaW65C02"};
     return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Asm, AsmProperty,
                          ::testing::Values(Config::kova6502, Config::kova65c02, Config::kova65816, Config::telvo,
-                                           Config::telvoHirom),
+                                           Config::telvoHirom, Config::kovaW65c02),
                          configName);
 
 }  // namespace

@@ -32,6 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "ASM name [start end]  - Create source that reassembles to the same bytes",
                                    "TRACE [addr/label...] - Find code from the vectors or entry points",
                                    "XREF addr/label       - List the instructions that refer to an address",
+                                   "CPU W65C02            - Specify the W65C02 CPU (bit ops, WAI, STP)",
                                }) +
                                "*"},
         Case{.name = "Telvo", .program = Program::telvo, .input = "helpx anything\n",

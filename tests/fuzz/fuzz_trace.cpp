@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool telvo = (data[0] & 1) != 0;
     const bool fromVectors = (data[0] & 2) != 0;
-    const kova::CpuType cpu = telvo ? kova::CpuType::wdc65816 : static_cast<kova::CpuType>(1 + (data[0] >> 2) % 3);
+    // kova: 6502, 65C02, 65816 or W65C02 (CpuType 1 to 4).
+    const kova::CpuType cpu = telvo ? kova::CpuType::wdc65816 : static_cast<kova::CpuType>(1 + (data[0] >> 2) % 4);
     const std::int32_t origin = telvo ? 0 : (data[1] << 8);
     std::string imageText(reinterpret_cast<const char*>(data) + headerBytes, size - headerBytes);
     scratch.enter({{"IMG.BIN", imageText}});

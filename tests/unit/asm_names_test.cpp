@@ -39,6 +39,9 @@ TEST(AsmNames, RenamesWhatTheAssemblersCannotTake) {
         {0x1A, "L_A", "L_A"},          // a kept name wins over a renamed one
         {0x1B, "BEEF", "BEEF"},        // hex digits but starts with a letter
         {0x1C, "\x01X\xC3", "L__X_"},
+        {0x1D, "rmb3", "L_rmb3"},      // a W65C02 bit instruction as ca65 spells it
+        {0x1E, "BBS", "L_BBS"},        // and as 64tass does
+        {0x1F, "RMB8", "RMB8"},        // no such bit
     };
     SymbolTable symbols;
     // Inserted in reverse: the result must not depend on the slots.

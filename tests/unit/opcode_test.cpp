@@ -97,6 +97,26 @@ constexpr std::array<Op, 256> instructionSet = {{
     {"SED","",nmos},      {"SBC","abs,Y",nmos},  {"PLX","",cmos},      {"XCE","",w816},
     {"JSR","(abs,X)",w816}, {"SBC","abs,X",nmos}, {"INC","abs,X",nmos}, {"SBC","long,X",w816},
 }};
+
+// Where the W65C02 differs from the 65C02 set above: the Rockwell bit instructions, which
+// take the 65816's [dp] and long columns, and WAI and STP.
+struct W65c02Op {
+    std::uint8_t opcode;
+    Op op;
+};
+constexpr W65c02Op w65c02Additions[] = {
+    {0x07,{"RMB0","dp",cmos}}, {0x17,{"RMB1","dp",cmos}}, {0x27,{"RMB2","dp",cmos}}, {0x37,{"RMB3","dp",cmos}},
+    {0x47,{"RMB4","dp",cmos}}, {0x57,{"RMB5","dp",cmos}}, {0x67,{"RMB6","dp",cmos}}, {0x77,{"RMB7","dp",cmos}},
+    {0x87,{"SMB0","dp",cmos}}, {0x97,{"SMB1","dp",cmos}}, {0xA7,{"SMB2","dp",cmos}}, {0xB7,{"SMB3","dp",cmos}},
+    {0xC7,{"SMB4","dp",cmos}}, {0xD7,{"SMB5","dp",cmos}}, {0xE7,{"SMB6","dp",cmos}}, {0xF7,{"SMB7","dp",cmos}},
+    {0x0F,{"BBR0","dp,rel8",cmos}}, {0x1F,{"BBR1","dp,rel8",cmos}}, {0x2F,{"BBR2","dp,rel8",cmos}},
+    {0x3F,{"BBR3","dp,rel8",cmos}}, {0x4F,{"BBR4","dp,rel8",cmos}}, {0x5F,{"BBR5","dp,rel8",cmos}},
+    {0x6F,{"BBR6","dp,rel8",cmos}}, {0x7F,{"BBR7","dp,rel8",cmos}},
+    {0x8F,{"BBS0","dp,rel8",cmos}}, {0x9F,{"BBS1","dp,rel8",cmos}}, {0xAF,{"BBS2","dp,rel8",cmos}},
+    {0xBF,{"BBS3","dp,rel8",cmos}}, {0xCF,{"BBS4","dp,rel8",cmos}}, {0xDF,{"BBS5","dp,rel8",cmos}},
+    {0xEF,{"BBS6","dp,rel8",cmos}}, {0xFF,{"BBS7","dp,rel8",cmos}},
+    {0xCB,{"WAI","",cmos}}, {0xDB,{"STP","",cmos}},
+};
 // clang-format on
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
@@ -105,7 +125,7 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 int expectedLength(const Op& op, bool m8, bool x8) {
     const std::string_view o = op.operand;
     if (o.empty() || o == "A") return 1;
-    if (o == "src,dst") return 3;
+    if (o == "src,dst" || o == "dp,rel8") return 3;
     if (o == "#m") return m8 ? 2 : 3;
     if (o == "#x") return x8 ? 2 : 3;
     if (o == "sig" || o == "#8" || o == "rel8" || contains(o, "dp") || contains(o, "sr")) return 2;
@@ -121,7 +141,7 @@ std::string_view expectedModes(std::string_view o) {
         {"abs,X", "5"}, {"abs,Y", "6"}, {"(dp,X)", "7"}, {"(dp),Y", "8"}, {"dp,X", "9"}, {"rel8", "A"},
         {"(abs)", "B"}, {"dp,Y", "C"}, {"(abs,X)", "D"}, {"(dp)", "E"}, {"rel16", "F"}, {"[dp]", "H"},
         {"[dp],Y", "I"}, {"long", "J"}, {"long,X", "K"}, {"sr,S", "L"}, {"(sr,S),Y", "M"},
-        {"src,dst", "N"}, {"#8", "O"}};
+        {"src,dst", "N"}, {"#8", "O"}, {"dp,rel8", "P"}};
     for (const Row& row : rows) {
         if (row.syntax == o) return row.modes;
     }
@@ -161,6 +181,13 @@ std::string expectedText(std::uint8_t opcode, const Op& op, int length, std::int
         }
         return text + "$" + hex(static_cast<std::uint32_t>(target), branchDigits);
     }
+    if (syntax == "dp,rel8") {
+        std::int64_t target = next + static_cast<std::int8_t>(b2);
+        if (target < 0) {
+            target += 65536;
+        }
+        return text + "$" + hex(b1, 2) + ",$" + hex(static_cast<std::uint32_t>(target), branchDigits);
+    }
     const std::string word = hex(static_cast<std::uint32_t>(b2 << 8 | b1), 4);
     if (syntax == "#m" || syntax == "#x") {
         return text + "#$" + (length == 3 ? word : hex(b1, 2));
@@ -187,29 +214,43 @@ std::string expectedText(std::uint8_t opcode, const Op& op, int length, std::int
     return text;
 }
 
-constexpr CpuType cpuTypes[] = {CpuType::mos6502, CpuType::wdc65c02, CpuType::wdc65816};
+constexpr CpuType cpuTypes[] = {CpuType::mos6502, CpuType::wdc65c02, CpuType::wdc65816, CpuType::w65c02};
 
-bool oracleHas(CpuType cpu, Cpu first) {
-    const Cpu has = cpu == CpuType::mos6502 ? nmos : cpu == CpuType::wdc65c02 ? cmos : w816;
-    return first <= has;
+// The instruction an opcode is on a processor; null where the processor lacks it.
+const Op* oracleOp(CpuType cpu, std::uint8_t opcode) {
+    if (cpu == CpuType::w65c02) {
+        for (const W65c02Op& added : w65c02Additions) {
+            if (added.opcode == opcode) {
+                return &added.op;
+            }
+        }
+    }
+    const Cpu has = cpu == CpuType::mos6502 ? nmos : cpu == CpuType::wdc65816 ? w816 : cmos;
+    const Op& op = instructionSet[opcode];
+    return op.cpu <= has ? &op : nullptr;
 }
 
 TEST(OpcodeTable, MnemonicModeAndLengthUnderEveryWidth) {
-    for (int opcode = 0; opcode < 256; ++opcode) {
-        const Op& op = instructionSet[static_cast<std::size_t>(opcode)];
-        const auto code = static_cast<std::uint8_t>(opcode);
-        SCOPED_TRACE(hexText(code, 2));
-        const OpcodeDescriptor& descriptor = describeOpcode(code);
-        EXPECT_EQ(descriptor.mnemonic, op.mnemonic);
-        bool modeFits = false;
-        for (char mode : expectedModes(op.operand)) {
-            modeFits = modeFits || (mode != '?' && addressModeOfCode(mode) == descriptor.mode);
-        }
-        EXPECT_TRUE(modeFits) << "mode " << static_cast<int>(descriptor.mode) << " for " << op.operand;
-        for (int width = 0; width < 4; ++width) {
-            EXPECT_EQ(instructionLength(code, CpuType::wdc65816, WidthState::fromBits(width)),
-                      expectedLength(op, (width & 2) != 0, (width & 1) != 0))
-                << "WidthState " << width;
+    for (CpuType cpu : cpuTypes) {
+        for (int opcode = 0; opcode < 256; ++opcode) {
+            const auto code = static_cast<std::uint8_t>(opcode);
+            const Op* op = oracleOp(cpu, code);
+            if (op == nullptr) {
+                continue;
+            }
+            SCOPED_TRACE(hexText(code, 2) + " cpu " + std::to_string(static_cast<int>(cpu)));
+            const OpcodeDescriptor& descriptor = describeOpcode(code, cpu);
+            EXPECT_EQ(descriptor.mnemonic, op->mnemonic);
+            bool modeFits = false;
+            for (char mode : expectedModes(op->operand)) {
+                modeFits = modeFits || (mode != '?' && addressModeOfCode(mode) == descriptor.mode);
+            }
+            EXPECT_TRUE(modeFits) << "mode " << static_cast<int>(descriptor.mode) << " for " << op->operand;
+            for (int width = 0; width < 4; ++width) {
+                EXPECT_EQ(instructionLength(code, cpu, WidthState::fromBits(width)),
+                          expectedLength(*op, (width & 2) != 0, (width & 1) != 0))
+                    << "WidthState " << width;
+            }
         }
     }
 }
@@ -218,8 +259,8 @@ TEST(OpcodeTable, ValidityPerProcessor) {
     for (CpuType cpu : cpuTypes) {
         for (int opcode = 0; opcode < 256; ++opcode) {
             const auto code = static_cast<std::uint8_t>(opcode);
-            const bool expected = oracleHas(cpu, instructionSet[code].cpu);
-            EXPECT_EQ(describeOpcode(code).validOn(cpu), expected) << hexText(code, 2);
+            const bool expected = oracleOp(cpu, code) != nullptr;
+            EXPECT_EQ(describeOpcode(code, cpu).validOn(cpu), expected) << hexText(code, 2);
             if (!expected) {
                 for (int width = 0; width < 4; ++width) {
                     EXPECT_EQ(instructionLength(code, cpu, WidthState::fromBits(width)), 1) << hexText(code, 2);
@@ -246,19 +287,19 @@ TEST(OpcodeTable, TextOfEveryOpcode) {
         int width;
         std::int32_t address;
     } settings[] = {{CpuType::wdc65816, 3, 0x7E8000}, {CpuType::wdc65816, 0, 0x018000},
-                    {CpuType::wdc65c02, 3, 0x1000}, {CpuType::mos6502, 3, 0x1000}};
+                    {CpuType::wdc65c02, 3, 0x1000}, {CpuType::mos6502, 3, 0x1000},
+                    {CpuType::w65c02, 3, 0x1000}};
     for (const auto& setting : settings) {
         const WidthState widths = WidthState::fromBits(setting.width);
         for (int opcode = 0; opcode < 256; ++opcode) {
             const auto code = static_cast<std::uint8_t>(opcode);
             const std::array<std::uint8_t, 4> bytes = {code, 0x12, 0x34, 0x56};
             const int length = instructionLength(code, setting.cpu, widths);
-            const Op& op = instructionSet[code];
+            const Op* op = oracleOp(setting.cpu, code);
             const std::string expected =
-                oracleHas(setting.cpu, op.cpu)
-                    ? expectedText(code, op, length, setting.address, setting.cpu == CpuType::wdc65816,
-                                   {0x12, 0x34, 0x56})
-                    : std::string("???");
+                op != nullptr ? expectedText(code, *op, length, setting.address, setting.cpu == CpuType::wdc65816,
+                                             {0x12, 0x34, 0x56})
+                              : std::string("???");
             EXPECT_EQ(decodeAndPrint(bytes, setting.cpu, widths, setting.address), expected)
                 << hexText(code, 2) << " cpu " << static_cast<int>(setting.cpu) << " width " << setting.width;
         }
@@ -278,12 +319,12 @@ TEST(OpcodeTable, RandomInstructionsAgainstTheOracle) {
                     b = static_cast<std::uint8_t>(random());
                 }
                 const auto address = static_cast<std::int32_t>(random() % 0x1000000);
-                const Op& op = instructionSet[bytes[0]];
+                const Op* op = oracleOp(cpu, bytes[0]);
                 const int length = instructionLength(bytes[0], cpu, widths);
                 const std::string expected =
-                    oracleHas(cpu, op.cpu) ? expectedText(bytes[0], op, length, address, cpu == CpuType::wdc65816,
-                                                          {bytes[1], bytes[2], bytes[3]})
-                                           : std::string("???");
+                    op != nullptr ? expectedText(bytes[0], *op, length, address, cpu == CpuType::wdc65816,
+                                                 {bytes[1], bytes[2], bytes[3]})
+                                  : std::string("???");
                 ASSERT_EQ(decodeAndPrint(std::span(bytes.data(), static_cast<std::size_t>(length)), cpu, widths,
                                          address),
                           expected)
@@ -335,6 +376,7 @@ TEST(FusedDecodeAndPrint, SameAsDecodeThenPrint) {
                     ASSERT_EQ(fused.opcode, plain.opcode) << where;
                     ASSERT_EQ(fused.valid, plain.valid) << where;
                     ASSERT_EQ(fused.is65816, plain.is65816) << where;
+                    ASSERT_EQ(fused.cpu, plain.cpu) << where;
                     ASSERT_EQ(fused.mode, plain.mode) << where;
                     ASSERT_EQ(fused.length, plain.length) << where;
                     ASSERT_EQ(fused.operand, plain.operand) << where;
