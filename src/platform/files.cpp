@@ -412,7 +412,9 @@ void BufferedWriter::reset(int fd) {
     }
     used_ = 0;
     failed_ = false;
+    writeBackEarly_ = false;
     bytesWritten_ = 0;
+    writtenBackTo_ = 0;
     errorText_.clear();
 }
 
@@ -433,6 +435,12 @@ bool BufferedWriter::writeThrough(const char* data, std::size_t size) {
     bytesWritten_ += static_cast<std::int64_t>(outcome.written);
     if (outcome.error != 0) {
         fail(outcome.error);
+    }
+    constexpr std::int64_t writeBackPiece = 8 << 20;
+    if (writeBackEarly_ && !failed_ && bytesWritten_ - writtenBackTo_ >= writeBackPiece) {
+        // Only a hint: the sync at commit reports what fails.
+        sync_file_range(fd_, writtenBackTo_, bytesWritten_ - writtenBackTo_, SYNC_FILE_RANGE_WRITE);
+        writtenBackTo_ = bytesWritten_;
     }
     return !failed_;
 }
@@ -649,6 +657,7 @@ bool AtomicFileWriter::createTemporary(const std::string& directory) {
     const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
         reset(fd);
+        writeBackEarly();
         unnamed_ = true;
         return true;
     }
@@ -670,6 +679,7 @@ bool AtomicFileWriter::createTemporary(const std::string& directory) {
     }
     unfinishedHandle_ = terminal::registerUnfinishedFile(tempPath_.c_str());
     reset(named);
+    writeBackEarly();
     unnamed_ = false;
     return true;
 }

@@ -132,6 +132,9 @@ protected:
     bool closeDescriptor();
     // Bytes a subclass moved to the descriptor past the buffer.
     void countWritten(std::int64_t bytes) { bytesWritten_ += bytes; }
+    // Starts the disk writing behind the file as it grows, so that the sync at commit waits
+    // for little more than the last piece.
+    void writeBackEarly() { writeBackEarly_ = true; }
 
     int fd_ = -1;
 
@@ -144,7 +147,9 @@ private:
     std::size_t capacity_ = 0;
     std::size_t flushSize_ = 0;
     bool failed_ = false;
+    bool writeBackEarly_ = false;
     std::int64_t bytesWritten_ = 0;
+    std::int64_t writtenBackTo_ = 0;  // where the last early write-back ended
     std::string errorText_;
 };
 
