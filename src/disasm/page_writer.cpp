@@ -134,13 +134,12 @@ public:
         needsId = coverCells(line) || needsId;
         const OperandNames names = operandNames(line, context_.operands);
         namedOperands_.push_back(names.count > 0);
-        const bool counted = request_.trace == nullptr || request_.trace->isInstructionStart(line.absoluteAddress);
-        for (const OperandName& operand : names.view()) {
-            if (!counted) {
-                break;
+        // After TRACE, only traced instructions count as references, as for XREF.
+        if (request_.trace == nullptr || request_.trace->isInstructionStart(line.absoluteAddress)) {
+            for (const OperandName& operand : names.view()) {
+                references_.push_back({operand.shown, line.shownAddress, operand.kind, true});
+                needsId = true;
             }
-            references_.push_back({operand.shown, line.shownAddress, operand.kind, true});
-            needsId = true;
         }
         if (needsId && (idLines_.empty() || idLines_.back() != line.absoluteAddress)) {
             idLines_.push_back(line.absoluteAddress);
