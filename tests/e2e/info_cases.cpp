@@ -46,7 +46,7 @@ std::uint16_t snesSum(const std::string& image) {
 
 // An image with an internal header at `headerOffset` and code at the RESET and NMI targets;
 // the checksum pair is computed over the finished image.
-struct HeaderSpec {
+struct HeaderFields {
     std::size_t size;
     std::size_t headerOffset;
     int mapMode;
@@ -54,14 +54,14 @@ struct HeaderSpec {
     std::size_t resetOffset;  // file offset of the code at RESET (vector 8000)
 };
 
-std::string headerImage(const HeaderSpec& spec) {
-    std::string image(spec.size, '\0');
+std::string headerImage(const HeaderFields& fields) {
+    std::string image(fields.size, '\0');
     const std::string title = "MAP TEST CART";
-    image.replace(spec.headerOffset, 21, title + std::string(21 - title.size(), ' '));
-    const std::size_t h = spec.headerOffset;
-    image[h + 0x15] = static_cast<char>(spec.mapMode);
+    image.replace(fields.headerOffset, 21, title + std::string(21 - title.size(), ' '));
+    const std::size_t h = fields.headerOffset;
+    image[h + 0x15] = static_cast<char>(fields.mapMode);
     image[h + 0x16] = 0x02;  // ROM, RAM, battery
-    image[h + 0x17] = static_cast<char>(spec.romSize);
+    image[h + 0x17] = static_cast<char>(fields.romSize);
     image[h + 0x18] = 0x03;  // 8 KiB
     image[h + 0x19] = 0x01;  // North America
     image[h + 0x1A] = 0x33;
@@ -72,7 +72,7 @@ std::string headerImage(const HeaderSpec& spec) {
     putWord(image, h + 0x2A, 0x8010);  // NMI
     putWord(image, h + 0x3A, 0x8010);
     putWord(image, h + 0x3C, 0x8000);  // RESET
-    image.replace(spec.resetOffset, 4, bytes({0x78, 0x18, 0xFB, 0x5C}));  // SEI CLC XCE JML
+    image.replace(fields.resetOffset, 4, bytes({0x78, 0x18, 0xFB, 0x5C}));  // SEI CLC XCE JML
     putWord(image, h + 0x1C, 0xFFFF);
     putWord(image, h + 0x1E, 0x0000);
     const std::uint16_t sum = snesSum(image);
