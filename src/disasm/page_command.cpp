@@ -40,8 +40,7 @@ private:
 
 bool coversImage(const ProgramState& state, std::int32_t start, std::int32_t end) {
     const std::int64_t origin = state.symbols.origin();
-    const std::int64_t imageBytes = state.image.fileLength() - state.image.headerLength;
-    return start <= origin && end >= origin + imageBytes - 1;
+    return start <= origin && end >= origin + state.image.imageLength() - 1;
 }
 
 }  // namespace

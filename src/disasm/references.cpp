@@ -84,8 +84,7 @@ WalkEnd walkReferences(const AnalysisContext& context, ReferenceVisitor& visitor
     const std::int32_t savedAddress = context.image.currentAddress;
     const WidthState savedWidths = context.widths;
     const std::int64_t origin = context.symbols.origin();
-    const std::int64_t end =
-        origin + std::max<std::int64_t>(context.image.fileLength() - context.image.headerLength, 0);
+    const std::int64_t end = origin + context.image.imageLength();
     WidthState widths = WidthState::allEightBit();
     context.symbols.resolveListingStart(context.toShown(static_cast<std::int32_t>(origin)), widths);
     const ListingContext listing{context.image, context.symbols, context.cpu, widths, context.operands};

@@ -85,7 +85,7 @@ WidthState listingWidthsAt(const AnalysisContext& context, std::int32_t shown) {
 }
 
 std::int64_t traceImageSize(const AnalysisContext& context) {
-    return std::clamp<std::int64_t>(context.image.fileLength() - context.image.headerLength, 0, largestTraceImage);
+    return std::min<std::int64_t>(context.image.imageLength(), largestTraceImage);
 }
 
 std::optional<std::int32_t> imageAddressOf(const AnalysisContext& context, std::int32_t shown) {

@@ -31,14 +31,10 @@ std::string byteWithMeaning(std::uint8_t value, std::string_view meaning) {
     return text;
 }
 
-std::int64_t imageLength(const ImageInfoContext& state) {
-    return std::max<std::int64_t>(0, state.image.fileLength() - state.image.headerLength);
-}
-
 // Bytes at an absolute address, when all of them lie in the image.
 bool readImage(const ImageInfoContext& state, std::int64_t absolute, std::span<std::uint8_t> out) {
     const std::int64_t offset = absolute - state.symbols.origin();
-    if (offset < 0 || offset + static_cast<std::int64_t>(out.size()) > imageLength(state)) {
+    if (offset < 0 || offset + static_cast<std::int64_t>(out.size()) > state.image.imageLength()) {
         return false;
     }
     return state.image.readAtImageOffset(offset, out);
@@ -82,12 +78,12 @@ std::optional<std::uint16_t> computeChecksum(const ImageInfoContext& state, bool
         }
         return sum;
     };
-    return snesChecksum(imageLength(state), sumOf);
+    return snesChecksum(state.image.imageLength(), sumOf);
 }
 
 void addFileLines(std::vector<std::string>& lines, const ImageInfoContext& state) {
     const std::int64_t fileLength = state.image.fileLength();
-    const std::int64_t length = imageLength(state);
+    const std::int64_t length = state.image.imageLength();
     const std::int32_t origin = state.symbols.origin();
     lines.push_back(field("File name", state.image.path()));
     lines.push_back(field("File size", std::to_string(fileLength) + " bytes ($" +

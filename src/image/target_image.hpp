@@ -1,6 +1,7 @@
 #pragma once
 // The file under disassembly: header length, the open file, the current address, and the
 // one rule for reading bytes at an address. The origin lives in symbol record 0.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -49,6 +50,8 @@ public:
         return file_.readAt(fileOffset, out);
     }
     std::int64_t fileLength() const { return file_.length(); }
+    // The bytes after the header: what the origin's addresses cover.
+    std::int64_t imageLength() const { return std::max<std::int64_t>(0, fileLength() - headerLength); }
     // Counts the files opened, so that results worked out on one file are not used on the next.
     std::uint64_t openCount() const { return openCount_; }
 

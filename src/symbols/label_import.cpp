@@ -106,7 +106,7 @@ FilePlan planLabelFile(const LabelContext& program, std::string_view text, std::
     }
     const LabelFormatRow& row = labelFormat(*format);
     const std::int64_t imageBytes =
-        program.image.fileOpen() ? std::max<std::int64_t>(0, program.image.fileLength() - program.image.headerLength) : -1;
+        program.image.fileOpen() ? program.image.imageLength() : -1;
     const std::int64_t origin = program.symbols.origin();
 
     ImportPlanner planner(program.symbols);
@@ -179,7 +179,7 @@ ExportText labelFileText(const LabelContext& program, LabelFormat format) {
               [&symbols](int a, int b) { return symbols.record(a).address < symbols.record(b).address; });
 
     const std::int64_t imageBytes =
-        program.image.fileOpen() ? std::max<std::int64_t>(0, program.image.fileLength() - program.image.headerLength) : 0;
+        program.image.fileOpen() ? program.image.imageLength() : 0;
     const std::int64_t origin = program.symbols.origin();
     const MesenConsole console = program.is65816 ? MesenConsole::snes : MesenConsole::nes;
     const LabelFormatRow& row = labelFormat(format);

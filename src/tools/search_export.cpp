@@ -126,7 +126,7 @@ void findBatch(std::span<const std::uint8_t> /*bytes*/, void* context) {
 void findSequence(const ToolContext& tool, std::span<const std::uint8_t> sequence, FindSource source) {
     Console& console = tool.console;
     const auto length = static_cast<std::int64_t>(sequence.size());
-    const std::int64_t imageLength = tool.image.fileLength() - tool.image.headerLength;
+    const std::int64_t imageLength = tool.image.imageLength();
     std::vector<std::uint8_t> piece;  // only where the file cannot be mapped
     bool mapping = source == FindSource::mapped;
     std::string text;
