@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "disasm/opcode_table.hpp"
+#include "platform/background_sync.hpp"
 #include "disasm/operand_format.hpp"
 #include "profiles/build_profile.hpp"
 
@@ -31,8 +32,11 @@ constexpr std::size_t bufferSize = 1 << 16;
 
 class Output {
 public:
-    explicit Output(int fd) : fd_(fd) {}
+    // A file output syncs behind its growing end as kova's writers do.
+    explicit Output(int fd, kova::BackgroundSync* syncBehind = nullptr) : fd_(fd), syncBehind_(syncBehind) {}
     ~Output() { flush(); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
     char* reserve(std::size_t n) {
         if (size_ + n > bufferSize) {
             flush();
@@ -54,11 +58,20 @@ public:
             }
             at += n;
             size_ -= static_cast<std::size_t>(n);
+            written_ += n;
+        }
+        constexpr std::int64_t syncPiece = 8 << 20;
+        if (syncBehind_ != nullptr && written_ - syncedTo_ >= syncPiece) {
+            syncBehind_->request(fd_);
+            syncedTo_ = written_;
         }
     }
 
 private:
     int fd_;
+    kova::BackgroundSync* syncBehind_;
+    std::int64_t written_ = 0;
+    std::int64_t syncedTo_ = 0;
     std::size_t size_ = 0;
     std::array<char, bufferSize> buffer_;
 };
@@ -204,7 +217,8 @@ int main(int argc, char** argv) {
     image.resize(length + 8, 0);  // the last item reads zeros past the end
 
     const auto templates = makeTemplates();
-    Output file(outFd);
+    kova::BackgroundSync syncBehind;
+    Output file(outFd, &syncBehind);
     Output screen(1);
 
     const kova::BuildProfile& profile = kova::kovaProfile();
@@ -301,7 +315,7 @@ int main(int argc, char** argv) {
     file.flush();
     screen.flush();
     // Written as kova writes a file: on the disk, and its directory entry too, before it counts.
-    const bool synced = ::fsync(outFd) == 0;
+    const bool synced = syncBehind.finish() == 0 && ::fsync(outFd) == 0;
     const int directory = ::open(".", O_RDONLY | O_DIRECTORY);
     if (directory >= 0) {
         ::fsync(directory);

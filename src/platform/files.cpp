@@ -403,6 +403,7 @@ bool ReadOnlyFile::readAt(std::int64_t offset, std::span<std::uint8_t> buffer) c
 // -------------------------------------------------------------- BufferedWriter
 
 void BufferedWriter::reset(int fd) {
+    syncBehind_.finish();
     fd_ = fd;
     if (!buffer_) {
         // The flush point leaves room for one reserved line after it.
@@ -436,10 +437,9 @@ bool BufferedWriter::writeThrough(const char* data, std::size_t size) {
     if (outcome.error != 0) {
         fail(outcome.error);
     }
-    constexpr std::int64_t writeBackPiece = 8 << 20;
-    if (writeBackEarly_ && !failed_ && bytesWritten_ - writtenBackTo_ >= writeBackPiece) {
-        // Only a hint: the sync at commit reports what fails.
-        sync_file_range(fd_, writtenBackTo_, bytesWritten_ - writtenBackTo_, SYNC_FILE_RANGE_WRITE);
+    constexpr std::int64_t syncPiece = 8 << 20;
+    if (writeBackEarly_ && !failed_ && bytesWritten_ - writtenBackTo_ >= syncPiece) {
+        syncBehind_.request(fd_);
         writtenBackTo_ = bytesWritten_;
     }
     return !failed_;
@@ -506,11 +506,20 @@ std::int64_t BufferedWriter::copyFrom(const ReadOnlyFile& source, std::int64_t o
     return done;
 }
 
+bool BufferedWriter::finishSyncBehind() {
+    const int error = syncBehind_.finish();
+    if (error != 0) {
+        fail(error);
+    }
+    return !failed_;
+}
+
 bool BufferedWriter::closeDescriptor() {
     if (fd_ < 0) {
         return !failed_;
     }
     flushBuffer();
+    finishSyncBehind();
     if (::close(fd_) != 0) {
         fail(errno);
     }
@@ -722,7 +731,7 @@ bool AtomicFileWriter::commit() {
     if (fd_ < 0) {
         return false;
     }
-    bool ok = flushBuffer();
+    bool ok = flushBuffer() && finishSyncBehind();
     if (ok && ::fsync(fd_) != 0) {
         fail(errno);
         ok = false;
@@ -738,6 +747,7 @@ bool AtomicFileWriter::commit() {
 
 void AtomicFileWriter::abandon() {
     if (fd_ >= 0) {
+        finishSyncBehind();
         ::close(fd_);
         fd_ = -1;
     }

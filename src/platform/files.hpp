@@ -1,12 +1,15 @@
 #pragma once
 // Files as the commands see them: names are matched case-insensitively, "\" is "/",
 // reads past the end give zeros, and replaced files are written whole or not at all.
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/background_sync.hpp"
 
 namespace kova {
 
@@ -132,9 +135,11 @@ protected:
     bool closeDescriptor();
     // Bytes a subclass moved to the descriptor past the buffer.
     void countWritten(std::int64_t bytes) { bytesWritten_ += bytes; }
-    // Starts the disk writing behind the file as it grows, so that the sync at commit waits
-    // for little more than the last piece.
+    // Syncs the file behind its growing end, so that the sync at commit waits for little
+    // more than the last piece.
     void writeBackEarly() { writeBackEarly_ = true; }
+    // Waits for the sync behind the file; false (and the writer failed) when one failed.
+    bool finishSyncBehind();
 
     int fd_ = -1;
 
@@ -149,8 +154,9 @@ private:
     bool failed_ = false;
     bool writeBackEarly_ = false;
     std::int64_t bytesWritten_ = 0;
-    std::int64_t writtenBackTo_ = 0;  // where the last early write-back ended
+    std::int64_t writtenBackTo_ = 0;  // where the last early sync was asked for
     std::string errorText_;
+    BackgroundSync syncBehind_;
 };
 
 class AtomicFileWriter;

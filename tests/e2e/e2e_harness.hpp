@@ -48,6 +48,8 @@ RunOptions failingReads(const std::string& name, long long from = 0);
 RunOptions failingOpens(const std::string& name);
 // The environment that preloads the same library and takes unnamed temporary files away.
 std::map<std::string, std::string> withoutUnnamedFiles();
+// fdatasync fails with EIO; fsync still succeeds.
+RunOptions failingDataSyncs();
 
 struct RunResult {
     std::string output;

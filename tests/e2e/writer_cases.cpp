@@ -247,6 +247,20 @@ TEST(Writers, SyncsTheFileBeforeTheRenameAndTheDirectoryAfter) {
     EXPECT_NE(trace.find("sync(", rename), std::string::npos) << trace;
 }
 
+// A large file is synced behind its growing end while it is written; a failure there is
+// the file's failure, though the kernel tells it to that one sync only.
+TEST(Writers, FailedSyncBehindALargeFileKeepsTheOldFile) {
+    Workspace workspace;
+    workspace.write("BIG.BIN", std::string(1 << 20, '\xEA'));  // about 17 MiB of source
+    workspace.write("OUT.TXT", oldText);
+    const RunResult result = workspace.run(Program::kova, {}, "LOAD BIG.BIN\nDASM OUT\nQ\n", failingDataSyncs());
+    const std::string failure = "Error - Cannot write OUT.TXT: Input/output error\n*";
+    ASSERT_GE(result.output.size(), failure.size());
+    EXPECT_EQ(result.output.substr(result.output.size() - failure.size()), failure);
+    EXPECT_EQ(workspace.read("OUT.TXT"), oldText);
+    EXPECT_EQ(entryNames(workspace.path()), (std::set<std::string>{"BIG.BIN", "OUT.TXT"}));
+}
+
 // After a write fails, FDUMP keeps the dump file's whole lines only and the next dump starts
 // at the first line that is not there.
 TEST(Writers, FullDiskKeepsWholeDumpLines) {

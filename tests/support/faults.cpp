@@ -7,7 +7,9 @@
 // - KOVA_TEST_NO_TMPFILE set: opens with O_TMPFILE fail with EOPNOTSUPP, as on a file system
 //   without unnamed files;
 // - KOVA_TEST_FAIL_OPENS names a file whose opens fail with EACCES, as for a user without the
-//   permission (root has every permission).
+//   permission (root has every permission);
+// - KOVA_TEST_FAIL_DATASYNC set: fdatasync fails with EIO while fsync succeeds, as when the
+//   kernel reports a lost write-back once, to the first sync that comes after it.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -134,4 +136,14 @@ extern "C" void* mmap(void* address, size_t length, int protection, int flags, i
 
 extern "C" void* mmap64(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
     return refuseOrMap("mmap64", address, length, protection, flags, fd, offset);
+}
+
+extern "C" int fdatasync(int fd) {
+    if (std::getenv("KOVA_TEST_FAIL_DATASYNC") != nullptr) {
+        errno = EIO;
+        return -1;
+    }
+    using SyncFunction = int (*)(int);
+    auto next = reinterpret_cast<SyncFunction>(::dlsym(RTLD_NEXT, "fdatasync"));
+    return next(fd);
 }
