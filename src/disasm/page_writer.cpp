@@ -8,6 +8,7 @@
 #include <string>
 
 #include "disasm/html_text.hpp"
+#include "disasm/page_lines.hpp"
 #include "disasm/trace_map.hpp"
 #include "image/target_image.hpp"
 #include "platform/files.hpp"
@@ -24,7 +25,6 @@ constexpr int cellPixels = 10;
 constexpr int cellPitch = 11;
 constexpr int referencesPerLine = 8;
 constexpr std::string_view nameFieldBlanks = "          ";
-constexpr std::size_t flushAt = 1 << 16;
 
 struct CellInfo {
     std::string_view cssClass;
@@ -133,7 +133,9 @@ public:
         }
         needsId = coverCells(line) || needsId;
         const OperandNames names = operandNames(line, context_.operands);
-        namedOperands_.push_back(names.count > 0);
+        if (names.count > 0) {
+            namedLines_.push_back(lines_ - 1);
+        }
         // After TRACE, only traced instructions count as references, as for XREF.
         if (request_.trace == nullptr || request_.trace->isInstructionStart(line.absoluteAddress)) {
             for (const OperandName& operand : names.view()) {
@@ -195,8 +197,8 @@ public:
     std::int64_t cellBytes() const { return cellBytes_; }
     const std::vector<DefinedLabel>& labels() const { return labels_; }
     const std::vector<std::int64_t>& idLines() const { return idLines_; }
-    // By line: whether the line's operand shows a name, so the page walk looks up only those.
-    const std::vector<bool>& namedOperands() const { return namedOperands_; }
+    // The lines (counted from 0) whose operand shows a name, so the page walk looks up only those.
+    const std::vector<int>& namedLines() const { return namedLines_; }
     const std::vector<CellKind>& kinds() const { return kinds_; }
     const std::vector<std::int32_t>& cellTargets() const { return cellTargets_; }
     std::size_t referenceCount() const { return references_.size(); }
@@ -270,7 +272,7 @@ private:
     std::vector<DefinedLabel> labels_;
     std::vector<PageReference> references_;
     std::vector<std::int64_t> idLines_;
-    std::vector<bool> namedOperands_;
+    std::vector<int> namedLines_;
     std::vector<Counts> cells_;
     std::vector<CellKind> kinds_;
     std::vector<std::int32_t> cellTargets_;
@@ -280,16 +282,27 @@ private:
 class PageSink final : public ListingSink {
 public:
     PageSink(const ListingContext& context, const PageSurvey& survey, BufferedWriter& out)
-        : context_(context), survey_(survey), out_(out) {
-        buffer_.reserve(flushAt + 4096);
-    }
+        : context_(context), survey_(survey), out_(out) {}
 
     void line(const ListingLine& line) override {
         const std::vector<std::int64_t>& ids = survey_.idLines();
         const bool hasId = nextId_ < ids.size() && ids[nextId_] == line.absoluteAddress;
         nextId_ += hasId ? 1 : 0;
+        const std::vector<int>& named = survey_.namedLines();
+        const bool hasName = nextNamed_ < named.size() && named[nextNamed_] == lineNumber_;
+        nextNamed_ += hasName ? 1 : 0;
+        ++lineNumber_;
         const bool isData = line.instruction == nullptr;
         const bool isLabel = isNamedRecord(line);
+        // Nearly every line: an instruction that shows no name, with no markup around it.
+        if (!hasId && !hasName && !isData && !isLabel) {
+            char* const reserved = out_.reserve(longestPlainPageLine);
+            if (reserved != nullptr) {
+                out_.commitReserved(putPlainPageLine(reserved, line));
+                return;
+            }
+        }
+        buffer_.clear();
         const bool wrapped = hasId || isData || isLabel;
         if (wrapped) {
             buffer_.append("<span");
@@ -312,7 +325,7 @@ public:
             buffer_.append(nameFieldBlanks);
         }
         buffer_.push_back(' ');
-        appendText(line);
+        appendText(line, hasName);
         if (wrapped) {
             buffer_.append("</span>");
         }
@@ -320,21 +333,11 @@ public:
         if (isLabel) {
             appendReferences(line.shownAddress);
         }
-        if (buffer_.size() >= flushAt) {
-            flush();
-        }
-    }
-
-    void flush() {
         out_.write(buffer_);
-        buffer_.clear();
     }
 
 private:
-    void appendText(const ListingLine& line) {
-        const std::vector<bool>& named = survey_.namedOperands();
-        const bool hasName = lineNumber_ < named.size() && named[lineNumber_];
-        ++lineNumber_;
+    void appendText(const ListingLine& line, bool hasName) {
         // Each name is found after the one before it, so two names on a line link in order.
         std::size_t done = 0;
         std::size_t from = line.text.find(' ');
@@ -405,7 +408,8 @@ private:
     BufferedWriter& out_;
     std::string buffer_;
     std::size_t nextId_ = 0;
-    std::size_t lineNumber_ = 0;
+    std::size_t nextNamed_ = 0;
+    int lineNumber_ = 0;
 };
 
 void appendHead(std::string& out, const PageRequest& request, const ListingContext& context) {
@@ -565,7 +569,6 @@ PageResult writePage(const ListingContext& context, BufferedWriter& out, const P
         result.interrupted = true;
         return result;
     }
-    sink.flush();
     out.write(std::string_view("</pre></main>\n</body>\n</html>\n"));
     result.lines = survey.lines();
     result.labels = static_cast<int>(survey.labels().size());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -83,6 +84,91 @@ TEST(Page, OutsideTextIsEscaped) {
     EXPECT_EQ(page.find('\x9B'), std::string::npos);
     EXPECT_NE(page.find("&lt;B&gt;&amp;&quot;X&#39;"), std::string::npos);
     EXPECT_NE(page.find("DC  C,&#39;&lt;script&gt;&quot;&amp;&#39;\xE2\x98\xBA\xC2\xA2&#39;"), std::string::npos);
+}
+
+// The listing's text with the markup taken off and the entities read back.
+std::string pageText(std::string_view html) {
+    static const std::map<std::string, char, std::less<>> entities = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+    std::string out;
+    for (std::size_t i = 0; i < html.size();) {
+        if (html[i] == '<') {
+            i = html.find('>', i) + 1;
+        } else if (html[i] == '&') {
+            const std::size_t end = html.find(';', i) + 1;
+            out.push_back(entities.at(std::string(html.substr(i, end - i))));
+            i = end;
+        } else {
+            out.push_back(html[i++]);
+        }
+    }
+    return out;
+}
+
+// Random code under many labels with hostile names: every line of the page reads as DASM
+// writes it, and markup in it is only the page's own.
+TEST(Page, RandomCodeUnderHostileNamesReadsAsDasm) {
+    std::mt19937 random(20);
+    std::string image(8192, '\0');
+    for (char& c : image) {
+        c = static_cast<char>(random());
+    }
+    std::string script = "LOAD R.BIN\n";
+    constexpr std::string_view alphabet = "<>&\"'AZ_";
+    std::set<int> used;
+    for (int i = 0; i < 400; ++i) {
+        const int address = static_cast<int>(random() % 8192);
+        std::string name(1, "<&\"'"[i % 4]);
+        for (std::size_t n = 1 + random() % 9; n > 0; --n) {
+            name.push_back(alphabet[random() % alphabet.size()]);
+        }
+        if (used.insert(address).second) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%X", address);
+            script += "LAB " + std::string(hex) + " " + name + std::to_string(i % 10) + "\n";
+        }
+    }
+    Workspace workspace;
+    workspace.write("R.BIN", image);
+    // Before and after TRACE, which leaves untraced code whose names are shown but not linked.
+    for (const std::string_view traced : {"", "TRACE 0\nA\n"}) {
+        SCOPED_TRACE(traced);
+        // Each from a fresh start: both leave the widths where their walk ended.
+        const RunResult result = workspace.run(Program::kova, {}, script + std::string(traced) + "PAGE R\nQ\n");
+        ASSERT_NE(result.output.find("R.HTM written"), std::string::npos) << result.output;
+        workspace.run(Program::kova, {}, script + std::string(traced) + "DASM R\nQ\n");
+        const std::string page = workspace.read("R.HTM");
+        const std::size_t begin = page.find("<pre id=\"listing\">") + 18;
+        const std::string listing = page.substr(begin, page.find("</pre>", begin) - begin);
+        // Markup: only the page's spans and links.
+        static const std::regex markup("<[^>]*>|&[^;]*;");
+        static const std::regex ours(R"(<span( id="x[0-9A-F]{6}")?( class="[lrdx ]+")?( title="\$[0-9A-F]{6}")?>|)"
+                                     R"(</span>|<a href="#x[0-9A-F]{6}"( title="\$[0-9A-F]{6}")?>|</a>|)"
+                                     R"(&amp;|&lt;|&gt;|&quot;|&#39;)");
+        for (auto m = std::sregex_iterator(listing.begin(), listing.end(), markup); m != std::sregex_iterator();
+             ++m) {
+            ASSERT_TRUE(std::regex_match(m->str(), ours)) << m->str();
+        }
+        std::istringstream pageLines(listing);
+        const std::string dasm = workspace.read("R.TXT");
+        std::istringstream dasmLines(dasm.substr(dasm.find("ORG")));
+        std::string dasmLine;
+        std::getline(dasmLines, dasmLine);
+        int compared = 0;
+        int links = 0;
+        for (std::string line; std::getline(pageLines, line);) {
+            if (line.rfind("<span class=\"r\">", 0) == 0) {
+                continue;  // references under a label
+            }
+            links += line.find("<a href") != std::string::npos ? 1 : 0;
+            ASSERT_TRUE(std::getline(dasmLines, dasmLine)) << line;
+            dasmLine.pop_back();  // CR
+            EXPECT_EQ(pageText(line).substr(19), dasmLine) << line;
+            ++compared;
+        }
+        EXPECT_GT(compared, 3000);
+        EXPECT_GT(links, 50);
+    }
 }
 
 // References as XREF finds them: from anywhere in the image, and once TRACE has run only from
