@@ -2,6 +2,7 @@
 // The page's usual line, laid out in place: an instruction line with no markup around it
 // and no name in its text. Such text is the opcode table's mnemonics and punctuation and hex
 // digits, which HTML takes as they are, so it goes in without the escaper.
+#include <algorithm>
 #include <cstring>
 
 #include "disasm/listing.hpp"
@@ -11,15 +12,49 @@ namespace kova {
 
 // Head, blank name field and its blank, text, newline.
 inline constexpr std::size_t plainPageTextColumn = screenHeadWidth + 11;
+// Room the caller gives: the line, and the blank columns are written 32 at a time.
 inline constexpr std::size_t longestPlainPageLine = plainPageTextColumn + longestInstructionText + 1;
+static_assert(longestPlainPageLine >= 32);
+
+namespace pageLines {
+
+// Up to `size` bytes, at most 48, in a few fixed-size copies (a call per line costs more).
+inline void copyShort(char* out, const char* from, std::size_t size) {
+    if (size >= 16) {
+        std::memcpy(out, from, 16);
+        if (size > 32) {
+            std::memcpy(out + 16, from + 16, 16);
+        }
+        std::memcpy(out + size - 16, from + size - 16, 16);
+    } else if (size >= 8) {
+        std::memcpy(out, from, 8);
+        std::memcpy(out + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(out, from, 4);
+        std::memcpy(out + size - 4, from + size - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < size; ++i) {
+            out[i] = from[i];
+        }
+    }
+}
+
+}  // namespace pageLines
 
 // Writes the line to `out` (room for longestPlainPageLine bytes) and returns its length.
-// Only for instruction text that shows no name.
+// Only for instruction text that shows no name. Columns as fillScreenHead fills them.
 inline std::size_t putPlainPageLine(char* out, const ListingLine& line) {
-    fillScreenHead(std::span<char, screenHeadWidth>(out, screenHeadWidth), line);
-    std::memset(out + screenHeadWidth, ' ', plainPageTextColumn - screenHeadWidth);
+    std::memset(out, ' ', 32);
+    const auto address = static_cast<std::uint32_t>(line.shownAddress);
+    std::memcpy(out, hexDigitPairs.data() + 2 * ((address >> 16) & 0xFF), 2);
+    std::memcpy(out + 2, hexDigitPairs.data() + 2 * ((address >> 8) & 0xFF), 2);
+    std::memcpy(out + 4, hexDigitPairs.data() + 2 * (address & 0xFF), 2);
+    const std::size_t shown = std::min<std::size_t>(line.bytes.size(), 4);
+    for (std::size_t i = 0; i < shown; ++i) {
+        std::memcpy(out + 7 + 3 * i, hexDigitPairs.data() + 2u * line.bytes[i], 2);
+    }
     const std::size_t size = std::min(line.text.size(), longestInstructionText);
-    std::memcpy(out + plainPageTextColumn, line.text.data(), size);
+    pageLines::copyShort(out + plainPageTextColumn, line.text.data(), size);
     out[plainPageTextColumn + size] = '\n';
     return plainPageTextColumn + size + 1;
 }

@@ -88,12 +88,9 @@ struct OperandNames {
     std::span<const OperandName> view() const { return std::span(names.data(), static_cast<std::size_t>(count)); }
 };
 
-OperandNames operandNames(const ListingLine& line, const OperandContext& operands) {
+OperandNames placeNames(const DecodedInstruction& decoded, const OperandContext& operands) {
     OperandNames out;
-    if (line.instruction == nullptr) {
-        return out;
-    }
-    const ReferencedPlaces places = referencedPlaces(*line.instruction, operands);
+    const ReferencedPlaces places = referencedPlaces(decoded, operands);
     for (const ReferencedPlace& place : places.view()) {
         const std::string_view name = operands.nameAt(place.target);
         if (!name.empty()) {
@@ -101,6 +98,15 @@ OperandNames operandNames(const ListingLine& line, const OperandContext& operand
         }
     }
     return out;
+}
+
+// The check inline: a data line, or an operand that is no address, names nothing.
+[[gnu::always_inline]] inline OperandNames operandNames(const ListingLine& line, const OperandContext& operands) {
+    const DecodedInstruction* decoded = line.instruction;
+    if (decoded == nullptr || !decoded->valid || !decoded->descriptor().operandIsAddress) {
+        return {};
+    }
+    return placeNames(*decoded, operands);
 }
 
 // A label or data constant; a mode switch at the line carries no name.
@@ -150,6 +156,9 @@ public:
 
     // After the walk: sorted lookups and each cell's kind.
     void finish() {
+        // Ends that no line matches, so the page walk compares without a bounds check.
+        idLines_.push_back(std::numeric_limits<std::int64_t>::max());
+        namedLines_.push_back(std::numeric_limits<int>::max());
         for (const CodeReference& outside : request_.outsideReferences) {
             references_.push_back({outside.target, outside.from, outside.kind, false});
         }
@@ -196,6 +205,7 @@ public:
     std::int64_t base() const { return base_; }
     std::int64_t cellBytes() const { return cellBytes_; }
     const std::vector<DefinedLabel>& labels() const { return labels_; }
+    // Each ends in a value no line has (after finish).
     const std::vector<std::int64_t>& idLines() const { return idLines_; }
     // The lines (counted from 0) whose operand shows a name, so the page walk looks up only those.
     const std::vector<int>& namedLines() const { return namedLines_; }
@@ -282,14 +292,13 @@ private:
 class PageSink final : public ListingSink {
 public:
     PageSink(const ListingContext& context, const PageSurvey& survey, BufferedWriter& out)
-        : context_(context), survey_(survey), out_(out) {}
+        : context_(context), survey_(survey), out_(out), nextId_(survey.idLines().data()),
+          nextNamed_(survey.namedLines().data()) {}
 
     void line(const ListingLine& line) override {
-        const std::vector<std::int64_t>& ids = survey_.idLines();
-        const bool hasId = nextId_ < ids.size() && ids[nextId_] == line.absoluteAddress;
+        const bool hasId = *nextId_ == line.absoluteAddress;
         nextId_ += hasId ? 1 : 0;
-        const std::vector<int>& named = survey_.namedLines();
-        const bool hasName = nextNamed_ < named.size() && named[nextNamed_] == lineNumber_;
+        const bool hasName = *nextNamed_ == lineNumber_;
         nextNamed_ += hasName ? 1 : 0;
         ++lineNumber_;
         const bool isData = line.instruction == nullptr;
@@ -407,8 +416,8 @@ private:
     const PageSurvey& survey_;
     BufferedWriter& out_;
     std::string buffer_;
-    std::size_t nextId_ = 0;
-    std::size_t nextNamed_ = 0;
+    const std::int64_t* nextId_;
+    const int* nextNamed_;
     int lineNumber_ = 0;
 };
 

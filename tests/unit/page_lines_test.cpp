@@ -63,5 +63,21 @@ TEST_F(PageLinesTest, PlainLineAgreesWithTheEscapedLine) {
     }
 }
 
+// The few fixed-size copies cover every length an instruction's text can have, and write
+// nothing past it.
+TEST(PageLines, ShortCopyIsACopy) {
+    std::array<char, longestInstructionText> from;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        from[i] = static_cast<char>('A' + i % 26);
+    }
+    for (std::size_t size = 0; size <= longestInstructionText; ++size) {
+        std::array<char, longestInstructionText + 1> out;
+        out.fill('#');
+        pageLines::copyShort(out.data(), from.data(), size);
+        EXPECT_EQ(std::string(out.data(), size), std::string(from.data(), size)) << size;
+        EXPECT_EQ(std::string(out.data() + size, out.size() - size), std::string(out.size() - size, '#')) << size;
+    }
+}
+
 }  // namespace
 }  // namespace kova
