@@ -88,10 +88,37 @@ struct OperandNames {
     std::span<const OperandName> view() const { return std::span(names.data(), static_cast<std::size_t>(count)); }
 };
 
-OperandNames placeNames(const DecodedInstruction& decoded, const OperandContext& operands) {
+// Addresses that may carry a name: a bit for each address in the symbol table's index (by a
+// hash), so that most operands go without a lookup. The operand context finds its names in
+// that table, under the address a symbol is kept at, which is what referencedPlaces gives.
+class NameFilter {
+public:
+    explicit NameFilter(const SymbolTable& symbols) {
+        for (int position = 0; position < indexSize; ++position) {
+            const int slot = symbols.addressIndexEntry(position);
+            if (slot >= 0) {
+                const std::uint32_t at = bit(symbols.record(slot).address);
+                bits_[at >> 6] |= std::uint64_t{1} << (at & 63);
+            }
+        }
+    }
+    bool mayName(std::int32_t address) const {
+        const std::uint32_t at = bit(address);
+        return ((bits_[at >> 6] >> (at & 63)) & 1) != 0;
+    }
+
+private:
+    static std::uint32_t bit(std::int32_t address) { return (static_cast<std::uint32_t>(address) * 0x9E3779B1U) >> 16; }
+    std::array<std::uint64_t, 1024> bits_{};
+};
+
+OperandNames placeNames(const DecodedInstruction& decoded, const OperandContext& operands, const NameFilter& filter) {
     OperandNames out;
     const ReferencedPlaces places = referencedPlaces(decoded, operands);
     for (const ReferencedPlace& place : places.view()) {
+        if (!filter.mayName(place.target)) {
+            continue;
+        }
         const std::string_view name = operands.nameAt(place.target);
         if (!name.empty()) {
             out.names[static_cast<std::size_t>(out.count++)] = {name, place.target, place.kind};
@@ -101,12 +128,13 @@ OperandNames placeNames(const DecodedInstruction& decoded, const OperandContext&
 }
 
 // The check inline: a data line, or an operand that is no address, names nothing.
-[[gnu::always_inline]] inline OperandNames operandNames(const ListingLine& line, const OperandContext& operands) {
+[[gnu::always_inline]] inline OperandNames operandNames(const ListingLine& line, const OperandContext& operands,
+                                                        const NameFilter& filter) {
     const DecodedInstruction* decoded = line.instruction;
     if (decoded == nullptr || !decoded->valid || !decoded->descriptor().operandIsAddress) {
         return {};
     }
-    return placeNames(*decoded, operands);
+    return placeNames(*decoded, operands, filter);
 }
 
 // A label or data constant; a mode switch at the line carries no name.
@@ -121,7 +149,7 @@ struct DefinedLabel {
 class PageSurvey final : public ListingSink {
 public:
     PageSurvey(const ListingContext& context, const PageRequest& request)
-        : context_(context), request_(request),
+        : context_(context), request_(request), names_(context.symbols),
           cellBytes_(pageCellBytes(std::int64_t{request.end} - request.start + 1)),
           cellShift_(std::countr_zero(static_cast<std::uint64_t>(cellBytes_))) {}
 
@@ -138,7 +166,7 @@ public:
             needsId = true;
         }
         needsId = coverCells(line) || needsId;
-        const OperandNames names = operandNames(line, context_.operands);
+        const OperandNames names = operandNames(line, context_.operands, names_);
         if (names.count > 0) {
             namedLines_.push_back(lines_ - 1);
         }
@@ -212,6 +240,7 @@ public:
     const std::vector<CellKind>& kinds() const { return kinds_; }
     const std::vector<std::int32_t>& cellTargets() const { return cellTargets_; }
     std::size_t referenceCount() const { return references_.size(); }
+    const NameFilter& nameFilter() const { return names_; }
 
 private:
     struct Counts {
@@ -275,6 +304,7 @@ private:
 
     const ListingContext& context_;
     const PageRequest& request_;
+    NameFilter names_;
     std::int64_t cellBytes_;
     int cellShift_;  // cells are a power of two bytes
     std::int64_t base_ = 0;
@@ -311,6 +341,14 @@ public:
                 return;
             }
         }
+        markedLine(line, hasId, hasName);
+    }
+
+private:
+    // A line with markup: out of the usual line's way, which then needs no registers saved.
+    [[gnu::noinline]] void markedLine(const ListingLine& line, bool hasId, bool hasName) {
+        const bool isData = line.instruction == nullptr;
+        const bool isLabel = isNamedRecord(line);
         buffer_.clear();
         const bool wrapped = hasId || isData || isLabel;
         if (wrapped) {
@@ -345,12 +383,12 @@ public:
         out_.write(buffer_);
     }
 
-private:
     void appendText(const ListingLine& line, bool hasName) {
         // Each name is found after the one before it, so two names on a line link in order.
         std::size_t done = 0;
         std::size_t from = line.text.find(' ');
-        const OperandNames names = hasName ? operandNames(line, context_.operands) : OperandNames{};
+        const OperandNames names =
+            hasName ? operandNames(line, context_.operands, survey_.nameFilter()) : OperandNames{};
         for (const OperandName& operand : names.view()) {
             const std::size_t at =
                 from == std::string_view::npos ? std::string_view::npos : line.text.find(operand.name, from + 1);

@@ -39,7 +39,8 @@ struct PageResult {
 };
 
 // Writes the page to `out` (the caller commits or abandons it). Leaves currentAddress behind
-// the last item and the widths as the walk left them, as DASM does.
+// the last item and the widths as the walk left them, as DASM does. The operand context's
+// names are those of the context's symbol table.
 PageResult writePage(const ListingContext& context, BufferedWriter& out, const PageRequest& request);
 
 // Bytes each cell of the map stands for: a power of two, at least 16, so that a range has
