@@ -134,6 +134,11 @@ OperandNames placeNames(const DecodedInstruction& decoded, const OperandContext&
     if (decoded == nullptr || !decoded->valid || !decoded->descriptor().operandIsAddress) {
         return {};
     }
+    // Outside the branches the one place is the operand as read, the decoded target: most
+    // have no name, which the filter tells before the place is worked out.
+    if (!isBranchMode(decoded->mode) && !filter.mayName(operands.symbolAddress(decoded->target))) {
+        return {};
+    }
     return placeNames(*decoded, operands, filter);
 }
 

@@ -1,5 +1,6 @@
-// The page's in-place line for instructions that show no name agrees with the line built
-// through the escaper, over random code for every processor and width.
+// The page's fast paths against their plain forms: the in-place line for instructions that
+// show no name against the line built through the escaper, and the survey's shortcut to an
+// instruction's one place against operandPlaces.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,7 +10,9 @@
 
 #include "image_fixture.hpp"
 #include "disasm/html_text.hpp"
+#include "disasm/instruction.hpp"
 #include "disasm/listing.hpp"
+#include "disasm/operand_format.hpp"
 #include "disasm/page_lines.hpp"
 #include "shell/program_context.hpp"
 
@@ -77,6 +80,43 @@ TEST(PageLines, ShortCopyIsACopy) {
         EXPECT_EQ(std::string(out.data(), size), std::string(from.data(), size)) << size;
         EXPECT_EQ(std::string(out.data() + size, out.size() - size), std::string(out.size() - size, '#')) << size;
     }
+}
+
+// Outside the branches an instruction's operand names one place, its decoded target: the
+// survey looks that one up without asking operandPlaces. Shown addresses are moved so that a
+// place worked out through them would differ.
+TEST(PageLines, AnOperandThatIsNoBranchNamesItsTarget) {
+    class Moved final : public OperandContext {
+    public:
+        Moved() : OperandContext(true) {}
+        std::int32_t shownAddress(std::int32_t internal) const override { return internal + 0x10000; }
+        std::string_view nameAt(std::int32_t) const override { return {}; }
+    } operands;
+    std::mt19937 random(21);
+    int checked = 0;
+    for (const CpuType cpu : {CpuType::mos6502, CpuType::wdc65c02, CpuType::w65c02, CpuType::wdc65816}) {
+        for (int bits = 0; bits < 4; ++bits) {
+            for (int opcode = 0; opcode < 256; ++opcode) {
+                for (int round = 0; round < 8; ++round) {
+                    const std::array<std::uint8_t, 4> bytes{static_cast<std::uint8_t>(opcode),
+                                                            static_cast<std::uint8_t>(random()),
+                                                            static_cast<std::uint8_t>(random()),
+                                                            static_cast<std::uint8_t>(random())};
+                    DecodedInstruction decoded;
+                    decodeInstructionInto(decoded, bytes, cpu, WidthState::fromBits(bits),
+                                          {static_cast<std::int32_t>(random() & 0xFFFFFF), 0x12});
+                    if (!decoded.valid || !decoded.descriptor().operandIsAddress || isBranchMode(decoded.mode)) {
+                        continue;
+                    }
+                    const OperandPlaces places = operandPlaces(decoded, operands);
+                    ASSERT_EQ(places.count, 1) << cpuTypeName(cpu) << " " << opcode;
+                    EXPECT_EQ(places.places[0].value, decoded.target) << cpuTypeName(cpu) << " " << opcode;
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 10000);
 }
 
 }  // namespace
