@@ -127,19 +127,15 @@ OperandNames placeNames(const DecodedInstruction& decoded, const OperandContext&
     return out;
 }
 
-// The check inline: a data line, or an operand that is no address, names nothing.
-[[gnu::always_inline]] inline OperandNames operandNames(const ListingLine& line, const OperandContext& operands,
-                                                        const NameFilter& filter) {
+// Whether the line's operand may show a name, told inline for most lines: a data line or
+// an operand that is no address shows none, and outside the branches the one place is the
+// operand as read, the decoded target, which the filter rules out before the place is
+// worked out.
+[[gnu::always_inline]] inline bool mayShowName(const ListingLine& line, const OperandContext& operands,
+                                               const NameFilter& filter) {
     const DecodedInstruction* decoded = line.instruction;
-    if (decoded == nullptr || !decoded->valid || !decoded->descriptor().operandIsAddress) {
-        return {};
-    }
-    // Outside the branches the one place is the operand as read, the decoded target: most
-    // have no name, which the filter tells before the place is worked out.
-    if (!isBranchMode(decoded->mode) && !filter.mayName(operands.symbolAddress(decoded->target))) {
-        return {};
-    }
-    return placeNames(*decoded, operands, filter);
+    return decoded != nullptr && decoded->valid && decoded->descriptor().operandIsAddress &&
+           (isBranchMode(decoded->mode) || filter.mayName(operands.symbolAddress(decoded->target)));
 }
 
 // A label or data constant; a mode switch at the line carries no name.
@@ -165,25 +161,11 @@ public:
             base_ = line.absoluteAddress;
         }
         ++lines_;
-        bool needsId = false;
-        if (isNamedRecord(line)) {
-            labels_.push_back({line.shownAddress, line.record});
-            needsId = true;
-        }
-        needsId = coverCells(line) || needsId;
-        const OperandNames names = operandNames(line, context_.operands, names_);
-        if (names.count > 0) {
-            namedLines_.push_back(lines_ - 1);
-        }
-        // After TRACE, only traced instructions count as references, as for XREF.
-        if (request_.trace == nullptr || request_.trace->isInstructionStart(line.absoluteAddress)) {
-            for (const OperandName& operand : names.view()) {
-                references_.push_back({operand.shown, line.shownAddress, operand.kind, true});
-                needsId = true;
-            }
-        }
-        if (needsId && (idLines_.empty() || idLines_.back() != line.absoluteAddress)) {
-            idLines_.push_back(line.absoluteAddress);
+        const bool isLabel = isNamedRecord(line);
+        const bool cellTarget = coverCells(line);
+        const bool refers = mayShowName(line, context_.operands, names_) && surveyNames(line);
+        if (isLabel || cellTarget || refers) {
+            markLine(line, isLabel);
         }
     }
 
@@ -253,6 +235,33 @@ private:
         std::uint32_t data = 0;
     };
 
+    // The names the line's operand shows; true when they count as references (after TRACE
+    // only traced instructions do, as for XREF).
+    [[gnu::noinline]] bool surveyNames(const ListingLine& line) {
+        const OperandNames names = placeNames(*line.instruction, context_.operands, names_);
+        if (names.count == 0) {
+            return false;
+        }
+        namedLines_.push_back(lines_ - 1);
+        if (request_.trace != nullptr && !request_.trace->isInstructionStart(line.absoluteAddress)) {
+            return false;
+        }
+        for (const OperandName& operand : names.view()) {
+            references_.push_back({operand.shown, line.shownAddress, operand.kind, true});
+        }
+        return true;
+    }
+
+    // A label, a cell's first line or a reference: the line gets an id.
+    [[gnu::noinline]] void markLine(const ListingLine& line, bool isLabel) {
+        if (isLabel) {
+            labels_.push_back({line.shownAddress, line.record});
+        }
+        if (idLines_.empty() || idLines_.back() != line.absoluteAddress) {
+            idLines_.push_back(line.absoluteAddress);
+        }
+    }
+
     bool traced(std::int64_t absolute) const {
         return request_.trace != nullptr && request_.trace->isCode(absolute);
     }
@@ -273,6 +282,12 @@ private:
             cells_[lastCell].code += isCode ? bytes : 0;
             return false;
         }
+        return coverNewCells(line, first, last, isData, isCode);
+    }
+
+    [[gnu::noinline]] bool coverNewCells(const ListingLine& line, std::int64_t first, std::int64_t last, bool isData,
+                                         bool isCode) {
+        const auto lastCell = static_cast<std::size_t>(last >> cellShift_);
         if (cells_.size() <= lastCell) {
             cells_.resize(lastCell + 1);
             cellTargets_.resize(lastCell + 1, -1);
@@ -393,7 +408,7 @@ private:
         std::size_t done = 0;
         std::size_t from = line.text.find(' ');
         const OperandNames names =
-            hasName ? operandNames(line, context_.operands, survey_.nameFilter()) : OperandNames{};
+            hasName ? placeNames(*line.instruction, context_.operands, survey_.nameFilter()) : OperandNames{};
         for (const OperandName& operand : names.view()) {
             const std::size_t at =
                 from == std::string_view::npos ? std::string_view::npos : line.text.find(operand.name, from + 1);
