@@ -353,18 +353,39 @@ public:
         ++lineNumber_;
         const bool isData = line.instruction == nullptr;
         const bool isLabel = isNamedRecord(line);
-        // Nearly every line: an instruction that shows no name, with no markup around it.
+        // Nearly every line: an instruction that shows no name, with no markup around it,
+        // laid out in a piece of the writer's buffer taken for many lines at once.
         if (!hasId && !hasName && !isData && !isLabel) {
-            char* const reserved = out_.reserve(longestPlainPageLine);
-            if (reserved != nullptr) {
-                out_.commitReserved(putPlainPageLine(reserved, line));
+            if (static_cast<std::size_t>(limit_ - cursor_) >= longestPlainPageLine || takeRoom()) {
+                cursor_ += putPlainPageLine(cursor_, line);
                 return;
             }
         }
+        commitRoom();
         markedLine(line, hasId, hasName);
     }
 
+    // Hands the lines laid out in place to the writer; before anything else is written and
+    // at the end.
+    void commitRoom() {
+        if (room_ != nullptr) {
+            out_.commitReserved(static_cast<std::size_t>(cursor_ - room_));
+            room_ = cursor_ = limit_ = nullptr;
+        }
+    }
+
 private:
+    [[gnu::noinline]] bool takeRoom() {
+        commitRoom();
+        room_ = out_.reserve(BufferedWriter::reserveLimit);
+        if (room_ == nullptr) {
+            return false;  // the writer has failed: the marked path writes nothing either
+        }
+        cursor_ = room_;
+        limit_ = room_ + BufferedWriter::reserveLimit;
+        return true;
+    }
+
     // A line with markup: out of the usual line's way, which then needs no registers saved.
     [[gnu::noinline]] void markedLine(const ListingLine& line, bool hasId, bool hasName) {
         const bool isData = line.instruction == nullptr;
@@ -476,6 +497,9 @@ private:
     std::string buffer_;
     const std::int64_t* nextId_;
     const int* nextNamed_;
+    char* room_ = nullptr;  // the piece of the writer's buffer in use, from room_ to limit_
+    char* cursor_ = nullptr;
+    char* limit_ = nullptr;
     int lineNumber_ = 0;
 };
 
@@ -636,6 +660,7 @@ PageResult writePage(const ListingContext& context, BufferedWriter& out, const P
         result.interrupted = true;
         return result;
     }
+    sink.commitRoom();
     out.write(std::string_view("</pre></main>\n</body>\n</html>\n"));
     result.lines = survey.lines();
     result.labels = static_cast<int>(survey.labels().size());
