@@ -618,9 +618,15 @@ bool walkRange(const ListingContext& context, const PageRequest& request, Listin
     context.image.currentAddress = request.start;
     ListingWalk walk(context);
     std::int64_t position = request.start;
+    // Ctrl-C is looked at every so many items, the first among them: a few microseconds.
+    constexpr int checkEvery = 256;
+    int untilCheck = 0;
     while (position <= request.end && !context.image.readFailed()) {
-        if (interrupted(request)) {
-            return false;
+        if (--untilCheck < 0) {
+            if (interrupted(request)) {
+                return false;
+            }
+            untilCheck = checkEvery - 1;
         }
         position = walk.item(sink).next;
     }
