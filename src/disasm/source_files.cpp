@@ -48,8 +48,14 @@ private:
 
     // The usual line, whose screen form equals its file form: laid out once, in place at
     // the end of the file's buffer, and the same bytes go to the screen.
+    static constexpr std::size_t lineRoom = screenHeadWidth + 11 + longestFastText + 2;
+    static_assert(lineRoom <= Console::plainBlock);
+    // Instruction text comes in a buffer of this size, copied whole.
+    static constexpr std::size_t textBlock = longestInstructionText;
+    static_assert(screenHeadWidth + 11 + textBlock <= lineRoom);
+
     void fastLine(const ListingLine& line) {
-        std::array<char, screenHeadWidth + 11 + longestFastText + 2> spare;  // the file has failed
+        std::array<char, Console::plainBlock> spare;  // the file has failed
         char* const reserved = file_.reserve(spare.size());
         char* const out = reserved != nullptr ? reserved : spare.data();
         std::size_t n = 0;
@@ -61,10 +67,14 @@ private:
         std::memcpy(out + n, name.data(), blankName.size());
         n += blankName.size();
         out[n++] = ' ';
-        std::memcpy(out + n, line.text.data(), line.text.size());
+        if (line.textRoom >= textBlock && line.text.size() <= textBlock) {
+            std::memcpy(out + n, line.text.data(), textBlock);
+        } else {
+            std::memcpy(out + n, line.text.data(), line.text.size());
+        }
         n += line.text.size();
         out[n] = '\n';
-        console_.printPlain(std::string_view(out, n + 1));  // printable text: nothing to check
+        console_.printPlainBlock(std::string_view(out, n + 1));  // printable text: nothing to check
         out[n] = '\r';
         out[n + 1] = '\n';
         if (reserved != nullptr) {
