@@ -82,7 +82,8 @@ private:
         }
     }
 
-    void bufferedLine(const ListingLine& line) {
+    // Out of line: the fast path then needs fewer registers saved.
+    [[gnu::noinline]] void bufferedLine(const ListingLine& line) {
         buffer_.clear();
         append(buffer_, line, false);
         buffer_.append("\r\n");
@@ -144,7 +145,10 @@ bool writeFile(const SourceFileContext& context, std::string_view name, std::int
     ListingWalk walk(context.listing);
     // In 64 bits: an end at the top of the address range is passed, not wrapped around.
     std::int64_t position = start;
-    while (position <= end && !file.failed() && !context.interrupted() && !context.listing.image.readFailed()) {
+    // Read once: the loop's checks then cost no reloads through the context.
+    const volatile std::sig_atomic_t* const interrupt = context.interruptFlag;
+    const TargetImage& image = context.listing.image;
+    while (position <= end && !file.failed() && (interrupt == nullptr || *interrupt == 0) && !image.readFailed()) {
         position = walk.item(sink).next;
     }
     if (context.listing.image.readFailed()) {
