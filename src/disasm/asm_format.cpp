@@ -1,8 +1,9 @@
 #include "disasm/asm_format.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
-#include "shell/arguments.hpp"
 
 namespace kova {
 namespace {
@@ -96,28 +97,56 @@ constexpr std::string_view fallbackReasons[] = {
     "crosses a window of the memory map",
 };
 
-const OpcodeSpelling* spellingOf(std::uint8_t opcode) {
-    for (const OpcodeSpelling& s : spellings) {
-        if (s.opcode == opcode) {
-            return &s;
-        }
+// Each opcode's row in spellings, or -1: looked up once per instruction.
+constexpr std::array<std::int8_t, 256> spellingRows = [] {
+    std::array<std::int8_t, 256> rows{};
+    rows.fill(-1);
+    for (std::size_t i = 0; i < std::size(spellings); ++i) {
+        rows[spellings[i].opcode] = static_cast<std::int8_t>(i);
     }
-    return nullptr;
+    return rows;
+}();
+
+const OpcodeSpelling* spellingOf(std::uint8_t opcode) {
+    const int row = spellingRows[opcode];
+    return row < 0 ? nullptr : &spellings[static_cast<std::size_t>(row)];
 }
 
 bool isBankedJump(const DecodedInstruction& decoded) {
     return decoded.is65816 && decoded.descriptor().bankedJump && decoded.length == 3;
 }
 
-void appendLower(std::string& out, std::string_view text) {
-    for (char c : text) {
-        out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+// A mnemonic in lower case, in one append.
+void appendLower(std::string& out, std::string_view mnemonic) {
+    std::array<char, 8> lower;
+    const std::size_t length = std::min(mnemonic.size(), lower.size());
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = mnemonic[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    out.append(lower.data(), length);
+}
+
+// An even number (2 to 8) of upper-case hex digits, a pair at a time, in one append.
+void appendHexPairs(std::string& out, std::uint32_t value, int digits) {
+    std::array<char, 8> text;
+    for (int i = digits - 2; i >= 0; i -= 2) {
+        std::memcpy(text.data() + i, hexDigitPairs.data() + 2 * (value & 0xFF), 2);
+        value >>= 8;
+    }
+    out.append(text.data(), static_cast<std::size_t>(digits));
+}
+
+// Most syntax pieces are empty: those cost no call.
+void appendPiece(std::string& out, std::string_view piece) {
+    if (!piece.empty()) {
+        out.append(piece);
     }
 }
 
 void appendHexOperand(std::string& out, std::uint32_t value, int digits) {
     out.push_back('$');
-    appendHex(out, value, digits);
+    appendHexPairs(out, value, digits);
 }
 
 }  // namespace
@@ -156,7 +185,7 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
         out.push_back(static_cast<char>('0' + descriptor.bitNumber));
         out.push_back(',');
     }
-    out.append(syntax.before);
+    appendPiece(out, syntax.before);
     // A place by its name where it has one, else in hex.
     const auto appendPlace = [&](std::int32_t value, int digits) {
         const std::string_view name = names.nameAt(value);
@@ -185,23 +214,23 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
             if (!decoded.is65816 && decoded.length >= 3) {
                 fail(AsmFallback::wideImmediate);
             }
-            appendHex(out, decoded.operand, decoded.length >= 3 ? 4 : 2);
+            appendHexPairs(out, decoded.operand, decoded.length >= 3 ? 4 : 2);
             break;
-        case OperandKind::statusBits: appendHex(out, decoded.operand, 2); break;
+        case OperandKind::statusBits: appendHexPairs(out, decoded.operand, 2); break;
         case OperandKind::signature:
             if (!decoded.is65816 && !dialect.signatureOn8BitCpus) {
                 fail(AsmFallback::signature);
             }
             out.append(dialect.signaturePrefix);
-            appendHex(out, decoded.operand, 2);
+            appendHexPairs(out, decoded.operand, 2);
             break;
         case OperandKind::blockMove:
             // The assemblers take source bank, then destination; the bytes are the other way round.
             out.append(dialect.blockMovePrefix);
-            appendHex(out, decoded.secondBank, 2);
+            appendHexPairs(out, decoded.secondBank, 2);
             out.push_back(',');
             out.append(dialect.blockMovePrefix);
-            appendHex(out, decoded.operand, 2);
+            appendHexPairs(out, decoded.operand, 2);
             break;
         case OperandKind::relative: appendBranchTarget(); break;
         case OperandKind::bitBranch:
@@ -217,7 +246,7 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
             const bool banked = isBankedJump(decoded);
             const bool hasBank = banked && (static_cast<std::uint32_t>(value) >> 16) != 0;
             if (const auto marker = sizeMarker(syntax.kind)) {
-                out.append(dialect.*marker);
+                appendPiece(out, dialect.*marker);
             }
             const std::string_view name = names.nameAt(value);
             if (!name.empty()) {
@@ -238,7 +267,7 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
             break;
         }
     }
-    out.append(syntax.after);
+    appendPiece(out, syntax.after);
     return fallback;
 }
 

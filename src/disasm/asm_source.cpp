@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,6 +117,7 @@ public:
           symbols_(context.listing.symbols),
           is65816_(targetIs65816(context)),
           operands_(operands),
+          showsInternal_(operands.showsInternalAddresses()),
           names_(names),
           lookup_(context.listing.symbols, names),
           defined_(symbolSlotCount) {}
@@ -223,8 +225,11 @@ private:
     void instruction(const ListingLine& line, std::size_t lineStart) {
         AsmInstructionPlace place;
         place.shownAddress = line.shownAddress;
-        place.contiguous = line.length <= 1 || operands_.shownAddress(static_cast<std::int32_t>(line.absoluteAddress + line.length - 1)) ==
-                                                    static_cast<std::int64_t>(line.shownAddress) + line.length - 1;
+        const std::int64_t last = line.absoluteAddress + line.length - 1;
+        const std::int64_t lastShown = static_cast<std::int64_t>(line.shownAddress) + line.length - 1;
+        place.contiguous = line.length <= 1 ||
+                           (showsInternal_ ? last <= std::numeric_limits<std::int32_t>::max()
+                                           : operands_.shownAddress(static_cast<std::int32_t>(last)) == lastShown);
         const std::size_t textStart = out_.size();
         const AsmFallback fallback = appendAsmInstruction(out_, *line.instruction, place, dialect_, operands_, lookup_);
         if (fallback == AsmFallback::none) {
@@ -308,6 +313,7 @@ private:
     const SymbolTable& symbols_;
     bool is65816_;
     const OperandContext& operands_;
+    bool showsInternal_;  // every shown address is the internal one: every line is contiguous
     const AsmNames& names_;
     NameLookup lookup_;
     std::string out_;

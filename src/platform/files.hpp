@@ -134,7 +134,9 @@ protected:
     // Closes the descriptor after flushing; false when either failed.
     bool closeDescriptor();
     // Bytes a subclass moved to the descriptor past the buffer.
-    void countWritten(std::int64_t bytes) { bytesWritten_ += bytes; }
+    void countWritten(std::int64_t bytes);
+    // A large file is synced behind its growing end, a piece at a time.
+    static constexpr std::int64_t syncPiece = 8 << 20;
     // Syncs the file behind its growing end, so that the sync at commit waits for little
     // more than the last piece.
     void writeBackEarly() { writeBackEarly_ = true; }
@@ -146,6 +148,7 @@ protected:
 private:
     char* reserveSlow(std::size_t size);
     bool writeThrough(const char* data, std::size_t size);
+    void syncBehindIfDue();
 
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
