@@ -271,4 +271,107 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
     return fallback;
 }
 
+AsmInstructionWriter::AsmInstructionWriter(const AsmDialect& dialect, CpuType cpu) : dialect_(dialect), cpu_(cpu) {
+    for (std::size_t opcode = 0; opcode < layouts_.size(); ++opcode) {
+        const OpcodeDescriptor& d = describeOpcode(static_cast<std::uint8_t>(opcode), cpu);
+        Layout& layout = layouts_[opcode];
+        const OpcodeSpelling* spelling = spellingOf(static_cast<std::uint8_t>(opcode));
+        if (!d.validOn(cpu) || d.bitNumber >= 0 || d.bankedJump) {
+            continue;  // the general way
+        }
+        const OperandSyntax& syntax = spelling != nullptr ? spelling->syntax : operandSyntax[static_cast<std::size_t>(d.mode)];
+        const std::string_view mnemonic =
+            spelling != nullptr && !spelling->mnemonic.empty() ? spelling->mnemonic : d.mnemonic;
+        std::string head;
+        appendLower(head, mnemonic);
+        switch (syntax.kind) {
+            case OperandKind::none: layout.form = Form::fixed; break;
+            case OperandKind::accumulator:
+                head.append(" a");
+                layout.form = Form::fixed;
+                break;
+            case OperandKind::immediate:
+            case OperandKind::statusBits:
+                head.push_back(' ');
+                head.append(syntax.before);
+                layout.form = syntax.kind == OperandKind::immediate ? Form::immediate : Form::statusBits;
+                break;
+            case OperandKind::direct:
+            case OperandKind::absolute:
+            case OperandKind::longAddress:
+            case OperandKind::plain:
+                head.push_back(' ');
+                head.append(syntax.before);
+                if (const auto marker = sizeMarker(syntax.kind)) {
+                    head.append(dialect.*marker);
+                }
+                layout.form = Form::address;
+                break;
+            default: continue;  // the general way
+        }
+        if (head.size() > layout.head.size() || syntax.after.size() > layout.tail.size()) {
+            layout.form = Form::general;
+            continue;
+        }
+        head.copy(layout.head.data(), head.size());
+        layout.headLength = static_cast<std::uint8_t>(head.size());
+        // Without an operand the text ends with the mnemonic.
+        const std::string_view tail = syntax.kind == OperandKind::none ? std::string_view() : syntax.after;
+        tail.copy(layout.tail.data(), tail.size());
+        layout.tailLength = static_cast<std::uint8_t>(tail.size());
+        layout.digits = static_cast<std::uint8_t>(syntax.digits);
+    }
+}
+
+AsmFallback AsmInstructionWriter::append(std::string& out, const DecodedInstruction& decoded,
+                                         const AsmInstructionPlace& place, const OperandContext& shown,
+                                         const AsmNameLookup& names) const {
+    const Layout& layout = layouts_[decoded.opcode];
+    if (layout.form == Form::general || decoded.cpu != cpu_ || !decoded.valid) {
+        return appendAsmInstruction(out, decoded, place, dialect_, shown, names);
+    }
+    // Room for the head, a name or at most eight hex digits with "$", and the tail.
+    constexpr std::size_t longestName = 64;
+    std::array<char, 24 + 1 + longestName + 8> text;
+    std::memcpy(text.data(), layout.head.data(), layout.head.size());
+    std::size_t n = layout.headLength;
+    AsmFallback fallback = place.contiguous ? AsmFallback::none : AsmFallback::crossesWindow;
+    const auto putHex = [&](std::uint32_t value, int digits) {
+        for (int i = digits - 2; i >= 0; i -= 2) {
+            std::memcpy(text.data() + n + static_cast<std::size_t>(i), hexDigitPairs.data() + 2 * (value & 0xFF), 2);
+            value >>= 8;
+        }
+        n += static_cast<std::size_t>(digits);
+    };
+    switch (layout.form) {
+        case Form::general:
+        case Form::fixed: break;
+        case Form::immediate:
+            if (!decoded.is65816 && decoded.length >= 3 && fallback == AsmFallback::none) {
+                fallback = AsmFallback::wideImmediate;
+            }
+            putHex(decoded.operand, decoded.length >= 3 ? 4 : 2);
+            break;
+        case Form::statusBits: putHex(decoded.operand, 2); break;
+        case Form::address: {
+            const std::int32_t value = decoded.target;
+            const std::string_view name = names.nameAt(value);
+            if (name.size() > longestName) {
+                return appendAsmInstruction(out, decoded, place, dialect_, shown, names);
+            }
+            if (!name.empty()) {
+                std::memcpy(text.data() + n, name.data(), name.size());
+                n += name.size();
+            } else {
+                text[n++] = '$';
+                putHex(static_cast<std::uint32_t>(value), layout.digits);
+            }
+            break;
+        }
+    }
+    std::memcpy(text.data() + n, layout.tail.data(), layout.tail.size());
+    out.append(text.data(), n + layout.tailLength);
+    return fallback;
+}
+
 }  // namespace kova

@@ -120,6 +120,7 @@ public:
           showsInternal_(operands.showsInternalAddresses()),
           names_(names),
           lookup_(context.listing.symbols, names),
+          writer_(dialect, context.listing.cpu),
           defined_(symbolSlotCount) {}
 
     bool needsInstructionText() const override { return false; }
@@ -231,7 +232,7 @@ private:
                            (showsInternal_ ? last <= std::numeric_limits<std::int32_t>::max()
                                            : operands_.shownAddress(static_cast<std::int32_t>(last)) == lastShown);
         const std::size_t textStart = out_.size();
-        const AsmFallback fallback = appendAsmInstruction(out_, *line.instruction, place, dialect_, operands_, lookup_);
+        const AsmFallback fallback = writer_.append(out_, *line.instruction, place, operands_, lookup_);
         if (fallback == AsmFallback::none) {
             return;
         }
@@ -316,6 +317,7 @@ private:
     bool showsInternal_;  // every shown address is the internal one: every line is contiguous
     const AsmNames& names_;
     NameLookup lookup_;
+    AsmInstructionWriter writer_;
     std::string out_;
     std::string text_;
     std::int64_t expectedShown_ = -1;
