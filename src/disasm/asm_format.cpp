@@ -323,19 +323,16 @@ AsmInstructionWriter::AsmInstructionWriter(const AsmDialect& dialect, CpuType cp
     }
 }
 
-AsmFallback AsmInstructionWriter::append(std::string& out, const DecodedInstruction& decoded,
-                                         const AsmInstructionPlace& place, const OperandContext& shown,
-                                         const AsmNameLookup& names) const {
+std::size_t AsmInstructionWriter::layOut(std::span<char, fastRoom> text, const DecodedInstruction& decoded,
+                                         const AsmInstructionPlace& place, const AsmNameLookup& names,
+                                         AsmFallback& fallback) const {
     const Layout& layout = layouts_[decoded.opcode];
     if (layout.form == Form::general || decoded.cpu != cpu_ || !decoded.valid) {
-        return appendAsmInstruction(out, decoded, place, dialect_, shown, names);
+        return 0;
     }
-    // Room for the head, a name or at most eight hex digits with "$", and the tail.
-    constexpr std::size_t longestName = 64;
-    std::array<char, 24 + 1 + longestName + 8> text;
     std::memcpy(text.data(), layout.head.data(), layout.head.size());
     std::size_t n = layout.headLength;
-    AsmFallback fallback = place.contiguous ? AsmFallback::none : AsmFallback::crossesWindow;
+    fallback = place.contiguous ? AsmFallback::none : AsmFallback::crossesWindow;
     const auto putHex = [&](std::uint32_t value, int digits) {
         for (int i = digits - 2; i >= 0; i -= 2) {
             std::memcpy(text.data() + n + static_cast<std::size_t>(i), hexDigitPairs.data() + 2 * (value & 0xFF), 2);
@@ -356,8 +353,8 @@ AsmFallback AsmInstructionWriter::append(std::string& out, const DecodedInstruct
         case Form::address: {
             const std::int32_t value = decoded.target;
             const std::string_view name = names.nameAt(value);
-            if (name.size() > longestName) {
-                return appendAsmInstruction(out, decoded, place, dialect_, shown, names);
+            if (name.size() > longestFastName) {
+                return 0;
             }
             if (!name.empty()) {
                 std::memcpy(text.data() + n, name.data(), name.size());
@@ -370,7 +367,19 @@ AsmFallback AsmInstructionWriter::append(std::string& out, const DecodedInstruct
         }
     }
     std::memcpy(text.data() + n, layout.tail.data(), layout.tail.size());
-    out.append(text.data(), n + layout.tailLength);
+    return n + layout.tailLength;
+}
+
+AsmFallback AsmInstructionWriter::append(std::string& out, const DecodedInstruction& decoded,
+                                         const AsmInstructionPlace& place, const OperandContext& shown,
+                                         const AsmNameLookup& names) const {
+    std::array<char, fastRoom> text;
+    AsmFallback fallback = AsmFallback::none;
+    const std::size_t length = layOut(text, decoded, place, names, fallback);
+    if (length == 0) {
+        return appendAsmInstruction(out, decoded, place, dialect_, shown, names);
+    }
+    out.append(text.data(), length);
     return fallback;
 }
 

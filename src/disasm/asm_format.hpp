@@ -4,6 +4,7 @@
 // the assembler would encode the text back to the very same bytes.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,14 @@ public:
 
     AsmFallback append(std::string& out, const DecodedInstruction& decoded, const AsmInstructionPlace& place,
                        const OperandContext& shown, const AsmNameLookup& names) const;
+
+    // The fast way alone, for a writer that lays out whole lines in place: the text into
+    // `text` and its length, with the result in `fallback`; 0 (nothing written, no result)
+    // where the instruction takes the general way. Names longer than longestFastName do.
+    static constexpr std::size_t longestFastName = 64;
+    static constexpr std::size_t fastRoom = 24 + 1 + longestFastName + 8;
+    std::size_t layOut(std::span<char, fastRoom> text, const DecodedInstruction& decoded,
+                       const AsmInstructionPlace& place, const AsmNameLookup& names, AsmFallback& fallback) const;
 
 private:
     enum class Form : std::uint8_t { general, fixed, immediate, statusBits, address };

@@ -1,6 +1,7 @@
 #include "disasm/asm_source.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -137,6 +138,9 @@ public:
         if (is65816_ && line.instruction != nullptr) {
             widths(line.widths);
         }
+        if (line.instruction != nullptr && !namesLine(symbols_, line, is65816_) && plainInstructionLine(line)) {
+            return;
+        }
         const std::size_t lineStart = label(line);
         if (line.instruction != nullptr) {
             instruction(line, lineStart);
@@ -223,7 +227,7 @@ private:
         return start;
     }
 
-    void instruction(const ListingLine& line, std::size_t lineStart) {
+    AsmInstructionPlace placeOf(const ListingLine& line) const {
         AsmInstructionPlace place;
         place.shownAddress = line.shownAddress;
         const std::int64_t last = line.absoluteAddress + line.length - 1;
@@ -231,6 +235,36 @@ private:
         place.contiguous = line.length <= 1 ||
                            (showsInternal_ ? last <= std::numeric_limits<std::int32_t>::max()
                                            : operands_.shownAddress(static_cast<std::int32_t>(last)) == lastShown);
+        return place;
+    }
+
+    // The usual line, an instruction without a label that the assembler takes as it is: laid
+    // out in place at the end of the file's buffer, behind what the string holds. False, with
+    // nothing written, for any other.
+    bool plainInstructionLine(const ListingLine& line) {
+        if (!out_.empty()) {
+            file_.write(out_);
+            out_.clear();
+        }
+        char* const room = file_.reserve(indent.size() + AsmInstructionWriter::fastRoom + 1);
+        if (room == nullptr) {
+            return false;
+        }
+        AsmFallback fallback = AsmFallback::none;
+        const std::size_t length =
+            writer_.layOut(std::span<char, AsmInstructionWriter::fastRoom>(room + indent.size(), AsmInstructionWriter::fastRoom),
+                           *line.instruction, placeOf(line), lookup_, fallback);
+        if (length == 0 || fallback != AsmFallback::none) {
+            return false;
+        }
+        std::memcpy(room, indent.data(), indent.size());
+        room[indent.size() + length] = '\n';
+        file_.commitReserved(indent.size() + length + 1);
+        return true;
+    }
+
+    void instruction(const ListingLine& line, std::size_t lineStart) {
+        const AsmInstructionPlace place = placeOf(line);
         const std::size_t textStart = out_.size();
         const AsmFallback fallback = writer_.append(out_, *line.instruction, place, operands_, lookup_);
         if (fallback == AsmFallback::none) {
