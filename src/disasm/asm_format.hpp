@@ -4,8 +4,8 @@
 // the assembler would encode the text back to the very same bytes.
 #include <array>
 #include <cstdint>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 

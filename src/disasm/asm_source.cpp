@@ -250,10 +250,10 @@ private:
         if (room == nullptr) {
             return false;
         }
+        constexpr std::size_t textRoom = AsmInstructionWriter::fastRoom;
         AsmFallback fallback = AsmFallback::none;
-        const std::size_t length =
-            writer_.layOut(std::span<char, AsmInstructionWriter::fastRoom>(room + indent.size(), AsmInstructionWriter::fastRoom),
-                           *line.instruction, placeOf(line), lookup_, fallback);
+        const std::size_t length = writer_.layOut(std::span<char, textRoom>(room + indent.size(), textRoom),
+                                                  *line.instruction, placeOf(line), lookup_, fallback);
         if (length == 0 || fallback != AsmFallback::none) {
             return false;
         }

@@ -91,8 +91,9 @@ public:
     ItemResult item(ListingSink& sink);
 
 private:
-    [[gnu::always_inline]] inline ItemResult instructionItem(ListingSink& sink, const SymbolRecord* record, bool switched, std::int64_t start,
-                               std::int32_t shown);
+    // Inline in item: the call per line costs more than the rest of the step.
+    [[gnu::always_inline]] inline ItemResult instructionItem(ListingSink& sink, const SymbolRecord* record,
+                                                             bool switched, std::int64_t start, std::int32_t shown);
     ItemResult dataItem(ListingSink& sink, const SymbolRecord& record, const DataConstantType& data,
                         std::int64_t start, std::int32_t shown);
     void readBytes(std::int64_t address, std::span<std::uint8_t> out);

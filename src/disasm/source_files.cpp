@@ -46,14 +46,14 @@ public:
 private:
     static constexpr std::size_t longestFastText = 96;
 
-    // The usual line, whose screen form equals its file form: laid out once, in place at
-    // the end of the file's buffer, and the same bytes go to the screen.
     static constexpr std::size_t lineRoom = screenHeadWidth + 11 + longestFastText + 2;
     static_assert(lineRoom <= Console::plainBlock);
     // Instruction text comes in a buffer of this size, copied whole.
     static constexpr std::size_t textBlock = longestInstructionText;
     static_assert(screenHeadWidth + 11 + textBlock <= lineRoom);
 
+    // The usual line, whose screen form equals its file form: laid out once, in place at
+    // the end of the file's buffer, and the same bytes go to the screen.
     void fastLine(const ListingLine& line) {
         std::array<char, Console::plainBlock> spare;  // the file has failed
         char* const reserved = file_.reserve(spare.size());

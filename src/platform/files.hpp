@@ -1,7 +1,6 @@
 #pragma once
 // Files as the commands see them: names are matched case-insensitively, "\" is "/",
 // reads past the end give zeros, and replaced files are written whole or not at all.
-
 #include <cstdint>
 #include <memory>
 #include <optional>
