@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "disasm/opcode_table.hpp"
-#include "platform/background_sync.hpp"
 #include "disasm/operand_format.hpp"
+#include "platform/background_sync.hpp"
 #include "profiles/build_profile.hpp"
 
 namespace {

@@ -1,8 +1,9 @@
 #include "disasm/asm_format.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
-#include "shell/arguments.hpp"
 
 namespace kova {
 namespace {
@@ -96,28 +97,56 @@ constexpr std::string_view fallbackReasons[] = {
     "crosses a window of the memory map",
 };
 
-const OpcodeSpelling* spellingOf(std::uint8_t opcode) {
-    for (const OpcodeSpelling& s : spellings) {
-        if (s.opcode == opcode) {
-            return &s;
-        }
+// Each opcode's row in spellings, or -1: looked up once per instruction.
+constexpr std::array<std::int8_t, 256> spellingRows = [] {
+    std::array<std::int8_t, 256> rows{};
+    rows.fill(-1);
+    for (std::size_t i = 0; i < std::size(spellings); ++i) {
+        rows[spellings[i].opcode] = static_cast<std::int8_t>(i);
     }
-    return nullptr;
+    return rows;
+}();
+
+const OpcodeSpelling* spellingOf(std::uint8_t opcode) {
+    const int row = spellingRows[opcode];
+    return row < 0 ? nullptr : &spellings[static_cast<std::size_t>(row)];
 }
 
 bool isBankedJump(const DecodedInstruction& decoded) {
     return decoded.is65816 && decoded.descriptor().bankedJump && decoded.length == 3;
 }
 
-void appendLower(std::string& out, std::string_view text) {
-    for (char c : text) {
-        out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+// A mnemonic in lower case, in one append.
+void appendLower(std::string& out, std::string_view mnemonic) {
+    std::array<char, 8> lower;
+    const std::size_t length = std::min(mnemonic.size(), lower.size());
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = mnemonic[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    out.append(lower.data(), length);
+}
+
+// An even number (2 to 8) of upper-case hex digits, a pair at a time, in one append.
+void appendHexPairs(std::string& out, std::uint32_t value, int digits) {
+    std::array<char, 8> text;
+    for (int i = digits - 2; i >= 0; i -= 2) {
+        std::memcpy(text.data() + i, hexDigitPairs.data() + 2 * (value & 0xFF), 2);
+        value >>= 8;
+    }
+    out.append(text.data(), static_cast<std::size_t>(digits));
+}
+
+// Most syntax pieces are empty: those cost no call.
+void appendPiece(std::string& out, std::string_view piece) {
+    if (!piece.empty()) {
+        out.append(piece);
     }
 }
 
 void appendHexOperand(std::string& out, std::uint32_t value, int digits) {
     out.push_back('$');
-    appendHex(out, value, digits);
+    appendHexPairs(out, value, digits);
 }
 
 }  // namespace
@@ -156,7 +185,7 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
         out.push_back(static_cast<char>('0' + descriptor.bitNumber));
         out.push_back(',');
     }
-    out.append(syntax.before);
+    appendPiece(out, syntax.before);
     // A place by its name where it has one, else in hex.
     const auto appendPlace = [&](std::int32_t value, int digits) {
         const std::string_view name = names.nameAt(value);
@@ -185,23 +214,23 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
             if (!decoded.is65816 && decoded.length >= 3) {
                 fail(AsmFallback::wideImmediate);
             }
-            appendHex(out, decoded.operand, decoded.length >= 3 ? 4 : 2);
+            appendHexPairs(out, decoded.operand, decoded.length >= 3 ? 4 : 2);
             break;
-        case OperandKind::statusBits: appendHex(out, decoded.operand, 2); break;
+        case OperandKind::statusBits: appendHexPairs(out, decoded.operand, 2); break;
         case OperandKind::signature:
             if (!decoded.is65816 && !dialect.signatureOn8BitCpus) {
                 fail(AsmFallback::signature);
             }
             out.append(dialect.signaturePrefix);
-            appendHex(out, decoded.operand, 2);
+            appendHexPairs(out, decoded.operand, 2);
             break;
         case OperandKind::blockMove:
             // The assemblers take source bank, then destination; the bytes are the other way round.
             out.append(dialect.blockMovePrefix);
-            appendHex(out, decoded.secondBank, 2);
+            appendHexPairs(out, decoded.secondBank, 2);
             out.push_back(',');
             out.append(dialect.blockMovePrefix);
-            appendHex(out, decoded.operand, 2);
+            appendHexPairs(out, decoded.operand, 2);
             break;
         case OperandKind::relative: appendBranchTarget(); break;
         case OperandKind::bitBranch:
@@ -217,7 +246,7 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
             const bool banked = isBankedJump(decoded);
             const bool hasBank = banked && (static_cast<std::uint32_t>(value) >> 16) != 0;
             if (const auto marker = sizeMarker(syntax.kind)) {
-                out.append(dialect.*marker);
+                appendPiece(out, dialect.*marker);
             }
             const std::string_view name = names.nameAt(value);
             if (!name.empty()) {
@@ -238,7 +267,119 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
             break;
         }
     }
-    out.append(syntax.after);
+    appendPiece(out, syntax.after);
+    return fallback;
+}
+
+AsmInstructionWriter::AsmInstructionWriter(const AsmDialect& dialect, CpuType cpu) : dialect_(dialect), cpu_(cpu) {
+    for (std::size_t opcode = 0; opcode < layouts_.size(); ++opcode) {
+        const OpcodeDescriptor& d = describeOpcode(static_cast<std::uint8_t>(opcode), cpu);
+        Layout& layout = layouts_[opcode];
+        const OpcodeSpelling* spelling = spellingOf(static_cast<std::uint8_t>(opcode));
+        if (!d.validOn(cpu) || d.bitNumber >= 0 || d.bankedJump) {
+            continue;  // the general way
+        }
+        const OperandSyntax& syntax = spelling != nullptr ? spelling->syntax : operandSyntax[static_cast<std::size_t>(d.mode)];
+        const std::string_view mnemonic =
+            spelling != nullptr && !spelling->mnemonic.empty() ? spelling->mnemonic : d.mnemonic;
+        std::string head;
+        appendLower(head, mnemonic);
+        switch (syntax.kind) {
+            case OperandKind::none: layout.form = Form::fixed; break;
+            case OperandKind::accumulator:
+                head.append(" a");
+                layout.form = Form::fixed;
+                break;
+            case OperandKind::immediate:
+            case OperandKind::statusBits:
+                head.push_back(' ');
+                head.append(syntax.before);
+                layout.form = syntax.kind == OperandKind::immediate ? Form::immediate : Form::statusBits;
+                break;
+            case OperandKind::direct:
+            case OperandKind::absolute:
+            case OperandKind::longAddress:
+            case OperandKind::plain:
+                head.push_back(' ');
+                head.append(syntax.before);
+                if (const auto marker = sizeMarker(syntax.kind)) {
+                    head.append(dialect.*marker);
+                }
+                layout.form = Form::address;
+                break;
+            default: continue;  // the general way
+        }
+        if (head.size() > layout.head.size() || syntax.after.size() > layout.tail.size()) {
+            layout.form = Form::general;
+            continue;
+        }
+        head.copy(layout.head.data(), head.size());
+        layout.headLength = static_cast<std::uint8_t>(head.size());
+        // Without an operand the text ends with the mnemonic.
+        const std::string_view tail = syntax.kind == OperandKind::none ? std::string_view() : syntax.after;
+        tail.copy(layout.tail.data(), tail.size());
+        layout.tailLength = static_cast<std::uint8_t>(tail.size());
+        layout.digits = static_cast<std::uint8_t>(syntax.digits);
+    }
+}
+
+std::size_t AsmInstructionWriter::layOut(std::span<char, fastRoom> text, const DecodedInstruction& decoded,
+                                         const AsmInstructionPlace& place, const AsmNameLookup& names,
+                                         AsmFallback& fallback) const {
+    const Layout& layout = layouts_[decoded.opcode];
+    if (layout.form == Form::general || decoded.cpu != cpu_ || !decoded.valid) {
+        return 0;
+    }
+    std::memcpy(text.data(), layout.head.data(), layout.head.size());
+    std::size_t n = layout.headLength;
+    fallback = place.contiguous ? AsmFallback::none : AsmFallback::crossesWindow;
+    const auto putHex = [&](std::uint32_t value, int digits) {
+        for (int i = digits - 2; i >= 0; i -= 2) {
+            std::memcpy(text.data() + n + static_cast<std::size_t>(i), hexDigitPairs.data() + 2 * (value & 0xFF), 2);
+            value >>= 8;
+        }
+        n += static_cast<std::size_t>(digits);
+    };
+    switch (layout.form) {
+        case Form::general:
+        case Form::fixed: break;
+        case Form::immediate:
+            if (!decoded.is65816 && decoded.length >= 3 && fallback == AsmFallback::none) {
+                fallback = AsmFallback::wideImmediate;
+            }
+            putHex(decoded.operand, decoded.length >= 3 ? 4 : 2);
+            break;
+        case Form::statusBits: putHex(decoded.operand, 2); break;
+        case Form::address: {
+            const std::int32_t value = decoded.target;
+            const std::string_view name = names.nameAt(value);
+            if (name.size() > longestFastName) {
+                return 0;
+            }
+            if (!name.empty()) {
+                std::memcpy(text.data() + n, name.data(), name.size());
+                n += name.size();
+            } else {
+                text[n++] = '$';
+                putHex(static_cast<std::uint32_t>(value), layout.digits);
+            }
+            break;
+        }
+    }
+    std::memcpy(text.data() + n, layout.tail.data(), layout.tail.size());
+    return n + layout.tailLength;
+}
+
+AsmFallback AsmInstructionWriter::append(std::string& out, const DecodedInstruction& decoded,
+                                         const AsmInstructionPlace& place, const OperandContext& shown,
+                                         const AsmNameLookup& names) const {
+    std::array<char, fastRoom> text;
+    AsmFallback fallback = AsmFallback::none;
+    const std::size_t length = layOut(text, decoded, place, names, fallback);
+    if (length == 0) {
+        return appendAsmInstruction(out, decoded, place, dialect_, shown, names);
+    }
+    out.append(text.data(), length);
     return fallback;
 }
 

@@ -1,7 +1,9 @@
 #include "disasm/asm_source.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,8 +118,10 @@ public:
           symbols_(context.listing.symbols),
           is65816_(targetIs65816(context)),
           operands_(operands),
+          showsInternal_(operands.showsInternalAddresses()),
           names_(names),
           lookup_(context.listing.symbols, names),
+          writer_(dialect, context.listing.cpu),
           defined_(symbolSlotCount) {}
 
     bool needsInstructionText() const override { return false; }
@@ -133,6 +137,9 @@ public:
         expectedShown_ = static_cast<std::int64_t>(line.shownAddress) + line.length;
         if (is65816_ && line.instruction != nullptr) {
             widths(line.widths);
+        }
+        if (line.instruction != nullptr && !namesLine(symbols_, line, is65816_) && plainInstructionLine(line)) {
+            return;
         }
         const std::size_t lineStart = label(line);
         if (line.instruction != nullptr) {
@@ -220,13 +227,46 @@ private:
         return start;
     }
 
-    void instruction(const ListingLine& line, std::size_t lineStart) {
+    AsmInstructionPlace placeOf(const ListingLine& line) const {
         AsmInstructionPlace place;
         place.shownAddress = line.shownAddress;
-        place.contiguous = line.length <= 1 || operands_.shownAddress(static_cast<std::int32_t>(line.absoluteAddress + line.length - 1)) ==
-                                                    static_cast<std::int64_t>(line.shownAddress) + line.length - 1;
+        const std::int64_t last = line.absoluteAddress + line.length - 1;
+        const std::int64_t lastShown = static_cast<std::int64_t>(line.shownAddress) + line.length - 1;
+        place.contiguous = line.length <= 1 ||
+                           (showsInternal_ ? last <= std::numeric_limits<std::int32_t>::max()
+                                           : operands_.shownAddress(static_cast<std::int32_t>(last)) == lastShown);
+        return place;
+    }
+
+    // The usual line, an instruction without a label that the assembler takes as it is: laid
+    // out in place at the end of the file's buffer, behind what the string holds. False, with
+    // nothing written, for any other.
+    bool plainInstructionLine(const ListingLine& line) {
+        if (!out_.empty()) {
+            file_.write(out_);
+            out_.clear();
+        }
+        char* const room = file_.reserve(indent.size() + AsmInstructionWriter::fastRoom + 1);
+        if (room == nullptr) {
+            return false;
+        }
+        constexpr std::size_t textRoom = AsmInstructionWriter::fastRoom;
+        AsmFallback fallback = AsmFallback::none;
+        const std::size_t length = writer_.layOut(std::span<char, textRoom>(room + indent.size(), textRoom),
+                                                  *line.instruction, placeOf(line), lookup_, fallback);
+        if (length == 0 || fallback != AsmFallback::none) {
+            return false;
+        }
+        std::memcpy(room, indent.data(), indent.size());
+        room[indent.size() + length] = '\n';
+        file_.commitReserved(indent.size() + length + 1);
+        return true;
+    }
+
+    void instruction(const ListingLine& line, std::size_t lineStart) {
+        const AsmInstructionPlace place = placeOf(line);
         const std::size_t textStart = out_.size();
-        const AsmFallback fallback = appendAsmInstruction(out_, *line.instruction, place, dialect_, operands_, lookup_);
+        const AsmFallback fallback = writer_.append(out_, *line.instruction, place, operands_, lookup_);
         if (fallback == AsmFallback::none) {
             return;
         }
@@ -308,8 +348,10 @@ private:
     const SymbolTable& symbols_;
     bool is65816_;
     const OperandContext& operands_;
+    bool showsInternal_;  // every shown address is the internal one: every line is contiguous
     const AsmNames& names_;
     NameLookup lookup_;
+    AsmInstructionWriter writer_;
     std::string out_;
     std::string text_;
     std::int64_t expectedShown_ = -1;

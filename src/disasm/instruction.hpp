@@ -78,17 +78,23 @@ DecodedInstruction decodeInstruction(std::span<const std::uint8_t> bytes, CpuTyp
 // than the decoding).
 inline void decodeInstructionInto(DecodedInstruction& out, const std::array<std::uint8_t, 4>& b, CpuType cpu,
                                   WidthState widths, InstructionPlace place) {
-    out = DecodedInstruction{};
+    // Every field is set once, here or below: no fresh object is built and copied per item.
     out.opcode = b[0];
     out.is65816 = cpu == CpuType::wdc65816;
     out.cpu = cpu;
     out.widths = widths;
     out.widthsAfter = widths;
+    out.secondBank = 0;
     const OpcodeDescriptor& d = describeOpcode(out.opcode, cpu);
     if (!d.validOn(cpu)) {
         out.valid = false;
+        out.mode = AddressMode::implied;
+        out.length = 1;
+        out.operand = 0;
+        out.target = 0;
         return;
     }
+    out.valid = true;
     out.mode = d.mode;
     out.length = static_cast<std::uint8_t>(instructionLength(out.opcode, cpu, widths));
     // Operand bytes by length 1..4: none, one, two, three.

@@ -99,10 +99,7 @@ private:
 
 }  // namespace
 
-bool ListingLine::needsScreenForm() const {
-    if (plainText) {
-        return false;  // the walk knows: no name it can show needs glyphs, no target bytes
-    }
+bool ListingLine::textNeedsScreenForm() const {
     return textHasTargetBytes || needsScreenGlyphs(text) || (record != nullptr && needsScreenGlyphs(record->nameText()));
 }
 
@@ -137,6 +134,8 @@ void appendSourceLayout(std::string& out, const ListingLine& line, bool forScree
 ListingWalk::ListingWalk(const ListingContext& context) : context_(context) {
     const SymbolTable& symbols = context_.symbols;
     instructionLine_.instruction = &decoded_;
+    instructionLine_.textRoom = instructionText_.size();
+    hints_ = OperandHints::of(context_.operands);
     plainNames_ = context_.operands.namesArePlain() && symbols.indexedNamesArePlain() &&
                   !needsScreenGlyphs(symbols.record(originSlot).nameText());
     for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && symbols.record(slot).address != -1; ++slot) {
@@ -161,7 +160,8 @@ ItemResult ListingWalk::item(ListingSink& sink) {
         context_.widths = WidthState::allEightBit();
     }
     const std::int64_t start = context_.image.currentAddress;
-    const std::int32_t shown = context_.operands.shownAddress(context_.image.currentAddress);
+    const std::int32_t shown = hints_.showsInternal ? context_.image.currentAddress
+                                                    : context_.operands.shownAddress(context_.image.currentAddress);
     // A mode switch sets the widths; a label or constant at the same address still names
     // the line and decides the item. Most lines have no switch with matching low bits.
     const int switchSlot = switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF)
@@ -204,7 +204,7 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     std::size_t textLength = 0;
     if (sink.needsInstructionText()) {
         textLength = decodeAndPrintInstruction(decoded, instructionText_, bytes, context_.cpu, widths, place,
-                                               context_.operands);
+                                               context_.operands, hints_);
     } else {
         decodeInstructionInto(decoded, bytes, context_.cpu, widths, place);
     }
@@ -258,6 +258,7 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
                        : context_.operands.shownAddress(static_cast<std::int32_t>(static_cast<std::uint32_t>(start + done)));
         line.record = lines == 0 ? &record : nullptr;
         line.text = text_;
+        line.textRoom = text_.size();
         line.textHasTargetBytes = data.characters;
         line.plainText = plainNames_ && !data.characters;
         line.absoluteAddress = start + done;

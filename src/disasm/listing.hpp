@@ -37,6 +37,8 @@ struct ListingLine {
     std::span<const std::uint8_t> bytes;    // instruction bytes; empty on data constant lines
     const SymbolRecord* record = nullptr;   // whose name fills the name field; null: blanks
     std::string_view text;                  // instruction or data constant text
+    // Bytes readable from text.data() on, at least text.size(): a sink may copy that many at once.
+    std::size_t textRoom = 0;
     bool textHasTargetBytes = false;        // DC C: raw target bytes, shown as glyphs on screen
     std::int64_t absoluteAddress = 0;       // internal address of the line's first byte
     int length = 0;                         // bytes of the image the line stands for
@@ -51,7 +53,10 @@ struct ListingLine {
 
     // True when the screen form differs from the file form: target bytes, or a name from
     // outside with bytes that show as glyphs.
-    bool needsScreenForm() const;
+    bool needsScreenForm() const { return !plainText && textNeedsScreenForm(); }
+
+private:
+    bool textNeedsScreenForm() const;
 };
 
 class ListingSink {
@@ -86,8 +91,9 @@ public:
     ItemResult item(ListingSink& sink);
 
 private:
-    ItemResult instructionItem(ListingSink& sink, const SymbolRecord* record, bool switched, std::int64_t start,
-                               std::int32_t shown);
+    // Inline in item: the call per line costs more than the rest of the step.
+    [[gnu::always_inline]] inline ItemResult instructionItem(ListingSink& sink, const SymbolRecord* record,
+                                                             bool switched, std::int64_t start, std::int32_t shown);
     ItemResult dataItem(ListingSink& sink, const SymbolRecord& record, const DataConstantType& data,
                         std::int64_t start, std::int32_t shown);
     void readBytes(std::int64_t address, std::span<std::uint8_t> out);
@@ -103,6 +109,7 @@ private:
     // Low 14 bits of each mode switch address: most lines skip the scan of the switches.
     std::bitset<16384> switchFilter_;
     bool plainNames_ = false;  // every name a line can show is plain text
+    OperandHints hints_;
 };
 
 // Columns 1-19 of a screen or list file line: address, blank, instruction bytes.

@@ -143,8 +143,8 @@ static_assert(longestInstructionText >= 5 + nameLengthLimit + 1 + nameLengthLimi
 
 // A place: the name of its label or data constant, else its address in hex.
 [[gnu::always_inline]] inline std::size_t putPlace(char* out, std::int32_t value, int digits,
-                                                   const OperandContext& context) {
-    const std::string_view name = context.nameAt(value);
+                                                   const OperandContext& context, bool mayName = true) {
+    const std::string_view name = mayName ? context.nameAt(value) : std::string_view();
     if (!name.empty()) {
         const std::size_t length = std::min(name.size(), nameLengthLimit);
         std::memcpy(out, name.data(), length);
@@ -244,7 +244,8 @@ std::string instructionText(const DecodedInstruction& decoded, const OperandCont
 
 std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<char, longestInstructionText> text,
                                       const std::array<std::uint8_t, 4>& bytes, CpuType cpu, WidthState widths,
-                                      InstructionPlace place, const OperandContext& context) {
+                                      InstructionPlace place, const OperandContext& context,
+                                      OperandHints hints) {
     const PrintLayout& layout = printLayoutsOf(cpu)[bytes[0]];
     char* const out = text.data();
     decoded.opcode = bytes[0];
@@ -305,7 +306,7 @@ std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<cha
             // Wraps rather than overflows for an instruction at the very top of the address range.
             decoded.target = static_cast<std::int32_t>(
                 static_cast<std::uint32_t>(static_cast<std::int64_t>(place.address) + length + displacement));
-            shown = context.shownAddress(decoded.target);
+            shown = hints.showsInternal ? decoded.target : context.shownAddress(decoded.target);
             if (layout.fused == FusedOperand::branch8 && shown < 0 && context.correctsNegativeBranch()) {
                 shown += 65536;
             }
@@ -314,11 +315,11 @@ std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<cha
         }
         case FusedOperand::bitBranch:
             // The direct page byte first; the branch target, by the 8-bit branches' rule, below.
-            n += putPlace(out + n, static_cast<std::int32_t>(operand & 0xFF), 2, context);
+            n += putPlace(out + n, static_cast<std::int32_t>(operand & 0xFF), 2, context, hints.mayName);
             out[n++] = ',';
             decoded.target = static_cast<std::int32_t>(static_cast<std::uint32_t>(
                 static_cast<std::int64_t>(place.address) + length + branchDisplacement(layout.mode, operand)));
-            shown = context.shownAddress(decoded.target);
+            shown = hints.showsInternal ? decoded.target : context.shownAddress(decoded.target);
             if (shown < 0 && context.correctsNegativeBranch()) {
                 shown += 65536;
             }
@@ -336,7 +337,7 @@ std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<cha
     }
     if ((layout.fused >= FusedOperand::address && layout.fused <= FusedOperand::branch16) ||
         layout.fused == FusedOperand::bitBranch) {
-        n += putPlace(out + n, shown, digits, context);
+        n += putPlace(out + n, shown, digits, context, hints.mayName);
     }
     std::memcpy(out + n, layout.tail.data(), layout.tail.size());
     return n + layout.tailLength;

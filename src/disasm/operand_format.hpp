@@ -24,6 +24,10 @@ public:
     virtual std::int32_t symbolAddress(std::int32_t shownAddress) const { return shownAddress; }
     // True when no name nameAt gives needs glyphs on the screen, so lines need no screen check.
     virtual bool namesArePlain() const { return false; }
+    // False when nameAt has no name for any address.
+    virtual bool mayNameAddresses() const { return true; }
+    // True when shownAddress gives every address unchanged.
+    virtual bool showsInternalAddresses() const { return false; }
     // kova shows a negative 8-bit branch target 65536 higher; telvo as the hook gives it.
     bool correctsNegativeBranch() const { return correctsNegativeBranch_; }
 
@@ -77,11 +81,22 @@ std::size_t printInstruction(std::span<char, longestInstructionText> out, const 
                              const OperandContext& context);
 std::string instructionText(const DecodedInstruction& decoded, const OperandContext& context);
 
+// What a walk asks its operand context once, so that the lines skip the calls that cannot
+// change their text.
+struct OperandHints {
+    bool mayName = true;
+    bool showsInternal = false;
+    static OperandHints of(const OperandContext& context) {
+        return {context.mayNameAddresses(), context.showsInternalAddresses()};
+    }
+};
+
 // Decoding and printing in one step, for the listing walk, which does both for every item:
 // the same fields as decodeInstruction(bytes, cpu, widths, place) into `decoded`, and the same
 // text as printInstruction, from one table worked out per opcode. Returns the text's length.
 std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<char, longestInstructionText> text,
                                       const std::array<std::uint8_t, 4>& bytes, CpuType cpu, WidthState widths,
-                                      InstructionPlace place, const OperandContext& context);
+                                      InstructionPlace place, const OperandContext& context,
+                                      OperandHints hints = {});
 
 }  // namespace kova

@@ -46,10 +46,16 @@ public:
 private:
     static constexpr std::size_t longestFastText = 96;
 
+    static constexpr std::size_t lineRoom = screenHeadWidth + 11 + longestFastText + 2;
+    static_assert(lineRoom <= Console::plainBlock);
+    // Instruction text comes in a buffer of this size, copied whole.
+    static constexpr std::size_t textBlock = longestInstructionText;
+    static_assert(screenHeadWidth + 11 + textBlock <= lineRoom);
+
     // The usual line, whose screen form equals its file form: laid out once, in place at
     // the end of the file's buffer, and the same bytes go to the screen.
     void fastLine(const ListingLine& line) {
-        std::array<char, screenHeadWidth + 11 + longestFastText + 2> spare;  // the file has failed
+        std::array<char, Console::plainBlock> spare;  // the file has failed
         char* const reserved = file_.reserve(spare.size());
         char* const out = reserved != nullptr ? reserved : spare.data();
         std::size_t n = 0;
@@ -61,10 +67,14 @@ private:
         std::memcpy(out + n, name.data(), blankName.size());
         n += blankName.size();
         out[n++] = ' ';
-        std::memcpy(out + n, line.text.data(), line.text.size());
+        if (line.textRoom >= textBlock && line.text.size() <= textBlock) {
+            std::memcpy(out + n, line.text.data(), textBlock);
+        } else {
+            std::memcpy(out + n, line.text.data(), line.text.size());
+        }
         n += line.text.size();
         out[n] = '\n';
-        console_.printPlain(std::string_view(out, n + 1));  // printable text: nothing to check
+        console_.printPlainBlock(std::string_view(out, n + 1));  // printable text: nothing to check
         out[n] = '\r';
         out[n + 1] = '\n';
         if (reserved != nullptr) {
@@ -72,7 +82,8 @@ private:
         }
     }
 
-    void bufferedLine(const ListingLine& line) {
+    // Out of line: the fast path then needs fewer registers saved.
+    [[gnu::noinline]] void bufferedLine(const ListingLine& line) {
         buffer_.clear();
         append(buffer_, line, false);
         buffer_.append("\r\n");
@@ -134,7 +145,10 @@ bool writeFile(const SourceFileContext& context, std::string_view name, std::int
     ListingWalk walk(context.listing);
     // In 64 bits: an end at the top of the address range is passed, not wrapped around.
     std::int64_t position = start;
-    while (position <= end && !file.failed() && !context.interrupted() && !context.listing.image.readFailed()) {
+    // Read once: the loop's checks then cost no reloads through the context.
+    const volatile std::sig_atomic_t* const interrupt = context.interruptFlag;
+    const TargetImage& image = context.listing.image;
+    while (position <= end && !file.failed() && (interrupt == nullptr || *interrupt == 0) && !image.readFailed()) {
         position = walk.item(sink).next;
     }
     if (context.listing.image.readFailed()) {

@@ -28,6 +28,23 @@ public:
         }
         printPlainSlow(text);
     }
+    // As printPlain, for text at the start of a buffer of at least plainBlock readable bytes:
+    // a copy of fixed size, which costs less than one of the text's length.
+    static constexpr std::size_t plainBlock = 128;
+    void printPlainBlock(std::string_view text) {
+        if (text.size() <= plainRoom_ && text.size() <= plainBlock && !text.empty() && text.back() == '\n') {
+            // Two fixed sizes: most source lines fit the smaller.
+            if (text.size() <= plainBlock / 2) {
+                std::memcpy(plainEnd_, text.data(), plainBlock / 2);
+            } else {
+                std::memcpy(plainEnd_, text.data(), plainBlock);
+            }
+            plainEnd_ += text.size();
+            plainRoom_ -= text.size();
+            return;
+        }
+        printPlainSlow(text);
+    }
     void printLine(std::string_view text) {
         print(text);
         print("\n");
@@ -64,7 +81,8 @@ protected:
 
     // The free part of an output buffer that printPlain fills without a call: the owner lends
     // it (plainEnd_ at the end of what it holds) and takes it back, with what was added, before
-    // it touches the buffer itself. Null and 0: nothing lent.
+    // it touches the buffer itself. Null and 0: nothing lent. plainBlock bytes past the room
+    // are writable too.
     char* plainEnd_ = nullptr;
     std::size_t plainRoom_ = 0;
 };

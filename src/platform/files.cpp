@@ -437,12 +437,20 @@ bool BufferedWriter::writeThrough(const char* data, std::size_t size) {
     if (outcome.error != 0) {
         fail(outcome.error);
     }
-    constexpr std::int64_t syncPiece = 8 << 20;
+    syncBehindIfDue();
+    return !failed_;
+}
+
+void BufferedWriter::countWritten(std::int64_t bytes) {
+    bytesWritten_ += bytes;
+    syncBehindIfDue();
+}
+
+void BufferedWriter::syncBehindIfDue() {
     if (writeBackEarly_ && !failed_ && bytesWritten_ - writtenBackTo_ >= syncPiece) {
         syncBehind_.request(fd_);
         writtenBackTo_ = bytesWritten_;
     }
-    return !failed_;
 }
 
 bool BufferedWriter::flushBuffer() {
@@ -580,8 +588,9 @@ bool AtomicFileWriter::append(ScratchFile& scratch) {
     bool inKernel = true;
     while (offset < length) {
         if (inKernel) {
+            // A piece at a time, so that the sync behind the file starts during the copy.
             const ssize_t n = ::copy_file_range(scratch.fd_, &offset, fd_, nullptr,
-                                                static_cast<std::size_t>(length - offset), 0);
+                                                static_cast<std::size_t>(std::min<off_t>(length - offset, syncPiece)), 0);
             if (n > 0) {
                 countWritten(n);
                 continue;

@@ -1,7 +1,6 @@
 #pragma once
 // Files as the commands see them: names are matched case-insensitively, "\" is "/",
 // reads past the end give zeros, and replaced files are written whole or not at all.
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -134,7 +133,9 @@ protected:
     // Closes the descriptor after flushing; false when either failed.
     bool closeDescriptor();
     // Bytes a subclass moved to the descriptor past the buffer.
-    void countWritten(std::int64_t bytes) { bytesWritten_ += bytes; }
+    void countWritten(std::int64_t bytes);
+    // A large file is synced behind its growing end, a piece at a time.
+    static constexpr std::int64_t syncPiece = 8 << 20;
     // Syncs the file behind its growing end, so that the sync at commit waits for little
     // more than the last piece.
     void writeBackEarly() { writeBackEarly_ = true; }
@@ -146,6 +147,7 @@ protected:
 private:
     char* reserveSlow(std::size_t size);
     bool writeThrough(const char* data, std::size_t size);
+    void syncBehindIfDue();
 
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;

@@ -20,6 +20,8 @@ public:
     std::int32_t shownAddress(std::int32_t internalAddress) const override { return state_.toShown(internalAddress); }
     std::string_view nameAt(std::int32_t shownAddress) const override;
     bool namesArePlain() const override { return state_.symbols.indexedNamesArePlain(); }
+    bool mayNameAddresses() const override { return state_.symbols.indexedCount() > 0; }
+    bool showsInternalAddresses() const override { return state_.memoryMap == &identityMap; }
     std::int32_t symbolAddress(std::int32_t shownAddress) const override { return state_.toSymbolAddress(shownAddress); }
 
 private:

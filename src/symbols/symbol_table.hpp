@@ -57,6 +57,8 @@ public:
 
     // Inline test first: with no labels loaded, every lookup of a listing is a miss.
     int findSlotByAddress(std::int32_t address) const { return indexedCount_ == 0 ? -1 : probeAddress(address); }
+    // Labels and data constants in the indexes.
+    int indexedCount() const { return indexedCount_; }
     int findSlotByName(std::string_view name) const;
     std::int32_t addressOfLabel(std::string_view name) const;
     // The mode switch at the address if there is one, else the label or constant there.

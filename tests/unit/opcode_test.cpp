@@ -335,55 +335,64 @@ TEST(OpcodeTable, RandomInstructionsAgainstTheOracle) {
 }
 
 // The walk's fused decode and print against the two plain steps: every field and the text,
-// for random bytes, places, widths and processors, under kova's and telvo's addresses and with
-// names on a quarter of the addresses.
+// for random bytes, places, widths and processors, under kova's and telvo's addresses, with
+// names on a quarter of the addresses, and with no names, where the walk's hints let it skip
+// the lookups and, under kova's addresses, the address hook.
 TEST(FusedDecodeAndPrint, SameAsDecodeThenPrint) {
     class Names final : public OperandContext {
     public:
-        Names(bool corrects, AddressHook hook) : OperandContext(corrects), hook_(hook) {}
+        Names(bool corrects, AddressHook hook, bool named)
+            : OperandContext(corrects), hook_(hook), named_(named), identity_(hook == identityMap.absoluteToSfx) {}
         std::int32_t shownAddress(std::int32_t internalAddress) const override { return hook_(internalAddress); }
         std::string_view nameAt(std::int32_t shown) const override {
-            return (shown & 3) == 0 ? std::string_view(shown & 4 ? "NAME" : "LONGERNAME") : std::string_view();
+            return named_ && (shown & 3) == 0 ? std::string_view(shown & 4 ? "NAME" : "LONGERNAME") : std::string_view();
         }
+        bool mayNameAddresses() const override { return named_; }
+        bool showsInternalAddresses() const override { return identity_; }
 
     private:
         AddressHook hook_;
+        bool named_;
+        bool identity_;
     };
     std::mt19937 random(0xF05E);
     for (const BuildProfile* profile : {&kovaProfile(), &telvoProfile()}) {
-        const Names names(profile->correctsNegativeBranch, profile->startupMap->absoluteToSfx);
-        for (CpuType cpu : cpuTypes) {
-            for (int width = 0; width < 4; ++width) {
-                for (int i = 0; i < 3000; ++i) {
-                    std::array<std::uint8_t, 4> bytes;
-                    for (std::uint8_t& b : bytes) {
-                        b = static_cast<std::uint8_t>(random());
+        for (const bool named : {true, false}) {
+            const Names names(profile->correctsNegativeBranch, profile->startupMap->absoluteToSfx, named);
+            const OperandHints hints = OperandHints::of(names);
+            for (CpuType cpu : cpuTypes) {
+                for (int width = 0; width < 4; ++width) {
+                    for (int i = 0; i < 3000; ++i) {
+                        std::array<std::uint8_t, 4> bytes;
+                        for (std::uint8_t& b : bytes) {
+                            b = static_cast<std::uint8_t>(random());
+                        }
+                        bytes[0] = static_cast<std::uint8_t>(i % 256);  // every opcode in every setting
+                        const auto address = static_cast<std::int32_t>(random() % 0x1000000);
+                        const InstructionPlace place{address, static_cast<std::uint8_t>(random())};
+                        const WidthState widths = WidthState::fromBits(width);
+                        const DecodedInstruction plain = decodeInstruction(bytes, cpu, widths, place);
+                        DecodedInstruction fused;
+                        fused.operand = 0xDEAD;  // nothing left over from an earlier item
+                        fused.widths = WidthState::fromBits(width ^ 3);
+                        std::array<char, longestInstructionText> text;
+                        const std::size_t length =
+                            decodeAndPrintInstruction(fused, text, bytes, cpu, widths, place, names, hints);
+                        const std::string where = hexText(bytes[0], 2) + " cpu " + std::to_string(static_cast<int>(cpu)) +
+                                                  " width " + std::to_string(width);
+                        ASSERT_EQ(std::string(text.data(), length), instructionText(plain, names)) << where;
+                        ASSERT_EQ(fused.opcode, plain.opcode) << where;
+                        ASSERT_EQ(fused.valid, plain.valid) << where;
+                        ASSERT_EQ(fused.is65816, plain.is65816) << where;
+                        ASSERT_EQ(fused.cpu, plain.cpu) << where;
+                        ASSERT_EQ(fused.mode, plain.mode) << where;
+                        ASSERT_EQ(fused.length, plain.length) << where;
+                        ASSERT_EQ(fused.operand, plain.operand) << where;
+                        ASSERT_EQ(fused.secondBank, plain.secondBank) << where;
+                        ASSERT_EQ(fused.target, plain.target) << where;
+                        ASSERT_EQ(fused.widths, plain.widths) << where;
+                        ASSERT_EQ(fused.widthsAfter, plain.widthsAfter) << where;
                     }
-                    bytes[0] = static_cast<std::uint8_t>(i % 256);  // every opcode in every setting
-                    const auto address = static_cast<std::int32_t>(random() % 0x1000000);
-                    const InstructionPlace place{address, static_cast<std::uint8_t>(random())};
-                    const WidthState widths = WidthState::fromBits(width);
-                    const DecodedInstruction plain = decodeInstruction(bytes, cpu, widths, place);
-                    DecodedInstruction fused;
-                    fused.operand = 0xDEAD;  // nothing left over from an earlier item
-                    fused.widths = WidthState::fromBits(width ^ 3);
-                    std::array<char, longestInstructionText> text;
-                    const std::size_t length =
-                        decodeAndPrintInstruction(fused, text, bytes, cpu, widths, place, names);
-                    const std::string where = hexText(bytes[0], 2) + " cpu " + std::to_string(static_cast<int>(cpu)) +
-                                              " width " + std::to_string(width);
-                    ASSERT_EQ(std::string(text.data(), length), instructionText(plain, names)) << where;
-                    ASSERT_EQ(fused.opcode, plain.opcode) << where;
-                    ASSERT_EQ(fused.valid, plain.valid) << where;
-                    ASSERT_EQ(fused.is65816, plain.is65816) << where;
-                    ASSERT_EQ(fused.cpu, plain.cpu) << where;
-                    ASSERT_EQ(fused.mode, plain.mode) << where;
-                    ASSERT_EQ(fused.length, plain.length) << where;
-                    ASSERT_EQ(fused.operand, plain.operand) << where;
-                    ASSERT_EQ(fused.secondBank, plain.secondBank) << where;
-                    ASSERT_EQ(fused.target, plain.target) << where;
-                    ASSERT_EQ(fused.widths, plain.widths) << where;
-                    ASSERT_EQ(fused.widthsAfter, plain.widthsAfter) << where;
                 }
             }
         }
