@@ -13,6 +13,7 @@
 #include "image/target_image.hpp"
 #include "platform/files.hpp"
 #include "shell/arguments.hpp"
+#include "symbols/address_filter.hpp"
 #include "symbols/data_constant_types.hpp"
 #include "symbols/symbol_table.hpp"
 
@@ -88,35 +89,14 @@ struct OperandNames {
     std::span<const OperandName> view() const { return std::span(names.data(), static_cast<std::size_t>(count)); }
 };
 
-// Addresses that may carry a name: a bit for each address in the symbol table's index (by a
-// hash), so that most operands go without a lookup. The operand context finds its names in
-// that table, under the address a symbol is kept at, which is what referencedPlaces gives.
-class NameFilter {
-public:
-    explicit NameFilter(const SymbolTable& symbols) {
-        for (int position = 0; position < indexSize; ++position) {
-            const int slot = symbols.addressIndexEntry(position);
-            if (slot >= 0) {
-                const std::uint32_t at = bit(symbols.record(slot).address);
-                bits_[at >> 6] |= std::uint64_t{1} << (at & 63);
-            }
-        }
-    }
-    bool mayName(std::int32_t address) const {
-        const std::uint32_t at = bit(address);
-        return ((bits_[at >> 6] >> (at & 63)) & 1) != 0;
-    }
-
-private:
-    static std::uint32_t bit(std::int32_t address) { return (static_cast<std::uint32_t>(address) * 0x9E3779B1U) >> 16; }
-    std::array<std::uint64_t, 1024> bits_{};
-};
-
-OperandNames placeNames(const DecodedInstruction& decoded, const OperandContext& operands, const NameFilter& filter) {
+// The operand context finds its names in the context's symbol table, under the address a
+// symbol is kept at, which is what referencedPlaces gives: the filter of that table rules
+// most places out before the lookup.
+OperandNames placeNames(const DecodedInstruction& decoded, const OperandContext& operands, const AddressFilter& filter) {
     OperandNames out;
     const ReferencedPlaces places = referencedPlaces(decoded, operands);
     for (const ReferencedPlace& place : places.view()) {
-        if (!filter.mayName(place.target)) {
+        if (!filter.mayHold(place.target)) {
             continue;
         }
         const std::string_view name = operands.nameAt(place.target);
@@ -132,10 +112,10 @@ OperandNames placeNames(const DecodedInstruction& decoded, const OperandContext&
 // operand as read, the decoded target, which the filter rules out before the place is
 // worked out.
 [[gnu::always_inline]] inline bool mayShowName(const ListingLine& line, const OperandContext& operands,
-                                               const NameFilter& filter) {
+                                               const AddressFilter& filter) {
     const DecodedInstruction* decoded = line.instruction;
     return decoded != nullptr && decoded->valid && decoded->descriptor().operandIsAddress &&
-           (isBranchMode(decoded->mode) || filter.mayName(operands.symbolAddress(decoded->target)));
+           (isBranchMode(decoded->mode) || filter.mayHold(operands.symbolAddress(decoded->target)));
 }
 
 // A label or data constant; a mode switch at the line carries no name.
@@ -227,7 +207,7 @@ public:
     const std::vector<CellKind>& kinds() const { return kinds_; }
     const std::vector<std::int32_t>& cellTargets() const { return cellTargets_; }
     std::size_t referenceCount() const { return references_.size(); }
-    const NameFilter& nameFilter() const { return names_; }
+    const AddressFilter& nameFilter() const { return names_; }
 
 private:
     struct Counts {
@@ -324,7 +304,7 @@ private:
 
     const ListingContext& context_;
     const PageRequest& request_;
-    NameFilter names_;
+    AddressFilter names_;
     std::int64_t cellBytes_;
     int cellShift_;  // cells are a power of two bytes
     std::int64_t base_ = 0;

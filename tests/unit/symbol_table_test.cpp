@@ -1,12 +1,14 @@
 // The symbol store: exact hashes, probe order, deletion, compaction and the listing start.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
 #include <string>
 
 #include "symbol_fixture.hpp"
+#include "symbols/address_filter.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace kova {
@@ -405,6 +407,42 @@ TEST(SymbolStore, DeletionMatchesTheStepByStepRule) {
             addOne();
         }
     }
+}
+
+// The address filter against the table's own lookup: never false where the table holds a
+// record, after inserts and deletions, and it rules out most other addresses.
+TEST(AddressFilter, NeverMissesAnAddressTheTableHolds) {
+    std::mt19937 random(20);
+    SymbolTable table;
+    for (int i = 0; i < 3000; ++i) {
+        // Clustered in a few banks, as labels are, and some anywhere in 24 bits.
+        const auto address = static_cast<std::int32_t>(i % 3 == 0 ? random() & 0xFFFFFF
+                                                                  : ((random() % 4) << 16) | (random() & 0xFFFF));
+        char name[8];
+        std::snprintf(name, sizeof name, "N%d", i);
+        addSymbol(table, address, name);
+    }
+    for (int i = 0; i < 500; ++i) {
+        table.deleteSymbol(firstLabelSlot + static_cast<int>(random() % static_cast<unsigned>(table.nextFreeSlot() -
+                                                                                               firstLabelSlot)));
+    }
+    const AddressFilter filter(table);
+    int passed = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const auto address = static_cast<std::int32_t>(i < 100000 ? ((random() % 4) << 16) | (random() & 0xFFFF)
+                                                                  : static_cast<std::int32_t>(random()));
+        if (table.findSlotByAddress(address) >= 0) {
+            ASSERT_TRUE(filter.mayHold(address)) << address;
+        }
+        passed += filter.mayHold(address) ? 1 : 0;
+    }
+    for (int slot = firstLabelSlot; slot < table.nextFreeSlot(); ++slot) {
+        ASSERT_TRUE(filter.mayHold(table.record(slot).address)) << slot;
+    }
+    EXPECT_LT(passed, 200000 / 8);
+    // An empty table rules out everything.
+    const AddressFilter empty{SymbolTable()};
+    EXPECT_FALSE(empty.mayHold(0));
 }
 
 }  // namespace
