@@ -127,14 +127,10 @@ void appendLower(std::string& out, std::string_view mnemonic) {
     out.append(lower.data(), length);
 }
 
-// An even number (2 to 8) of upper-case hex digits, a pair at a time, in one append.
+// An even number (2 to 8) of upper-case hex digits in one append.
 void appendHexPairs(std::string& out, std::uint32_t value, int digits) {
     std::array<char, 8> text;
-    for (int i = digits - 2; i >= 0; i -= 2) {
-        std::memcpy(text.data() + i, hexDigitPairs.data() + 2 * (value & 0xFF), 2);
-        value >>= 8;
-    }
-    out.append(text.data(), static_cast<std::size_t>(digits));
+    out.append(text.data(), putHexPairs(text.data(), value, digits));
 }
 
 // Most syntax pieces are empty: those cost no call.
@@ -333,13 +329,7 @@ std::size_t AsmInstructionWriter::layOut(std::span<char, fastRoom> text, const D
     std::memcpy(text.data(), layout.head.data(), layout.head.size());
     std::size_t n = layout.headLength;
     fallback = place.contiguous ? AsmFallback::none : AsmFallback::crossesWindow;
-    const auto putHex = [&](std::uint32_t value, int digits) {
-        for (int i = digits - 2; i >= 0; i -= 2) {
-            std::memcpy(text.data() + n + static_cast<std::size_t>(i), hexDigitPairs.data() + 2 * (value & 0xFF), 2);
-            value >>= 8;
-        }
-        n += static_cast<std::size_t>(digits);
-    };
+    const auto putHex = [&](std::uint32_t value, int digits) { n += putHexPairs(text.data() + n, value, digits); };
     switch (layout.form) {
         case Form::general:
         case Form::fixed: break;

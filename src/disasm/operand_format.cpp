@@ -57,15 +57,6 @@ constexpr DigitRule digitRules[addressModeCount] = {
 
 std::size_t modeIndex(AddressMode mode) { return static_cast<std::size_t>(mode); }
 
-// Writes an even number of digits (2, 4 or 6) of the value, a pair at a time.
-std::size_t putHexPairs(char* out, std::uint32_t value, int digits) {
-    for (int i = digits - 2; i >= 0; i -= 2) {
-        std::memcpy(out + i, hexDigitPairs.data() + 2 * (value & 0xFF), 2);
-        value >>= 8;
-    }
-    return static_cast<std::size_t>(digits);
-}
-
 enum class OperandForm : std::uint8_t { none, value, address, blockMove, bitBranch };
 
 // How the fused decoder finds an operand's place and digits.

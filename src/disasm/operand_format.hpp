@@ -2,6 +2,7 @@
 // Printing a decoded instruction in assembler syntax: "LDA #$00", "JSR INIT", "MVN 01,7E".
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,6 +50,15 @@ inline constexpr std::array<char, 512> hexDigitPairs = [] {
     }
     return table;
 }();
+
+// Writes an even number of digits (2 to 8) of the value, a pair at a time; returns how many.
+inline std::size_t putHexPairs(char* out, std::uint32_t value, int digits) {
+    for (int i = digits - 2; i >= 0; i -= 2) {
+        std::memcpy(out + i, hexDigitPairs.data() + 2 * (value & 0xFF), 2);
+        value >>= 8;
+    }
+    return static_cast<std::size_t>(digits);
+}
 
 // Longest text: mnemonic, blank, "(", a 10-character name, ",S),Y"; or a four-letter
 // mnemonic, blank and two names with "," between (BBR/BBS). The buffer has room beyond it

@@ -370,18 +370,24 @@ std::int64_t ReadOnlyFile::dataFrom(std::int64_t offset) const {
 }
 
 bool ReadOnlyFile::readAt(std::int64_t offset, std::span<std::uint8_t> buffer) const {
-    std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+    // Only what no read fills is zeroed: the rest is written once.
+    const auto zeroFrom = [&buffer](std::size_t from) {
+        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(from), buffer.end(), std::uint8_t{0});
+    };
     std::size_t skip = 0;
     if (offset < 0) {
         // Bytes before the start of the file read as zero.
         const auto before = static_cast<std::uint64_t>(-offset);
         if (before >= buffer.size()) {
+            zeroFrom(0);
             return true;
         }
         skip = static_cast<std::size_t>(before);
+        std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(skip), std::uint8_t{0});
         offset = 0;
     }
     if (fd_ < 0) {
+        zeroFrom(skip);
         return true;
     }
     std::size_t done = skip;
@@ -391,12 +397,14 @@ bool ReadOnlyFile::readAt(std::int64_t offset, std::span<std::uint8_t> buffer) c
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n == 0) {
-            break;  // end of file: the rest stays zero
+            break;  // end of file: the rest reads as zero
         } else if (errno != EINTR) {
             errorText_ = std::strerror(errno);
+            zeroFrom(done);
             return false;
         }
     }
+    zeroFrom(done);
     return true;
 }
 
