@@ -103,21 +103,6 @@ bool ListingLine::textNeedsScreenForm() const {
     return textHasTargetBytes || needsScreenGlyphs(text) || (record != nullptr && needsScreenGlyphs(record->nameText()));
 }
 
-void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line) {
-    // From a byte-to-digits table: this runs for every line of a list file.
-    std::fill(head.begin(), head.end(), ' ');
-    const auto address = static_cast<std::uint32_t>(line.shownAddress);
-    for (std::size_t i = 0; i < 3; ++i) {
-        const auto pair = static_cast<std::size_t>((address >> (16 - 8 * i)) & 0xFF) * 2;
-        std::memcpy(head.data() + 2 * i, hexDigitPairs.data() + pair, 2);
-    }
-    // Four bytes fill columns 8-19 ("hh " each); the field has room for no more.
-    const std::size_t shown = std::min<std::size_t>(line.bytes.size(), 4);
-    for (std::size_t i = 0; i < shown; ++i) {
-        std::memcpy(head.data() + 7 + 3 * i, hexDigitPairs.data() + 2u * line.bytes[i], 2);
-    }
-}
-
 void appendScreenLayout(std::string& out, const ListingLine& line, bool forScreen) {
     std::array<char, screenHeadWidth> head;
     fillScreenHead(head, line);

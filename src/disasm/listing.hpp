@@ -1,9 +1,11 @@
 #pragma once
 // The listing walk: one item (an instruction or a whole data constant) at currentAddress
 // becomes lines, which a sink lays out for the screen, a source file or a list file.
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -112,9 +114,22 @@ private:
     OperandHints hints_;
 };
 
-// Columns 1-19 of a screen or list file line: address, blank, instruction bytes.
+// Columns 1-19 of a screen or list file line: address, blank, instruction bytes. Inline,
+// from the byte-to-digits table: this runs for every line of a list file or page.
 inline constexpr std::size_t screenHeadWidth = 19;
-void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line);
+inline void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line) {
+    std::fill(head.begin(), head.end(), ' ');
+    const auto address = static_cast<std::uint32_t>(line.shownAddress);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto pair = static_cast<std::size_t>((address >> (16 - 8 * i)) & 0xFF) * 2;
+        std::memcpy(head.data() + 2 * i, hexDigitPairs.data() + pair, 2);
+    }
+    // Four bytes fill columns 8-19 ("hh " each); the field has room for no more.
+    const std::size_t shown = std::min<std::size_t>(line.bytes.size(), 4);
+    for (std::size_t i = 0; i < shown; ++i) {
+        std::memcpy(head.data() + 7 + 3 * i, hexDigitPairs.data() + 2u * line.bytes[i], 2);
+    }
+}
 
 // Line layouts. `forScreen` turns DC C bytes and outside names into glyphs; files get the
 // raw bytes.

@@ -42,17 +42,10 @@ inline void copyShort(char* out, const char* from, std::size_t size) {
 }  // namespace pageLines
 
 // Writes the line to `out` (room for longestPlainPageLine bytes) and returns its length.
-// Only for instruction text that shows no name. Columns as fillScreenHead fills them.
+// Only for instruction text that shows no name.
 inline std::size_t putPlainPageLine(char* out, const ListingLine& line) {
-    std::memset(out, ' ', 32);
-    const auto address = static_cast<std::uint32_t>(line.shownAddress);
-    std::memcpy(out, hexDigitPairs.data() + 2 * ((address >> 16) & 0xFF), 2);
-    std::memcpy(out + 2, hexDigitPairs.data() + 2 * ((address >> 8) & 0xFF), 2);
-    std::memcpy(out + 4, hexDigitPairs.data() + 2 * (address & 0xFF), 2);
-    const std::size_t shown = std::min<std::size_t>(line.bytes.size(), 4);
-    for (std::size_t i = 0; i < shown; ++i) {
-        std::memcpy(out + 7 + 3 * i, hexDigitPairs.data() + 2u * line.bytes[i], 2);
-    }
+    std::memset(out, ' ', 32);  // the blank name field and its blank with it
+    fillScreenHead(std::span<char, screenHeadWidth>(out, screenHeadWidth), line);
     const std::size_t size = std::min(line.text.size(), longestInstructionText);
     pageLines::copyShort(out + plainPageTextColumn, line.text.data(), size);
     out[plainPageTextColumn + size] = '\n';
