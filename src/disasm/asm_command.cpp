@@ -1,5 +1,8 @@
 // SYNTAX and ASM: the assembler dialect, and reassemblable source of a range.
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "disasm/asm_dialect.hpp"
 #include "disasm/asm_source.hpp"
@@ -23,6 +26,18 @@ void runSyntax(ProgramState& state, const CommandArgs& args) {
     state.assemblerSyntax = *syntax;
 }
 
+namespace {
+
+// The rebuild's output is NAME.BIN as the shell finds it. Over the open file it would lose
+// what the source leaves out: a header, or bytes outside the range.
+bool rebuildLosesTargetBytes(const ProgramState& state, std::string_view name, std::int64_t start, std::int64_t next) {
+    const std::int64_t origin = state.symbols.origin();
+    const bool wholeImage = state.image.headerLength == 0 && start == origin && next >= origin + state.image.imageLength();
+    return !wholeImage && state.image.isStoredAt(std::string(name) + ".BIN");
+}
+
+}  // namespace
+
 void runAsm(ProgramState& state, const CommandArgs& args) {
     const WidthState widthsBefore = state.widthState;
     const std::optional<FileCommandRange> range = resolveFileCommandRange(state, args);
@@ -37,6 +52,9 @@ void runAsm(ProgramState& state, const CommandArgs& args) {
         return;
     }
     state.console.printLine(messages::assemblerSourceWritten(range->name, dialect.writesLinkerConfig, *rebuild));
+    if (rebuildLosesTargetBytes(state, range->name, range->start, state.image.currentAddress)) {
+        state.console.printLine(messages::rebuildReplacesTarget(std::string(range->name) + ".BIN"));
+    }
 }
 
 }  // namespace kova

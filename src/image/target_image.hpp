@@ -50,6 +50,8 @@ public:
         return file_.readAt(fileOffset, out);
     }
     std::int64_t fileLength() const { return file_.length(); }
+    // True when the path names the open file.
+    bool isStoredAt(const std::string& path) const { return isSameFile(path, file_.descriptor()); }
     // The bytes after the header: what the origin's addresses cover.
     std::int64_t imageLength() const { return std::max<std::int64_t>(0, fileLength() - headerLength); }
     // Counts the files opened, so that results worked out on one file are not used on the next.

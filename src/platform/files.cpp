@@ -139,6 +139,13 @@ std::optional<std::string> findExistingFile(std::string_view name) {
     return std::nullopt;
 }
 
+bool isSameFile(const std::string& path, int fd) {
+    struct stat named {};
+    struct stat open {};
+    return fd >= 0 && !hasNulByte(path) && ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 std::string pathForWriting(std::string_view name) {
     const std::string path = normaliseSeparators(name);
     if (exists(path)) {

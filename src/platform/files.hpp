@@ -23,6 +23,9 @@ std::optional<std::string> findExistingFile(std::string_view name);
 // else the name exactly as given.
 std::string pathForWriting(std::string_view name);
 
+// True when the path names the file open on the descriptor (links followed).
+bool isSameFile(const std::string& path, int fd);
+
 // Part of a file mapped into memory, read only, for as long as the view lives; empty when the
 // file could not be mapped (the caller reads instead). The bytes are the file's own: a file
 // that shrinks under the view is the caller's risk, as with any mapping.

@@ -68,4 +68,12 @@ std::string assemblerSourceWritten(std::string_view name, bool withConfig, std::
     return out;
 }
 
+std::string rebuildReplacesTarget(std::string_view outputName) {
+    // The file open for disassembly: running the rebuild as given would lose what the source leaves out.
+    std::string out = "Note - The rebuild overwrites ";
+    appendScreenText(out, outputName);
+    out.append(", which holds more than this source.");
+    return out;
+}
+
 }  // namespace kova::messages

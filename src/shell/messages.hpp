@@ -90,5 +90,6 @@ std::string modeSwitchesFull();
 std::string assemblerSyntax(std::string_view dialect);
 // "Wrote NAME.S[ and NAME.CFG]; rebuild with: COMMAND".
 std::string assemblerSourceWritten(std::string_view name, bool withConfig, std::string_view rebuild);
+std::string rebuildReplacesTarget(std::string_view outputName);
 
 }  // namespace kova::messages

@@ -175,6 +175,15 @@ std::string brkLines(long address) {
     return text;
 }
 
+std::string rebuiltCa65(const std::string& name) {
+    return "Wrote " + name + ".S and " + name + ".CFG; rebuild with: ca65 " + name + ".S -o " + name + ".O && ld65 -C " +
+           name + ".CFG -o " + name + ".BIN " + name + ".O\n";
+}
+
+std::string rebuildNote(const std::string& name) {
+    return "Note - The rebuild overwrites " + name + ".BIN, which holds more than this source.\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Asm, AsmMessageCase,
     ::testing::Values(
@@ -278,6 +287,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                 "PTR         .word RESET",
                                                 "            .here",
                                                 "            .here"})}}},
+        // The rebuild's NAME.BIN is the open file: a note where running it would lose bytes (a part
+        // of the file, a header), none where the source holds the whole file, or for another name.
+        Case{.name = "RebuildOverTheOpenFile", .files = {{"G.BIN", bytes({0xEA, 0xEA, 0xEA, 0xEA})}},
+             .input = "LOAD G.BIN\nASM G 0 1\nASM G\nASM H 0 1\nHEDR 1\nASM G\n",
+             .expectedOutput = banner(Program::kova) + "**" + rebuiltCa65("G") + rebuildNote("G") + "*" +
+                               rebuiltCa65("G") + "*" + rebuiltCa65("H") + "**" + rebuiltCa65("G") +
+                               rebuildNote("G") + "*",
+             .expectedFiles = {{"G.BIN", bytes({0xEA, 0xEA, 0xEA, 0xEA})}}},
         // Data bytes where ca65's 6502 mode would not give the same bytes back.
         Case{.name = "Ca65DataBytes", .files = {{"E.BIN", bytes({0xCB, 0x00, 0x12, 0x4C, 0x00, 0x80})}},
              .input = "LOAD E.BIN\nORG 8000\nCPU 6502\nLAB 8000 START\nASM E 8000 8005\n",
