@@ -76,22 +76,32 @@ DecodedInstruction decodeInstruction(std::span<const std::uint8_t> bytes, CpuTyp
 // Its body, for a caller that has all four bytes at hand and a place for the result (the
 // listing walk, once per item, where the call and the copy of the result would cost more
 // than the decoding).
-inline void decodeInstructionInto(DecodedInstruction& out, const std::array<std::uint8_t, 4>& b, CpuType cpu,
-                                  WidthState widths, InstructionPlace place) {
-    // Every field is set once, here or below: no fresh object is built and copied per item.
-    out.opcode = b[0];
+// The fields a decoding sets before it looks at the opcode's descriptor. Every field is set
+// once, by these and the decoder: no fresh object is built and copied per item.
+inline void beginDecoding(DecodedInstruction& out, std::uint8_t opcode, CpuType cpu, WidthState widths) {
+    out.opcode = opcode;
     out.is65816 = cpu == CpuType::wdc65816;
     out.cpu = cpu;
     out.widths = widths;
     out.widthsAfter = widths;
     out.secondBank = 0;
+}
+
+// An opcode the processor lacks: one byte, no operand.
+inline void decodeAsInvalid(DecodedInstruction& out) {
+    out.valid = false;
+    out.mode = AddressMode::implied;
+    out.length = 1;
+    out.operand = 0;
+    out.target = 0;
+}
+
+inline void decodeInstructionInto(DecodedInstruction& out, const std::array<std::uint8_t, 4>& b, CpuType cpu,
+                                  WidthState widths, InstructionPlace place) {
+    beginDecoding(out, b[0], cpu, widths);
     const OpcodeDescriptor& d = describeOpcode(out.opcode, cpu);
     if (!d.validOn(cpu)) {
-        out.valid = false;
-        out.mode = AddressMode::implied;
-        out.length = 1;
-        out.operand = 0;
-        out.target = 0;
+        decodeAsInvalid(out);
         return;
     }
     out.valid = true;

@@ -239,18 +239,9 @@ std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<cha
                                       OperandHints hints) {
     const PrintLayout& layout = printLayoutsOf(cpu)[bytes[0]];
     char* const out = text.data();
-    decoded.opcode = bytes[0];
-    decoded.is65816 = cpu == CpuType::wdc65816;
-    decoded.cpu = cpu;
-    decoded.widths = widths;
-    decoded.widthsAfter = widths;
-    decoded.secondBank = 0;
+    beginDecoding(decoded, bytes[0], cpu, widths);
     if ((layout.cpus & (1u << static_cast<int>(cpu))) == 0) [[unlikely]] {
-        decoded.valid = false;
-        decoded.mode = AddressMode::implied;
-        decoded.length = 1;
-        decoded.operand = 0;
-        decoded.target = 0;
+        decodeAsInvalid(decoded);
         std::memcpy(out, "???", 3);
         return 3;
     }
