@@ -112,6 +112,23 @@ const OpcodeSpelling* spellingOf(std::uint8_t opcode) {
     return row < 0 ? nullptr : &spellings[static_cast<std::size_t>(row)];
 }
 
+// How the assemblers spell an opcode: its mnemonic and operand syntax.
+struct AsmSpelling {
+    const OperandSyntax& syntax;
+    std::string_view mnemonic;
+};
+
+AsmSpelling asmSpellingOf(std::uint8_t opcode, const OpcodeDescriptor& descriptor) {
+    const bool bitInstruction = descriptor.bitNumber >= 0;
+    // The spellings are the 65816 table's opcodes; the bit instructions are not among them.
+    const OpcodeSpelling* spelling = bitInstruction ? nullptr : spellingOf(opcode);
+    const OperandSyntax& syntax = spelling != nullptr ? spelling->syntax
+                                  : bitInstruction && descriptor.mode == AddressMode::directPage
+                                      ? bitDirectSyntax
+                                      : operandSyntax[static_cast<std::size_t>(descriptor.mode)];
+    return {syntax, spelling != nullptr && !spelling->mnemonic.empty() ? spelling->mnemonic : descriptor.mnemonic};
+}
+
 bool isBankedJump(const DecodedInstruction& decoded) {
     return decoded.is65816 && decoded.descriptor().bankedJump && decoded.length == 3;
 }
@@ -157,14 +174,9 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
     }
     const OpcodeDescriptor& descriptor = decoded.descriptor();
     const bool bitInstruction = descriptor.bitNumber >= 0;
-    // The spellings are the 65816 table's opcodes; the bit instructions are not among them.
-    const OpcodeSpelling* spelling = bitInstruction ? nullptr : spellingOf(decoded.opcode);
-    const OperandSyntax& syntax = spelling != nullptr ? spelling->syntax
-                                  : bitInstruction && decoded.mode == AddressMode::directPage
-                                      ? bitDirectSyntax
-                                      : operandSyntax[static_cast<std::size_t>(decoded.mode)];
-    const std::string_view mnemonic =
-        spelling != nullptr && !spelling->mnemonic.empty() ? spelling->mnemonic : descriptor.mnemonic;
+    const AsmSpelling spelled = asmSpellingOf(decoded.opcode, descriptor);
+    const OperandSyntax& syntax = spelled.syntax;
+    const std::string_view mnemonic = spelled.mnemonic;
     const bool bitOperand = bitInstruction && dialect.bitNumberAsOperand;
     appendLower(out, bitOperand ? mnemonic.substr(0, mnemonic.size() - 1) : mnemonic);
     AsmFallback fallback = place.contiguous ? AsmFallback::none : AsmFallback::crossesWindow;
@@ -271,13 +283,12 @@ AsmInstructionWriter::AsmInstructionWriter(const AsmDialect& dialect, CpuType cp
     for (std::size_t opcode = 0; opcode < layouts_.size(); ++opcode) {
         const OpcodeDescriptor& d = describeOpcode(static_cast<std::uint8_t>(opcode), cpu);
         Layout& layout = layouts_[opcode];
-        const OpcodeSpelling* spelling = spellingOf(static_cast<std::uint8_t>(opcode));
         if (!d.validOn(cpu) || d.bitNumber >= 0 || d.bankedJump) {
             continue;  // the general way
         }
-        const OperandSyntax& syntax = spelling != nullptr ? spelling->syntax : operandSyntax[static_cast<std::size_t>(d.mode)];
-        const std::string_view mnemonic =
-            spelling != nullptr && !spelling->mnemonic.empty() ? spelling->mnemonic : d.mnemonic;
+        const AsmSpelling spelled = asmSpellingOf(static_cast<std::uint8_t>(opcode), d);
+        const OperandSyntax& syntax = spelled.syntax;
+        const std::string_view mnemonic = spelled.mnemonic;
         std::string head;
         appendLower(head, mnemonic);
         switch (syntax.kind) {
