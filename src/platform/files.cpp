@@ -23,6 +23,9 @@ namespace kova {
 namespace {
 
 constexpr std::size_t writeBufferSize = 1 << 16;
+// A file this large is written on a thread from here on, in larger buffers (fewer hand-overs).
+constexpr std::int64_t writeBehindFrom = 1 << 20;
+constexpr std::size_t writeBehindBufferSize = 1 << 19;
 
 std::string normaliseSeparators(std::string_view name) {
     std::string path(name);
@@ -418,6 +421,7 @@ bool ReadOnlyFile::readAt(std::int64_t offset, std::span<std::uint8_t> buffer) c
 // -------------------------------------------------------------- BufferedWriter
 
 void BufferedWriter::reset(int fd) {
+    stopWritingBehind();
     syncBehind_.finish();
     fd_ = fd;
     if (!buffer_) {
@@ -429,6 +433,7 @@ void BufferedWriter::reset(int fd) {
     used_ = 0;
     failed_ = false;
     writeBackEarly_ = false;
+    writeBehindWhenLarge_ = false;
     bytesWritten_ = 0;
     writtenBackTo_ = 0;
     errorText_.clear();
@@ -469,6 +474,15 @@ void BufferedWriter::syncBehindIfDue() {
 }
 
 bool BufferedWriter::flushBuffer() {
+    if (writeBehind_ != nullptr) {
+        if (used_ > 0 && !failed_) {
+            buffer_ = writeBehind_->pass(std::move(buffer_), used_);
+        }
+        used_ = 0;
+        writeBehind_->drain();
+        takeOverWrittenBehind();
+        return !failed_;
+    }
     if (used_ > 0 && fd_ >= 0) {
         writeThrough(buffer_.get(), used_);
     }
@@ -476,8 +490,58 @@ bool BufferedWriter::flushBuffer() {
     return !failed_;
 }
 
+bool BufferedWriter::passBufferOn() {
+    if (writeBehind_ == nullptr) {
+        if (flushBuffer() && writeBehindWhenLarge_ && bytesWritten_ >= writeBehindFrom) {
+            startWritingBehind();
+        }
+        return !failed_;
+    }
+    if (failed_) {
+        return false;
+    }
+    buffer_ = writeBehind_->pass(std::move(buffer_), used_);
+    used_ = 0;
+    if (const int error = writeBehind_->error(); error != 0) {
+        fail(error);
+    }
+    return !failed_;
+}
+
+void BufferedWriter::startWritingBehind() {
+    writeBehind_ = std::make_unique<WriteBehind>(writeBehindBufferSize + reserveLimit);
+    std::unique_ptr<char[]> first = writeBehind_->start(fd_, writeBackEarly_ ? &syncBehind_ : nullptr, syncPiece);
+    if (first == nullptr) {
+        writeBehind_.reset();  // no thread: the writes stay on this one
+        return;
+    }
+    buffer_ = std::move(first);
+    capacity_ = writeBehindBufferSize + reserveLimit;
+    flushSize_ = writeBehindBufferSize;
+    countedBehind_ = 0;
+    writtenBackTo_ = bytesWritten_;  // the thread asks for the syncs from here on
+}
+
+void BufferedWriter::takeOverWrittenBehind() {
+    const std::int64_t written = writeBehind_->written();
+    bytesWritten_ += written - countedBehind_;
+    countedBehind_ = written;
+    writtenBackTo_ = bytesWritten_;
+    if (const int error = writeBehind_->error(); error != 0) {
+        fail(error);
+    }
+}
+
+void BufferedWriter::stopWritingBehind() {
+    if (writeBehind_ != nullptr) {
+        writeBehind_->stop();
+        takeOverWrittenBehind();
+        writeBehind_.reset();
+    }
+}
+
 char* BufferedWriter::reserveSlow(std::size_t size) {
-    if (fd_ < 0 || failed_ || size > reserveLimit || !flushBuffer()) {
+    if (fd_ < 0 || failed_ || size > reserveLimit || !passBufferOn()) {
         return nullptr;
     }
     return buffer_.get() + used_;
@@ -488,18 +552,18 @@ bool BufferedWriter::write(std::string_view bytes) {
         return false;
     }
     if (used_ + bytes.size() > capacity_) {
-        if (!flushBuffer()) {
-            return false;
-        }
         if (bytes.size() >= flushSize_) {
-            return writeThrough(bytes.data(), bytes.size());
+            return flushBuffer() && writeThrough(bytes.data(), bytes.size());
+        }
+        if (!passBufferOn()) {
+            return false;
         }
     }
     if (!bytes.empty()) {
         std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
         used_ += bytes.size();
     }
-    return used_ < flushSize_ || flushBuffer();
+    return used_ < flushSize_ || passBufferOn();
 }
 
 bool BufferedWriter::write(std::span<const std::uint8_t> bytes) {
@@ -542,6 +606,7 @@ bool BufferedWriter::closeDescriptor() {
         return !failed_;
     }
     flushBuffer();
+    stopWritingBehind();
     finishSyncBehind();
     if (::close(fd_) != 0) {
         fail(errno);
@@ -575,11 +640,13 @@ bool ScratchFile::open(const std::string& besidePath) {
         return false;
     }
     reset(fd);
+    writeBehindWhenLarge();
     return true;
 }
 
 void ScratchFile::close() {
     if (fd_ >= 0) {
+        stopWritingBehind();
         ::close(fd_);
         fd_ = -1;
     }
@@ -691,6 +758,7 @@ bool AtomicFileWriter::createTemporary(const std::string& directory) {
     if (fd >= 0) {
         reset(fd);
         writeBackEarly();
+        writeBehindWhenLarge();
         unnamed_ = true;
         return true;
     }
@@ -713,6 +781,7 @@ bool AtomicFileWriter::createTemporary(const std::string& directory) {
     unfinishedHandle_ = terminal::registerUnfinishedFile(tempPath_.c_str());
     reset(named);
     writeBackEarly();
+    writeBehindWhenLarge();
     unnamed_ = false;
     return true;
 }
@@ -771,6 +840,7 @@ bool AtomicFileWriter::commit() {
 
 void AtomicFileWriter::abandon() {
     if (fd_ >= 0) {
+        stopWritingBehind();  // its thread still writes to the descriptor
         finishSyncBehind();
         ::close(fd_);
         fd_ = -1;
