@@ -2,7 +2,8 @@
 // same file kova writes for a 65816 image without symbols (origin 0, widths from REP and SEP
 // only), and with --echo the same lines on standard output as kova's screen echo. No walk, no
 // symbol lookups, no console: one precomputed template per opcode and width, hex digits from
-// a table, plain buffered writes, the file synced at the end as kova syncs what it writes.
+// a table, buffered writes (long output on a thread, the file synced behind its end and at the
+// end) as kova writes.
 // bench/run_benchmarks.py checks its output byte for byte against kova's.
 // Usage: kova_bench_bare dasm|fout IMAGE OUTPUT [--echo]
 #include <fcntl.h>
