@@ -2,8 +2,7 @@
 // same file kova writes for a 65816 image without symbols (origin 0, widths from REP and SEP
 // only), and with --echo the same lines on standard output as kova's screen echo. No walk, no
 // symbol lookups, no console: one precomputed template per opcode and width, hex digits from
-// a table, buffered writes (long output on a thread, the file synced behind its end and at the
-// end) as kova writes.
+// a table, plain buffered writes, the file synced at the end as kova syncs what it writes.
 // bench/run_benchmarks.py checks its output byte for byte against kova's.
 // Usage: kova_bench_bare dasm|fout IMAGE OUTPUT [--echo]
 #include <fcntl.h>
@@ -11,10 +10,7 @@
 
 #include <array>
 #include <cstdint>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -23,7 +19,6 @@
 #include "disasm/opcode_table.hpp"
 #include "disasm/operand_format.hpp"
 #include "platform/background_sync.hpp"
-#include "platform/write_behind.hpp"
 #include "profiles/build_profile.hpp"
 
 namespace {
@@ -34,23 +29,19 @@ using kova::OpcodeDescriptor;
 using kova::StatusEffect;
 
 constexpr std::size_t bufferSize = 1 << 16;
-// Long output goes on a thread as kova's does, in the same buffers, from the same point.
-constexpr std::int64_t writeBehindFrom = 1 << 20;
-constexpr std::size_t writeBehindSize = 1 << 19;
 
 class Output {
 public:
     // A file output syncs behind its growing end as kova's writers do.
-    explicit Output(int fd, kova::BackgroundSync* syncBehind = nullptr)
-        : fd_(fd), syncBehind_(syncBehind), buffer_(std::make_unique<char[]>(bufferSize)) {}
+    explicit Output(int fd, kova::BackgroundSync* syncBehind = nullptr) : fd_(fd), syncBehind_(syncBehind) {}
     ~Output() { flush(); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
     char* reserve(std::size_t n) {
-        if (size_ + n > capacity_) {
-            passOn();
+        if (size_ + n > bufferSize) {
+            flush();
         }
-        return buffer_.get() + size_;
+        return buffer_.data() + size_;
     }
     void commit(std::size_t n) { size_ += n; }
     void put(std::string_view text) {
@@ -58,26 +49,12 @@ public:
         commit(text.size());
     }
     void flush() {
-        passOn();
-        if (behind_ != nullptr) {
-            behind_->drain();
-            check(behind_->error());
-        }
-    }
-
-private:
-    void passOn() {
-        if (behind_ != nullptr) {
-            buffer_ = behind_->pass(std::move(buffer_), size_);
-            size_ = 0;
-            check(behind_->error());
-            return;
-        }
-        const char* at = buffer_.get();
+        const char* at = buffer_.data();
         while (size_ > 0) {
             const ssize_t n = ::write(fd_, at, size_);
             if (n <= 0) {
-                check(n < 0 ? errno : ENOSPC);
+                std::perror("write");
+                std::_Exit(1);
             }
             at += n;
             size_ -= static_cast<std::size_t>(n);
@@ -88,31 +65,15 @@ private:
             syncBehind_->request(fd_);
             syncedTo_ = written_;
         }
-        if (written_ >= writeBehindFrom) {
-            behind_ = std::make_unique<kova::WriteBehind>(writeBehindSize);
-            if (std::unique_ptr<char[]> first = behind_->start(fd_, syncBehind_, syncPiece)) {
-                buffer_ = std::move(first);
-                capacity_ = writeBehindSize;
-            } else {
-                behind_.reset();  // no thread: written here, as before
-            }
-        }
-    }
-    static void check(int error) {
-        if (error != 0) {
-            std::fprintf(stderr, "write: %s\n", std::strerror(error));
-            std::_Exit(1);
-        }
     }
 
+private:
     int fd_;
     kova::BackgroundSync* syncBehind_;
     std::int64_t written_ = 0;
     std::int64_t syncedTo_ = 0;
     std::size_t size_ = 0;
-    std::size_t capacity_ = bufferSize;
-    std::unique_ptr<char[]> buffer_;
-    std::unique_ptr<kova::WriteBehind> behind_;
+    std::array<char, bufferSize> buffer_;
 };
 
 enum class OperandKind : std::uint8_t { none, value, branch8, branch16, blockMove };

@@ -26,9 +26,8 @@ Every peer writes its real output to a file (grep's output to /dev/null would le
 the first match); only cat, whose output is the input file itself, writes to /dev/null, where
 it still reads every byte. Before a run the output files of the last one are removed and dirty
 pages written back, outside the timed part. kova syncs every file it writes before the file
-counts as written, a large one behind its growing end on a thread, and hands long output (a
-large file, a long echo to a screen that is a file) to a thread that writes it; the bare
-formatter does both the same way, and cp's baseline syncs its copy. The bare formatter's files and screen echo are
+counts as written, a large one behind its growing end on a thread; the bare formatter does
+the same, and cp's baseline syncs its copy. The bare formatter's files and screen echo are
 checked byte for byte against kova's. The peak memory is the child's own ru_maxrss (the
 launcher, bench/run_child.cpp, is small).
 

@@ -23,9 +23,6 @@ namespace kova {
 namespace {
 
 constexpr std::size_t writeBufferSize = 1 << 16;
-// A file this large is written on a thread from here on, in larger buffers (fewer hand-overs).
-constexpr std::int64_t writeBehindFrom = 1 << 20;
-constexpr std::size_t writeBehindBufferSize = 1 << 19;
 
 std::string normaliseSeparators(std::string_view name) {
     std::string path(name);
@@ -421,7 +418,6 @@ bool ReadOnlyFile::readAt(std::int64_t offset, std::span<std::uint8_t> buffer) c
 // -------------------------------------------------------------- BufferedWriter
 
 void BufferedWriter::reset(int fd) {
-    stopWritingBehind();
     syncBehind_.finish();
     fd_ = fd;
     if (!buffer_) {
@@ -433,7 +429,6 @@ void BufferedWriter::reset(int fd) {
     used_ = 0;
     failed_ = false;
     writeBackEarly_ = false;
-    writeBehindWhenLarge_ = false;
     bytesWritten_ = 0;
     writtenBackTo_ = 0;
     errorText_.clear();
@@ -474,15 +469,6 @@ void BufferedWriter::syncBehindIfDue() {
 }
 
 bool BufferedWriter::flushBuffer() {
-    if (writeBehind_ != nullptr) {
-        if (used_ > 0 && !failed_) {
-            buffer_ = writeBehind_->pass(std::move(buffer_), used_);
-        }
-        used_ = 0;
-        writeBehind_->drain();
-        takeOverWrittenBehind();
-        return !failed_;
-    }
     if (used_ > 0 && fd_ >= 0) {
         writeThrough(buffer_.get(), used_);
     }
@@ -490,58 +476,8 @@ bool BufferedWriter::flushBuffer() {
     return !failed_;
 }
 
-bool BufferedWriter::passBufferOn() {
-    if (writeBehind_ == nullptr) {
-        if (flushBuffer() && writeBehindWhenLarge_ && bytesWritten_ >= writeBehindFrom) {
-            startWritingBehind();
-        }
-        return !failed_;
-    }
-    if (failed_) {
-        return false;
-    }
-    buffer_ = writeBehind_->pass(std::move(buffer_), used_);
-    used_ = 0;
-    if (const int error = writeBehind_->error(); error != 0) {
-        fail(error);
-    }
-    return !failed_;
-}
-
-void BufferedWriter::startWritingBehind() {
-    writeBehind_ = std::make_unique<WriteBehind>(writeBehindBufferSize + reserveLimit);
-    std::unique_ptr<char[]> first = writeBehind_->start(fd_, writeBackEarly_ ? &syncBehind_ : nullptr, syncPiece);
-    if (first == nullptr) {
-        writeBehind_.reset();  // no thread: the writes stay on this one
-        return;
-    }
-    buffer_ = std::move(first);
-    capacity_ = writeBehindBufferSize + reserveLimit;
-    flushSize_ = writeBehindBufferSize;
-    countedBehind_ = 0;
-    writtenBackTo_ = bytesWritten_;  // the thread asks for the syncs from here on
-}
-
-void BufferedWriter::takeOverWrittenBehind() {
-    const std::int64_t written = writeBehind_->written();
-    bytesWritten_ += written - countedBehind_;
-    countedBehind_ = written;
-    writtenBackTo_ = bytesWritten_;
-    if (const int error = writeBehind_->error(); error != 0) {
-        fail(error);
-    }
-}
-
-void BufferedWriter::stopWritingBehind() {
-    if (writeBehind_ != nullptr) {
-        writeBehind_->stop();
-        takeOverWrittenBehind();
-        writeBehind_.reset();
-    }
-}
-
 char* BufferedWriter::reserveSlow(std::size_t size) {
-    if (fd_ < 0 || failed_ || size > reserveLimit || !passBufferOn()) {
+    if (fd_ < 0 || failed_ || size > reserveLimit || !flushBuffer()) {
         return nullptr;
     }
     return buffer_.get() + used_;
@@ -552,18 +488,18 @@ bool BufferedWriter::write(std::string_view bytes) {
         return false;
     }
     if (used_ + bytes.size() > capacity_) {
-        if (bytes.size() >= flushSize_) {
-            return flushBuffer() && writeThrough(bytes.data(), bytes.size());
-        }
-        if (!passBufferOn()) {
+        if (!flushBuffer()) {
             return false;
+        }
+        if (bytes.size() >= flushSize_) {
+            return writeThrough(bytes.data(), bytes.size());
         }
     }
     if (!bytes.empty()) {
         std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
         used_ += bytes.size();
     }
-    return used_ < flushSize_ || passBufferOn();
+    return used_ < flushSize_ || flushBuffer();
 }
 
 bool BufferedWriter::write(std::span<const std::uint8_t> bytes) {
@@ -606,7 +542,6 @@ bool BufferedWriter::closeDescriptor() {
         return !failed_;
     }
     flushBuffer();
-    stopWritingBehind();
     finishSyncBehind();
     if (::close(fd_) != 0) {
         fail(errno);
@@ -640,13 +575,11 @@ bool ScratchFile::open(const std::string& besidePath) {
         return false;
     }
     reset(fd);
-    writeBehindWhenLarge();
     return true;
 }
 
 void ScratchFile::close() {
     if (fd_ >= 0) {
-        stopWritingBehind();
         ::close(fd_);
         fd_ = -1;
     }
@@ -758,7 +691,6 @@ bool AtomicFileWriter::createTemporary(const std::string& directory) {
     if (fd >= 0) {
         reset(fd);
         writeBackEarly();
-        writeBehindWhenLarge();
         unnamed_ = true;
         return true;
     }
@@ -781,7 +713,6 @@ bool AtomicFileWriter::createTemporary(const std::string& directory) {
     unfinishedHandle_ = terminal::registerUnfinishedFile(tempPath_.c_str());
     reset(named);
     writeBackEarly();
-    writeBehindWhenLarge();
     unnamed_ = false;
     return true;
 }
@@ -840,7 +771,6 @@ bool AtomicFileWriter::commit() {
 
 void AtomicFileWriter::abandon() {
     if (fd_ >= 0) {
-        stopWritingBehind();  // its thread still writes to the descriptor
         finishSyncBehind();
         ::close(fd_);
         fd_ = -1;

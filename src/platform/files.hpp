@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "platform/background_sync.hpp"
-#include "platform/write_behind.hpp"
 
 namespace kova {
 
@@ -119,7 +118,7 @@ public:
     }
     bool commitReserved(std::size_t size) {
         used_ += size;
-        return used_ < flushSize_ || passBufferOn();
+        return used_ < flushSize_ || flushBuffer();
     }
     bool failed() const { return failed_; }
     // Why the first failed operation failed, e.g. "No space left on device".
@@ -130,7 +129,6 @@ public:
 
 protected:
     ~BufferedWriter() = default;
-    // Writes out what is buffered, and waits for what is being written behind.
     bool flushBuffer();
     void fail(int error);
     void fail(std::string_view reason);
@@ -144,11 +142,6 @@ protected:
     // Syncs the file behind its growing end, so that the sync at commit waits for little
     // more than the last piece.
     void writeBackEarly() { writeBackEarly_ = true; }
-    // Once the file is large, its writes go on a thread, so that the kernel's copy of the
-    // bytes costs the formatting nothing.
-    void writeBehindWhenLarge() { writeBehindWhenLarge_ = true; }
-    // Ends the writes behind, with those still waiting.
-    void stopWritingBehind();
     // Waits for the sync behind the file; false (and the writer failed) when one failed.
     bool finishSyncBehind();
 
@@ -158,11 +151,6 @@ private:
     char* reserveSlow(std::size_t size);
     bool writeThrough(const char* data, std::size_t size);
     void syncBehindIfDue();
-    // Empties a full buffer: handed to the thread writing behind, else written out.
-    bool passBufferOn();
-    void startWritingBehind();
-    // Counts what the thread wrote and takes over its error; it must have drained.
-    void takeOverWrittenBehind();
 
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
@@ -170,13 +158,10 @@ private:
     std::size_t flushSize_ = 0;
     bool failed_ = false;
     bool writeBackEarly_ = false;
-    bool writeBehindWhenLarge_ = false;
     std::int64_t bytesWritten_ = 0;
     std::int64_t writtenBackTo_ = 0;  // where the last early sync was asked for
     std::string errorText_;
     BackgroundSync syncBehind_;
-    std::unique_ptr<WriteBehind> writeBehind_;  // after syncBehind_, which its thread uses
-    std::int64_t countedBehind_ = 0;            // of its bytes, those in bytesWritten_
 };
 
 class AtomicFileWriter;

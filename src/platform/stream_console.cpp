@@ -23,12 +23,8 @@ namespace kova {
 namespace {
 
 constexpr std::size_t outputFlushSize = 1 << 16;
-// A screen that is a file or pipe takes long output on a thread, in larger buffers, once
-// this much has gone out in one run of full buffers.
-constexpr std::size_t writeBehindFrom = 1 << 20;
-constexpr std::size_t writeBehindFlushSize = 1 << 19;
-// The buffer holds the flush size and this much more, for the text that crosses it.
-static_assert(outputFlushSize >= Console::plainBlock, "printPlainBlock writes past the lent room");
+constexpr std::size_t outputCapacity = 2 * outputFlushSize;
+static_assert(outputCapacity >= outputFlushSize + Console::plainBlock, "printPlainBlock writes past the lent room");
 constexpr std::size_t inputChunk = 1 << 16;
 // Longer last lines are not drawn again after a stop.
 constexpr std::size_t longestRedrawnLine = 512;
@@ -65,10 +61,8 @@ StreamConsole::StreamConsole(int inputFd, int outputFd)
     : inputFd_(inputFd),
       outputFd_(outputFd),
       inputIsTerminal_(isatty(inputFd) == 1),
-      outputIsTerminal_(isatty(outputFd) == 1),
-      flushSize_(outputFlushSize),
-      capacity_(2 * outputFlushSize) {
-    output_ = std::make_unique_for_overwrite<char[]>(capacity_);
+      outputIsTerminal_(isatty(outputFd) == 1) {
+    output_ = std::make_unique_for_overwrite<char[]>(outputCapacity);
     lendPlainRoom();
 }
 
@@ -144,7 +138,7 @@ void StreamConsole::print(std::string_view text) {
 
 void StreamConsole::lendPlainRoom() {
     plainEnd_ = output_.get() + outputSize_;
-    plainRoom_ = outputSize_ < flushSize_ ? flushSize_ - outputSize_ : 0;
+    plainRoom_ = outputSize_ < outputFlushSize ? outputFlushSize - outputSize_ : 0;
 }
 
 void StreamConsole::takeBackPlainRoom() {
@@ -182,9 +176,9 @@ void StreamConsole::printRaw(std::string_view text) {
     if ((!text.empty() && text.back() == '\n') || text.find('\n') != std::string_view::npos) {
         partialLineWritten_ = false;
     }
-    if (text.size() > capacity_ - outputSize_) {
+    if (text.size() > outputCapacity - outputSize_) {
         flush();
-        if (text.size() >= flushSize_) {
+        if (text.size() >= outputFlushSize) {
             rememberUnfinishedLine(text);
             writeOut(text.data(), text.size());
             partialLineWritten_ = text.back() != '\n';
@@ -196,48 +190,10 @@ void StreamConsole::printRaw(std::string_view text) {
         std::memcpy(output_.get() + outputSize_, text.data(), text.size());
         outputSize_ += text.size();
     }
-    if (outputSize_ >= flushSize_) {
-        passOutputOn();
+    if (outputSize_ >= outputFlushSize) {
+        flush();
     }
     lendPlainRoom();
-}
-
-void StreamConsole::passOutputOn() {
-    if (writeBehind_ == nullptr) {
-        const std::size_t run = runOfFullBuffers_ + outputSize_;
-        flush();
-        runOfFullBuffers_ = run;
-        if (!outputIsTerminal_ && !outputFailed_ && runOfFullBuffers_ >= writeBehindFrom) {
-            startWritingBehind();
-        }
-        return;
-    }
-    output_ = writeBehind_->pass(std::move(output_), outputSize_);
-    outputSize_ = 0;
-    if (writeBehind_->error() != 0) {
-        outputFailed_ = true;
-    }
-}
-
-void StreamConsole::startWritingBehind() {
-    auto behind = std::make_unique<WriteBehind>(writeBehindFlushSize + outputFlushSize);
-    std::unique_ptr<char[]> first = behind->start(outputFd_);
-    if (first != nullptr) {
-        writeBehind_ = std::move(behind);
-        output_ = std::move(first);  // empty: flushed just before
-        flushSize_ = writeBehindFlushSize;
-        capacity_ = writeBehindFlushSize + outputFlushSize;
-    }
-}
-
-void StreamConsole::drainWriteBehind() {
-    runOfFullBuffers_ = 0;
-    if (writeBehind_ != nullptr) {
-        writeBehind_->drain();
-        if (writeBehind_->error() != 0) {
-            outputFailed_ = true;
-        }
-    }
 }
 
 void StreamConsole::writeControl(std::string_view sequence) {
@@ -302,7 +258,6 @@ void StreamConsole::flush() {
 }
 
 void StreamConsole::writeOut(const char* data, std::size_t size) {
-    drainWriteBehind();  // what was handed over goes first
     // A closed or full screen must not stop the program; the output is dropped.
     if (!outputFailed_ && writeAll(outputFd_, data, size).error != 0) {
         outputFailed_ = true;

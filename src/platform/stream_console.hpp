@@ -8,7 +8,6 @@
 
 #include "platform/console.hpp"
 #include "platform/line_editor.hpp"
-#include "platform/write_behind.hpp"
 
 namespace kova {
 
@@ -59,11 +58,6 @@ private:
     std::optional<std::string> readEditedLine();
     void writeControl(std::string_view sequence);
     void writeOut(const char* data, std::size_t size);
-    // Empties the full buffer: handed to the thread writing behind, else written out.
-    void passOutputOn();
-    void startWritingBehind();
-    // Waits for what the thread has still to write; every other write waits for it first.
-    void drainWriteBehind();
     // The screen's last line so far, so that it can be drawn again after Ctrl-Z and fg.
     void rememberUnfinishedLine(std::string_view written);
     void redrawUnfinishedLine();
@@ -78,12 +72,6 @@ private:
     // A plain buffer: every listing line passes through here once.
     std::unique_ptr<char[]> output_;
     std::size_t outputSize_ = 0;
-    std::size_t flushSize_;
-    std::size_t capacity_;  // at least the flush size and a screen line more
-    // Long output to a file or pipe: full buffers are written on a thread (never a terminal's,
-    // whose output is drawn as it comes, nor while anything else is written or read).
-    std::unique_ptr<WriteBehind> writeBehind_;
-    std::size_t runOfFullBuffers_ = 0;
     std::string input_;
     std::size_t inputPos_ = 0;
     bool inputEnded_ = false;

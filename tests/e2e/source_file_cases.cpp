@@ -1,9 +1,8 @@
 // DASM and FOUT in kova: argument checks, headers, the inclusive end, page breaks, the
 // widths at the start, currentAddress afterwards, and write failures.
-#include <cstdio>
-#include <random>
-
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "e2e_harness.hpp"
 
@@ -198,42 +197,6 @@ INSTANTIATE_TEST_SUITE_P(
                                          "\r\n          ORG   $8000\r\n" + source("NOP ") + "\r\n" +
                                          source("BRK ") + "\r\n"}}}),
     CaseName());
-
-// Long listings go to the file and the screen in large pieces, part of the way on other
-// threads: both still hold every line once and in order, and what follows comes after.
-TEST(SourceFiles, LongListingsKeepEveryLineInOrder) {
-    std::mt19937 random(31);
-    std::string image(256 << 10, '\0');
-    for (char& c : image) {
-        c = static_cast<char>(random());
-    }
-    Workspace workspace;
-    workspace.write("R.BIN", image);
-    const RunResult result = workspace.run(Program::kova, {}, "LOAD R.BIN\nDASM OUT\nFOUT LST\nLAB 0 X\nLAB X\n");
-    // The screen shows a file's lines after its header, without page breaks or carriage returns.
-    const auto screenForm = [](std::string file) {
-        std::size_t at = 0;
-        for (int line = 0; line < 6; ++line) {
-            at = file.find('\n', at) + 1;
-        }
-        std::string shown;
-        constexpr std::string_view pageBreak = "\f\r\n\r\n\r\n";
-        for (; at < file.size(); ++at) {
-            if (file.compare(at, pageBreak.size(), pageBreak) == 0) {
-                at += pageBreak.size() - 1;
-            } else if (file[at] != '\r') {
-                shown.push_back(file[at]);
-            }
-        }
-        return shown;
-    };
-    const std::string source = workspace.read("OUT.TXT");
-    const std::string list = workspace.read("LST.TXT");
-    ASSERT_GT(source.size(), 2u << 20);
-    EXPECT_TRUE(result.output == start + screenForm(source) + "*" + screenForm(list) + "** Location: $0\n" +
-                                     "     Name: X         \n*")
-        << result.output.size();
-}
 
 }  // namespace
 }  // namespace e2e
