@@ -341,6 +341,9 @@ def main():
         row("kova: FOUT (as above)", f, "", "bare formatter FOUT, echo", r["bare-fout"], "(floor)")
         row("bare formatter: DASM without the echo", r["bare-dasm-quiet"], "", "bare formatter, echo", r["bare-dasm"],
             "(floor)")
+        # What FOUT's larger file and echo cost with no formatting to speak of: the floor of
+        # FOUT's ratio to DASM on this machine.
+        row("bare formatter: FOUT", r["bare-fout"], "", "bare formatter DASM", r["bare-dasm"], "(floor)")
 
     def dasm816sym():
         load = "LOAD IMG816.BIN\nLSYM IMG816\n"
