@@ -1,11 +1,10 @@
 #include "platform/background_sync.hpp"
 
 #include <cerrno>
-#include <csignal>
-#include <system_error>
 
-#include <pthread.h>
 #include <unistd.h>
+
+#include "platform/signal_free_thread.hpp"
 
 namespace kova {
 
@@ -19,19 +18,12 @@ void BackgroundSync::request(int fd) {
         wake_.notify_one();
         return;
     }
-    // Signals stay with the main thread: the new thread starts with all of them blocked.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    try {
-        thread_ = std::thread([this] { serve(); });
-    } catch (const std::system_error&) {
+    thread_ = startSignalFreeThread([this] { serve(); });
+    if (!thread_.joinable()) {
         // No thread: the final sync does all of the work, as it would have anyway.
         const std::lock_guard lock(mutex_);
         wanted_ = false;
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void BackgroundSync::serve() {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/signal_free_thread.hpp"
 #include "platform/terminal_signals.hpp"
 #include "platform/write_all.hpp"
 
@@ -23,6 +24,23 @@ namespace kova {
 namespace {
 
 constexpr std::size_t writeBufferSize = 1 << 16;
+
+// The old file a rename replaces, held open when it is large and has no other name, so that
+// its blocks are freed by a close on another thread rather than inside the rename: the user
+// does not wait for them. -1 for anything else.
+int holdLargeReplacedFile(const std::string& path) {
+    constexpr off_t large = 8 << 20;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size < large) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 std::string normaliseSeparators(std::string_view name) {
     std::string path(name);
@@ -736,12 +754,20 @@ bool AtomicFileWriter::moveIntoPlace() {
         }
         unfinishedHandle_ = terminal::registerUnfinishedFile(tempPath_.c_str());
     }
+    const int replaced = holdLargeReplacedFile(path_);
     const bool renamed = ::rename(tempPath_.c_str(), path_.c_str()) == 0;
     if (!renamed) {
         fail(errno);
         ::unlink(tempPath_.c_str());
     }
     forgetTemporaryName();
+    if (replaced >= 0) {
+        if (renamed) {
+            closeInBackground(replaced);
+        } else {
+            ::close(replaced);
+        }
+    }
     return renamed;
 }
 

@@ -88,6 +88,30 @@ TEST(Writers, NamedTemporaryFilesReplaceWhole) {
     EXPECT_EQ(entryNames(workspace.path()), (std::set<std::string>{"T.BIN", "OLD.DST", "OUT.TXT"}));
 }
 
+// A large old file is let go after the rename, its blocks freed on another thread: the new
+// file is whole, a second name of the old one keeps its bytes, and the session goes on.
+TEST(Writers, LargeOldFilesAreReplacedWhole) {
+    Workspace reference;
+    reference.write("T.BIN", nops);
+    ASSERT_EQ(reference.run(Program::kova, {}, load + "DASM OUT\nFOUT LIST\n").exitStatus, 0);
+
+    Workspace workspace;
+    workspace.write("T.BIN", nops);
+    for (const char* name : {"OUT.TXT", "LIST.TXT"}) {
+        workspace.write(name, "");
+        ASSERT_EQ(::truncate((workspace.path() / name).c_str(), 9 << 20), 0);
+    }
+    ASSERT_EQ(::link((workspace.path() / "LIST.TXT").c_str(), (workspace.path() / "KEEP.TXT").c_str()), 0);
+    const RunResult result = workspace.run(Program::kova, {}, load + "DASM OUT\nFOUT LIST\nDASM OUT\nLAB 0 X\nLAB X\n");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output.find("Error"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("* Location: $0\n     Name: X         \n*"), std::string::npos) << result.output;
+    EXPECT_EQ(workspace.read("OUT.TXT"), reference.read("OUT.TXT"));
+    EXPECT_EQ(workspace.read("LIST.TXT"), reference.read("LIST.TXT"));
+    EXPECT_EQ(workspace.read("KEEP.TXT"), std::string(9 << 20, '\0'));
+    EXPECT_EQ(entryNames(workspace.path()), (std::set<std::string>{"T.BIN", "OUT.TXT", "LIST.TXT", "KEEP.TXT"}));
+}
+
 // A screen nobody reads any more ends nothing: the commands and the input run to their end.
 TEST(Writers, ClosedScreenStopsNothing) {
     const std::string script = load + "DASM OUT\nFOUT LIST\nLAB 0 START\nSSYM S\nFDUMP 0 20\n";
