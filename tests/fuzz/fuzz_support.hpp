@@ -1,10 +1,13 @@
 #pragma once
 // Shared pieces of the fuzz targets: a console that takes its keys from the input and
-// interrupts a command that talks too long, and a scratch directory that the commands
+// interrupts a command that talks or runs too long, and a scratch directory that the commands
 // may write into.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <csignal>
 #include <cstdio>
@@ -25,8 +28,57 @@ namespace kova::fuzz {
     std::abort();
 }
 
-// Keys and lines come from a script. After `outputBudget` bytes of output in one command the
-// interrupt flag is raised, as Ctrl-C would; a command that then goes on talking is a fault.
+// Raises an interrupt flag once a time has passed, as a user presses Ctrl-C on a command
+// that works long without a word (a survey over a huge range): a signal to this thread
+// only, whose handler sets the flag, as the program's own handler does.
+class InterruptTimer {
+public:
+    InterruptTimer() {
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            if (target_ != nullptr) {
+                *target_ = 1;
+            }
+        };
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGUSR1, &action, nullptr);
+        sigevent event{};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = SIGUSR1;
+        event._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
+        if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) {
+            fail("timer_create");
+        }
+    }
+    ~InterruptTimer() {
+        disarm();
+        ::timer_delete(timer_);
+    }
+    InterruptTimer(const InterruptTimer&) = delete;
+    InterruptTimer& operator=(const InterruptTimer&) = delete;
+
+    void arm(volatile std::sig_atomic_t* flag, long milliseconds) {
+        disarm();
+        target_ = flag;
+        itimerspec when{};
+        when.it_value.tv_sec = milliseconds / 1000;
+        when.it_value.tv_nsec = (milliseconds % 1000) * 1000000;
+        ::timer_settime(timer_, 0, &when, nullptr);
+    }
+    void disarm() {
+        const itimerspec never{};
+        ::timer_settime(timer_, 0, &never, nullptr);
+        target_ = nullptr;
+    }
+
+private:
+    timer_t timer_{};
+    static inline volatile std::sig_atomic_t* target_ = nullptr;
+};
+
+// Keys and lines come from a script. After `outputBudget` bytes of output in one command, or
+// `timeBudgetMs` of its time, the interrupt flag is raised, as Ctrl-C would; a command that
+// then goes on talking is a fault, and one that goes on working runs into the fuzzer's timeout.
 class FuzzConsole final : public Console {
 public:
     explicit FuzzConsole(std::string input, bool checkControlBytes)
@@ -34,10 +86,12 @@ public:
 
     static constexpr std::size_t outputBudget = 64 * 1024;
     static constexpr std::size_t afterInterruptLimit = 1024 * 1024;
+    static constexpr long timeBudgetMs = 500;
 
     void startCommand() {
         spent_ = 0;
         interrupt_ = 0;
+        timer_.arm(&interrupt_, timeBudgetMs);
     }
     const volatile std::sig_atomic_t* interruptFlag() const { return &interrupt_; }
 
@@ -81,6 +135,7 @@ private:
     bool checkControlBytes_;
     std::size_t spent_ = 0;
     volatile std::sig_atomic_t interrupt_ = 0;
+    InterruptTimer timer_;  // after interrupt_: disarmed before the flag goes
 };
 
 // A private directory, entered only while one input runs (libFuzzer keeps its own paths
