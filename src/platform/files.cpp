@@ -25,17 +25,19 @@ namespace {
 
 constexpr std::size_t writeBufferSize = 1 << 16;
 
+// A replaced file this large is let go on another thread (holdLargeReplacedFile).
+constexpr off_t largeReplacedFile = 8 << 20;
+
 // The old file a rename replaces, held open when it is large and has no other name, so that
 // its blocks are freed by a close on another thread rather than inside the rename: the user
 // does not wait for them. -1 for anything else.
 int holdLargeReplacedFile(const std::string& path) {
-    constexpr off_t large = 8 << 20;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size < large) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size < largeReplacedFile) {
         ::close(fd);
         return -1;
     }
@@ -672,6 +674,8 @@ bool AtomicFileWriter::open(const std::string& path) {
     const bool exists = ::stat(path_.c_str(), &old) == 0;
     // A directory of that name makes the final rename fail ("Is a directory"), as it always did.
     const bool replacing = exists && !S_ISDIR(old.st_mode);
+    // Checked again at the rename; small files are not worth the extra open.
+    replacesLargeFile_ = replacing && old.st_size >= largeReplacedFile && old.st_nlink == 1;
     if (replacing) {
         if (!S_ISREG(old.st_mode)) {
             fail(notRegularFileReason);
@@ -754,7 +758,7 @@ bool AtomicFileWriter::moveIntoPlace() {
         }
         unfinishedHandle_ = terminal::registerUnfinishedFile(tempPath_.c_str());
     }
-    const int replaced = holdLargeReplacedFile(path_);
+    const int replaced = replacesLargeFile_ ? holdLargeReplacedFile(path_) : -1;
     const bool renamed = ::rename(tempPath_.c_str(), path_.c_str()) == 0;
     if (!renamed) {
         fail(errno);

@@ -210,6 +210,7 @@ private:
     std::string tempPath_;    // the temporary file's name while it has one
     int unfinishedHandle_ = -1;
     bool unnamed_ = false;    // created with O_TMPFILE: linked at commit
+    bool replacesLargeFile_ = false;  // the old file's blocks are freed on another thread
 };
 
 // A text file opened for appending (the dump file). Never blocks: a FIFO, device or socket
