@@ -7,11 +7,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <ctime>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -73,7 +72,7 @@ public:
 
 private:
     timer_t timer_{};
-    static inline volatile std::sig_atomic_t* target_ = nullptr;
+    static inline volatile std::sig_atomic_t* volatile target_ = nullptr;  // read by the handler
 };
 
 // Keys and lines come from a script. After `outputBudget` bytes of output in one command, or
