@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "disasm/opcode_table.hpp"
-#include "disasm/operand_format.hpp"
+#include "isa/opcode_table.hpp"
+#include "isa/operand_format.hpp"
 #include "platform/background_sync.hpp"
 #include "profiles/build_profile.hpp"
 

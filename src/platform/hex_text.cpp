@@ -5,6 +5,16 @@ namespace {
 
 constexpr char hexDigits[] = "0123456789ABCDEF";
 
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 }  // namespace
 
 void appendHex(std::string& out, std::uint32_t value, int digits) {
@@ -30,5 +40,43 @@ std::string hexTextShort(std::uint32_t value) {
     } while (value != 0);
     return out;
 }
+
+bool isHexText(std::string_view text) {
+    for (char c : text) {
+        if (hexDigitValue(c) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::int32_t hexValue(std::string_view text) {
+    std::uint32_t value = 0;
+    for (char c : text) {
+        const int digit = hexDigitValue(c);
+        if (digit < 0) {
+            break;
+        }
+        value = (value << 4) | static_cast<std::uint32_t>(digit);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t boundedHexValue(std::string_view text, std::int32_t limit) {
+    std::int64_t value = 0;
+    for (char c : text) {
+        const int digit = hexDigitValue(c);
+        if (digit < 0) {
+            break;
+        }
+        value = value * 16 + digit;
+        if (value > limit) {
+            return -1;
+        }
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+bool isSixDigitHex(std::string_view text) { return text.size() <= 6 && isHexText(text); }
 
 }  // namespace kova

@@ -1,7 +1,8 @@
 #pragma once
-// Upper-case hexadecimal text, for every layer that writes addresses and bytes.
+// Hexadecimal text both ways, for every layer that reads or writes addresses and bytes.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kova {
 
@@ -11,5 +12,19 @@ void appendHex(std::string& out, std::uint32_t value, int digits);
 std::string hexText(std::uint32_t value, int digits);
 // Upper-case hexadecimal without leading zeros.
 std::string hexTextShort(std::uint32_t value);
+
+// The largest address a user types or sees (24 bits).
+inline constexpr std::int32_t highestUserAddress = 0xFFFFFF;
+
+// True when every character is one of 0-9, A-F; the empty text counts as hexadecimal.
+bool isHexText(std::string_view text);
+// The leading hexadecimal digits as an unsigned number, keeping the low 32 bits; 0 when
+// the text does not start with a digit.
+std::int32_t hexValue(std::string_view text);
+// The leading hexadecimal digits as a count or byte, or -1 when the value is above `limit`
+// (long texts are refused rather than wrapped); 0 when the text does not start with a digit.
+std::int32_t boundedHexValue(std::string_view text, std::int32_t limit);
+// At most six characters, all hexadecimal digits: the typed-address check of LAB, DC, REG.
+bool isSixDigitHex(std::string_view text);
 
 }  // namespace kova

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "image/memory_maps.hpp"
+#include "formats/memory_maps.hpp"
 
 namespace kova {
 

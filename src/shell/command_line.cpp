@@ -1,5 +1,5 @@
 #include "shell/command_line.hpp"
-#include "shell/messages.hpp"
+#include "document/messages.hpp"
 
 namespace kova {
 

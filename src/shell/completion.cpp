@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/ascii_case.hpp"
-#include "shell/arguments.hpp"
+#include "commands/arguments.hpp"
 #include "shell/dispatcher.hpp"
 
 namespace kova {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/line_editor.hpp"
-#include "shell/program_state.hpp"
+#include "commands/program_state.hpp"
 
 namespace kova {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "shell/commands.hpp"
+#include "commands/commands.hpp"
 
 namespace kova {
 namespace {

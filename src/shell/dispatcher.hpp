@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/program_state.hpp"
+#include "commands/program_state.hpp"
 
 namespace kova {
 

@@ -14,7 +14,7 @@
 #include "shell/command_line.hpp"
 #include "shell/completion.hpp"
 #include "shell/dispatcher.hpp"
-#include "shell/messages.hpp"
+#include "document/messages.hpp"
 
 namespace kova {
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/program_state.hpp"
+#include "commands/program_state.hpp"
 
 namespace kova {
 

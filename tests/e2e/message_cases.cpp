@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_harness.hpp"
-#include "shell/messages.hpp"
+#include "document/messages.hpp"
 #include "support/symbol_records.hpp"
 
 namespace e2e {

@@ -14,11 +14,11 @@
 #include "platform/wide_input.hpp"
 #include "profiles/build_profile.hpp"
 #include "support/capture_console.hpp"
-#include "shell/command_args.hpp"
+#include "commands/command_args.hpp"
 #include "shell/command_line.hpp"
 #include "shell/completion.hpp"
 #include "shell/dispatcher.hpp"
-#include "shell/program_state.hpp"
+#include "commands/program_state.hpp"
 
 namespace {
 

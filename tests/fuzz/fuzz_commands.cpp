@@ -10,7 +10,7 @@
 #include "shell/command_line.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/program.hpp"
-#include "shell/program_state.hpp"
+#include "commands/program_state.hpp"
 #include "support/symbol_invariants.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "fuzz_support.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
-#include "shell/program_state.hpp"
+#include "commands/program_state.hpp"
 #include "support/symbol_invariants.hpp"
 
 namespace {

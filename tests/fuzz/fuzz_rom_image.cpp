@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "image/image_info.hpp"
-#include "image/memory_maps.hpp"
+#include "output/image_info.hpp"
+#include "formats/memory_maps.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
-#include "shell/program_context.hpp"
-#include "shell/program_state.hpp"
+#include "commands/program_context.hpp"
+#include "commands/program_state.hpp"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "disasm/instruction.hpp"
-#include "disasm/references.hpp"
-#include "disasm/trace_analysis.hpp"
+#include "isa/instruction.hpp"
+#include "analysis/references.hpp"
+#include "analysis/trace_analysis.hpp"
 #include "fuzz_support.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
-#include "shell/program_context.hpp"
+#include "commands/program_context.hpp"
 #include "support/symbol_invariants.hpp"
 
 namespace {

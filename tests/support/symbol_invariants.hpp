@@ -2,7 +2,7 @@
 // A full consistency check of the symbol store, for tests and fuzz targets.
 #include <string>
 
-#include "symbols/symbol_table.hpp"
+#include "document/symbol_table.hpp"
 
 namespace kova {
 

@@ -1,7 +1,7 @@
 // The LoROM address hooks of telvo and the identity hooks of kova.
 #include <gtest/gtest.h>
 
-#include "image/snes_mapping.hpp"
+#include "formats/snes_mapping.hpp"
 #include "profiles/build_profile.hpp"
 
 namespace kova {

@@ -5,10 +5,10 @@
 #include <random>
 #include <string>
 
-#include "disasm/asm_dialect.hpp"
-#include "disasm/asm_format.hpp"
-#include "disasm/instruction.hpp"
-#include "image/memory_maps.hpp"
+#include "output/asm_dialect.hpp"
+#include "output/asm_format.hpp"
+#include "isa/instruction.hpp"
+#include "formats/memory_maps.hpp"
 #include "platform/hex_text.hpp"
 
 namespace kova {

@@ -2,8 +2,8 @@
 // ignoring case, whatever order the table holds them in.
 #include <gtest/gtest.h>
 
-#include "disasm/asm_names.hpp"
-#include "symbols/symbol_table.hpp"
+#include "output/asm_names.hpp"
+#include "document/symbol_table.hpp"
 
 namespace kova {
 namespace {

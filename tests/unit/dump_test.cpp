@@ -13,9 +13,9 @@
 #include "support/capture_console.hpp"
 #include "platform/printer.hpp"
 #include "platform/stream_console.hpp"
-#include "shell/program_context.hpp"
-#include "tools/dumps.hpp"
-#include "tools/search_export.hpp"
+#include "commands/program_context.hpp"
+#include "output/dumps.hpp"
+#include "output/search_export.hpp"
 
 namespace kova {
 namespace {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "symbol_fixture.hpp"
-#include "disasm/instruction.hpp"
-#include "disasm/operand_format.hpp"
+#include "isa/instruction.hpp"
+#include "isa/operand_format.hpp"
 #include "support/capture_console.hpp"
-#include "shell/program_context.hpp"
+#include "commands/program_context.hpp"
 
 namespace kova {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "disasm/html_text.hpp"
+#include "formats/html_text.hpp"
 #include "platform/screen_text.hpp"
 
 namespace kova {

@@ -13,7 +13,7 @@
 
 #include "support/capture_console.hpp"
 #include "profiles/build_profile.hpp"
-#include "shell/program_state.hpp"
+#include "commands/program_state.hpp"
 
 namespace kova {
 

@@ -9,16 +9,16 @@
 
 #include <gtest/gtest.h>
 
-#include "disasm/asm_source.hpp"
-#include "disasm/source_files.hpp"
+#include "output/asm_source.hpp"
+#include "output/source_files.hpp"
 #include "platform/console.hpp"
 #include "profiles/build_profile.hpp"
-#include "shell/command_args.hpp"
-#include "shell/commands.hpp"
+#include "commands/command_args.hpp"
+#include "commands/commands.hpp"
 #include "shell/dispatcher.hpp"
-#include "shell/program_context.hpp"
+#include "commands/program_context.hpp"
 #include "support/symbol_records.hpp"
-#include "tools/search_export.hpp"
+#include "output/search_export.hpp"
 
 namespace kova {
 namespace {

@@ -14,12 +14,12 @@
 #include <set>
 
 #include "support/capture_console.hpp"
-#include "shell/arguments.hpp"
-#include "shell/program_context.hpp"
+#include "commands/arguments.hpp"
+#include "commands/program_context.hpp"
 #include "symbol_fixture.hpp"
-#include "symbols/label_import.hpp"
-#include "symbols/label_names.hpp"
-#include "symbols/platform_registers.hpp"
+#include "document/label_import.hpp"
+#include "document/label_names.hpp"
+#include "formats/platform_registers.hpp"
 #include "support/symbol_invariants.hpp"
 
 namespace kova {

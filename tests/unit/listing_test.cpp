@@ -11,12 +11,12 @@
 
 #include "image_fixture.hpp"
 #include "symbol_fixture.hpp"
-#include "disasm/listing.hpp"
-#include "disasm/source_files.hpp"
+#include "walk/listing.hpp"
+#include "output/source_files.hpp"
 #include "support/capture_console.hpp"
-#include "shell/command_args.hpp"
-#include "shell/commands.hpp"
-#include "shell/program_context.hpp"
+#include "commands/command_args.hpp"
+#include "commands/commands.hpp"
+#include "commands/program_context.hpp"
 
 namespace kova {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "image/memory_maps.hpp"
-#include "image/snes_mapping.hpp"
+#include "formats/memory_maps.hpp"
+#include "formats/snes_mapping.hpp"
 #include "support/capture_console.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
-#include "shell/program_state.hpp"
+#include "commands/program_state.hpp"
 
 namespace kova {
 namespace {

@@ -8,11 +8,11 @@
 #include <random>
 #include <span>
 
-#include "disasm/instruction.hpp"
-#include "disasm/operand_format.hpp"
+#include "isa/instruction.hpp"
+#include "isa/operand_format.hpp"
 #include "support/capture_console.hpp"
-#include "shell/arguments.hpp"
-#include "shell/program_context.hpp"
+#include "commands/arguments.hpp"
+#include "commands/program_context.hpp"
 
 namespace kova {
 namespace {

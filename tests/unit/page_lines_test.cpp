@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "image_fixture.hpp"
-#include "disasm/html_text.hpp"
-#include "disasm/instruction.hpp"
-#include "disasm/listing.hpp"
-#include "disasm/operand_format.hpp"
-#include "disasm/page_lines.hpp"
-#include "shell/program_context.hpp"
+#include "formats/html_text.hpp"
+#include "isa/instruction.hpp"
+#include "walk/listing.hpp"
+#include "isa/operand_format.hpp"
+#include "output/page_lines.hpp"
+#include "commands/program_context.hpp"
 
 namespace kova {
 namespace {

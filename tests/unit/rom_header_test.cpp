@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "image/rom_header.hpp"
+#include "formats/rom_header.hpp"
 
 namespace kova {
 namespace {

@@ -1,8 +1,8 @@
 // The tokenizer, the input-field rule and the number arguments.
 #include <gtest/gtest.h>
 
-#include "shell/arguments.hpp"
-#include "shell/command_args.hpp"
+#include "commands/arguments.hpp"
+#include "commands/command_args.hpp"
 #include "shell/command_line.hpp"
 
 namespace kova {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "symbols/symbol_table.hpp"
+#include "document/symbol_table.hpp"
 
 namespace kova {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "symbol_fixture.hpp"
-#include "symbols/address_filter.hpp"
-#include "symbols/symbol_table.hpp"
+#include "document/address_filter.hpp"
+#include "document/symbol_table.hpp"
 
 namespace kova {
 namespace {

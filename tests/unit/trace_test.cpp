@@ -11,13 +11,13 @@
 #include <random>
 #include <vector>
 
-#include "disasm/listing.hpp"
-#include "disasm/references.hpp"
-#include "disasm/trace_analysis.hpp"
+#include "walk/listing.hpp"
+#include "analysis/references.hpp"
+#include "analysis/trace_analysis.hpp"
 #include "support/capture_console.hpp"
-#include "shell/arguments.hpp"
+#include "commands/arguments.hpp"
 #include "shell/dispatcher.hpp"
-#include "shell/program_context.hpp"
+#include "commands/program_context.hpp"
 #include "image_fixture.hpp"
 #include "symbol_fixture.hpp"
 #include "support/symbol_invariants.hpp"

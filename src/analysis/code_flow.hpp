@@ -1,0 +1,50 @@
+#pragma once
+// Flow analysis: from entry points along every path the code can take, with the register
+// widths and the emulation mode on each, into one byte of flags per image byte. The flow
+// facts come from the opcode descriptors and the decoder; nothing here knows an opcode.
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "analysis/analysis_context.hpp"
+#include "document/trace_map.hpp"
+#include "isa/width_state.hpp"
+
+namespace kova {
+
+struct TraceEntryPoint {
+    std::int32_t absolute = 0;
+    WidthState widths;       // the 6502 and the 65C02 always have 8 bits
+    bool emulation = false;
+    std::string_view role;   // the vector's label; empty for a given entry point
+};
+
+// Something the user should look at, with the internal address it happened at.
+enum class FlowNoteKind : std::uint8_t { join, missingOpcode, overlap, pastImage, uncertainPlp, uncertainXce };
+struct FlowNote {
+    FlowNoteKind kind;
+    std::int32_t absolute;
+};
+
+struct FlowResult {
+    std::vector<std::uint8_t> flags;  // trace_flag bits by offset from the origin
+    int instructions = 0;
+    int uncertainPaths = 0;
+    int targetsOutside = 0;
+    std::vector<FlowNote> notes;  // the first maxFlowNotes
+    int noteCount = 0;            // all of them
+    bool interrupted = false;
+    bool readFailed = false;      // the file could not be read: the flags are not to be used
+};
+
+inline constexpr std::size_t maxFlowNotes = 32;
+
+// Traces the first `imageSize` bytes of the image from the origin on. Shown and internal
+// addresses are converted only through the context's hooks; jump tables are the data
+// constants of type A and B. Bounded memory besides the flags: a fixed work
+// stack (a rescan of the flags when it overflows) and a few cached blocks of the image.
+FlowResult traceCodeFlow(const AnalysisContext& context, std::int64_t imageSize,
+                         std::span<const TraceEntryPoint> entries);
+
+}  // namespace kova

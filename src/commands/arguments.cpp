@@ -1,0 +1,23 @@
+#include "commands/arguments.hpp"
+
+#include <string>
+
+#include "commands/program_state.hpp"
+
+namespace kova {
+
+std::int32_t addressOrLabel(const SymbolTable& symbols, std::string_view text) {
+    if (isHexText(text)) {
+        return hexValue(text);
+    }
+    return symbols.addressOfLabel(text);
+}
+
+std::int32_t symbolAddressOrLabel(const ProgramState& state, std::string_view text) {
+    if (isHexText(text)) {
+        return state.toSymbolAddress(hexValue(text));
+    }
+    return state.symbols.addressOfLabel(text);
+}
+
+}  // namespace kova

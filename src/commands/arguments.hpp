@@ -1,0 +1,19 @@
+#pragma once
+// The rule that hex-only text is a number and anything else a label.
+#include <cstdint>
+#include <string_view>
+
+#include "platform/hex_text.hpp"  // hex both ways, for the commands that parse and print
+#include "document/symbol_table.hpp"
+
+namespace kova {
+
+struct ProgramState;
+
+// A hex-only text is its value, anything else the address of the label of that name, or -1.
+std::int32_t addressOrLabel(const SymbolTable& symbols, std::string_view text);
+// The same, with a typed value taken as the address its symbol is stored under
+// (ProgramState::toSymbolAddress); a label's address as it is stored.
+std::int32_t symbolAddressOrLabel(const ProgramState& state, std::string_view text);
+
+}  // namespace kova

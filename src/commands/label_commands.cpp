@@ -1,0 +1,98 @@
+// LAB shows or defines a label; DELL deletes a label or data constant.
+#include <string>
+
+#include "platform/screen_text.hpp"
+#include "commands/arguments.hpp"
+#include "commands/commands.hpp"
+#include "document/messages.hpp"
+#include "document/data_constant_types.hpp"
+#include "document/replace_question.hpp"
+
+namespace kova {
+namespace {
+
+void showSymbol(ProgramState& state, const std::string& text) {
+    const std::int32_t address = symbolAddressOrLabel(state, text);
+    if (address == -1) {
+        state.console.printLine(messages::labelDoesNotExist);
+        return;
+    }
+    const int slot = state.symbols.findSlotByAddress(address);
+    if (slot < 0) {
+        state.console.printLine(messages::addressHasNoLabel);
+        return;
+    }
+    const SymbolRecord& entry = state.symbols.record(slot);
+    state.console.printLine(" Location: $" + hexTextShort(static_cast<std::uint32_t>(entry.address)));
+    state.console.printLine("     Name: " + screenText(entry.nameText()));
+    const DataConstantType* type = dataConstantTypeOf(entry.trimmedType());
+    if (type == nullptr) {
+        return;
+    }
+    state.console.printLine(type->description);
+    std::string elements = " Elements: $";
+    if (type->showsBytesAndEntries) {
+        const std::int32_t bytes = std::int32_t{entry.count} * type->elementBytes;
+        elements += hexTextShort(static_cast<std::uint32_t>(bytes)) + " [" + std::to_string(entry.count) + "entries";
+    } else {
+        elements += hexTextShort(static_cast<std::uint32_t>(static_cast<std::uint16_t>(entry.count)));
+    }
+    state.console.printLine(elements);
+}
+
+void defineLabel(ProgramState& state, const std::string& addressText, const std::string& name) {
+    if (name.size() > static_cast<std::size_t>(nameLength)) {
+        state.console.printLine(messages::labelTooLong);
+        return;
+    }
+    if (!isSixDigitHex(addressText)) {
+        state.console.printLine(messages::addressInvalid);
+        return;
+    }
+    SymbolTable& symbols = state.symbols;
+    const std::int32_t address = state.toSymbolAddress(hexValue(addressText));
+    const int byName = symbols.findSlotByName(name);
+    const int byAddress = symbols.findSlotByAddress(address);
+    if (byName >= 0 && byAddress >= 0) {
+        state.console.printLine(messages::labelAndAddressExist);
+        return;
+    }
+    if (clearWayForNewSymbol(state.console, state.symbols, byName, byAddress)) {
+        defineSymbol(state.console, state.symbols, address, name, "L", 1);
+    }
+}
+
+}  // namespace
+
+void runLab(ProgramState& state, const CommandArgs& args) {
+    if (args.count == 1) {
+        showSymbol(state, args.arg(1));
+    } else if (args.count >= 2) {
+        defineLabel(state, args.arg(1), args.arg(2));
+    }
+}
+
+void runDell(ProgramState& state, const CommandArgs& args) {
+    if (args.count > 1) {
+        state.console.printLine(messages::labelOrAddressOnly);
+        return;
+    }
+    if (args.count == 0) {
+        state.console.printLine(messages::labelOrAddressMissing);
+        return;
+    }
+    const std::string& text = args.arg(1);
+    const std::int32_t address = symbolAddressOrLabel(state, text);
+    if (address == -1 && !isHexText(text)) {
+        state.console.printLine(messages::labelDoesNotExist);
+        return;
+    }
+    const int slot = state.symbols.findSlotByAddress(address);
+    if (slot < 0) {
+        state.console.printLine(messages::addressHasNoLabel);
+        return;
+    }
+    state.symbols.deleteSymbol(slot);
+}
+
+}  // namespace kova

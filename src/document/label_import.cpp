@@ -1,0 +1,206 @@
+#include "document/label_import.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/console.hpp"
+#include "platform/hex_text.hpp"
+#include "document/label_names.hpp"
+#include "document/replace_question.hpp"
+
+namespace kova {
+namespace {
+
+constexpr std::int64_t highestAddress = 0xFFFFFF;
+constexpr int lastNameVariant = 99999;
+constexpr std::size_t shownNameLength = 40;  // of a file's name in a problem line
+
+std::string countsText(const ImportPlan& plan) {
+    return std::to_string(plan.skipped) + " skipped, " + std::to_string(plan.renamed) + " renamed";
+}
+
+// A file's name as a problem line shows it: bytes a terminal could take as control codes
+// become "?".
+std::string shownName(std::string_view raw) {
+    std::string out(raw.substr(0, shownNameLength));
+    for (char& c : out) {
+        if (c < ' ' || c > '~') {
+            c = '?';
+        }
+    }
+    return raw.size() > shownNameLength ? out + "..." : out;
+}
+
+}  // namespace
+
+template <class MakeText>
+void ImportPlanner::note(int line, MakeText&& makeText) {
+    ++plan_.problemCount;
+    if (plan_.problems.size() < namedProblems) {
+        std::string text = makeText();
+        plan_.problems.push_back(line > 0 ? "Line " + std::to_string(line) + ": " + text : std::move(text));
+    }
+}
+
+template <class MakeText>
+void ImportPlanner::skipWith(int line, MakeText&& makeText) {
+    ++plan_.skipped;
+    note(line, std::forward<MakeText>(makeText));
+}
+
+void ImportPlanner::skip(int line, std::string_view reason) {
+    skipWith(line, [reason] { return std::string(reason); });
+}
+
+void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawName) {
+    if (address < 0 || address > highestAddress) {
+        skip(line, "address past FFFFFF");
+        return;
+    }
+    const auto at = static_cast<std::int32_t>(address);
+    CleanedName cleaned = cleanLabelName(rawName);
+    if (cleaned.name.empty()) {
+        skip(line, "no name");
+        return;
+    }
+    SymbolTable& table = plan_.table;
+    if (const int existing = table.findSlotByAddress(at); existing >= 0) {
+        skipWith(line, [&] {
+            return "address " + hexText(static_cast<std::uint32_t>(at), 6) + " already has label " +
+                   std::string(table.record(existing).trimmedName());
+        });
+        return;
+    }
+    if (table.labelsFull()) {
+        ++plan_.notAdded;
+        return;
+    }
+    // The address is free, so the table refuses the name only when it is taken; one probe
+    // of the name index in the usual case.
+    if (!enterSymbol(table, at, cleaned.name, "L", 1)) {
+        int& next = nextNumber_.try_emplace(cleaned.name, 2).first->second;
+        while (next <= lastNameVariant && nameTaken(numberedName(cleaned.name, next))) {
+            ++next;
+        }
+        if (next > lastNameVariant) {
+            skipWith(line, [&] { return "no free variant of the name " + cleaned.name; });
+            return;
+        }
+        cleaned.name = numberedName(cleaned.name, next++);
+        cleaned.changed = true;
+        if (!enterSymbol(table, at, cleaned.name, "L", 1)) {
+            skip(line, "not accepted by the table");  // address and name are free: not seen
+            return;
+        }
+    }
+    if (cleaned.changed) {
+        ++plan_.renamed;
+        note(line, [&] { return shownName(rawName) + " renamed " + cleaned.name; });
+    }
+}
+
+FilePlan planLabelFile(const LabelContext& program, std::string_view text, std::string_view fileName) {
+    const std::optional<LabelFormat> format = recognizeLabelFile(text, fileName);
+    if (!format) {
+        return {.status = PlanStatus::notALabelFile, .format = LabelFormat::vice, .plan = {}};
+    }
+    const LabelFormatRow& row = labelFormat(*format);
+    const std::int64_t imageBytes =
+        program.image.fileOpen() ? program.image.imageLength() : -1;
+    const std::int64_t origin = program.symbols.origin();
+
+    ImportPlanner planner(program.symbols);
+    ReadContext context;
+    const bool finished = forEachLine(text, [&](int number, std::string_view line) {
+        if (number % 4096 == 0 && program.interrupted()) {
+            return false;
+        }
+        const LabelLine entry = row.read(line, context);
+        switch (entry.kind) {
+            case LineKind::blank: break;
+            case LineKind::notLabel: planner.skipQuietly(); break;
+            case LineKind::problem: planner.skip(number, entry.problem); break;
+            case LineKind::label: {
+                if (entry.where == AddressKind::bus) {
+                    planner.offer(number, program.toSymbolAddress(entry.address), entry.name);  // a mirror: its byte's label
+                } else if (imageBytes < 0) {
+                    planner.skip(number, "a ROM offset needs an open file");
+                } else if (entry.address >= imageBytes || origin + entry.address > highestAddress) {
+                    planner.skip(number, "ROM offset " + hexTextShort(static_cast<std::uint32_t>(
+                                                             std::min<std::int64_t>(entry.address, 0xFFFFFFFF))) +
+                                             " is outside the image");
+                } else {
+                    planner.offer(number, program.toShown(static_cast<std::int32_t>(origin + entry.address)), entry.name);
+                }
+                break;
+            }
+        }
+        return true;
+    });
+    return {.status = finished ? PlanStatus::ready : PlanStatus::interrupted, .format = *format,
+            .plan = planner.takePlan()};
+}
+
+void confirmAndAdd(const LabelContext& program, std::string_view title, ImportPlan plan) {
+    Console& console = program.console;
+    const long added = plan.added();
+    std::string preview = std::string(title) + ": " + std::to_string(added) + " labels to add, " + countsText(plan);
+    if (plan.notAdded > 0) {
+        preview += "; " + std::to_string(plan.notAdded) + " more do not fit in the table";
+    }
+    console.printLine(preview);
+    for (const std::string& problem : plan.problems) {
+        console.printLine("  " + problem);
+    }
+    if (plan.problemCount > static_cast<long>(plan.problems.size())) {
+        console.printLine("  and " + std::to_string(plan.problemCount - static_cast<long>(plan.problems.size())) +
+                          " more");
+    }
+    if (added > 0) {
+        if (!confirmAdd(program.console)) {
+            return;
+        }
+        program.symbols = std::move(plan.table);
+    }
+    console.printLine(std::to_string(added) + " labels imported, " + countsText(plan));
+    if (plan.notAdded > 0) {
+        console.printLine(std::to_string(plan.notAdded) + " labels not added: the table holds " +
+                          std::to_string(labelCapacity) + " labels and constants.");
+    }
+}
+
+ExportText labelFileText(const LabelContext& program, LabelFormat format) {
+    const SymbolTable& symbols = program.symbols;
+    std::vector<int> slots;
+    for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot(); ++slot) {
+        slots.push_back(slot);
+    }
+    std::sort(slots.begin(), slots.end(),
+              [&symbols](int a, int b) { return symbols.record(a).address < symbols.record(b).address; });
+
+    const std::int64_t imageBytes =
+        program.image.fileOpen() ? program.image.imageLength() : 0;
+    const std::int64_t origin = program.symbols.origin();
+    const MesenConsole console = program.is65816 ? MesenConsole::snes : MesenConsole::nes;
+    const LabelFormatRow& row = labelFormat(format);
+
+    ExportText out;
+    out.text.append(row.fileStart);
+    for (int slot : slots) {
+        const SymbolRecord& entry = symbols.record(slot);
+        const std::int32_t absolute = program.toAbsolute(entry.address);
+        const bool inImage = absolute >= origin && absolute - origin < imageBytes && program.toShown(absolute) == entry.address;
+        // A name from LAB may hold ":", "#", ";" and the like, which would break the line.
+        const CleanedName name = cleanLabelName(entry.trimmedName());
+        const ExportEntry exported{entry.address, inImage ? absolute - origin : -1, name.name};
+        if (row.write(out.text, exported, console)) {
+            ++out.written;
+            out.renamed += name.changed ? 1 : 0;
+        } else {
+            ++out.leftOut;
+        }
+    }
+    return out;
+}
+
+}  // namespace kova

@@ -1,0 +1,112 @@
+#pragma once
+// Adding many labels at once (IMPORT, PLATFORM) and writing them out (EXPORT): the plan of
+// what would be added, the add question, and the label file text of the table.
+#include <csignal>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "formats/memory_maps.hpp"
+#include "document/target_image.hpp"
+#include "formats/label_file_formats.hpp"
+#include "document/symbol_table.hpp"
+
+namespace kova {
+
+class Console;
+
+// What adding labels and writing them out needs of the program: the screen, the image (Mesen
+// ROM offsets), the table, the memory map, the processor and the interrupt flag.
+// shell/program_context.hpp builds one from the program state.
+struct LabelContext {
+    Console& console;
+    const TargetImage& image;
+    SymbolTable& symbols;
+    const MemoryMap& map;  // the address hooks in use
+    bool is65816 = true;
+    const volatile std::sig_atomic_t* interruptFlag = nullptr;
+
+    bool interrupted() const { return interruptFlag != nullptr && *interruptFlag != 0; }
+    std::int32_t toShown(std::int32_t absolute) const { return map.absoluteToSfx(absolute); }
+    std::int32_t toAbsolute(std::int32_t shown) const { return map.sfxToAbsolute(shown); }
+    std::int32_t toSymbolAddress(std::int32_t address) const { return map.symbolAddress(address); }
+};
+
+struct ImportPlan {
+    ImportPlan() = default;
+    explicit ImportPlan(const SymbolTable& symbols) : table(symbols), firstNewSlot(symbols.nextFreeSlot()) {}
+
+    SymbolTable table;  // the symbol table as the import would leave it
+    int firstNewSlot = firstLabelSlot;
+    long skipped = 0;
+    long renamed = 0;
+    long notAdded = 0;  // labels that would pass the table's capacity
+    std::vector<std::string> problems;  // the first few, one line each
+    long problemCount = 0;
+
+    long added() const { return table.nextFreeSlot() - firstNewSlot; }
+};
+
+inline constexpr std::size_t namedProblems = 5;
+
+// Decides label by label what an import adds, entering each in a copy of the table, whose
+// indexes find both the records already there and the earlier labels of the import. A record
+// at the address keeps it; a name already taken gets a numbered variant.
+class ImportPlanner {
+public:
+    explicit ImportPlanner(const SymbolTable& symbols) : plan_(symbols) {}
+
+    // A label at a shown address; line 0 when it comes from no file.
+    void offer(int line, std::int64_t address, std::string_view rawName);
+    // A line that should have been a label and is not used.
+    void skip(int line, std::string_view reason);
+    // A comment, section header or other line that holds no label.
+    void skipQuietly() { ++plan_.skipped; }
+
+    const ImportPlan& plan() const { return plan_; }
+    ImportPlan takePlan() { return std::move(plan_); }
+
+private:
+    // Counts a problem; builds its line only while there are few enough to name.
+    template <class MakeText>
+    void note(int line, MakeText&& makeText);
+    template <class MakeText>
+    void skipWith(int line, MakeText&& makeText);
+    bool nameTaken(const std::string& name) const { return plan_.table.findSlotByName(name) >= 0; }
+
+    ImportPlan plan_;
+    std::unordered_map<std::string, int> nextNumber_;  // per taken name, the next variant to try
+};
+
+enum class PlanStatus { ready, notALabelFile, interrupted };
+
+struct FilePlan {
+    PlanStatus status = PlanStatus::ready;
+    LabelFormat format = LabelFormat::vice;
+    ImportPlan plan;
+};
+
+// Reads a label file's text (recognized by content, the name's extension as a hint) into a
+// plan. Mesen ROM offsets go through the image: origin + offset, then the shown address.
+FilePlan planLabelFile(const LabelContext& context, std::string_view text, std::string_view fileName);
+
+// Prints "`title`: N labels to add, M skipped, K renamed" and the first problems, asks the
+// add question when there is anything to add, takes the planned table on A and prints the
+// summary line.
+void confirmAndAdd(const LabelContext& context, std::string_view title, ImportPlan plan);
+
+struct ExportText {
+    std::string text;
+    long written = 0;
+    long leftOut = 0;  // addresses the format cannot hold
+    long renamed = 0;  // names written as IMPORT would read them: other characters as "_"
+};
+
+// The table's labels and data constants, by address, as a file of the format.
+ExportText labelFileText(const LabelContext& context, LabelFormat format);
+
+}  // namespace kova

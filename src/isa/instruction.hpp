@@ -1,0 +1,142 @@
+#pragma once
+// Decoding one instruction: a pure function of its bytes, the processor, the register widths
+// and its place. No symbols, no display mapping, no program state; printing is
+// operand_format's job.
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "isa/opcode_table.hpp"
+#include "isa/width_state.hpp"
+
+namespace kova {
+
+// Where the instruction lies.
+struct InstructionPlace {
+    std::int32_t address = 0;  // internal address of the opcode byte: the base of relative branches
+    std::uint8_t bank = 0;     // bank of the address as the processor sees it: a 65816 JSR/JMP stays in it
+};
+
+struct DecodedInstruction {
+    std::uint8_t opcode = 0;
+    bool valid = true;  // false: the processor lacks the opcode; one byte, shown "???"
+    bool is65816 = true;
+    CpuType cpu = CpuType::wdc65816;  // whose table the opcode is read in
+    AddressMode mode = AddressMode::implied;
+    std::uint8_t length = 1;
+    std::uint32_t operand = 0;     // the operand bytes, low byte first; a block move's first bank byte
+                                   // (BBR/BBS: the direct page byte is the low byte)
+    std::uint8_t secondBank = 0;   // a block move's second bank byte
+    // The address the operand refers to: for branches the internal address of the target
+    // (shown through the address hooks), otherwise the operand as the processor reads it,
+    // with the bank of a 65816 JSR/JMP. Equal to `operand` for operands that name no place.
+    std::int32_t target = 0;
+    WidthState widths;             // the widths it was decoded with
+    WidthState widthsAfter;        // REP and SEP change them; every other instruction keeps them
+
+    const OpcodeDescriptor& descriptor() const { return describeOpcode(opcode, cpu); }
+};
+
+// Bytes of the instruction that starts with `opcode`; an opcode the processor lacks is one
+// byte. The walk gives the 6502 and the 65C02 8-bit widths, except where a mode switch at the
+// instruction itself says otherwise; the decoder follows the widths it is given.
+inline int instructionLength(std::uint8_t opcode, CpuType cpu, WidthState widths) {
+    const OpcodeDescriptor& d = describeOpcode(opcode, cpu);
+    if (!d.validOn(cpu)) {
+        return 1;
+    }
+    const bool wide = (d.immediate == ImmediateSize::byAccumulator && !widths.accumulator8()) ||
+                      (d.immediate == ImmediateSize::byIndex && !widths.index8());
+    return d.baseLength + (wide ? 1 : 0);
+}
+
+// Whether the mode's target is a branch's: worked out from the instruction's place, an
+// internal address (rel8, rel16, BBR/BBS).
+constexpr bool isBranchMode(AddressMode mode) {
+    return mode == AddressMode::relative || mode == AddressMode::relativeLong ||
+           mode == AddressMode::directPageRelative;
+}
+
+// The signed displacement of a branch (rel8, rel16, or BBR/BBS's second byte), from the
+// decoded operand bytes; 0 for other modes.
+constexpr std::int32_t branchDisplacement(AddressMode mode, std::uint32_t operand) {
+    switch (mode) {
+        case AddressMode::relative: return static_cast<std::int8_t>(operand);
+        case AddressMode::relativeLong: return static_cast<std::int16_t>(operand);
+        case AddressMode::directPageRelative: return static_cast<std::int8_t>(operand >> 8);
+        default: return 0;
+    }
+}
+
+// The one decoder. `bytes` starts with the opcode and holds at least instructionLength bytes;
+// bytes past its end count as zero.
+DecodedInstruction decodeInstruction(std::span<const std::uint8_t> bytes, CpuType cpu, WidthState widths,
+                                     InstructionPlace place);
+
+// Its body, for a caller that has all four bytes at hand and a place for the result (the
+// listing walk, once per item, where the call and the copy of the result would cost more
+// than the decoding).
+// The fields a decoding sets before it looks at the opcode's descriptor. Every field is set
+// once, by these and the decoder: no fresh object is built and copied per item.
+inline void beginDecoding(DecodedInstruction& out, std::uint8_t opcode, CpuType cpu, WidthState widths) {
+    out.opcode = opcode;
+    out.is65816 = cpu == CpuType::wdc65816;
+    out.cpu = cpu;
+    out.widths = widths;
+    out.widthsAfter = widths;
+    out.secondBank = 0;
+}
+
+// An opcode the processor lacks: one byte, no operand.
+inline void decodeAsInvalid(DecodedInstruction& out) {
+    out.valid = false;
+    out.mode = AddressMode::implied;
+    out.length = 1;
+    out.operand = 0;
+    out.target = 0;
+}
+
+inline void decodeInstructionInto(DecodedInstruction& out, const std::array<std::uint8_t, 4>& b, CpuType cpu,
+                                  WidthState widths, InstructionPlace place) {
+    beginDecoding(out, b[0], cpu, widths);
+    const OpcodeDescriptor& d = describeOpcode(out.opcode, cpu);
+    if (!d.validOn(cpu)) {
+        decodeAsInvalid(out);
+        return;
+    }
+    out.valid = true;
+    out.mode = d.mode;
+    out.length = static_cast<std::uint8_t>(instructionLength(out.opcode, cpu, widths));
+    // Operand bytes by length 1..4: none, one, two, three.
+    static constexpr std::uint32_t operandMasks[5] = {0, 0, 0xFF, 0xFFFF, 0xFFFFFF};
+    out.operand = (b[1] | (std::uint32_t{b[2]} << 8) | (std::uint32_t{b[3]} << 16)) & operandMasks[out.length];
+    out.target = static_cast<std::int32_t>(out.operand);
+    switch (d.mode) {
+        case AddressMode::blockMove:
+            out.operand = b[1];
+            out.secondBank = b[2];
+            out.target = b[1];
+            break;
+        case AddressMode::relative:
+        case AddressMode::relativeLong:
+        case AddressMode::directPageRelative: {
+            const std::int32_t displacement = branchDisplacement(d.mode, out.operand);
+            // Wraps rather than overflows for an instruction at the very top of the address range.
+            out.target = static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(static_cast<std::int64_t>(place.address) + out.length + displacement));
+            break;
+        }
+        default:
+            if (d.bankedJump && out.is65816 && out.length == 3) {
+                out.target = static_cast<std::int32_t>((std::uint32_t{place.bank} << 16) | out.operand);
+            }
+            break;
+    }
+    if (d.status == StatusEffect::rep && out.length > 1) {
+        out.widthsAfter = widths.afterRep(static_cast<std::uint8_t>(out.operand));
+    } else if (d.status == StatusEffect::sep && out.length > 1) {
+        out.widthsAfter = widths.afterSep(static_cast<std::uint8_t>(out.operand));
+    }
+}
+
+}  // namespace kova

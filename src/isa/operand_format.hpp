@@ -1,0 +1,112 @@
+#pragma once
+// Printing a decoded instruction in assembler syntax: "LDA #$00", "JSR INIT", "MVN 01,7E".
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "isa/instruction.hpp"
+
+namespace kova {
+
+// What printing asks of the program around the instruction: the shown form of an internal
+// address (branch targets are worked out internally) and the name for an operand address.
+// The listing walk adapts the program state to it; tests and other writers bring their own.
+class OperandContext {
+public:
+    explicit OperandContext(bool correctsNegativeBranch) : correctsNegativeBranch_(correctsNegativeBranch) {}
+    virtual std::int32_t shownAddress(std::int32_t internalAddress) const = 0;
+    // The name of the label or data constant at a shown address; empty when there is none.
+    virtual std::string_view nameAt(std::int32_t shownAddress) const = 0;
+    // The address the symbol of an operand address is kept under: where one image byte has
+    // several addresses (a memory map's mirrors), the one it is shown at; by default itself.
+    virtual std::int32_t symbolAddress(std::int32_t shownAddress) const { return shownAddress; }
+    // True when no name nameAt gives needs glyphs on the screen, so lines need no screen check.
+    virtual bool namesArePlain() const { return false; }
+    // False when nameAt has no name for any address.
+    virtual bool mayNameAddresses() const { return true; }
+    // True when shownAddress gives every address unchanged.
+    virtual bool showsInternalAddresses() const { return false; }
+    // kova shows a negative 8-bit branch target 65536 higher; telvo as the hook gives it.
+    bool correctsNegativeBranch() const { return correctsNegativeBranch_; }
+
+protected:
+    ~OperandContext() = default;
+
+private:
+    bool correctsNegativeBranch_;
+};
+
+// "000102...FF": the two upper-case digits of each byte value, for whoever writes hex a pair
+// at a time (the printer, the listing's address and byte columns).
+inline constexpr std::array<char, 512> hexDigitPairs = [] {
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::array<char, 512> table{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        table[2 * i] = digits[i >> 4];
+        table[2 * i + 1] = digits[i & 0xF];
+    }
+    return table;
+}();
+
+// Writes an even number of digits (2 to 8) of the value, a pair at a time; returns how many.
+inline std::size_t putHexPairs(char* out, std::uint32_t value, int digits) {
+    for (int i = digits - 2; i >= 0; i -= 2) {
+        std::memcpy(out + i, hexDigitPairs.data() + 2 * (value & 0xFF), 2);
+        value >>= 8;
+    }
+    return static_cast<std::size_t>(digits);
+}
+
+// Longest text: mnemonic, blank, "(", a 10-character name, ",S),Y"; or a four-letter
+// mnemonic, blank and two names with "," between (BBR/BBS). The buffer has room beyond it
+// for the printer's whole-word copies.
+inline constexpr std::size_t longestInstructionText = 48;
+// Symbol names have at most ten characters; a longer name from another context is cut here,
+// so the text stays inside its buffer.
+inline constexpr std::size_t nameLengthLimit = 16;
+
+// The value an operand shows and the hex digits it takes, before a name replaces it.
+struct ShownOperand {
+    std::int32_t value = 0;
+    int digits = 2;
+};
+ShownOperand shownOperand(const DecodedInstruction& decoded, const OperandContext& context);
+
+// The places an instruction's text names, in the order it shows them: none, one, or for
+// BBR/BBS the direct page byte it tests and then its branch target. Only the last can be
+// where the instruction's flow goes; those before it are data it reads or writes.
+struct OperandPlaces {
+    std::array<ShownOperand, 2> places{};
+    int count = 0;
+    std::span<const ShownOperand> view() const { return std::span(places.data(), static_cast<std::size_t>(count)); }
+};
+OperandPlaces operandPlaces(const DecodedInstruction& decoded, const OperandContext& context);
+
+// Writes the text into `out` and returns its length; operand addresses that carry a label
+// or data constant print its name.
+std::size_t printInstruction(std::span<char, longestInstructionText> out, const DecodedInstruction& decoded,
+                             const OperandContext& context);
+std::string instructionText(const DecodedInstruction& decoded, const OperandContext& context);
+
+// What a walk asks its operand context once, so that the lines skip the calls that cannot
+// change their text.
+struct OperandHints {
+    bool mayName = true;
+    bool showsInternal = false;
+    static OperandHints of(const OperandContext& context) {
+        return {context.mayNameAddresses(), context.showsInternalAddresses()};
+    }
+};
+
+// Decoding and printing in one step, for the listing walk, which does both for every item:
+// the same fields as decodeInstruction(bytes, cpu, widths, place) into `decoded`, and the same
+// text as printInstruction, from one table worked out per opcode. Returns the text's length.
+std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<char, longestInstructionText> text,
+                                      const std::array<std::uint8_t, 4>& bytes, CpuType cpu, WidthState widths,
+                                      InstructionPlace place, const OperandContext& context,
+                                      OperandHints hints = {});
+
+}  // namespace kova

@@ -1,0 +1,535 @@
+#include "output/asm_source.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "output/asm_format.hpp"
+#include "output/asm_names.hpp"
+#include "walk/listing.hpp"
+#include "output/source_files.hpp"
+#include "document/target_image.hpp"
+#include "platform/console.hpp"
+#include "platform/files.hpp"
+#include "platform/hex_text.hpp"
+#include "profiles/build_profile.hpp"
+#include "document/messages.hpp"
+#include "document/data_constant_types.hpp"
+#include "document/symbol_table.hpp"
+
+namespace kova {
+namespace {
+
+constexpr std::size_t labelColumns = 12;  // instructions start in column 13
+constexpr std::string_view indent = "            ";
+constexpr std::size_t commentColumn = 40;
+constexpr std::size_t pieceSize = 16384;
+
+bool targetIs65816(const SourceFileContext& context) { return context.listing.cpu == CpuType::wdc65816; }
+std::int32_t shownOf(const SourceFileContext& context, std::int32_t absolute) {
+    return context.listing.operands.shownAddress(absolute);
+}
+
+int slotOf(const SymbolTable& symbols, const SymbolRecord* record) {
+    return record == nullptr ? -1 : static_cast<int>(record - &symbols.record(0));
+}
+
+// The program counter has 24 bits on the 65816 and 16 on the others, in the assemblers too.
+std::uint32_t programCounterMask(bool is65816) { return is65816 ? 0xFFFFFFu : 0xFFFFu; }
+
+// A record the walk reports at a line that names the line: a label or a data constant. Past
+// the program counter's range a name is defined as an equate.
+bool namesLine(const SymbolTable& symbols, const ListingLine& line, bool is65816) {
+    const int slot = slotOf(symbols, line.record);
+    return slot >= firstLabelSlot && !line.record->trimmedName().empty() &&
+           static_cast<std::uint32_t>(line.shownAddress) <= programCounterMask(is65816);
+}
+
+std::uint32_t elementValue(std::span<const std::uint8_t> bytes, std::size_t first, int size) {
+    std::uint32_t value = 0;
+    for (int b = size - 1; b >= 0; --b) {
+        value = (value << 8) | bytes[first + static_cast<std::size_t>(b)];
+    }
+    return value;
+}
+
+// The dialect's directive for elements of 1 to 4 bytes.
+constexpr std::string_view AsmDialect::*dataDirectives[] = {&AsmDialect::byteDirective, &AsmDialect::wordDirective,
+                                                            &AsmDialect::longDirective, &AsmDialect::dwordDirective};
+
+// A and B elements are addresses: a name stands for them where there is one.
+bool elementsAreAddresses(const DataConstantType& data) {
+    return !data.characters && (data.elementBytes == 2 || data.elementBytes == 3);
+}
+
+// Every name the file writes is a use: it needs a definition.
+class NameLookup final : public AsmNameLookup {
+public:
+    NameLookup(const SymbolTable& symbols, const AsmNames& names)
+        : symbols_(symbols), names_(names), used_(symbolSlotCount) {}
+    std::string_view nameAt(std::int32_t shownAddress) const override {
+        const int slot = symbols_.findSlotByAddress(shownAddress);
+        if (slot < 0) {
+            return {};
+        }
+        used_[static_cast<std::size_t>(slot)] = true;
+        return names_.name(slot);
+    }
+    bool used(int slot) const { return used_[static_cast<std::size_t>(slot)]; }
+
+private:
+    const SymbolTable& symbols_;
+    const AsmNames& names_;
+    mutable std::vector<bool> used_;
+};
+
+void appendHexValue(std::string& out, std::uint32_t value, int minimumDigits) {
+    out.push_back('$');
+    const int digits = value > 0xFFFFFF ? 8 : value > 0xFFFF ? 6 : minimumDigits;
+    appendHex(out, value, std::max(digits, minimumDigits));
+}
+
+void padTo(std::string& out, std::size_t lineStart, std::size_t column) {
+    const std::size_t used = out.size() - lineStart;
+    out.append(used < column ? column - used : 1, ' ');
+}
+
+// The program counter wraps at the end of its range, and so do the assemblers'.
+std::uint32_t programCounter(std::int32_t shown, bool is65816) {
+    return static_cast<std::uint32_t>(shown) & programCounterMask(is65816);
+}
+
+void appendProgramCounter(std::string& out, std::int32_t shown, bool is65816) {
+    appendHexValue(out, programCounter(shown, is65816), 4);
+}
+
+// The source lines of the walk's lines, into the file's body; on the way it notes which
+// labels and data constants have a line of their own and which the lines use.
+class SourceSink final : public ListingSink {
+public:
+    SourceSink(BufferedWriter& file, const AsmDialect& dialect, const SourceFileContext& context,
+               const OperandContext& operands, const AsmNames& names)
+        : file_(file),
+          dialect_(dialect),
+          symbols_(context.listing.symbols),
+          is65816_(targetIs65816(context)),
+          operands_(operands),
+          showsInternal_(operands.showsInternalAddresses()),
+          names_(names),
+          lookup_(context.listing.symbols, names),
+          writer_(dialect, context.listing.cpu),
+          defined_(symbolSlotCount) {}
+
+    bool needsInstructionText() const override { return false; }
+
+    bool needsEquate(int slot) const {
+        return lookup_.used(slot) && !defined_[static_cast<std::size_t>(slot)];
+    }
+
+    void line(const ListingLine& line) override {
+        if (line.shownAddress != expectedShown_ && expectedShown_ >= 0) {
+            relocate(line.shownAddress);
+        }
+        expectedShown_ = static_cast<std::int64_t>(line.shownAddress) + line.length;
+        if (is65816_ && line.instruction != nullptr) {
+            widths(line.widths);
+        }
+        if (line.instruction != nullptr && !namesLine(symbols_, line, is65816_) && plainInstructionLine(line)) {
+            return;
+        }
+        const std::size_t lineStart = label(line);
+        if (line.instruction != nullptr) {
+            instruction(line, lineStart);
+        } else if (line.data != nullptr) {
+            data(line);
+        }
+        out_.push_back('\n');
+        // Lines gather in a piece of a few KiB: one write call per piece, not per line.
+        if (out_.size() >= pieceSize) {
+            file_.write(out_);
+            out_.clear();
+        }
+    }
+
+    // Called once after the walk.
+    void finish() {
+        if (relocationOpen_ && !dialect_.relocationEnd.empty()) {
+            directive(dialect_.relocationEnd);
+        }
+        file_.write(out_);
+        out_.clear();
+    }
+
+private:
+    void directive(std::string_view text) {
+        out_.append(indent);
+        out_.append(text);
+        out_.push_back('\n');
+    }
+
+    // A new window of the memory map (the first address is placed before the body, once the
+    // body's size is known).
+    void relocate(std::int32_t shown) {
+        if (relocationOpen_ && !dialect_.relocationEnd.empty()) {
+            directive(dialect_.relocationEnd);
+        }
+        out_.append(indent);
+        out_.append(dialect_.relocation);
+        out_.push_back(' ');
+        appendProgramCounter(out_, shown, is65816_);
+        out_.push_back('\n');
+        relocationOpen_ = true;
+    }
+
+    void widths(WidthState now) {
+        if (!declared_ || declared_->accumulator8() != now.accumulator8()) {
+            directive(now.accumulator8() ? dialect_.accumulator8 : dialect_.accumulator16);
+        }
+        if (!declared_ || declared_->index8() != now.index8()) {
+            directive(now.index8() ? dialect_.index8 : dialect_.index16);
+        }
+        declared_ = now;
+    }
+
+    // The label field; returns where the line's own text begins.
+    std::size_t label(const ListingLine& line) {
+        const SymbolRecord* record = line.record;
+        if (!namesLine(symbols_, line, is65816_)) {
+            const std::size_t start = out_.size();
+            out_.append(indent);
+            return start;
+        }
+        const int slot = slotOf(symbols_, record);
+        defined_[static_cast<std::size_t>(slot)] = true;
+        const std::string_view name = names_.name(slot);
+        if (names_.renamed(slot)) {
+            out_.append(dialect_.comment);
+            out_.append(" ");
+            out_.append(name);
+            out_.append(" was ");
+            out_.append(asmCommentText(record->trimmedName()));
+            out_.push_back('\n');
+        }
+        const std::size_t start = out_.size();
+        out_.append(name);
+        out_.append(dialect_.labelSuffix);
+        if (out_.size() - start >= labelColumns) {
+            out_.push_back('\n');
+            const std::size_t next = out_.size();
+            out_.append(indent);
+            return next;
+        }
+        out_.append(labelColumns - (out_.size() - start), ' ');
+        return start;
+    }
+
+    AsmInstructionPlace placeOf(const ListingLine& line) const {
+        AsmInstructionPlace place;
+        place.shownAddress = line.shownAddress;
+        const std::int64_t last = line.absoluteAddress + line.length - 1;
+        const std::int64_t lastShown = static_cast<std::int64_t>(line.shownAddress) + line.length - 1;
+        place.contiguous = line.length <= 1 ||
+                           (showsInternal_ ? last <= std::numeric_limits<std::int32_t>::max()
+                                           : operands_.shownAddress(static_cast<std::int32_t>(last)) == lastShown);
+        return place;
+    }
+
+    // The usual line, an instruction without a label that the assembler takes as it is: laid
+    // out in place at the end of the file's buffer, behind what the string holds. False, with
+    // nothing written, for any other.
+    bool plainInstructionLine(const ListingLine& line) {
+        if (!out_.empty()) {
+            file_.write(out_);
+            out_.clear();
+        }
+        char* const room = file_.reserve(indent.size() + AsmInstructionWriter::fastRoom + 1);
+        if (room == nullptr) {
+            return false;
+        }
+        constexpr std::size_t textRoom = AsmInstructionWriter::fastRoom;
+        AsmFallback fallback = AsmFallback::none;
+        const std::size_t length = writer_.layOut(std::span<char, textRoom>(room + indent.size(), textRoom),
+                                                  *line.instruction, placeOf(line), lookup_, fallback);
+        if (length == 0 || fallback != AsmFallback::none) {
+            return false;
+        }
+        std::memcpy(room, indent.data(), indent.size());
+        room[indent.size() + length] = '\n';
+        file_.commitReserved(indent.size() + length + 1);
+        return true;
+    }
+
+    void instruction(const ListingLine& line, std::size_t lineStart) {
+        const AsmInstructionPlace place = placeOf(line);
+        const std::size_t textStart = out_.size();
+        const AsmFallback fallback = writer_.append(out_, *line.instruction, place, operands_, lookup_);
+        if (fallback == AsmFallback::none) {
+            return;
+        }
+        // The text becomes the comment behind the bytes.
+        text_.assign(out_, textStart);
+        out_.resize(textStart);
+        out_.append(dialect_.byteDirective);
+        for (std::size_t i = 0; i < line.bytes.size(); ++i) {
+            out_.append(i == 0 ? " $" : ", $");
+            appendHex(out_, line.bytes[i], 2);
+        }
+        padTo(out_, lineStart, commentColumn);
+        out_.append(dialect_.comment);
+        out_.push_back(' ');
+        if (!text_.empty()) {
+            out_.append(text_);
+            out_.append(": ");
+        }
+        out_.append(asmFallbackReason(fallback));
+    }
+
+    void data(const ListingLine& line) {
+        const DataConstantType& type = *line.data;
+        if (type.characters) {
+            text(line.dataBytes);
+            return;
+        }
+        const int size = type.elementBytes;
+        out_.append(dialect_.*dataDirectives[static_cast<std::size_t>(size - 1)]);
+        const bool addresses = elementsAreAddresses(type);
+        const auto step = static_cast<std::size_t>(size);
+        for (std::size_t i = 0; i + step <= line.dataBytes.size(); i += step) {
+            out_.append(i == 0 ? " " : ", ");
+            const std::uint32_t value = elementValue(line.dataBytes, i, size);
+            const std::string_view name =
+                addresses ? lookup_.nameAt(static_cast<std::int32_t>(value)) : std::string_view();
+            if (!name.empty()) {
+                out_.append(name);
+            } else {
+                out_.push_back('$');
+                appendHex(out_, value, 2 * size);
+            }
+        }
+    }
+
+    // Printable ASCII in quotes; quotes, control and upper bytes as values.
+    void text(std::span<const std::uint8_t> bytes) {
+        out_.append(dialect_.textDirective);
+        bool inQuotes = false;
+        bool first = true;
+        for (std::uint8_t byte : bytes) {
+            const bool quotable = byte >= 0x20 && byte < 0x7F && byte != '"';
+            if (quotable && inQuotes) {
+                out_.push_back(static_cast<char>(byte));
+                continue;
+            }
+            if (inQuotes) {
+                out_.push_back('"');
+                inQuotes = false;
+            }
+            out_.append(first ? " " : ", ");
+            first = false;
+            if (quotable) {
+                out_.push_back('"');
+                out_.push_back(static_cast<char>(byte));
+                inQuotes = true;
+            } else {
+                out_.push_back('$');
+                appendHex(out_, byte, 2);
+            }
+        }
+        if (inQuotes) {
+            out_.push_back('"');
+        }
+    }
+
+    BufferedWriter& file_;
+    const AsmDialect& dialect_;
+    const SymbolTable& symbols_;
+    bool is65816_;
+    const OperandContext& operands_;
+    bool showsInternal_;  // every shown address is the internal one: every line is contiguous
+    const AsmNames& names_;
+    NameLookup lookup_;
+    AsmInstructionWriter writer_;
+    std::string out_;
+    std::string text_;
+    std::int64_t expectedShown_ = -1;
+    bool relocationOpen_ = false;
+    std::optional<WidthState> declared_;
+    std::vector<bool> defined_;
+};
+
+std::string fileHeader(const SourceFileContext& context, const AsmDialect& dialect, std::string_view name,
+                       std::int32_t start, std::int64_t next, std::string_view rebuild) {
+    // The name as typed may hold any byte; the file holds no raw control byte.
+    const std::string shownName = asmCommentText(name);
+    std::string text;
+    text.append(dialect.comment);
+    text.append(" ");
+    text.append(shownName);
+    text.append(".S: ");
+    text.append(dialect.name);
+    text.append(" source written by ");
+    text.append(context.profile.programName);
+    text.push_back('\n');
+    text.append(dialect.comment);
+    text.append(" CPU ");
+    text.append(asmCpuName(dialect, context.listing.cpu));
+    text.append(", bytes ");
+    appendHexValue(text, static_cast<std::uint32_t>(shownOf(context, start)), 6);
+    text.append("-");
+    appendHexValue(text, static_cast<std::uint32_t>(shownOf(context, static_cast<std::int32_t>(next - 1))), 6);
+    text.push_back('\n');
+    text.append(dialect.comment);
+    text.append(" Rebuild: ");
+    text.append(asmCommentText(rebuild));
+    text.append("\n\n");
+    text.append(indent);
+    text.append(dialect.cpuDirective);
+    text.append(" \"");
+    text.append(asmCpuName(dialect, context.listing.cpu));
+    text.append("\"\n");
+    return text;
+}
+
+std::string equates(const SourceFileContext& context, const AsmDialect& dialect, const AsmNames& names,
+                    const SourceSink& uses) {
+    std::vector<int> slots;
+    for (int slot = firstLabelSlot; slot < context.listing.symbols.nextFreeSlot() && slot <= lastSymbolSlot; ++slot) {
+        if (!names.name(slot).empty() && uses.needsEquate(slot)) {
+            slots.push_back(slot);
+        }
+    }
+    std::sort(slots.begin(), slots.end(), [&](int a, int b) {
+        return context.listing.symbols.record(a).address != context.listing.symbols.record(b).address
+                   ? context.listing.symbols.record(a).address < context.listing.symbols.record(b).address
+                   : names.name(a) < names.name(b);
+    });
+    std::string text;
+    if (slots.empty()) {
+        return text;
+    }
+    text.append("\n");
+    text.append(dialect.comment);
+    text.append(" Labels outside the range or inside an item\n");
+    for (int slot : slots) {
+        const std::size_t lineStart = text.size();
+        text.append(names.name(slot));
+        text.append(" = ");
+        appendHexValue(text, static_cast<std::uint32_t>(context.listing.symbols.record(slot).address), 4);
+        if (names.renamed(slot)) {
+            padTo(text, lineStart, commentColumn);
+            text.append(dialect.comment);
+            text.append(" was ");
+            text.append(asmCommentText(context.listing.symbols.record(slot).trimmedName()));
+        }
+        text.push_back('\n');
+    }
+    return text;
+}
+
+// The section and the first address: output and program counter together where the output
+// stays within the dialect's plain form, else output from 0 and the address as a relocation
+// (closed behind the body).
+std::string placement(const SourceFileContext& context, const AsmDialect& dialect, std::int32_t start,
+                      std::uint64_t size) {
+    std::string text;
+    const auto line = [&](std::string_view directive, const std::function<void()>& operand) {
+        text.append(indent);
+        text.append(directive);
+        if (operand) {
+            text.push_back(' ');
+            operand();
+        }
+        text.push_back('\n');
+    };
+    if (!dialect.sectionStart.empty()) {
+        line(dialect.sectionStart, nullptr);
+    }
+    const std::int32_t shown = shownOf(context, start);
+    if (asmFitsPlainOutput(dialect, programCounter(shown, targetIs65816(context)), size)) {
+        line(dialect.origin, [&] { appendProgramCounter(text, shown, targetIs65816(context)); });
+    } else {
+        line(dialect.origin, [&] { appendHexValue(text, 0, 4); });
+        line(dialect.relocation, [&] { appendProgramCounter(text, shown, targetIs65816(context)); });
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> writeAssemblerSource(const SourceFileContext& context, const AsmDialect& dialect,
+                                                std::string_view name, std::int32_t start, std::int32_t end) {
+    const std::int32_t addressBefore = context.listing.image.currentAddress;
+    const WidthState widthsAtStart = context.listing.widths;
+    const std::string sourceName = std::string(name) + ".S";
+    const std::string configName = std::string(name) + ".CFG";
+    const auto fail = [&](const std::string& message) {
+        context.console.printLine(message);
+        context.listing.image.currentAddress = addressBefore;
+        context.listing.widths = widthsAtStart;
+        return std::optional<std::string>();
+    };
+    const auto cannotWrite = [&](const std::string& fileName, const BufferedWriter& file) {
+        return fail(messages::cannotWrite(fileName, file.errorText()));
+    };
+
+    // The body first, into a scratch file: only the walk tells which labels need an equate
+    // at the top.
+    const std::string sourcePath = pathForWriting(sourceName);
+    ScratchFile body;
+    if (!body.open(sourcePath)) {
+        return cannotWrite(sourceName, body);
+    }
+    const AsmNames names(context.listing.symbols);
+    SourceSink sink(body, dialect, context, context.listing.operands, names);
+    context.listing.image.currentAddress = start;
+    ListingWalk walk(context.listing);
+    std::int64_t next = start;  // in 64 bits: an end at the top of the address range is passed
+    while (next <= end && !body.failed()) {
+        if (context.interrupted()) {
+            return fail(std::string(messages::interrupted));
+        }
+        next = walk.item(sink).next;
+    }
+    sink.finish();
+
+    const std::uint32_t shownStart = static_cast<std::uint32_t>(shownOf(context, start));
+    const auto size = static_cast<std::uint64_t>(next - start);
+    const std::string rebuild = asmRebuildCommand(dialect, name, size);
+    AtomicFileWriter source;
+    if (!source.open(sourcePath)) {
+        return cannotWrite(sourceName, source);
+    }
+    source.write(fileHeader(context, dialect, name, start, next, rebuild));
+    source.write(equates(context, dialect, names, sink));
+    source.write("\n");
+    source.write(placement(context, dialect, start, size));
+    if (!source.append(body)) {
+        source.abandon();
+        return cannotWrite(sourceName, body.failed() ? static_cast<const BufferedWriter&>(body) : source);
+    }
+    body.close();
+    if (!asmFitsPlainOutput(dialect, programCounter(shownOf(context, start), targetIs65816(context)), size)) {
+        source.write(std::string(indent) + std::string(dialect.relocationEnd) + "\n");
+    }
+    AtomicFileWriter config;
+    if (dialect.writesLinkerConfig) {
+        if (!config.open(pathForWriting(configName))) {
+            source.abandon();
+            return cannotWrite(configName, config);
+        }
+        config.write(asmLinkerConfig(name, context.profile.programName, shownStart, static_cast<std::uint32_t>(next - start)));
+    }
+    if (!source.commit()) {
+        config.abandon();
+        return cannotWrite(sourceName, source);
+    }
+    if (dialect.writesLinkerConfig && !config.commit()) {
+        return cannotWrite(configName, config);
+    }
+    return rebuild;
+}
+
+}  // namespace kova

@@ -1,0 +1,275 @@
+#include "output/image_info.hpp"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "platform/screen_text.hpp"
+#include "platform/hex_text.hpp"
+
+namespace kova {
+namespace {
+
+constexpr std::size_t valueColumn = 16;
+constexpr std::int64_t sumPiece = 65536;
+constexpr std::int64_t copierHeaderLength = 512;
+
+std::string field(std::string_view name, std::string_view value, std::string_view indent = "") {
+    std::string line(indent);
+    line.append(name);
+    line.push_back(':');
+    line.resize(std::max(valueColumn, line.size() + 1), ' ');
+    line.append(value);
+    return line;
+}
+
+std::string byteWithMeaning(std::uint8_t value, std::string_view meaning) {
+    std::string text = hexText(value, 2);
+    if (!meaning.empty()) {
+        text.append(" (").append(meaning).append(")");
+    }
+    return text;
+}
+
+// Bytes at an absolute address, when all of them lie in the image.
+bool readImage(const ImageInfoContext& state, std::int64_t absolute, std::span<std::uint8_t> out) {
+    const std::int64_t offset = absolute - state.symbols.origin();
+    if (offset < 0 || offset + static_cast<std::int64_t>(out.size()) > state.image.imageLength()) {
+        return false;
+    }
+    return state.image.readAtImageOffset(offset, out);
+}
+
+std::optional<std::uint16_t> wordAt(const ImageInfoContext& state, std::int32_t address) {
+    std::array<std::uint8_t, 2> bytes{};
+    if (!readImage(state, state.toAbsolute(address), bytes)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+std::optional<std::uint8_t> byteAt(const ImageInfoContext& state, const MemoryMap& map, std::int32_t address) {
+    std::array<std::uint8_t, 1> byte{};
+    if (!readImage(state, map.sfxToAbsolute(address), byte)) {
+        return std::nullopt;
+    }
+    return byte[0];
+}
+
+std::optional<std::uint16_t> computeChecksum(const ImageInfoContext& state, bool& readFailed) {
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(sumPiece));
+    const RangeSum sumOf = [&](std::int64_t offset, std::int64_t count) -> std::optional<std::uint64_t> {
+        std::uint64_t sum = 0;
+        while (count > 0) {
+            if (state.interrupted()) {
+                return std::nullopt;
+            }
+            const std::int64_t n = std::min(count, sumPiece);
+            const std::span<std::uint8_t> bytes(piece.data(), static_cast<std::size_t>(n));
+            if (!state.image.readAtImageOffset(offset, bytes)) {
+                readFailed = true;
+                return std::nullopt;
+            }
+            for (std::uint8_t byte : bytes) {
+                sum += byte;
+            }
+            offset += n;
+            count -= n;
+        }
+        return sum;
+    };
+    return snesChecksum(state.image.imageLength(), sumOf);
+}
+
+void addFileLines(std::vector<std::string>& lines, const ImageInfoContext& state) {
+    const std::int64_t fileLength = state.image.fileLength();
+    const std::int64_t length = state.image.imageLength();
+    const std::int32_t origin = state.symbols.origin();
+    lines.push_back(field("File name", state.image.path()));
+    lines.push_back(field("File size", std::to_string(fileLength) + " bytes ($" +
+                                           hexTextShort(static_cast<std::uint32_t>(fileLength)) + ")"));
+    lines.push_back(field("Header length", hexTextShort(static_cast<std::uint32_t>(state.image.headerLength))));
+    if (state.profile.hasOrgCommand) {
+        lines.push_back(field("Origin", hexTextShort(static_cast<std::uint32_t>(origin))));
+    }
+    if (state.profile.hasCpuChoice) {
+        lines.push_back(field("CPU type", cpuTypeName(state.cpu)));
+    }
+    if (length == 0) {
+        lines.push_back(field("End address", "none: no bytes after the header"));
+    } else {
+        const auto last = static_cast<std::int32_t>(static_cast<std::uint32_t>(origin + length - 1));
+        lines.push_back(field("End address", hexText(static_cast<std::uint32_t>(state.toShown(last)), 6)));
+    }
+    if (state.profile.hasMapCommand) {
+        lines.push_back(field("Memory map", state.memoryMap->name));
+    }
+}
+
+std::string titleText(const SnesHeader& header) {
+    std::string text = "\"";
+    for (std::uint8_t byte : header.title) {
+        if (byte < 32) {
+            text.push_back('.');
+        } else {
+            appendScreenChar(text, byte);
+        }
+    }
+    text.push_back('"');
+    return text;
+}
+
+void addSnesHeaderLines(std::vector<std::string>& lines, const ImageInfoContext& state, std::uint16_t computed) {
+    const std::int32_t absolute = state.toAbsolute(snesHeaderAddress);
+    const std::int64_t fileOffset =
+        static_cast<std::int64_t>(state.image.headerLength) + absolute - state.symbols.origin();
+    std::string where = "Internal header at " + hexText(snesHeaderAddress, 6);
+    // An origin from a symbol file can put the header before the first byte of the file.
+    if (fileOffset >= 0) {
+        where += " (file offset " + hexTextShort(static_cast<std::uint32_t>(fileOffset)) + ")";
+    }
+    const std::optional<SnesHeader> header = readSnesHeader(state, *state.memoryMap);
+    if (!header) {
+        lines.push_back(where + ": not in the file");
+        return;
+    }
+    lines.push_back(where + ":");
+    constexpr std::string_view in = "  ";
+    const SnesHeader& h = *header;
+    lines.push_back(field("Title", titleText(h), in));
+    lines.push_back(field("Map mode", byteWithMeaning(h.mapMode, mapModeMeaning(h.mapMode)), in));
+    lines.push_back(field("Cartridge", byteWithMeaning(h.cartridgeType, cartridgeTypeMeaning(h.cartridgeType)), in));
+    lines.push_back(field("ROM size", byteWithMeaning(h.romSize, romSizeMeaning(h.romSize)), in));
+    lines.push_back(field("RAM size", byteWithMeaning(h.ramSize, ramSizeMeaning(h.ramSize)), in));
+    lines.push_back(field("Region", byteWithMeaning(h.region, regionMeaning(h.region)), in));
+    lines.push_back(field("Developer", hexText(h.developer, 2), in));
+    lines.push_back(field("Version", byteWithMeaning(h.version, "1." + std::to_string(h.version)), in));
+    lines.push_back(field("Checksum", hexText(h.checksum, 4) + ", complement " + hexText(h.complement, 4) +
+                                          (h.checksumPairValid() ? " (they match)" : " (they do not match)"),
+                          in));
+    lines.push_back(field("Computed", hexText(computed, 4) + (computed == h.checksum ? " (matches the header)"
+                                                                                      : " (differs from the header)"),
+                          in));
+}
+
+// A vector table, when all its words lie in the image: each vector with its label, in telvo
+// also the shown address of its target.
+void addVectorLines(std::vector<std::string>& lines, const ImageInfoContext& state, std::string_view title,
+                    std::span<const VectorSlot> slots) {
+    std::vector<std::string> table{std::string(title) + ":"};
+    for (const VectorSlot& slot : slots) {
+        const std::optional<std::uint16_t> value = wordAt(state, slot.address);
+        if (!value) {
+            return;
+        }
+        const std::int32_t target = state.toSymbolAddress(*value);
+        std::string text = hexText(*value, 4);
+        if (state.profile.hasMapCommand) {
+            // A bank 00 word: the banked address the map runs it at.
+            text.append(" -> ").append(hexText(static_cast<std::uint32_t>(target), 6));
+        }
+        const int labelSlot = state.symbols.findSlotByAddress(target);
+        if (labelSlot >= 0) {
+            text.append(" ").append(state.symbols.record(labelSlot).trimmedName());
+        }
+        table.push_back(field(slot.name, text, "  "));
+    }
+    lines.insert(lines.end(), table.begin(), table.end());
+}
+
+void addInesLines(std::vector<std::string>& lines, std::vector<std::string>& hints, const ImageInfoContext& state) {
+    std::array<std::uint8_t, inesHeaderLength> bytes{};
+    if (!state.image.readAtFileOffset(0, bytes)) {
+        return;
+    }
+    const std::optional<InesHeader> ines = parseInesHeader(bytes);
+    if (!ines) {
+        return;
+    }
+    std::string text = "PRG ROM " + std::to_string(16 * ines->prgUnits) + " KiB, CHR ROM " +
+                       std::to_string(8 * ines->chrUnits) + " KiB, mapper " + std::to_string(ines->mapper);
+    if (ines->trainer) {
+        text.append(", 512-byte trainer");
+    }
+    lines.push_back(field("iNES header", text));
+    if (ines->prgUnits > 0 &&
+        (state.image.headerLength != ines->prgFileOffset() || state.symbols.origin() != ines->prgOrigin())) {
+        hints.push_back("Hint - An iNES header is present: HEDR " +
+                        hexTextShort(static_cast<std::uint32_t>(ines->prgFileOffset())) + " and ORG " +
+                        hexTextShort(static_cast<std::uint32_t>(ines->prgOrigin())) + " list its PRG ROM");
+    }
+}
+
+bool copierHeaderLikely(const ImageInfoContext& state) {
+    return state.image.headerLength == 0 && state.image.fileLength() % 1024 == copierHeaderLength;
+}
+
+}  // namespace
+
+std::optional<SnesHeader> readSnesHeader(const ImageInfoContext& state, const MemoryMap& map) {
+    std::array<std::uint8_t, snesHeaderLength> bytes{};
+    if (!readImage(state, map.sfxToAbsolute(snesHeaderAddress), bytes)) {
+        return std::nullopt;
+    }
+    return parseSnesHeader(bytes);
+}
+
+const MemoryMap* betterFittingMap(const ImageInfoContext& state, std::uint16_t computedChecksum) {
+    const auto scoreAt = [&](const MemoryMap& map) {
+        const std::optional<SnesHeader> header = readSnesHeader(state, map);
+        if (!header) {
+            return -1;
+        }
+        return headerFitScore(*header, map, computedChecksum,
+                              byteAt(state, map, header->wordAt(resetVectorAddress)));
+    };
+    const int current = scoreAt(*state.memoryMap);
+    const MemoryMap* best = nullptr;
+    int bestScore = std::max(current, convincingFitScore - 1);
+    for (const MemoryMap* map : snesMemoryMaps()) {
+        if (map == state.memoryMap) {
+            continue;
+        }
+        const int score = scoreAt(*map);
+        if (score > bestScore) {
+            best = map;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+std::optional<std::vector<std::string>> imageInfoLines(const ImageInfoContext& state, bool& readFailed) {
+    readFailed = false;
+    std::vector<std::string> lines;
+    std::vector<std::string> hints;
+    addFileLines(lines, state);
+    if (state.profile.hasMapCommand) {
+        const std::optional<std::uint16_t> computed = computeChecksum(state, readFailed);
+        if (!computed) {
+            return std::nullopt;
+        }
+        addSnesHeaderLines(lines, state, *computed);
+        addVectorLines(lines, state, "Native vectors", nativeVectorSlots());
+        addVectorLines(lines, state, "Emulation vectors", emulationVectorSlots());
+        if (copierHeaderLikely(state)) {
+            // Until the header length is right no header can be judged.
+            hints.push_back("Hint - A 512-byte copier header seems present: HEDR 200");
+        } else if (const MemoryMap* better = betterFittingMap(state, *computed)) {
+            hints.push_back("Hint - The header fits " + std::string(better->name) + " better: MAP " +
+                            std::string(better->name));
+        }
+    } else {
+        addInesLines(lines, hints, state);
+        if (state.is65816()) {
+            addVectorLines(lines, state, "Native vectors", nativeVectorSlots());
+            addVectorLines(lines, state, "Emulation vectors", emulationVectorSlots());
+        } else {
+            addVectorLines(lines, state, "Vectors", vector6502Slots());
+        }
+    }
+    lines.insert(lines.end(), hints.begin(), hints.end());
+    return lines;
+}
+
+}  // namespace kova

@@ -1,0 +1,180 @@
+#include "output/source_files.hpp"
+
+#include <array>
+#include <optional>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "document/target_image.hpp"
+#include "platform/console.hpp"
+#include "platform/files.hpp"
+#include "platform/hex_text.hpp"
+#include "profiles/build_profile.hpp"
+#include "document/messages.hpp"
+#include "document/symbol_table.hpp"
+
+namespace kova {
+namespace {
+
+constexpr int pageLines = 60;  // a page breaks once it holds more item lines than this
+constexpr std::string_view pageBreak = "\f\r\n\r\n\r\n";
+constexpr std::string_view blankName = "          ";
+
+enum class FileLayout { source, list };
+
+// Each line goes to the file, then to the screen in the same form.
+class FileSink final : public ListingSink {
+public:
+    FileSink(AtomicFileWriter& file, Console& console, FileLayout layout)
+        : file_(file), console_(console), layout_(layout) {}
+
+    void line(const ListingLine& line) override {
+        if (line.text.size() <= longestFastText && !line.needsScreenForm()) {
+            fastLine(line);
+        } else {
+            bufferedLine(line);
+        }
+        // Counting per line breaks a data constant across pages at the same line as
+        // counting per item and re-checking inside constants would.
+        if (layout_ == FileLayout::list && ++pageCounter_ > pageLines) {
+            file_.write(pageBreak);
+            pageCounter_ = 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t longestFastText = 96;
+
+    static constexpr std::size_t lineRoom = screenHeadWidth + 11 + longestFastText + 2;
+    static_assert(lineRoom <= Console::plainBlock);
+    // Instruction text comes in a buffer of this size, copied whole.
+    static constexpr std::size_t textBlock = longestInstructionText;
+    static_assert(screenHeadWidth + 11 + textBlock <= lineRoom);
+
+    // The usual line, whose screen form equals its file form: laid out once, in place at
+    // the end of the file's buffer, and the same bytes go to the screen.
+    void fastLine(const ListingLine& line) {
+        std::array<char, Console::plainBlock> spare;  // the file has failed
+        char* const reserved = file_.reserve(spare.size());
+        char* const out = reserved != nullptr ? reserved : spare.data();
+        std::size_t n = 0;
+        if (layout_ == FileLayout::list) {
+            fillScreenHead(std::span<char, screenHeadWidth>(out, screenHeadWidth), line);
+            n = screenHeadWidth;
+        }
+        const std::string_view name = line.record != nullptr ? line.record->nameText() : blankName;
+        std::memcpy(out + n, name.data(), blankName.size());
+        n += blankName.size();
+        out[n++] = ' ';
+        if (line.textRoom >= textBlock && line.text.size() <= textBlock) {
+            std::memcpy(out + n, line.text.data(), textBlock);
+        } else {
+            std::memcpy(out + n, line.text.data(), line.text.size());
+        }
+        n += line.text.size();
+        out[n] = '\n';
+        console_.printPlainBlock(std::string_view(out, n + 1));  // printable text: nothing to check
+        out[n] = '\r';
+        out[n + 1] = '\n';
+        if (reserved != nullptr) {
+            file_.commitReserved(n + 2);
+        }
+    }
+
+    // Out of line: the fast path then needs fewer registers saved.
+    [[gnu::noinline]] void bufferedLine(const ListingLine& line) {
+        buffer_.clear();
+        append(buffer_, line, false);
+        buffer_.append("\r\n");
+        file_.write(buffer_);
+        if (line.needsScreenForm()) {
+            buffer_.clear();
+            append(buffer_, line, true);
+            buffer_.push_back('\n');
+        } else {
+            buffer_.resize(buffer_.size() - 2);
+            buffer_.push_back('\n');
+        }
+        console_.print(buffer_);
+    }
+
+    void append(std::string& out, const ListingLine& line, bool forScreen) const {
+        if (layout_ == FileLayout::source) {
+            appendSourceLayout(out, line, forScreen);
+        } else {
+            appendScreenLayout(out, line, forScreen);
+        }
+    }
+
+    AtomicFileWriter& file_;
+    Console& console_;
+    FileLayout layout_;
+    int pageCounter_ = 0;
+    std::string buffer_;
+};
+
+void writeHeader(AtomicFileWriter& file, const SourceFileContext& context, std::int32_t start) {
+    std::string header;
+    for (std::string_view line : {context.profile.sourceHeaderStars, std::string_view(";"),
+                                  context.profile.sourceHeaderTitle, std::string_view(";"),
+                                  context.profile.sourceHeaderStars}) {
+        header.append(line);
+        header.append("\r\n");
+    }
+    header.append("          ORG   $");
+    header.append(hexTextShort(static_cast<std::uint32_t>(context.listing.operands.shownAddress(start))));
+    header.append("\r\n");
+    file.write(header);
+}
+
+bool writeFile(const SourceFileContext& context, std::string_view name, std::int32_t start, std::int32_t end,
+               FileLayout layout) {
+    const std::string fileName = std::string(name) + ".TXT";
+    AtomicFileWriter file;
+    const auto reportFailure = [&] {
+        context.console.printLine(messages::cannotWrite(fileName, file.errorText()));
+        return false;
+    };
+    if (!file.open(pathForWriting(fileName))) {
+        return reportFailure();
+    }
+    writeHeader(file, context, start);
+    context.listing.image.currentAddress = start;
+    FileSink sink(file, context.console, layout);
+    ListingWalk walk(context.listing);
+    // In 64 bits: an end at the top of the address range is passed, not wrapped around.
+    std::int64_t position = start;
+    // Read once: the loop's checks then cost no reloads through the context.
+    const volatile std::sig_atomic_t* const interrupt = context.interruptFlag;
+    const TargetImage& image = context.listing.image;
+    while (position <= end && !file.failed() && (interrupt == nullptr || *interrupt == 0) && !image.readFailed()) {
+        position = walk.item(sink).next;
+    }
+    if (context.listing.image.readFailed()) {
+        file.abandon();
+        context.console.printLine(messages::cannotReadTarget);
+        return false;
+    }
+    if (context.interrupted() && !file.failed()) {
+        file.abandon();  // an old file of that name stays as it was
+        context.console.printLine(messages::interrupted);
+        return false;
+    }
+    if (!file.commit()) {
+        return reportFailure();
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writeSourceFile(const SourceFileContext& context, std::string_view name, std::int32_t start, std::int32_t end) {
+    return writeFile(context, name, start, end, FileLayout::source);
+}
+
+bool writeListFile(const SourceFileContext& context, std::string_view name, std::int32_t start, std::int32_t end) {
+    return writeFile(context, name, start, end, FileLayout::list);
+}
+
+}  // namespace kova

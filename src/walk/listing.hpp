@@ -1,0 +1,147 @@
+#pragma once
+// The listing walk: one item (an instruction or a whole data constant) at currentAddress
+// becomes lines, which a sink lays out for the screen, a source file or a list file.
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "isa/instruction.hpp"
+#include "isa/operand_format.hpp"
+#include "isa/width_state.hpp"
+
+namespace kova {
+
+class Console;
+class SymbolTable;
+class TargetImage;
+struct SymbolRecord;
+struct DataConstantType;
+
+// What the walk needs of the program: the image and its currentAddress, the symbol table,
+// the processor, the widths it keeps up to date, and how addresses are shown and named.
+// shell/program_context.hpp builds one from the program state.
+struct ListingContext {
+    TargetImage& image;
+    const SymbolTable& symbols;
+    CpuType cpu;
+    WidthState& widths;
+    const OperandContext& operands;
+};
+
+// One line of an item, before layout.
+struct ListingLine {
+    std::int32_t shownAddress = 0;
+    std::span<const std::uint8_t> bytes;    // instruction bytes; empty on data constant lines
+    const SymbolRecord* record = nullptr;   // whose name fills the name field; null: blanks
+    std::string_view text;                  // instruction or data constant text
+    // Bytes readable from text.data() on, at least text.size(): a sink may copy that many at once.
+    std::size_t textRoom = 0;
+    bool textHasTargetBytes = false;        // DC C: raw target bytes, shown as glyphs on screen
+    std::int64_t absoluteAddress = 0;       // internal address of the line's first byte
+    int length = 0;                         // bytes of the image the line stands for
+    const DecodedInstruction* instruction = nullptr;  // on instruction lines
+    WidthState widths;                      // the widths the item was decoded with
+    const DataConstantType* data = nullptr;  // on data constant lines, the constant's type
+    std::span<const std::uint8_t> dataBytes;  // on data constant lines, the elements' bytes
+    // No name the line can show needs glyphs on the screen and the text holds no target bytes
+    // (the walk knows from the symbol table, which looks at names as they enter): the screen
+    // form is the file form, plain printable text, with no check needed.
+    bool plainText = false;
+
+    // True when the screen form differs from the file form: target bytes, or a name from
+    // outside with bytes that show as glyphs.
+    bool needsScreenForm() const { return !plainText && textNeedsScreenForm(); }
+
+private:
+    bool textNeedsScreenForm() const;
+};
+
+class ListingSink {
+public:
+    virtual void line(const ListingLine& line) = 0;
+    // A sink that reads only addresses and decoded instructions spares the walk the
+    // instruction text (a survey walk before the real one).
+    virtual bool needsInstructionText() const { return true; }
+
+protected:
+    ~ListingSink() = default;
+};
+
+struct ItemResult {
+    int lines = 0;
+    // Where the next item starts. It can pass the largest 32-bit address; currentAddress
+    // then stays at that largest address, and range walks stop on this value.
+    std::int64_t next = 0;
+};
+
+// The walk shared by the screen listing, DASM and FOUT. Keeps its text buffer between items
+// so a long range formats without allocating.
+class ListingWalk {
+public:
+    // The symbol table must not change while the walk is in use.
+    explicit ListingWalk(const ListingContext& context);
+    ListingWalk(const ListingWalk&) = delete;  // its line points into itself
+    ListingWalk& operator=(const ListingWalk&) = delete;
+
+    // Walks the item at currentAddress, hands its lines to the sink, and advances
+    // currentAddress past it. Keeps the WidthState up to date.
+    ItemResult item(ListingSink& sink);
+
+private:
+    // Inline in item: the call per line costs more than the rest of the step.
+    [[gnu::always_inline]] inline ItemResult instructionItem(ListingSink& sink, const SymbolRecord* record,
+                                                             bool switched, std::int64_t start, std::int32_t shown);
+    ItemResult dataItem(ListingSink& sink, const SymbolRecord& record, const DataConstantType& data,
+                        std::int64_t start, std::int32_t shown);
+    void readBytes(std::int64_t address, std::span<std::uint8_t> out);
+
+    ListingContext context_;
+    std::array<char, longestInstructionText> instructionText_;
+    // The instruction line and its decoding, kept between items and written field by field:
+    // building them afresh costs more than the rest of the item.
+    DecodedInstruction decoded_;
+    ListingLine instructionLine_;
+    std::array<std::uint8_t, 4> instructionBytes_{};
+    std::string text_;  // data constant lines
+    // Low 14 bits of each mode switch address: most lines skip the scan of the switches.
+    std::bitset<16384> switchFilter_;
+    bool plainNames_ = false;  // every name a line can show is plain text
+    OperandHints hints_;
+};
+
+// Columns 1-19 of a screen or list file line: address, blank, instruction bytes. Inline,
+// from the byte-to-digits table: this runs for every line of a list file or page.
+inline constexpr std::size_t screenHeadWidth = 19;
+inline void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line) {
+    std::fill(head.begin(), head.end(), ' ');
+    const auto address = static_cast<std::uint32_t>(line.shownAddress);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto pair = static_cast<std::size_t>((address >> (16 - 8 * i)) & 0xFF) * 2;
+        std::memcpy(head.data() + 2 * i, hexDigitPairs.data() + pair, 2);
+    }
+    // Four bytes fill columns 8-19 ("hh " each); the field has room for no more.
+    const std::size_t shown = std::min<std::size_t>(line.bytes.size(), 4);
+    for (std::size_t i = 0; i < shown; ++i) {
+        std::memcpy(head.data() + 7 + 3 * i, hexDigitPairs.data() + 2u * line.bytes[i], 2);
+    }
+}
+
+// Line layouts. `forScreen` turns DC C bytes and outside names into glyphs; files get the
+// raw bytes.
+// Screen and list file: address, bytes, name field, text.
+void appendScreenLayout(std::string& out, const ListingLine& line, bool forScreen);
+// Source file: name field and text.
+void appendSourceLayout(std::string& out, const ListingLine& line, bool forScreen);
+
+// One item on the screen; returns its lines.
+int listItem(const ListingContext& context, Console& console);
+// The L command body: at least 22 lines from currentAddress ("No file open for
+// disassembly." without a file).
+void listScreen(const ListingContext& context, Console& console);
+
+}  // namespace kova
