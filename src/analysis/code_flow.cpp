@@ -4,10 +4,10 @@
 #include <array>
 #include <optional>
 
-#include "isa/instruction.hpp"
-#include "document/target_image.hpp"
 #include "document/data_constant_types.hpp"
 #include "document/symbol_table.hpp"
+#include "document/target_image.hpp"
+#include "isa/instruction.hpp"
 
 namespace kova {
 namespace {
@@ -74,9 +74,9 @@ private:
 
 class FlowTracer {
 public:
-    FlowTracer(const AnalysisContext& context, std::int64_t size)
-        : context_(context), image_(context.image, size), size_(size), origin_(context.symbols.origin()),
-          is65816_(context.is65816()) {
+    FlowTracer(const Document& document, const RunContext& run, std::int64_t size)
+        : document_(document), run_(run), image_(document.image, size), size_(size),
+          origin_(document.symbols.origin()), is65816_(document.is65816()) {
         result_.flags.assign(static_cast<std::size_t>(size), 0);
         collectJumpTables();
     }
@@ -141,10 +141,10 @@ private:
     // The offset of the image byte at an address as the processor sees it (a mirror stands
     // for the byte it mirrors), when the image holds one there.
     std::optional<std::int64_t> offsetOfShown(std::int32_t shown) const {
-        const std::int32_t byteShown = context_.toSymbolAddress(shown);
-        const std::int32_t absolute = context_.toAbsolute(byteShown);
+        const std::int32_t byteShown = document_.toSymbolAddress(shown);
+        const std::int32_t absolute = document_.toAbsolute(byteShown);
         const std::int64_t offset = std::int64_t{absolute} - origin_;
-        if (offset < 0 || offset >= size_ || context_.toShown(absolute) != byteShown) {
+        if (offset < 0 || offset >= size_ || document_.toShown(absolute) != byteShown) {
             return std::nullopt;
         }
         return offset;
@@ -184,7 +184,7 @@ private:
     }
 
     void collectJumpTables() {
-        const SymbolTable& symbols = context_.symbols;
+        const SymbolTable& symbols = document_.symbols;
         for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot(); ++slot) {
             const SymbolRecord& record = symbols.record(slot);
             const DataConstantType* type = dataConstantTypeOf(record.trimmedType());
@@ -202,7 +202,7 @@ private:
     // The targets of a jump or call through a pointer at `address`; false when no
     // table covers it.
     bool pushTableTargets(std::int32_t address, int bank, WidthState widths, bool emulation, std::uint8_t kind) {
-        const std::int32_t pointer = context_.toSymbolAddress(address);  // constants are kept there
+        const std::int32_t pointer = document_.toSymbolAddress(address);  // constants are kept there
         auto after = std::upper_bound(tables_.begin(), tables_.end(), pointer,
                                       [](std::int32_t value, const JumpTable& t) { return value < t.first; });
         bool found = false;
@@ -267,18 +267,18 @@ private:
             }
             if (++sinceCheck_ >= interruptCheckEvery) {
                 sinceCheck_ = 0;
-                if (context_.interrupted()) {
+                if (run_.interrupted()) {
                     result_.interrupted = true;
                     return;
                 }
             }
             const std::int64_t absolute = origin_ + offset;
-            const std::int32_t shown = context_.toShown(static_cast<std::int32_t>(absolute));
+            const std::int32_t shown = document_.toShown(static_cast<std::int32_t>(absolute));
             const int bank = static_cast<int>((static_cast<std::uint32_t>(shown) >> 16) & 0xFF);
             std::array<std::uint8_t, 4> bytes{};
             image_.read(offset, bytes);
             const DecodedInstruction decoded = decodeInstruction(
-                bytes, context_.cpu, widths, {static_cast<std::int32_t>(absolute), static_cast<std::uint8_t>(bank)});
+                bytes, document_.cpu, widths, {static_cast<std::int32_t>(absolute), static_cast<std::uint8_t>(bank)});
             if (!decoded.valid) {
                 note(FlowNoteKind::missingOpcode, offset);
                 return;
@@ -393,7 +393,8 @@ private:
         }
     }
 
-    const AnalysisContext& context_;
+    const Document& document_;
+    const RunContext& run_;
     ImageReader image_;
     std::int64_t size_;
     std::int64_t origin_;
@@ -408,9 +409,9 @@ private:
 
 }  // namespace
 
-FlowResult traceCodeFlow(const AnalysisContext& context, std::int64_t imageSize,
+FlowResult traceCodeFlow(const Document& document, const RunContext& run, std::int64_t imageSize,
                          std::span<const TraceEntryPoint> entries) {
-    return FlowTracer(context, imageSize).run(entries);
+    return FlowTracer(document, run, imageSize).run(entries);
 }
 
 }  // namespace kova

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/analysis_context.hpp"
+#include "document/document.hpp"
+#include "document/run_context.hpp"
 #include "document/trace_map.hpp"
 #include "isa/width_state.hpp"
 
@@ -41,10 +42,10 @@ struct FlowResult {
 inline constexpr std::size_t maxFlowNotes = 32;
 
 // Traces the first `imageSize` bytes of the image from the origin on. Shown and internal
-// addresses are converted only through the context's hooks; jump tables are the data
+// addresses are converted only through the document's map; jump tables are the data
 // constants of type A and B. Bounded memory besides the flags: a fixed work
 // stack (a rescan of the flags when it overflows) and a few cached blocks of the image.
-FlowResult traceCodeFlow(const AnalysisContext& context, std::int64_t imageSize,
+FlowResult traceCodeFlow(const Document& document, const RunContext& run, std::int64_t imageSize,
                          std::span<const TraceEntryPoint> entries);
 
 }  // namespace kova

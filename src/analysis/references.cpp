@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "walk/listing.hpp"
-#include "isa/operand_format.hpp"
-#include "document/trace_map.hpp"
-#include "document/target_image.hpp"
 #include "document/symbol_table.hpp"
+#include "document/target_image.hpp"
+#include "document/trace_map.hpp"
+#include "isa/operand_format.hpp"
+#include "walk/document_operands.hpp"
+#include "walk/listing.hpp"
 
 namespace kova {
 namespace {
@@ -80,52 +81,45 @@ ReferencedPlaces referencedPlaces(const DecodedInstruction& decoded, const Opera
     return out;
 }
 
-WalkEnd walkReferences(const AnalysisContext& context, ReferenceVisitor& visitor, bool withText) {
-    const std::int32_t savedAddress = context.image.currentAddress;
-    const WidthState savedWidths = context.widths;
-    const std::int64_t origin = context.symbols.origin();
-    const std::int64_t end = origin + context.image.imageLength();
+WalkEnd walkReferences(const Document& document, const RunContext& run, ReferenceVisitor& visitor, bool withText) {
+    const std::int64_t origin = document.symbols.origin();
+    const std::int64_t end = origin + document.image.imageLength();
     WidthState widths = WidthState::allEightBit();
-    context.symbols.resolveListingStart(context.toShown(static_cast<std::int32_t>(origin)), widths);
-    const ListingContext listing{context.image, context.symbols, context.cpu, widths, context.operands};
-    ListingWalk walk(listing);
-    ReferenceSink sink(visitor, context.operands, context.trace, withText);
-    WalkEnd ending = WalkEnd::complete;
-    context.image.currentAddress = static_cast<std::int32_t>(origin);
+    document.symbols.resolveListingStart(document.toShown(static_cast<std::int32_t>(origin)), widths);
+    const DocumentOperands operands(document, run.profile);
+    ListingWalk walk(document, operands, {static_cast<std::int32_t>(origin), widths});
+    ReferenceSink sink(visitor, operands, document.currentTrace(), withText);
     int sinceCheck = interruptCheckEvery - 1;  // the first item checks
     for (std::int64_t at = origin; at < end;) {
         if (++sinceCheck >= interruptCheckEvery) {
             sinceCheck = 0;
-            if (context.interrupted()) {
-                ending = WalkEnd::interrupted;
-                break;
+            if (run.interrupted()) {
+                return WalkEnd::interrupted;
             }
         }
         const std::int64_t next = walk.item(sink).next;
-        if (context.image.readFailed()) {
-            ending = WalkEnd::readFailed;
-            break;
+        if (document.image.readFailed()) {
+            return WalkEnd::readFailed;
         }
         if (next >= end) {
-            break;  // currentAddress cannot pass the largest address
+            break;  // the walk cannot pass the largest address
         }
         at = next;
     }
-    context.image.currentAddress = savedAddress;
-    context.widths = savedWidths;
-    return ending;
+    return WalkEnd::complete;
 }
 
-std::optional<std::vector<CodeReference>> findReferences(const AnalysisContext& context, std::int32_t shownTarget) {
-    CollectingVisitor visitor(context.toSymbolAddress(shownTarget));
-    if (walkReferences(context, visitor, false) != WalkEnd::complete) {
+std::optional<std::vector<CodeReference>> findReferences(const Document& document, const RunContext& run,
+                                                         std::int32_t shownTarget) {
+    CollectingVisitor visitor(document.toSymbolAddress(shownTarget));
+    if (walkReferences(document, run, visitor, false) != WalkEnd::complete) {
         return std::nullopt;
     }
     return std::move(visitor.found);
 }
 
-bool isTracedCode(const AnalysisContext& context, std::int32_t absolute) {
-    const TraceMap* trace = context.trace;
+bool isTracedCode(const Document& document, std::int32_t absolute) {
+    const TraceMap* trace = document.currentTrace();
     return trace != nullptr && trace->isCode(absolute);
 }
 

@@ -7,7 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "analysis/analysis_context.hpp"
+#include "document/document.hpp"
+#include "document/run_context.hpp"
 #include "isa/instruction.hpp"
 
 namespace kova {
@@ -54,16 +55,17 @@ enum class WalkEnd : std::uint8_t { complete, interrupted, readFailed };
 
 // Walks the image from the origin as DASM would and gives the visitor every instruction
 // whose operand names a place, with the address that operand formatting looks a name up
-// for. Where TRACE has run on this image, only the traced instructions count. Leaves
-// currentAddress and the widths as they were. Ctrl-C or a failed read of the file stops it.
-WalkEnd walkReferences(const AnalysisContext& context, ReferenceVisitor& visitor, bool withText);
+// for. Where TRACE has run on this image, only the traced instructions count. Ctrl-C or a
+// failed read of the file stops it.
+WalkEnd walkReferences(const Document& document, const RunContext& run, ReferenceVisitor& visitor, bool withText);
 
 // The references to one address as typed (a mirror counts as the byte it mirrors), in
 // address order; nullopt when interrupted or the file could not be read.
-std::optional<std::vector<CodeReference>> findReferences(const AnalysisContext& context, std::int32_t shownTarget);
+std::optional<std::vector<CodeReference>> findReferences(const Document& document, const RunContext& run,
+                                                         std::int32_t shownTarget);
 
 // Whether the byte at an internal address is part of an instruction that TRACE found in
 // this image; false everywhere when it has not run on it.
-bool isTracedCode(const AnalysisContext& context, std::int32_t absolute);
+bool isTracedCode(const Document& document, std::int32_t absolute);
 
 }  // namespace kova

@@ -5,10 +5,11 @@
 #include <map>
 #include <string>
 
-#include "walk/listing.hpp"
+#include "document/replace_question.hpp"
 #include "document/target_image.hpp"
 #include "platform/hex_text.hpp"
-#include "document/replace_question.hpp"
+#include "walk/document_operands.hpp"
+#include "walk/listing.hpp"
 
 namespace kova {
 namespace {
@@ -74,77 +75,76 @@ SymbolRecord makeRecord(std::int32_t shown, std::string_view name, std::string_v
 
 }  // namespace
 
-WidthState listingWidthsAt(const AnalysisContext& context, std::int32_t shown) {
-    WidthState widths = context.widths;
-    context.symbols.resolveListingStart(shown, widths);
-    const int modeSwitch = context.symbols.findModeSwitchAt(shown);
-    if (modeSwitch >= 0 && context.symbols.record(modeSwitch).switchWidth() >= 0) {
-        widths = WidthState::fromBits(context.symbols.record(modeSwitch).switchWidth());
+WidthState listingWidthsAt(const Document& document, std::int32_t shown) {
+    WidthState widths = document.widthState;
+    document.symbols.resolveListingStart(shown, widths);
+    const int modeSwitch = document.symbols.findModeSwitchAt(shown);
+    if (modeSwitch >= 0 && document.symbols.record(modeSwitch).switchWidth() >= 0) {
+        widths = WidthState::fromBits(document.symbols.record(modeSwitch).switchWidth());
     }
     return widths;
 }
 
-std::int64_t traceImageSize(const AnalysisContext& context) {
-    return std::min<std::int64_t>(context.image.imageLength(), largestTraceImage);
+std::int64_t traceImageSize(const Document& document) {
+    return std::min<std::int64_t>(document.image.imageLength(), largestTraceImage);
 }
 
-std::optional<std::int32_t> imageAddressOf(const AnalysisContext& context, std::int32_t shown) {
+std::optional<std::int32_t> imageAddressOf(const Document& document, std::int32_t shown) {
     // A mirror stands for the byte it mirrors, shown at its symbol address.
-    const std::int32_t byteShown = context.toSymbolAddress(shown);
-    const std::int32_t absolute = context.toAbsolute(byteShown);
-    const std::int64_t offset = std::int64_t{absolute} - context.symbols.origin();
-    if (offset < 0 || offset >= traceImageSize(context) || context.toShown(absolute) != byteShown) {
+    const std::int32_t byteShown = document.toSymbolAddress(shown);
+    const std::int32_t absolute = document.toAbsolute(byteShown);
+    const std::int64_t offset = std::int64_t{absolute} - document.symbols.origin();
+    if (offset < 0 || offset >= traceImageSize(document) || document.toShown(absolute) != byteShown) {
         return std::nullopt;
     }
     return absolute;
 }
 
-VectorEntryPoints vectorEntryPoints(const AnalysisContext& context) {
+VectorEntryPoints vectorEntryPoints(const Document& document) {
     VectorEntryPoints out;
-    const std::int64_t origin = context.symbols.origin();
+    const std::int64_t origin = document.symbols.origin();
     for (const VectorRow& row : vectorRows) {
-        if (row.for65816 != context.is65816()) {
+        if (row.for65816 != document.is65816()) {
             continue;
         }
-        const std::optional<std::int32_t> low = imageAddressOf(context, row.address);
-        const std::optional<std::int32_t> high = imageAddressOf(context, row.address + 1);
+        const std::optional<std::int32_t> low = imageAddressOf(document, row.address);
+        const std::optional<std::int32_t> high = imageAddressOf(document, row.address + 1);
         std::array<std::uint8_t, 1> lowByte{};
         std::array<std::uint8_t, 1> highByte{};
-        if (!low || !high || !context.image.readAtImageOffset(*low - origin, lowByte) ||
-            !context.image.readAtImageOffset(*high - origin, highByte)) {
+        if (!low || !high || !document.image.readAtImageOffset(*low - origin, lowByte) ||
+            !document.image.readAtImageOffset(*high - origin, highByte)) {
             continue;  // the image does not hold this vector
         }
         const std::int32_t target = lowByte[0] | (highByte[0] << 8);
-        const std::optional<std::int32_t> absolute = imageAddressOf(context, target);
+        const std::optional<std::int32_t> absolute = imageAddressOf(document, target);
         if (!absolute) {
             ++out.skipped;
             continue;
         }
         const WidthState widths =
-            row.emulation ? WidthState::allEightBit() : listingWidthsAt(context, context.toShown(*absolute));
+            row.emulation ? WidthState::allEightBit() : listingWidthsAt(document, document.toShown(*absolute));
         out.entries.push_back({*absolute, widths, row.emulation, row.role});
     }
     return out;
 }
 
-FlowResult traceFromEntryPoints(const AnalysisContext& context, std::span<const TraceEntryPoint> entries) {
-    return traceCodeFlow(context, traceImageSize(context), entries);
+FlowResult traceFromEntryPoints(const Document& document, const RunContext& run,
+                                std::span<const TraceEntryPoint> entries) {
+    return traceCodeFlow(document, run, traceImageSize(document), entries);
 }
 
-TracePlan planTraceRecords(const AnalysisContext& context, const TraceMap& trace,
+TracePlan planTraceRecords(const Document& document, const RunContext& run, const TraceMap& trace,
                            std::span<const TraceEntryPoint> entries) {
     TracePlan plan;
-    const std::int32_t savedAddress = context.image.currentAddress;
-    const WidthState savedWidths = context.widths;
-    const SymbolTable& symbols = context.symbols;
+    const SymbolTable& symbols = document.symbols;
     const std::int64_t origin = trace.key.origin;
     const std::int64_t end = origin + static_cast<std::int64_t>(trace.flags.size());
 
     // The walk from the origin starts with the widths after a reset, unless a switch says otherwise.
     WidthState widths = WidthState::allEightBit();
-    symbols.resolveListingStart(context.toShown(static_cast<std::int32_t>(origin)), widths);
-    const ListingContext listing{context.image, symbols, context.cpu, widths, context.operands};
-    ListingWalk walk(listing);
+    symbols.resolveListingStart(document.toShown(static_cast<std::int32_t>(origin)), widths);
+    const DocumentOperands operands(document, run.profile);
+    ListingWalk walk(document, operands, {static_cast<std::int32_t>(origin), widths});
     CodeSink sink;
     const auto roleAt = [&](std::int64_t absolute) -> std::string_view {
         for (const TraceEntryPoint& entry : entries) {
@@ -168,26 +168,28 @@ TracePlan planTraceRecords(const AnalysisContext& context, const TraceMap& trace
         return after == switches.begin() ? WidthState::allEightBit() : std::prev(after)->second;
     };
     const auto step = [&](std::int64_t at) {
-        context.image.currentAddress = static_cast<std::int32_t>(at);
+        walk.moveTo({static_cast<std::int32_t>(at), widths});
         sink.reset();
-        return walk.item(sink).next;
+        const std::int64_t next = walk.item(sink).next;
+        widths = walk.cursor().widths;
+        return next;
     };
 
     int sinceCheck = interruptCheckEvery - 1;  // the first item checks
     for (std::int64_t at = origin; at < end;) {
         if (++sinceCheck >= interruptCheckEvery) {
             sinceCheck = 0;
-            if (context.interrupted()) {
+            if (run.interrupted()) {
                 plan.interrupted = true;
                 break;
             }
         }
         const std::uint8_t flags = trace.at(at);
-        const auto shown = context.toShown(static_cast<std::int32_t>(at));
+        const auto shown = document.toShown(static_cast<std::int32_t>(at));
         const bool named = symbols.findSlotByAddress(shown) >= 0;
         const WidthState before = widths;
         std::int64_t next = step(at);
-        if (context.image.readFailed()) {
+        if (document.image.readFailed()) {
             plan.readFailed = true;
             break;
         }
@@ -210,7 +212,7 @@ TracePlan planTraceRecords(const AnalysisContext& context, const TraceMap& trace
             // A switch where the walk from the origin would differ, and at a label where a
             // listing started there (widths of the last switch below) would.
             const WidthState traced = tracedWidths(flags);
-            if (context.is65816() && symbols.findModeSwitchAt(shown) < 0 &&
+            if (document.is65816() && symbols.findModeSwitchAt(shown) < 0 &&
                 (sink.widths != traced || (labelled && widthsBelow(shown) != traced))) {
                 plan.modeSwitches.push_back(makeRecord(shown, "", std::string("E") + char('0' + traced.bits()), 1));
                 switches.emplace(shown, traced);
@@ -246,8 +248,6 @@ TracePlan planTraceRecords(const AnalysisContext& context, const TraceMap& trace
                      : before;
         at = crossed;
     }
-    context.image.currentAddress = savedAddress;
-    context.widths = savedWidths;
     // In the order of shown addresses, which decides what fits when the table is nearly full.
     const auto byAddress = [](const SymbolRecord& a, const SymbolRecord& b) { return a.address < b.address; };
     std::stable_sort(plan.modeSwitches.begin(), plan.modeSwitches.end(), byAddress);
@@ -255,9 +255,9 @@ TracePlan planTraceRecords(const AnalysisContext& context, const TraceMap& trace
     return plan;
 }
 
-TraceAdded addTraceRecords(const AnalysisContext& context, const TracePlan& plan) {
+TraceAdded addTraceRecords(Document& document, const TracePlan& plan) {
     TraceAdded out;
-    SymbolTable& symbols = context.symbols;
+    SymbolTable& symbols = document.symbols;
     for (const SymbolRecord& modeSwitch : plan.modeSwitches) {
         const int slot = firstModeSwitchSlot + symbols.modeSwitchCount();
         if (slot > lastModeSwitchSlot) {

@@ -14,31 +14,31 @@
 #include <vector>
 
 #include "analysis/code_flow.hpp"
-#include "document/trace_map.hpp"
 #include "document/symbol_table.hpp"
+#include "document/trace_map.hpp"
 
 namespace kova {
 
-
 // The widths the listing walk would use at a shown address: the last mode switch below
-// it, else the program's widths, then a switch at the address itself.
-WidthState listingWidthsAt(const AnalysisContext& context, std::int32_t shown);
+// it, else the document's widths, then a switch at the address itself.
+WidthState listingWidthsAt(const Document& document, std::int32_t shown);
 
 // The internal address of a shown address when the image holds a byte there.
-std::optional<std::int32_t> imageAddressOf(const AnalysisContext& context, std::int32_t shown);
+std::optional<std::int32_t> imageAddressOf(const Document& document, std::int32_t shown);
 
 // Bytes of the image that a trace covers, from the origin on: at most 16 MiB, what 24-bit
 // addresses can reach.
-std::int64_t traceImageSize(const AnalysisContext& context);
+std::int64_t traceImageSize(const Document& document);
 
 struct VectorEntryPoints {
     std::vector<TraceEntryPoint> entries;
     int skipped = 0;  // vectors that point outside the image
 };
 // The vectors the image holds for the processor type; RESET first.
-VectorEntryPoints vectorEntryPoints(const AnalysisContext& context);
+VectorEntryPoints vectorEntryPoints(const Document& document);
 
-FlowResult traceFromEntryPoints(const AnalysisContext& context, std::span<const TraceEntryPoint> entries);
+FlowResult traceFromEntryPoints(const Document& document, const RunContext& run,
+                                std::span<const TraceEntryPoint> entries);
 
 struct TracePlan {
     std::vector<SymbolRecord> modeSwitches;  // in address order
@@ -55,8 +55,8 @@ struct TracePlan {
 // needs to decode every traced instruction with the traced widths: a mode switch where its
 // widths would differ, a hex constant where it would run across the first byte of a traced
 // instruction, a label at every entry point and target that has none. Records already at
-// an address win. Leaves currentAddress and the widths as they were.
-TracePlan planTraceRecords(const AnalysisContext& context, const TraceMap& trace,
+// an address win.
+TracePlan planTraceRecords(const Document& document, const RunContext& run, const TraceMap& trace,
                            std::span<const TraceEntryPoint> entries);
 
 struct TraceAdded {
@@ -64,6 +64,6 @@ struct TraceAdded {
     int notAdded = 0;  // past the 128 mode switches or a full table
 };
 // Adds what fits, in address order.
-TraceAdded addTraceRecords(const AnalysisContext& context, const TracePlan& plan);
+TraceAdded addTraceRecords(Document& document, const TracePlan& plan);
 
 }  // namespace kova

@@ -15,9 +15,9 @@ std::int32_t addressOrLabel(const SymbolTable& symbols, std::string_view text) {
 
 std::int32_t symbolAddressOrLabel(const ProgramState& state, std::string_view text) {
     if (isHexText(text)) {
-        return state.toSymbolAddress(hexValue(text));
+        return state.document.toSymbolAddress(hexValue(text));
     }
-    return state.symbols.addressOfLabel(text);
+    return state.document.symbols.addressOfLabel(text);
 }
 
 }  // namespace kova

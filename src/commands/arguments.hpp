@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/hex_text.hpp"  // hex both ways, for the commands that parse and print
 #include "document/symbol_table.hpp"
+#include "platform/hex_text.hpp"  // hex both ways, for the commands that parse and print
 
 namespace kova {
 

@@ -1,6 +1,6 @@
 // QUIT, HELP and HELPX.
-#include "profiles/extended_help.hpp"
 #include "commands/commands.hpp"
+#include "profiles/extended_help.hpp"
 
 namespace kova {
 
@@ -9,27 +9,27 @@ void runQuit(ProgramState& state, const CommandArgs&) { state.quitRequested = tr
 namespace {
 
 void printHelpBanner(ProgramState& state) {
-    state.console.clearScreen();
-    state.console.printLine(helpBannerLine(state.profile));
+    state.run.console.clearScreen();
+    state.run.console.printLine(helpBannerLine(state.run.profile));
 }
 
 }  // namespace
 
 void runHelp(ProgramState& state, const CommandArgs&) {
     printHelpBanner(state);
-    for (const HelpLine& line : state.profile.helpLines) {
-        if (inHelpScope(state.profile, line.scope)) {
-            state.console.printLine(line.text);
+    for (const HelpLine& line : state.run.profile.helpLines) {
+        if (inHelpScope(state.run.profile, line.scope)) {
+            state.run.console.printLine(line.text);
         }
     }
 }
 
 void runHelpx(ProgramState& state, const CommandArgs&) {
     printHelpBanner(state);
-    state.console.printLine("");
+    state.run.console.printLine("");
     for (const ExtendedHelpLine& line : extendedHelpLines()) {
-        if (inHelpScope(state.profile, line.scope)) {
-            state.console.printLine(formatExtendedHelpLine(line));
+        if (inHelpScope(state.run.profile, line.scope)) {
+            state.run.console.printLine(formatExtendedHelpLine(line));
         }
     }
 }

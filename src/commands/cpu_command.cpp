@@ -30,16 +30,16 @@ std::string_view cpuTypeName(CpuType cpu) {
 }
 
 void selectCpuType(ProgramState& state, CpuType cpu) {
-    state.cpu = cpu;
+    state.document.cpu = cpu;
 }
 
 void runCpu(ProgramState& state, const CommandArgs& args) {
     if (args.count == 0) {
-        state.console.printLine(messages::cpuMissing);
+        state.run.console.printLine(messages::cpuMissing);
         return;
     }
     if (args.count >= 2) {
-        state.console.printLine(messages::cpuOnlyOne);
+        state.run.console.printLine(messages::cpuOnlyOne);
         return;
     }
     for (const CpuName& entry : cpuNames) {
@@ -48,7 +48,7 @@ void runCpu(ProgramState& state, const CommandArgs& args) {
             return;
         }
     }
-    state.console.printLine(messages::cpuInvalid);
+    state.run.console.printLine(messages::cpuInvalid);
 }
 
 }  // namespace kova

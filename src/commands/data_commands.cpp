@@ -3,8 +3,8 @@
 
 #include "commands/arguments.hpp"
 #include "commands/commands.hpp"
-#include "document/messages.hpp"
 #include "document/data_constant_types.hpp"
+#include "document/messages.hpp"
 #include "document/replace_question.hpp"
 
 namespace kova {
@@ -62,7 +62,7 @@ WidthState widthStateFor(const std::string& decimal) {
 }  // namespace
 
 void runDc(ProgramState& state, const CommandArgs& args) {
-    Console& console = state.console;
+    Console& console = state.run.console;
     if (args.count != 4) {
         console.printLine(messages::notEnoughParameters);
         return;
@@ -90,8 +90,8 @@ void runDc(ProgramState& state, const CommandArgs& args) {
         console.printLine(messages::addressInvalid);
         return;
     }
-    SymbolTable& symbols = state.symbols;
-    const std::int32_t address = state.toSymbolAddress(hexValue(addressText));
+    SymbolTable& symbols = state.document.symbols;
+    const std::int32_t address = state.document.toSymbolAddress(hexValue(addressText));
     const int byName = symbols.findSlotByName(name);
     const int byAddress = symbols.findSlotByAddress(address);
     if (byName >= 0 && byAddress >= 0 && byName != byAddress) {
@@ -99,31 +99,31 @@ void runDc(ProgramState& state, const CommandArgs& args) {
         console.printLine(messages::labelAndAddressDifferEnd);
         return;
     }
-    if (clearWayForNewSymbol(state.console, state.symbols, byName, byAddress)) {
-        defineSymbol(state.console, state.symbols, address, name, type->storedType, static_cast<std::int16_t>(length));
+    if (clearWayForNewSymbol(state.run.console, state.document.symbols, byName, byAddress)) {
+        defineSymbol(state.run.console, state.document.symbols, address, name, type->storedType, static_cast<std::int16_t>(length));
     }
 }
 
 void runReg(ProgramState& state, const CommandArgs& args) {
     if (args.count != 2) {
-        state.console.printLine(messages::notEnoughParameters);
+        state.run.console.printLine(messages::notEnoughParameters);
         return;
     }
     const WidthState widths = widthStateFor(roundedDecimal(args.arg(1)));
     const std::string& addressText = args.arg(2);
     if (!isSixDigitHex(addressText)) {
-        state.console.printLine(messages::addressInvalid);
+        state.run.console.printLine(messages::addressInvalid);
         return;
     }
-    const std::int32_t address = state.toSymbolAddress(hexValue(addressText));
-    SymbolTable& symbols = state.symbols;
+    const std::int32_t address = state.document.toSymbolAddress(hexValue(addressText));
+    SymbolTable& symbols = state.document.symbols;
     int slot = firstModeSwitchSlot;
     while (slot <= lastModeSwitchSlot && symbols.record(slot).address != address &&
            symbols.record(slot).address != -1) {
         ++slot;
     }
     if (slot > lastModeSwitchSlot) {
-        state.console.printLine(messages::modeSwitchesFull());
+        state.run.console.printLine(messages::modeSwitchesFull());
         return;
     }
     SymbolRecord& entry = symbols.record(slot);

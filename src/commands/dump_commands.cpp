@@ -8,7 +8,6 @@
 #include "commands/arguments.hpp"
 #include "commands/commands.hpp"
 #include "document/messages.hpp"
-#include "commands/program_context.hpp"
 #include "output/dumps.hpp"
 
 namespace kova {
@@ -39,12 +38,12 @@ constexpr std::array<ArgumentLayout, 5> xorLayouts = {{
 
 void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand command) {
     if (command.withXor && args.count == 0) {
-        state.console.printLine(messages::xorMissing);
+        state.run.console.printLine(messages::xorMissing);
         return;
     }
-    if (!state.image.fileOpen()) {
+    if (!state.document.image.fileOpen()) {
         if (command.destination != DumpDestination::printer || command.withXor || args.count != 0) {
-            state.console.printLine(messages::noFileOpen);
+            state.run.console.printLine(messages::noFileOpen);
         }
         return;
     }
@@ -55,15 +54,15 @@ void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand co
     if (layout.xorValue != 0) {
         const int value = boundedHexValue(args.arg(layout.xorValue), 0xFF);
         if (value < 0) {
-            state.console.printLine(messages::xorInvalid);
+            state.run.console.printLine(messages::xorInvalid);
             return;
         }
         xorValue = static_cast<std::uint8_t>(value);
     }
     if (layout.address != 0) {
-        const std::int32_t typed = addressOrLabel(state.symbols, args.arg(layout.address));
+        const std::int32_t typed = addressOrLabel(state.document.symbols, args.arg(layout.address));
         if (typed != -1) {
-            state.image.currentAddress = std::max(state.toAbsolute(typed), state.symbols.origin());
+            state.document.image.currentAddress = std::max(state.document.toAbsolute(typed), state.document.symbols.origin());
         }
     }
     // A length beyond the 32-bit range is refused rather than wrapped to a small one.
@@ -71,10 +70,11 @@ void runDumpCommand(ProgramState& state, const CommandArgs& args, DumpCommand co
                                     ? boundedHexValue(args.arg(layout.length), std::numeric_limits<std::int32_t>::max())
                                     : defaultDumpLength;
     if (length < 1) {
-        state.console.printLine(messages::dumpLengthInvalid);
+        state.run.console.printLine(messages::dumpLengthInvalid);
         return;
     }
-    dumpBytes(toolContext(state), command.destination, length, xorValue);
+    state.document.image.currentAddress = dumpBytes(state.document, state.run, state.document.image.currentAddress,
+                                                    command.destination, length, xorValue);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "commands/file_names.hpp"
 
-#include "platform/console.hpp"
 #include "document/messages.hpp"
+#include "platform/console.hpp"
 
 namespace kova {
 namespace {

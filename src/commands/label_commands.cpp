@@ -1,12 +1,12 @@
 // LAB shows or defines a label; DELL deletes a label or data constant.
 #include <string>
 
-#include "platform/screen_text.hpp"
 #include "commands/arguments.hpp"
 #include "commands/commands.hpp"
-#include "document/messages.hpp"
 #include "document/data_constant_types.hpp"
+#include "document/messages.hpp"
 #include "document/replace_question.hpp"
+#include "platform/screen_text.hpp"
 
 namespace kova {
 namespace {
@@ -14,22 +14,22 @@ namespace {
 void showSymbol(ProgramState& state, const std::string& text) {
     const std::int32_t address = symbolAddressOrLabel(state, text);
     if (address == -1) {
-        state.console.printLine(messages::labelDoesNotExist);
+        state.run.console.printLine(messages::labelDoesNotExist);
         return;
     }
-    const int slot = state.symbols.findSlotByAddress(address);
+    const int slot = state.document.symbols.findSlotByAddress(address);
     if (slot < 0) {
-        state.console.printLine(messages::addressHasNoLabel);
+        state.run.console.printLine(messages::addressHasNoLabel);
         return;
     }
-    const SymbolRecord& entry = state.symbols.record(slot);
-    state.console.printLine(" Location: $" + hexTextShort(static_cast<std::uint32_t>(entry.address)));
-    state.console.printLine("     Name: " + screenText(entry.nameText()));
+    const SymbolRecord& entry = state.document.symbols.record(slot);
+    state.run.console.printLine(" Location: $" + hexTextShort(static_cast<std::uint32_t>(entry.address)));
+    state.run.console.printLine("     Name: " + screenText(entry.nameText()));
     const DataConstantType* type = dataConstantTypeOf(entry.trimmedType());
     if (type == nullptr) {
         return;
     }
-    state.console.printLine(type->description);
+    state.run.console.printLine(type->description);
     std::string elements = " Elements: $";
     if (type->showsBytesAndEntries) {
         const std::int32_t bytes = std::int32_t{entry.count} * type->elementBytes;
@@ -37,28 +37,28 @@ void showSymbol(ProgramState& state, const std::string& text) {
     } else {
         elements += hexTextShort(static_cast<std::uint32_t>(static_cast<std::uint16_t>(entry.count)));
     }
-    state.console.printLine(elements);
+    state.run.console.printLine(elements);
 }
 
 void defineLabel(ProgramState& state, const std::string& addressText, const std::string& name) {
     if (name.size() > static_cast<std::size_t>(nameLength)) {
-        state.console.printLine(messages::labelTooLong);
+        state.run.console.printLine(messages::labelTooLong);
         return;
     }
     if (!isSixDigitHex(addressText)) {
-        state.console.printLine(messages::addressInvalid);
+        state.run.console.printLine(messages::addressInvalid);
         return;
     }
-    SymbolTable& symbols = state.symbols;
-    const std::int32_t address = state.toSymbolAddress(hexValue(addressText));
+    SymbolTable& symbols = state.document.symbols;
+    const std::int32_t address = state.document.toSymbolAddress(hexValue(addressText));
     const int byName = symbols.findSlotByName(name);
     const int byAddress = symbols.findSlotByAddress(address);
     if (byName >= 0 && byAddress >= 0) {
-        state.console.printLine(messages::labelAndAddressExist);
+        state.run.console.printLine(messages::labelAndAddressExist);
         return;
     }
-    if (clearWayForNewSymbol(state.console, state.symbols, byName, byAddress)) {
-        defineSymbol(state.console, state.symbols, address, name, "L", 1);
+    if (clearWayForNewSymbol(state.run.console, state.document.symbols, byName, byAddress)) {
+        defineSymbol(state.run.console, state.document.symbols, address, name, "L", 1);
     }
 }
 
@@ -74,25 +74,25 @@ void runLab(ProgramState& state, const CommandArgs& args) {
 
 void runDell(ProgramState& state, const CommandArgs& args) {
     if (args.count > 1) {
-        state.console.printLine(messages::labelOrAddressOnly);
+        state.run.console.printLine(messages::labelOrAddressOnly);
         return;
     }
     if (args.count == 0) {
-        state.console.printLine(messages::labelOrAddressMissing);
+        state.run.console.printLine(messages::labelOrAddressMissing);
         return;
     }
     const std::string& text = args.arg(1);
     const std::int32_t address = symbolAddressOrLabel(state, text);
     if (address == -1 && !isHexText(text)) {
-        state.console.printLine(messages::labelDoesNotExist);
+        state.run.console.printLine(messages::labelDoesNotExist);
         return;
     }
-    const int slot = state.symbols.findSlotByAddress(address);
+    const int slot = state.document.symbols.findSlotByAddress(address);
     if (slot < 0) {
-        state.console.printLine(messages::addressHasNoLabel);
+        state.run.console.printLine(messages::addressHasNoLabel);
         return;
     }
-    state.symbols.deleteSymbol(slot);
+    state.document.symbols.deleteSymbol(slot);
 }
 
 }  // namespace kova

@@ -1,12 +1,11 @@
 // IMPORT and EXPORT of other tools' label files; PLATFORM adds a machine's register names.
 #include <string>
 
-#include "platform/files.hpp"
 #include "commands/commands.hpp"
-#include "document/messages.hpp"
-#include "commands/program_context.hpp"
 #include "document/label_import.hpp"
+#include "document/messages.hpp"
 #include "formats/platform_registers.hpp"
+#include "platform/files.hpp"
 
 namespace kova {
 namespace {
@@ -17,22 +16,22 @@ constexpr std::int64_t largestLabelFile = 64 * 1024 * 1024;
 std::optional<std::string> readLabelFile(ProgramState& state, const std::string& name) {
     const std::optional<std::string> path = findExistingFile(name);
     if (!path) {
-        state.console.printLine("Error - File " + name + " not found");
+        state.run.console.printLine("Error - File " + name + " not found");
         return std::nullopt;
     }
     ReadOnlyFile file;
     if (!file.open(*path)) {
-        state.console.printLine(messages::cannotRead(name, file.errorText()));
+        state.run.console.printLine(messages::cannotRead(name, file.errorText()));
         return std::nullopt;
     }
     const std::int64_t length = file.length();
     if (length > largestLabelFile) {
-        state.console.printLine("Error - " + name + " is too large for a label file");
+        state.run.console.printLine("Error - " + name + " is too large for a label file");
         return std::nullopt;
     }
     std::string text(static_cast<std::size_t>(length), '\0');
     if (!file.readAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()))) {
-        state.console.printLine(messages::cannotRead(name, file.errorText()));
+        state.run.console.printLine(messages::cannotRead(name, file.errorText()));
         return std::nullopt;
     }
     return text;
@@ -42,7 +41,7 @@ std::optional<std::string> readLabelFile(ProgramState& state, const std::string&
 
 void runImport(ProgramState& state, const CommandArgs& args) {
     if (args.count != 1) {
-        state.console.printLine("Error - IMPORT takes one file name, such as GAME.MLB");
+        state.run.console.printLine("Error - IMPORT takes one file name, such as GAME.MLB");
         return;
     }
     const std::string& name = args.arg(1);
@@ -50,23 +49,23 @@ void runImport(ProgramState& state, const CommandArgs& args) {
     if (!text) {
         return;
     }
-    FilePlan filePlan = planLabelFile(labelContext(state), *text, name);
+    FilePlan filePlan = planLabelFile(state.document, state.run, *text, name);
     switch (filePlan.status) {
         case PlanStatus::notALabelFile:
-            state.console.printLine("Error - " + name + " is not a label file this program reads");
+            state.run.console.printLine("Error - " + name + " is not a label file this program reads");
             return;
         case PlanStatus::interrupted:
-            state.console.printLine(messages::interrupted);
+            state.run.console.printLine(messages::interrupted);
             return;
         case PlanStatus::ready:
             break;
     }
-    confirmAndAdd(labelContext(state), name + " (" + std::string(labelFormat(filePlan.format).description) + ")",
+    confirmAndAdd(state.document, state.run, name + " (" + std::string(labelFormat(filePlan.format).description) + ")",
                   std::move(filePlan.plan));
 }
 
 void runExport(ProgramState& state, const CommandArgs& args) {
-    Console& console = state.console;
+    Console& console = state.run.console;
     if (args.count != 1) {
         console.printLine("Error - EXPORT takes one file name, such as GAME.MLB");
         return;
@@ -77,15 +76,15 @@ void runExport(ProgramState& state, const CommandArgs& args) {
         console.printLine("Error - EXPORT writes .LBL, .SYM, .MLB or .NL files");
         return;
     }
-    if (state.symbols.nextFreeSlot() == firstLabelSlot) {
+    if (state.document.symbols.nextFreeSlot() == firstLabelSlot) {
         console.printLine(messages::noLabelsDefined);
         return;
     }
-    if (row->format == LabelFormat::mesen && !state.image.fileOpen()) {
+    if (row->format == LabelFormat::mesen && !state.document.image.fileOpen()) {
         console.printLine(messages::noFileOpenForCommand);  // ROM labels are file offsets
         return;
     }
-    const ExportText exported = labelFileText(labelContext(state), row->format);
+    const ExportText exported = labelFileText(state.document, row->format);
     AtomicFileWriter file;
     if (!(file.open(pathForWriting(name)) && file.write(exported.text) && file.commit())) {
         file.abandon();
@@ -106,14 +105,14 @@ void runExport(ProgramState& state, const CommandArgs& args) {
 void runPlatform(ProgramState& state, const CommandArgs& args) {
     const Platform* platform = args.count == 1 ? findPlatform(args.arg(1)) : nullptr;
     if (platform == nullptr) {
-        state.console.printLine("Error - PLATFORM takes SNES, NES, C64 or APPLE2");
+        state.run.console.printLine("Error - PLATFORM takes SNES, NES, C64 or APPLE2");
         return;
     }
-    ImportPlanner planner(state.symbols);
+    ImportPlanner planner(state.document.symbols);
     for (const PlatformLabel& label : platform->labels()) {
         planner.offer(0, label.address, label.name);
     }
-    confirmAndAdd(labelContext(state), platform->description, planner.takePlan());
+    confirmAndAdd(state.document, state.run, platform->description, planner.takePlan());
 }
 
 }  // namespace kova

@@ -1,13 +1,13 @@
 // PAGE name [start end]: the range as a linked web page, NAME.HTM.
 #include <vector>
 
-#include "output/page_writer.hpp"
 #include "analysis/references.hpp"
-#include "commands/file_command_range.hpp"
-#include "platform/files.hpp"
 #include "commands/commands.hpp"
+#include "commands/file_command_range.hpp"
 #include "document/messages.hpp"
-#include "commands/program_context.hpp"
+#include "output/page_writer.hpp"
+#include "platform/files.hpp"
+#include "walk/document_operands.hpp"
 
 namespace kova {
 namespace {
@@ -17,13 +17,13 @@ namespace {
 class OutsideReferences final : public ReferenceVisitor {
 public:
     OutsideReferences(const ProgramState& state, std::int32_t start, std::int32_t end)
-        : state_(state), names_(state), start_(start), end_(end) {}
+        : document_(state.document), names_(state.document, state.run.profile), start_(start), end_(end) {}
 
     void reference(const CodeReference& reference, const ListingLine& line) override {
         if (line.absoluteAddress >= start_ && line.absoluteAddress <= end_) {
             return;  // the page's own walk finds these
         }
-        const std::int32_t target = state_.toAbsolute(reference.target);
+        const std::int32_t target = document_.toAbsolute(reference.target);
         if (target >= start_ && target <= end_ && !names_.nameAt(reference.target).empty()) {
             found.push_back(reference);
         }
@@ -32,15 +32,15 @@ public:
     std::vector<CodeReference> found;
 
 private:
-    const ProgramState& state_;
-    ProgramOperandContext names_;
+    const Document& document_;
+    DocumentOperands names_;
     std::int32_t start_;
     std::int32_t end_;
 };
 
 bool coversImage(const ProgramState& state, std::int32_t start, std::int32_t end) {
-    const std::int64_t origin = state.symbols.origin();
-    return start <= origin && end >= origin + state.image.imageLength() - 1;
+    const std::int64_t origin = state.document.symbols.origin();
+    return start <= origin && end >= origin + state.document.image.imageLength() - 1;
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ void runPage(ProgramState& state, const CommandArgs& args) {
     const std::string fileName = range->name + ".HTM";
     AtomicFileWriter file;
     const auto reportFailure = [&] {
-        state.console.printLine(messages::cannotWrite(fileName, file.errorText()));
+        state.run.console.printLine(messages::cannotWrite(fileName, file.errorText()));
     };
     if (!file.open(pathForWriting(fileName))) {
         reportFailure();
@@ -61,39 +61,35 @@ void runPage(ProgramState& state, const CommandArgs& args) {
     }
     OutsideReferences outside(state, range->start, range->end);
     if (!coversImage(state, range->start, range->end)) {
-        const ProgramAnalysisContext analysis(state);
-        const WalkEnd walked = walkReferences(analysis.context(), outside, false);
+        const WalkEnd walked = walkReferences(state.document, state.run, outside, false);
         if (walked != WalkEnd::complete) {
             file.abandon();
-            state.console.printLine(walked == WalkEnd::interrupted ? messages::interrupted : messages::cannotReadTarget);
+            state.run.console.printLine(walked == WalkEnd::interrupted ? messages::interrupted : messages::cannotReadTarget);
             return;
         }
     }
     PageRequest request;
-    request.trace = state.currentTrace();
     request.outsideReferences = outside.found;
     request.start = range->start;
     request.end = range->end;
     request.title = fileName;
-    request.programName = state.profile.programName;
-    request.interruptFlag = state.interruptFlag;
-    const ProgramListingContext program(state);
-    const PageResult result = writePage(program.context(), file, request);
-    if (state.image.readFailed()) {
+    const PageResult result = writePage(state.document, state.run, file, request);
+    if (state.document.image.readFailed()) {
         file.abandon();
-        state.console.printLine(messages::cannotReadTarget);
+        state.run.console.printLine(messages::cannotReadTarget);
         return;
     }
     if (result.interrupted) {
         file.abandon();  // an old page of that name stays as it was
-        state.console.printLine(messages::interrupted);
+        state.run.console.printLine(messages::interrupted);
         return;
     }
     if (!file.commit()) {
         reportFailure();
         return;
     }
-    state.console.printLine(fileName + " written: " + std::to_string(result.lines) + " lines, " +
+    keepCursor(state.document, result.end);  // as DASM leaves it
+    state.run.console.printLine(fileName + " written: " + std::to_string(result.lines) + " lines, " +
                             std::to_string(result.labels) + " labels, " + std::to_string(result.references) +
                             " references.");
 }

@@ -9,35 +9,34 @@
 #include "commands/commands.hpp"
 #include "commands/file_names.hpp"
 #include "document/messages.hpp"
-#include "commands/program_context.hpp"
 #include "output/search_export.hpp"
 
 namespace kova {
 
 void runFind(ProgramState& state, const CommandArgs& args) {
-    if (!state.image.fileOpen()) {
-        state.console.printLine(messages::noFileToSearch);
+    if (!state.document.image.fileOpen()) {
+        state.run.console.printLine(messages::noFileToSearch);
         return;
     }
     if (args.count == 0) {
-        state.console.printLine(messages::noBytesToFind);
+        state.run.console.printLine(messages::noBytesToFind);
         return;
     }
     std::array<std::uint8_t, maxArguments> sequence{};
     for (int i = 1; i <= args.count; ++i) {
         const int value = boundedHexValue(args.arg(i), 0xFF);
         if (value < 0) {
-            state.console.printLine(messages::byteInvalid);
+            state.run.console.printLine(messages::byteInvalid);
             return;
         }
         sequence[static_cast<std::size_t>(i - 1)] = static_cast<std::uint8_t>(value);
     }
-    findSequence(toolContext(state), std::span(sequence.data(), static_cast<std::size_t>(args.count)));
+    findSequence(state.document, state.run, std::span(sequence.data(), static_cast<std::size_t>(args.count)));
 }
 
 void runGrab(ProgramState& state, const CommandArgs& args) {
-    Console& console = state.console;
-    if (!state.image.fileOpen()) {
+    Console& console = state.run.console;
+    if (!state.document.image.fileOpen()) {
         console.printLine(messages::noFileOpenForCommand);
         return;
     }
@@ -49,20 +48,20 @@ void runGrab(ProgramState& state, const CommandArgs& args) {
     if (!acceptFileName(console, name, FileNameRule::wholeName)) {
         return;
     }
-    const std::int32_t start = state.toAbsolute(addressOrLabel(state.symbols, args.arg(2)));
+    const std::int32_t start = state.document.toAbsolute(addressOrLabel(state.document.symbols, args.arg(2)));
     std::int32_t end = 0;
     if (args.count >= 3) {
-        end = state.toAbsolute(addressOrLabel(state.symbols, args.arg(3)));
+        end = state.document.toAbsolute(addressOrLabel(state.document.symbols, args.arg(3)));
     } else {
         // The shown form of origin + file length, converted back as a typed end would be.
-        const std::int64_t whole = static_cast<std::int64_t>(state.symbols.origin()) + state.image.fileLength();
+        const std::int64_t whole = static_cast<std::int64_t>(state.document.symbols.origin()) + state.document.image.fileLength();
         if (whole > std::numeric_limits<std::int32_t>::max()) {
             console.printLine(messages::grabTooLarge);  // no end address reaches that far
             return;
         }
         const auto clamped = static_cast<std::int32_t>(
             std::clamp<std::int64_t>(whole, 0, std::numeric_limits<std::int32_t>::max()));
-        end = state.toAbsolute(state.toShown(clamped));
+        end = state.document.toAbsolute(state.document.toShown(clamped));
     }
     // Negative values (an unknown label, or a number of 2^31 and more) are no image offset.
     if (start < 0) {
@@ -77,7 +76,7 @@ void runGrab(ProgramState& state, const CommandArgs& args) {
         console.printLine(messages::startAfterEnd);
         return;
     }
-    grabRegion(toolContext(state), name, start, end);
+    grabRegion(state.document, state.run, name, start, end);
 }
 
 }  // namespace kova

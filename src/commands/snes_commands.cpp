@@ -7,15 +7,15 @@
 namespace kova {
 namespace {
 
-using Conversion = std::int32_t (ProgramState::*)(std::int32_t) const;
+using Conversion = std::int32_t (Document::*)(std::int32_t) const;
 
 void printConverted(ProgramState& state, const CommandArgs& args, Conversion convert) {
     const std::string& text = args.arg(1);
     if (!isHexText(text)) {
-        state.console.printLine(messages::addressInvalid);
+        state.run.console.printLine(messages::addressInvalid);
         return;
     }
-    state.console.printLine(hexText(static_cast<std::uint32_t>((state.*convert)(hexValue(text))), 6));
+    state.run.console.printLine(hexText(static_cast<std::uint32_t>((state.document.*convert)(hexValue(text))), 6));
 }
 
 bool holdsUserRecords(const SymbolTable& symbols) {
@@ -25,34 +25,34 @@ bool holdsUserRecords(const SymbolTable& symbols) {
 }  // namespace
 
 void runSfx(ProgramState& state, const CommandArgs& args) {
-    printConverted(state, args, &ProgramState::toShown);
+    printConverted(state, args, &Document::toShown);
 }
 
 void runAbs(ProgramState& state, const CommandArgs& args) {
-    printConverted(state, args, &ProgramState::toAbsolute);
+    printConverted(state, args, &Document::toAbsolute);
 }
 
 void runMap(ProgramState& state, const CommandArgs& args) {
     if (args.count == 0) {
-        state.console.printLine("Memory map: " + std::string(state.memoryMap->name));
+        state.run.console.printLine("Memory map: " + std::string(state.document.memoryMap->name));
         return;
     }
     if (args.count >= 2) {
-        state.console.printLine(messages::onlyOneArgument);
+        state.run.console.printLine(messages::onlyOneArgument);
         return;
     }
     const MemoryMap* map = findSnesMemoryMap(args.arg(1));
     if (map == nullptr) {
-        state.console.printLine("Error - Map must be LOROM, LOROM80, HIROM or EXHIROM");
+        state.run.console.printLine("Error - Map must be LOROM, LOROM80, HIROM or EXHIROM");
         return;
     }
-    if (map == state.memoryMap) {
+    if (map == state.document.memoryMap) {
         return;
     }
-    const MemoryMap& previous = *state.memoryMap;
-    state.memoryMap = map;
-    if (holdsUserRecords(state.symbols)) {
-        state.console.printLine("Note - The symbol records keep their " + std::string(previous.name) +
+    const MemoryMap& previous = *state.document.memoryMap;
+    state.document.memoryMap = map;
+    if (holdsUserRecords(state.document.symbols)) {
+        state.run.console.printLine("Note - The symbol records keep their " + std::string(previous.name) +
                                 " addresses.");
     }
 }

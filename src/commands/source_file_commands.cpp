@@ -1,10 +1,9 @@
 // DASM and FOUT name [start end]: the range resolved, then written as source or list file.
 #include <optional>
 
+#include "commands/commands.hpp"
 #include "commands/file_command_range.hpp"
 #include "output/source_files.hpp"
-#include "commands/commands.hpp"
-#include "commands/program_context.hpp"
 
 namespace kova {
 namespace {
@@ -16,11 +15,9 @@ void runFileCommand(ProgramState& state, const CommandArgs& args, FileLayout lay
     if (!range) {
         return;
     }
-    if (layout == FileLayout::source) {
-        writeSourceFile(ProgramSourceFileContext(state).context(), range->name, range->start, range->end);
-    } else {
-        writeListFile(ProgramSourceFileContext(state).context(), range->name, range->start, range->end);
-    }
+    const auto write = layout == FileLayout::source ? writeSourceFile : writeListFile;
+    // Written or not, the current address and widths are where the walk stopped.
+    keepCursor(state.document, write(state.document, state.run, range->name, range->start, range->end).end);
 }
 
 }  // namespace

@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "walk/listing.hpp"
 #include "analysis/references.hpp"
 #include "analysis/trace_analysis.hpp"
 #include "commands/arguments.hpp"
 #include "commands/commands.hpp"
 #include "document/messages.hpp"
-#include "commands/program_context.hpp"
 #include "document/replace_question.hpp"
+#include "walk/listing.hpp"
 
 namespace kova {
 namespace {
@@ -31,7 +30,7 @@ constexpr NoteText noteTexts[] = {
 };
 
 std::string shownHex(const ProgramState& state, std::int32_t absolute) {
-    return hexText(static_cast<std::uint32_t>(state.toShown(absolute)), 6);
+    return hexText(static_cast<std::uint32_t>(state.document.toShown(absolute)), 6);
 }
 
 void printNotes(ProgramState& state, const FlowResult& flow) {
@@ -47,26 +46,25 @@ void printNotes(ProgramState& state, const FlowResult& flow) {
     if (more > 0) {
         text.append(std::to_string(more)).append(" more notes.\n");
     }
-    state.console.print(text);
+    state.run.console.print(text);
 }
 
 // The given entry points, or an error printed and nullopt.
-std::optional<std::vector<TraceEntryPoint>> givenEntryPoints(ProgramState& state, const AnalysisContext& analysis,
-                                                             const CommandArgs& args) {
+std::optional<std::vector<TraceEntryPoint>> givenEntryPoints(ProgramState& state, const CommandArgs& args) {
     std::vector<TraceEntryPoint> entries;
     for (int i = 1; i <= args.count; ++i) {
         const std::string& text = args.arg(i);
-        const std::int32_t shown = addressOrLabel(state.symbols, text);
+        const std::int32_t shown = addressOrLabel(state.document.symbols, text);
         if (shown == -1) {
-            state.console.printLine("Error - Label " + text + " is not defined");
+            state.run.console.printLine("Error - Label " + text + " is not defined");
             return std::nullopt;
         }
-        const std::optional<std::int32_t> absolute = imageAddressOf(analysis, shown);
+        const std::optional<std::int32_t> absolute = imageAddressOf(state.document, shown);
         if (!absolute) {
-            state.console.printLine("Error - " + text + " is outside the image");
+            state.run.console.printLine("Error - " + text + " is outside the image");
             return std::nullopt;
         }
-        entries.push_back({*absolute, listingWidthsAt(analysis, analysis.toShown(*absolute)), false, {}});
+        entries.push_back({*absolute, listingWidthsAt(state.document, state.document.toShown(*absolute)), false, {}});
     }
     return entries;
 }
@@ -101,79 +99,77 @@ private:
 }  // namespace
 
 void runTrace(ProgramState& state, const CommandArgs& args) {
-    if (!state.image.fileOpen()) {
-        state.console.printLine(messages::noFileOpenForCommand);
+    if (!state.document.image.fileOpen()) {
+        state.run.console.printLine(messages::noFileOpenForCommand);
         return;
     }
-    const ProgramAnalysisContext program(state);
-    const AnalysisContext& analysis = program.context();
     std::vector<TraceEntryPoint> entries;
     int vectorsSkipped = 0;
     if (args.count == 0) {
-        VectorEntryPoints vectors = vectorEntryPoints(analysis);
+        VectorEntryPoints vectors = vectorEntryPoints(state.document);
         if (vectors.entries.empty() && vectors.skipped == 0) {
-            state.console.printLine("Error - The image holds no vectors; name the entry points");
+            state.run.console.printLine("Error - The image holds no vectors; name the entry points");
             return;
         }
         entries = std::move(vectors.entries);
         vectorsSkipped = vectors.skipped;
     } else {
-        std::optional<std::vector<TraceEntryPoint>> given = givenEntryPoints(state, analysis, args);
+        std::optional<std::vector<TraceEntryPoint>> given = givenEntryPoints(state, args);
         if (!given) {
             return;
         }
         entries = std::move(*given);
     }
 
-    FlowResult flow = traceFromEntryPoints(analysis, entries);
+    FlowResult flow = traceFromEntryPoints(state.document, state.run, entries);
     if (flow.interrupted || flow.readFailed) {
-        state.console.printLine(flow.readFailed ? messages::cannotReadTarget : messages::interrupted);
+        state.run.console.printLine(flow.readFailed ? messages::cannotReadTarget : messages::interrupted);
         return;
     }
-    TraceMap trace{state.traceKey(), std::move(flow.flags)};
-    const TracePlan plan = planTraceRecords(analysis, trace, entries);
+    TraceMap trace{state.document.traceKey(), std::move(flow.flags)};
+    const TracePlan plan = planTraceRecords(state.document, state.run, trace, entries);
     if (plan.interrupted || plan.readFailed) {
-        state.console.printLine(plan.readFailed ? messages::cannotReadTarget : messages::interrupted);
+        state.run.console.printLine(plan.readFailed ? messages::cannotReadTarget : messages::interrupted);
         return;
     }
     const int routines = countRoutines(trace);
-    state.trace = std::move(trace);
+    state.document.trace = std::move(trace);
 
     printNotes(state, flow);
-    state.console.printLine(std::to_string(flow.instructions) + " instructions in " + std::to_string(routines) +
+    state.run.console.printLine(std::to_string(flow.instructions) + " instructions in " + std::to_string(routines) +
                             " routines: " + std::to_string(plan.labels) + " labels, " +
                             std::to_string(plan.modeSwitches.size()) + " mode switches, " +
                             std::to_string(plan.dataConstants) + " data constants to add; " +
                             std::to_string(flow.uncertainPaths) + " uncertain paths, " +
                             std::to_string(vectorsSkipped) + " vectors and " + std::to_string(flow.targetsOutside) +
                             " targets outside the image skipped");
-    if (plan.empty() || !confirmAdd(state.console)) {
+    if (plan.empty() || !confirmAdd(state.run.console)) {
         return;
     }
-    const TraceAdded added = addTraceRecords(analysis, plan);
+    const TraceAdded added = addTraceRecords(state.document, plan);
     if (added.notAdded > 0) {
-        state.console.printLine(std::to_string(added.notAdded) + " not added: the symbol table is full.");
+        state.run.console.printLine(std::to_string(added.notAdded) + " not added: the symbol table is full.");
     }
 }
 
 void runXref(ProgramState& state, const CommandArgs& args) {
-    if (!state.image.fileOpen()) {
-        state.console.printLine(messages::noFileOpenForCommand);
+    if (!state.document.image.fileOpen()) {
+        state.run.console.printLine(messages::noFileOpenForCommand);
         return;
     }
     const std::string& text = args.arg(1);
-    const std::int32_t target = addressOrLabel(state.symbols, text);
+    const std::int32_t target = addressOrLabel(state.document.symbols, text);
     if (target == -1) {
-        state.console.printLine("Error - Label " + text + " is not defined");
+        state.run.console.printLine("Error - Label " + text + " is not defined");
         return;
     }
-    PrintingVisitor visitor(state.console, state.toSymbolAddress(target));
-    const WalkEnd ending = walkReferences(ProgramAnalysisContext(state).context(), visitor, true);
+    PrintingVisitor visitor(state.run.console, state.document.toSymbolAddress(target));
+    const WalkEnd ending = walkReferences(state.document, state.run, visitor, true);
     if (ending != WalkEnd::complete) {
-        state.console.printLine(ending == WalkEnd::readFailed ? messages::cannotReadTarget : messages::interrupted);
+        state.run.console.printLine(ending == WalkEnd::readFailed ? messages::cannotReadTarget : messages::interrupted);
         return;
     }
-    state.console.printLine(std::to_string(visitor.count) + " references.");
+    state.run.console.printLine(std::to_string(visitor.count) + " references.");
 }
 
 }  // namespace kova

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/console.hpp"
-#include "platform/hex_text.hpp"
 #include "document/label_names.hpp"
 #include "document/replace_question.hpp"
+#include "platform/console.hpp"
+#include "platform/hex_text.hpp"
 
 namespace kova {
 namespace {
@@ -99,20 +99,21 @@ void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawNa
     }
 }
 
-FilePlan planLabelFile(const LabelContext& program, std::string_view text, std::string_view fileName) {
+FilePlan planLabelFile(const Document& document, const RunContext& run, std::string_view text,
+                       std::string_view fileName) {
     const std::optional<LabelFormat> format = recognizeLabelFile(text, fileName);
     if (!format) {
         return {.status = PlanStatus::notALabelFile, .format = LabelFormat::vice, .plan = {}};
     }
     const LabelFormatRow& row = labelFormat(*format);
     const std::int64_t imageBytes =
-        program.image.fileOpen() ? program.image.imageLength() : -1;
-    const std::int64_t origin = program.symbols.origin();
+        document.image.fileOpen() ? document.image.imageLength() : -1;
+    const std::int64_t origin = document.symbols.origin();
 
-    ImportPlanner planner(program.symbols);
+    ImportPlanner planner(document.symbols);
     ReadContext context;
     const bool finished = forEachLine(text, [&](int number, std::string_view line) {
-        if (number % 4096 == 0 && program.interrupted()) {
+        if (number % 4096 == 0 && run.interrupted()) {
             return false;
         }
         const LabelLine entry = row.read(line, context);
@@ -122,7 +123,7 @@ FilePlan planLabelFile(const LabelContext& program, std::string_view text, std::
             case LineKind::problem: planner.skip(number, entry.problem); break;
             case LineKind::label: {
                 if (entry.where == AddressKind::bus) {
-                    planner.offer(number, program.toSymbolAddress(entry.address), entry.name);  // a mirror: its byte's label
+                    planner.offer(number, document.toSymbolAddress(entry.address), entry.name);  // a mirror: its byte's label
                 } else if (imageBytes < 0) {
                     planner.skip(number, "a ROM offset needs an open file");
                 } else if (entry.address >= imageBytes || origin + entry.address > highestAddress) {
@@ -130,7 +131,7 @@ FilePlan planLabelFile(const LabelContext& program, std::string_view text, std::
                                                              std::min<std::int64_t>(entry.address, 0xFFFFFFFF))) +
                                              " is outside the image");
                 } else {
-                    planner.offer(number, program.toShown(static_cast<std::int32_t>(origin + entry.address)), entry.name);
+                    planner.offer(number, document.toShown(static_cast<std::int32_t>(origin + entry.address)), entry.name);
                 }
                 break;
             }
@@ -141,8 +142,8 @@ FilePlan planLabelFile(const LabelContext& program, std::string_view text, std::
             .plan = planner.takePlan()};
 }
 
-void confirmAndAdd(const LabelContext& program, std::string_view title, ImportPlan plan) {
-    Console& console = program.console;
+void confirmAndAdd(Document& document, const RunContext& run, std::string_view title, ImportPlan plan) {
+    Console& console = run.console;
     const long added = plan.added();
     std::string preview = std::string(title) + ": " + std::to_string(added) + " labels to add, " + countsText(plan);
     if (plan.notAdded > 0) {
@@ -157,10 +158,10 @@ void confirmAndAdd(const LabelContext& program, std::string_view title, ImportPl
                           " more");
     }
     if (added > 0) {
-        if (!confirmAdd(program.console)) {
+        if (!confirmAdd(run.console)) {
             return;
         }
-        program.symbols = std::move(plan.table);
+        document.symbols = std::move(plan.table);
     }
     console.printLine(std::to_string(added) + " labels imported, " + countsText(plan));
     if (plan.notAdded > 0) {
@@ -169,8 +170,8 @@ void confirmAndAdd(const LabelContext& program, std::string_view title, ImportPl
     }
 }
 
-ExportText labelFileText(const LabelContext& program, LabelFormat format) {
-    const SymbolTable& symbols = program.symbols;
+ExportText labelFileText(const Document& document, LabelFormat format) {
+    const SymbolTable& symbols = document.symbols;
     std::vector<int> slots;
     for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot(); ++slot) {
         slots.push_back(slot);
@@ -179,17 +180,17 @@ ExportText labelFileText(const LabelContext& program, LabelFormat format) {
               [&symbols](int a, int b) { return symbols.record(a).address < symbols.record(b).address; });
 
     const std::int64_t imageBytes =
-        program.image.fileOpen() ? program.image.imageLength() : 0;
-    const std::int64_t origin = program.symbols.origin();
-    const MesenConsole console = program.is65816 ? MesenConsole::snes : MesenConsole::nes;
+        document.image.fileOpen() ? document.image.imageLength() : 0;
+    const std::int64_t origin = document.symbols.origin();
+    const MesenConsole console = document.is65816() ? MesenConsole::snes : MesenConsole::nes;
     const LabelFormatRow& row = labelFormat(format);
 
     ExportText out;
     out.text.append(row.fileStart);
     for (int slot : slots) {
         const SymbolRecord& entry = symbols.record(slot);
-        const std::int32_t absolute = program.toAbsolute(entry.address);
-        const bool inImage = absolute >= origin && absolute - origin < imageBytes && program.toShown(absolute) == entry.address;
+        const std::int32_t absolute = document.toAbsolute(entry.address);
+        const bool inImage = absolute >= origin && absolute - origin < imageBytes && document.toShown(absolute) == entry.address;
         // A name from LAB may hold ":", "#", ";" and the like, which would break the line.
         const CleanedName name = cleanLabelName(entry.trimmedName());
         const ExportEntry exported{entry.address, inImage ? absolute - origin : -1, name.name};

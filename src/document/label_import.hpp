@@ -1,7 +1,6 @@
 #pragma once
 // Adding many labels at once (IMPORT, PLATFORM) and writing them out (EXPORT): the plan of
 // what would be added, the add question, and the label file text of the table.
-#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,31 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "formats/memory_maps.hpp"
-#include "document/target_image.hpp"
-#include "formats/label_file_formats.hpp"
+#include "document/document.hpp"
+#include "document/run_context.hpp"
 #include "document/symbol_table.hpp"
+#include "formats/label_file_formats.hpp"
 
 namespace kova {
-
-class Console;
-
-// What adding labels and writing them out needs of the program: the screen, the image (Mesen
-// ROM offsets), the table, the memory map, the processor and the interrupt flag.
-// shell/program_context.hpp builds one from the program state.
-struct LabelContext {
-    Console& console;
-    const TargetImage& image;
-    SymbolTable& symbols;
-    const MemoryMap& map;  // the address hooks in use
-    bool is65816 = true;
-    const volatile std::sig_atomic_t* interruptFlag = nullptr;
-
-    bool interrupted() const { return interruptFlag != nullptr && *interruptFlag != 0; }
-    std::int32_t toShown(std::int32_t absolute) const { return map.absoluteToSfx(absolute); }
-    std::int32_t toAbsolute(std::int32_t shown) const { return map.sfxToAbsolute(shown); }
-    std::int32_t toSymbolAddress(std::int32_t address) const { return map.symbolAddress(address); }
-};
 
 struct ImportPlan {
     ImportPlan() = default;
@@ -92,12 +72,13 @@ struct FilePlan {
 
 // Reads a label file's text (recognized by content, the name's extension as a hint) into a
 // plan. Mesen ROM offsets go through the image: origin + offset, then the shown address.
-FilePlan planLabelFile(const LabelContext& context, std::string_view text, std::string_view fileName);
+FilePlan planLabelFile(const Document& document, const RunContext& run, std::string_view text,
+                       std::string_view fileName);
 
 // Prints "`title`: N labels to add, M skipped, K renamed" and the first problems, asks the
 // add question when there is anything to add, takes the planned table on A and prints the
 // summary line.
-void confirmAndAdd(const LabelContext& context, std::string_view title, ImportPlan plan);
+void confirmAndAdd(Document& document, const RunContext& run, std::string_view title, ImportPlan plan);
 
 struct ExportText {
     std::string text;
@@ -107,6 +88,6 @@ struct ExportText {
 };
 
 // The table's labels and data constants, by address, as a file of the format.
-ExportText labelFileText(const LabelContext& context, LabelFormat format);
+ExportText labelFileText(const Document& document, LabelFormat format);
 
 }  // namespace kova

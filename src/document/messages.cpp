@@ -1,7 +1,7 @@
 #include "document/messages.hpp"
 
-#include "platform/screen_text.hpp"
 #include "document/symbol_table.hpp"
+#include "platform/screen_text.hpp"
 
 namespace kova::messages {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "platform/console.hpp"
-#include "platform/screen_text.hpp"
-#include "platform/hex_text.hpp"
 #include "document/messages.hpp"
 #include "document/symbol_table.hpp"
+#include "platform/console.hpp"
+#include "platform/hex_text.hpp"
+#include "platform/screen_text.hpp"
 
 namespace kova {
 namespace {

@@ -4,8 +4,8 @@
 #include <csignal>
 #include <cstdint>
 
-#include "platform/files.hpp"
 #include "document/symbol_table.hpp"
+#include "platform/files.hpp"
 
 namespace kova {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/screen_text.hpp"
 #include "document/data_constant_types.hpp"
+#include "platform/screen_text.hpp"
 
 namespace kova {
 namespace {

@@ -18,7 +18,7 @@ bool TargetImage::open(const std::string& path, std::string& errorText) {
     return true;
 }
 
-void TargetImage::readThroughCache(std::int32_t address, std::int32_t origin, std::span<std::uint8_t> out) {
+void TargetImage::readThroughCache(std::int32_t address, std::int32_t origin, std::span<std::uint8_t> out) const {
     std::int64_t offset = static_cast<std::int64_t>(headerLength) + address - origin;
     std::size_t done = 0;
     while (done < out.size()) {

@@ -22,8 +22,9 @@ public:
     std::int32_t headerLength = 0;
     std::int32_t currentAddress = 0;
 
-    // Bytes at an address under the given origin; outside the file they read as 0.
-    void readImageBytes(std::int32_t address, std::int32_t origin, std::span<std::uint8_t> out) {
+    // Bytes at an address under the given origin; outside the file they read as 0. Const:
+    // the block cache is a view of the file, not a change to the document.
+    void readImageBytes(std::int32_t address, std::int32_t origin, std::span<std::uint8_t> out) const {
         // Inline for the common case, a few bytes inside the cached block: once per listing item.
         const std::int64_t inBlock = static_cast<std::int64_t>(headerLength) + address - origin - cacheStart_;
         if (cacheValid_ && inBlock >= 0 && inBlock + static_cast<std::int64_t>(out.size()) <= blockSize &&
@@ -58,7 +59,7 @@ public:
     std::uint64_t openCount() const { return openCount_; }
 
     // Each command sees the file as it is on disk when it starts.
-    void dropCache() {
+    void dropCache() const {
         cacheValid_ = false;
         readFailed_ = false;
     }
@@ -68,15 +69,15 @@ public:
 
 private:
     static constexpr std::int64_t blockSize = 16384;
-    void readThroughCache(std::int32_t address, std::int32_t origin, std::span<std::uint8_t> out);
+    void readThroughCache(std::int32_t address, std::int32_t origin, std::span<std::uint8_t> out) const;
 
     ReadOnlyFile file_;
     std::string path_;
-    std::array<std::uint8_t, blockSize> cache_{};
-    std::int64_t cacheStart_ = 0;
-    bool cacheValid_ = false;
+    mutable std::array<std::uint8_t, blockSize> cache_{};
+    mutable std::int64_t cacheStart_ = 0;
+    mutable bool cacheValid_ = false;
     std::uint64_t openCount_ = 0;
-    bool readFailed_ = false;
+    mutable bool readFailed_ = false;
 };
 
 }  // namespace kova

@@ -7,11 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "document/document.hpp"
 #include "isa/opcode_table.hpp"
 
 namespace kova {
-
-enum class AssemblerSyntax : std::uint8_t { ca65, tass64 };
 
 struct AsmDialect {
     AssemblerSyntax syntax;

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "output/asm_dialect.hpp"
 #include "isa/instruction.hpp"
 #include "isa/operand_format.hpp"
+#include "output/asm_dialect.hpp"
 
 namespace kova {
 

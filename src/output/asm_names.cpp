@@ -4,9 +4,9 @@
 #include <array>
 #include <set>
 
+#include "document/symbol_table.hpp"
 #include "isa/opcode_table.hpp"
 #include "platform/hex_text.hpp"
-#include "document/symbol_table.hpp"
 
 namespace kova {
 namespace {

@@ -8,18 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "document/data_constant_types.hpp"
+#include "document/messages.hpp"
+#include "document/symbol_table.hpp"
+#include "document/target_image.hpp"
 #include "output/asm_format.hpp"
 #include "output/asm_names.hpp"
-#include "walk/listing.hpp"
 #include "output/source_files.hpp"
-#include "document/target_image.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "platform/hex_text.hpp"
 #include "profiles/build_profile.hpp"
-#include "document/messages.hpp"
-#include "document/data_constant_types.hpp"
-#include "document/symbol_table.hpp"
+#include "walk/document_operands.hpp"
+#include "walk/listing.hpp"
 
 namespace kova {
 namespace {
@@ -29,9 +30,9 @@ constexpr std::string_view indent = "            ";
 constexpr std::size_t commentColumn = 40;
 constexpr std::size_t pieceSize = 16384;
 
-bool targetIs65816(const SourceFileContext& context) { return context.listing.cpu == CpuType::wdc65816; }
-std::int32_t shownOf(const SourceFileContext& context, std::int32_t absolute) {
-    return context.listing.operands.shownAddress(absolute);
+bool targetIs65816(const Document& document) { return document.is65816(); }
+std::int32_t shownOf(const Document& document, std::int32_t absolute) {
+    return document.toShown(absolute);
 }
 
 int slotOf(const SymbolTable& symbols, const SymbolRecord* record) {
@@ -111,17 +112,17 @@ void appendProgramCounter(std::string& out, std::int32_t shown, bool is65816) {
 // labels and data constants have a line of their own and which the lines use.
 class SourceSink final : public ListingSink {
 public:
-    SourceSink(BufferedWriter& file, const AsmDialect& dialect, const SourceFileContext& context,
+    SourceSink(BufferedWriter& file, const AsmDialect& dialect, const Document& document,
                const OperandContext& operands, const AsmNames& names)
         : file_(file),
           dialect_(dialect),
-          symbols_(context.listing.symbols),
-          is65816_(targetIs65816(context)),
+          symbols_(document.symbols),
+          is65816_(targetIs65816(document)),
           operands_(operands),
           showsInternal_(operands.showsInternalAddresses()),
           names_(names),
-          lookup_(context.listing.symbols, names),
-          writer_(dialect, context.listing.cpu),
+          lookup_(document.symbols, names),
+          writer_(dialect, document.cpu),
           defined_(symbolSlotCount) {}
 
     bool needsInstructionText() const override { return false; }
@@ -360,7 +361,8 @@ private:
     std::vector<bool> defined_;
 };
 
-std::string fileHeader(const SourceFileContext& context, const AsmDialect& dialect, std::string_view name,
+std::string fileHeader(const Document& document, const BuildProfile& profile, const AsmDialect& dialect,
+                       std::string_view name,
                        std::int32_t start, std::int64_t next, std::string_view rebuild) {
     // The name as typed may hold any byte; the file holds no raw control byte.
     const std::string shownName = asmCommentText(name);
@@ -371,15 +373,15 @@ std::string fileHeader(const SourceFileContext& context, const AsmDialect& diale
     text.append(".S: ");
     text.append(dialect.name);
     text.append(" source written by ");
-    text.append(context.profile.programName);
+    text.append(profile.programName);
     text.push_back('\n');
     text.append(dialect.comment);
     text.append(" CPU ");
-    text.append(asmCpuName(dialect, context.listing.cpu));
+    text.append(asmCpuName(dialect, document.cpu));
     text.append(", bytes ");
-    appendHexValue(text, static_cast<std::uint32_t>(shownOf(context, start)), 6);
+    appendHexValue(text, static_cast<std::uint32_t>(shownOf(document, start)), 6);
     text.append("-");
-    appendHexValue(text, static_cast<std::uint32_t>(shownOf(context, static_cast<std::int32_t>(next - 1))), 6);
+    appendHexValue(text, static_cast<std::uint32_t>(shownOf(document, static_cast<std::int32_t>(next - 1))), 6);
     text.push_back('\n');
     text.append(dialect.comment);
     text.append(" Rebuild: ");
@@ -388,22 +390,22 @@ std::string fileHeader(const SourceFileContext& context, const AsmDialect& diale
     text.append(indent);
     text.append(dialect.cpuDirective);
     text.append(" \"");
-    text.append(asmCpuName(dialect, context.listing.cpu));
+    text.append(asmCpuName(dialect, document.cpu));
     text.append("\"\n");
     return text;
 }
 
-std::string equates(const SourceFileContext& context, const AsmDialect& dialect, const AsmNames& names,
+std::string equates(const Document& document, const AsmDialect& dialect, const AsmNames& names,
                     const SourceSink& uses) {
     std::vector<int> slots;
-    for (int slot = firstLabelSlot; slot < context.listing.symbols.nextFreeSlot() && slot <= lastSymbolSlot; ++slot) {
+    for (int slot = firstLabelSlot; slot < document.symbols.nextFreeSlot() && slot <= lastSymbolSlot; ++slot) {
         if (!names.name(slot).empty() && uses.needsEquate(slot)) {
             slots.push_back(slot);
         }
     }
     std::sort(slots.begin(), slots.end(), [&](int a, int b) {
-        return context.listing.symbols.record(a).address != context.listing.symbols.record(b).address
-                   ? context.listing.symbols.record(a).address < context.listing.symbols.record(b).address
+        return document.symbols.record(a).address != document.symbols.record(b).address
+                   ? document.symbols.record(a).address < document.symbols.record(b).address
                    : names.name(a) < names.name(b);
     });
     std::string text;
@@ -417,12 +419,12 @@ std::string equates(const SourceFileContext& context, const AsmDialect& dialect,
         const std::size_t lineStart = text.size();
         text.append(names.name(slot));
         text.append(" = ");
-        appendHexValue(text, static_cast<std::uint32_t>(context.listing.symbols.record(slot).address), 4);
+        appendHexValue(text, static_cast<std::uint32_t>(document.symbols.record(slot).address), 4);
         if (names.renamed(slot)) {
             padTo(text, lineStart, commentColumn);
             text.append(dialect.comment);
             text.append(" was ");
-            text.append(asmCommentText(context.listing.symbols.record(slot).trimmedName()));
+            text.append(asmCommentText(document.symbols.record(slot).trimmedName()));
         }
         text.push_back('\n');
     }
@@ -432,7 +434,7 @@ std::string equates(const SourceFileContext& context, const AsmDialect& dialect,
 // The section and the first address: output and program counter together where the output
 // stays within the dialect's plain form, else output from 0 and the address as a relocation
 // (closed behind the body).
-std::string placement(const SourceFileContext& context, const AsmDialect& dialect, std::int32_t start,
+std::string placement(const Document& document, const AsmDialect& dialect, std::int32_t start,
                       std::uint64_t size) {
     std::string text;
     const auto line = [&](std::string_view directive, const std::function<void()>& operand) {
@@ -447,29 +449,25 @@ std::string placement(const SourceFileContext& context, const AsmDialect& dialec
     if (!dialect.sectionStart.empty()) {
         line(dialect.sectionStart, nullptr);
     }
-    const std::int32_t shown = shownOf(context, start);
-    if (asmFitsPlainOutput(dialect, programCounter(shown, targetIs65816(context)), size)) {
-        line(dialect.origin, [&] { appendProgramCounter(text, shown, targetIs65816(context)); });
+    const std::int32_t shown = shownOf(document, start);
+    if (asmFitsPlainOutput(dialect, programCounter(shown, targetIs65816(document)), size)) {
+        line(dialect.origin, [&] { appendProgramCounter(text, shown, targetIs65816(document)); });
     } else {
         line(dialect.origin, [&] { appendHexValue(text, 0, 4); });
-        line(dialect.relocation, [&] { appendProgramCounter(text, shown, targetIs65816(context)); });
+        line(dialect.relocation, [&] { appendProgramCounter(text, shown, targetIs65816(document)); });
     }
     return text;
 }
 
 }  // namespace
 
-std::optional<std::string> writeAssemblerSource(const SourceFileContext& context, const AsmDialect& dialect,
-                                                std::string_view name, std::int32_t start, std::int32_t end) {
-    const std::int32_t addressBefore = context.listing.image.currentAddress;
-    const WidthState widthsAtStart = context.listing.widths;
+AsmSourceResult writeAssemblerSource(const Document& document, const RunContext& run, const AsmDialect& dialect,
+                                     std::string_view name, std::int32_t start, std::int32_t end) {
     const std::string sourceName = std::string(name) + ".S";
     const std::string configName = std::string(name) + ".CFG";
     const auto fail = [&](const std::string& message) {
-        context.console.printLine(message);
-        context.listing.image.currentAddress = addressBefore;
-        context.listing.widths = widthsAtStart;
-        return std::optional<std::string>();
+        run.console.printLine(message);
+        return AsmSourceResult{};
     };
     const auto cannotWrite = [&](const std::string& fileName, const BufferedWriter& file) {
         return fail(messages::cannotWrite(fileName, file.errorText()));
@@ -482,36 +480,36 @@ std::optional<std::string> writeAssemblerSource(const SourceFileContext& context
     if (!body.open(sourcePath)) {
         return cannotWrite(sourceName, body);
     }
-    const AsmNames names(context.listing.symbols);
-    SourceSink sink(body, dialect, context, context.listing.operands, names);
-    context.listing.image.currentAddress = start;
-    ListingWalk walk(context.listing);
+    const AsmNames names(document.symbols);
+    const DocumentOperands operands(document, run.profile);
+    SourceSink sink(body, dialect, document, operands, names);
+    ListingWalk walk(document, operands, {start, document.widthState});
     std::int64_t next = start;  // in 64 bits: an end at the top of the address range is passed
     while (next <= end && !body.failed()) {
-        if (context.interrupted()) {
+        if (run.interrupted()) {
             return fail(std::string(messages::interrupted));
         }
         next = walk.item(sink).next;
     }
     sink.finish();
 
-    const std::uint32_t shownStart = static_cast<std::uint32_t>(shownOf(context, start));
+    const std::uint32_t shownStart = static_cast<std::uint32_t>(shownOf(document, start));
     const auto size = static_cast<std::uint64_t>(next - start);
     const std::string rebuild = asmRebuildCommand(dialect, name, size);
     AtomicFileWriter source;
     if (!source.open(sourcePath)) {
         return cannotWrite(sourceName, source);
     }
-    source.write(fileHeader(context, dialect, name, start, next, rebuild));
-    source.write(equates(context, dialect, names, sink));
+    source.write(fileHeader(document, run.profile, dialect, name, start, next, rebuild));
+    source.write(equates(document, dialect, names, sink));
     source.write("\n");
-    source.write(placement(context, dialect, start, size));
+    source.write(placement(document, dialect, start, size));
     if (!source.append(body)) {
         source.abandon();
         return cannotWrite(sourceName, body.failed() ? static_cast<const BufferedWriter&>(body) : source);
     }
     body.close();
-    if (!asmFitsPlainOutput(dialect, programCounter(shownOf(context, start), targetIs65816(context)), size)) {
+    if (!asmFitsPlainOutput(dialect, programCounter(shownOf(document, start), targetIs65816(document)), size)) {
         source.write(std::string(indent) + std::string(dialect.relocationEnd) + "\n");
     }
     AtomicFileWriter config;
@@ -520,7 +518,7 @@ std::optional<std::string> writeAssemblerSource(const SourceFileContext& context
             source.abandon();
             return cannotWrite(configName, config);
         }
-        config.write(asmLinkerConfig(name, context.profile.programName, shownStart, static_cast<std::uint32_t>(next - start)));
+        config.write(asmLinkerConfig(name, run.profile.programName, shownStart, static_cast<std::uint32_t>(next - start)));
     }
     if (!source.commit()) {
         config.abandon();
@@ -529,7 +527,7 @@ std::optional<std::string> writeAssemblerSource(const SourceFileContext& context
     if (dialect.writesLinkerConfig && !config.commit()) {
         return cannotWrite(configName, config);
     }
-    return rebuild;
+    return {rebuild, walk.cursor()};
 }
 
 }  // namespace kova

@@ -14,10 +14,14 @@ namespace kova {
 // Writes NAME.S, and NAME.CFG where the dialect links with one, for start..end (internal
 // addresses; the item that starts at end is written whole). The range is walked twice: once
 // to learn which labels have a line of their own (the others become equates at the top), once
-// to write. currentAddress is left behind the last item. On Ctrl-C or a failed write one line
-// is printed, the old files stay, currentAddress and the widths are as before, and the result
-// is empty; else it is the command that rebuilds the bytes.
-std::optional<std::string> writeAssemblerSource(const SourceFileContext& context, const AsmDialect& dialect,
-                                                std::string_view name, std::int32_t start, std::int32_t end);
+// to write; the walk starts with the document's widths. On Ctrl-C or a failed write one line
+// is printed, the old files stay, and the rebuild is empty; else it is the command that
+// rebuilds the bytes, and `end` where the walk ended.
+struct AsmSourceResult {
+    std::optional<std::string> rebuild;
+    WalkCursor end;
+};
+AsmSourceResult writeAssemblerSource(const Document& document, const RunContext& run, const AsmDialect& dialect,
+                                     std::string_view name, std::int32_t start, std::int32_t end);
 
 }  // namespace kova

@@ -7,14 +7,14 @@
 #include <deque>
 #include <limits>
 
+#include "document/messages.hpp"
+#include "document/symbol_table.hpp"
 #include "document/target_image.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "platform/hex_text.hpp"
 #include "platform/printer.hpp"
 #include "platform/screen_text.hpp"
-#include "document/messages.hpp"
-#include "document/symbol_table.hpp"
 
 namespace kova {
 namespace {
@@ -54,8 +54,8 @@ void pauseBeforeRetry() {
 
 // Sends one line, retrying while the printer is not ready. False when the dump must end:
 // ESC, end of input, an interrupt, or any other printer error.
-bool sendToPrinter(const ToolContext& tool, Printer& printer, std::string_view line) {
-    Console& console = tool.console;
+bool sendToPrinter(const RunContext& run, Printer& printer, std::string_view line) {
+    Console& console = run.console;
     bool messageShown = false;
     for (;;) {
         const PrintResult result = printer.sendLine(line);
@@ -71,7 +71,7 @@ bool sendToPrinter(const ToolContext& tool, Printer& printer, std::string_view l
             messageShown = true;
         }
         const int key = console.pollKey();
-        if (key == escapeKey || (key == noKey && console.inputEnded()) || tool.interrupted()) {
+        if (key == escapeKey || (key == noKey && console.inputEnded()) || run.interrupted()) {
             console.print("  Aborted.\n");
             return false;
         }
@@ -164,22 +164,22 @@ void buildDumpLine(std::string& line, const SymbolTable& symbols, std::int32_t s
     }
 }
 
-void dumpBytes(const ToolContext& tool, DumpDestination destination, std::int32_t count,
-               std::optional<std::uint8_t> xorValue) {
-    Console& console = tool.console;
-    std::int32_t& address = tool.image.currentAddress;
+std::int32_t dumpBytes(const Document& document, const RunContext& run, std::int32_t from,
+                       DumpDestination destination, std::int32_t count, std::optional<std::uint8_t> xorValue) {
+    Console& console = run.console;
+    std::int32_t address = from;
 
     AppendFile file;
     std::optional<Printer> printer;
     if (destination == DumpDestination::file) {
         if (!file.open(pathForWriting(dumpFileName))) {
             console.printLine(messages::cannotWrite(dumpFileName, file.errorText()));
-            return;
+            return address;
         }
         console.setCursorVisible(true);
         console.print("Dumping to file.  Current address: $");
     } else if (destination == DumpDestination::printer) {
-        printer.emplace(std::string(tool.printerPath));
+        printer.emplace(std::string(run.printerPath));
     }
 
     UnconfirmedLines unconfirmed;
@@ -187,22 +187,22 @@ void dumpBytes(const ToolContext& tool, DumpDestination destination, std::int32_
     std::string progress;
     std::array<std::uint8_t, bytesPerLine> buffer{};
     bool more = true;
-    while (more && count > 0 && !tool.interrupted()) {
+    while (more && count > 0 && !run.interrupted()) {
         // The last line stops at the largest address instead of showing bytes past it.
         const int n = static_cast<int>(std::min<std::int64_t>(
             {count, bytesPerLine, std::int64_t{std::numeric_limits<std::int32_t>::max()} - address + 1}));
         const std::span<std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(n));
-        const std::int32_t shown = tool.toShown(address);
-        tool.image.readImageBytes(address, tool.symbols.origin(), bytes);
-        if (tool.image.readFailed()) {
-            break;  // currentAddress stays at the line not read
+        const std::int32_t shown = document.toShown(address);
+        document.image.readImageBytes(address, document.symbols.origin(), bytes);
+        if (document.image.readFailed()) {
+            break;  // the address stays at the line not read
         }
         if (xorValue) {
             for (std::uint8_t& byte : bytes) {
                 byte = static_cast<std::uint8_t>(byte ^ *xorValue);
             }
         }
-        buildDumpLine(line, tool.symbols, shown, bytes, destination, xorValue.has_value());
+        buildDumpLine(line, document.symbols, shown, bytes, destination, xorValue.has_value());
         switch (destination) {
             case DumpDestination::screen:
                 console.printLine(line);
@@ -217,11 +217,11 @@ void dumpBytes(const ToolContext& tool, DumpDestination destination, std::int32_
                 unconfirmed.confirmUpTo(file.bytesWritten());
                 break;
             case DumpDestination::printer:
-                more = sendToPrinter(tool, *printer, line);
+                more = sendToPrinter(run, *printer, line);
                 break;
         }
         if (!more) {
-            break;  // the line was not taken: currentAddress stays at it
+            break;  // the line was not taken: the address stays at it
         }
         count -= n;
         more = advance(address, n);
@@ -230,7 +230,7 @@ void dumpBytes(const ToolContext& tool, DumpDestination destination, std::int32_
     if (destination == DumpDestination::file) {
         progress.clear();
         // The last byte dumped; unsigned so an address at the bottom of the range cannot overflow.
-        appendShownAddress(progress, tool.toShown(static_cast<std::int32_t>(static_cast<std::uint32_t>(address) - 1u)));
+        appendShownAddress(progress, document.toShown(static_cast<std::int32_t>(static_cast<std::uint32_t>(address) - 1u)));
         console.moveToColumn(progressColumn);
         console.print(progress);
         console.print("\n");
@@ -246,13 +246,14 @@ void dumpBytes(const ToolContext& tool, DumpDestination destination, std::int32_
             console.printLine(messages::cannotWrite(dumpFileName, file.errorText()));
         }
     }
-    if (tool.image.readFailed()) {
+    if (document.image.readFailed()) {
         console.printLine(messages::cannotReadTarget);
     }
     // Stopped by the loop's own check (a printer that gave up has said so already).
-    if (more && count > 0 && tool.interrupted()) {
+    if (more && count > 0 && run.interrupted()) {
         console.printLine(messages::interrupted);
     }
+    return address;
 }
 
 }  // namespace kova

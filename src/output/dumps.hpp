@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "output/tool_context.hpp"
+#include "document/document.hpp"
+#include "document/run_context.hpp"
 
 namespace kova {
 
@@ -19,9 +20,10 @@ inline constexpr std::string_view dumpFileName = "ZAZUROD.TXT";
 void buildDumpLine(std::string& line, const SymbolTable& symbols, std::int32_t shownAddress,
                    std::span<const std::uint8_t> bytes, DumpDestination destination, bool withXor);
 
-// Dumps `count` (at least 1) bytes from currentAddress, 16 to a line, and advances it by
-// what was shown. The bytes are combined with xorValue first when there is one.
-void dumpBytes(const ToolContext& tool, DumpDestination destination, std::int32_t count,
-               std::optional<std::uint8_t> xorValue);
+// Dumps `count` (at least 1) bytes from `from`, 16 to a line; returns the address after
+// what was shown (the next dump's start). The bytes are combined with xorValue first when
+// there is one.
+std::int32_t dumpBytes(const Document& document, const RunContext& run, std::int32_t from,
+                       DumpDestination destination, std::int32_t count, std::optional<std::uint8_t> xorValue);
 
 }  // namespace kova

@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
-#include "platform/screen_text.hpp"
 #include "platform/hex_text.hpp"
+#include "platform/screen_text.hpp"
 
 namespace kova {
 namespace {
@@ -32,41 +32,41 @@ std::string byteWithMeaning(std::uint8_t value, std::string_view meaning) {
 }
 
 // Bytes at an absolute address, when all of them lie in the image.
-bool readImage(const ImageInfoContext& state, std::int64_t absolute, std::span<std::uint8_t> out) {
-    const std::int64_t offset = absolute - state.symbols.origin();
-    if (offset < 0 || offset + static_cast<std::int64_t>(out.size()) > state.image.imageLength()) {
+bool readImage(const Document& document, std::int64_t absolute, std::span<std::uint8_t> out) {
+    const std::int64_t offset = absolute - document.symbols.origin();
+    if (offset < 0 || offset + static_cast<std::int64_t>(out.size()) > document.image.imageLength()) {
         return false;
     }
-    return state.image.readAtImageOffset(offset, out);
+    return document.image.readAtImageOffset(offset, out);
 }
 
-std::optional<std::uint16_t> wordAt(const ImageInfoContext& state, std::int32_t address) {
+std::optional<std::uint16_t> wordAt(const Document& document, std::int32_t address) {
     std::array<std::uint8_t, 2> bytes{};
-    if (!readImage(state, state.toAbsolute(address), bytes)) {
+    if (!readImage(document, document.toAbsolute(address), bytes)) {
         return std::nullopt;
     }
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-std::optional<std::uint8_t> byteAt(const ImageInfoContext& state, const MemoryMap& map, std::int32_t address) {
+std::optional<std::uint8_t> byteAt(const Document& document, const MemoryMap& map, std::int32_t address) {
     std::array<std::uint8_t, 1> byte{};
-    if (!readImage(state, map.sfxToAbsolute(address), byte)) {
+    if (!readImage(document, map.sfxToAbsolute(address), byte)) {
         return std::nullopt;
     }
     return byte[0];
 }
 
-std::optional<std::uint16_t> computeChecksum(const ImageInfoContext& state, bool& readFailed) {
+std::optional<std::uint16_t> computeChecksum(const Document& document, const RunContext& run, bool& readFailed) {
     std::vector<std::uint8_t> piece(static_cast<std::size_t>(sumPiece));
     const RangeSum sumOf = [&](std::int64_t offset, std::int64_t count) -> std::optional<std::uint64_t> {
         std::uint64_t sum = 0;
         while (count > 0) {
-            if (state.interrupted()) {
+            if (run.interrupted()) {
                 return std::nullopt;
             }
             const std::int64_t n = std::min(count, sumPiece);
             const std::span<std::uint8_t> bytes(piece.data(), static_cast<std::size_t>(n));
-            if (!state.image.readAtImageOffset(offset, bytes)) {
+            if (!document.image.readAtImageOffset(offset, bytes)) {
                 readFailed = true;
                 return std::nullopt;
             }
@@ -78,31 +78,31 @@ std::optional<std::uint16_t> computeChecksum(const ImageInfoContext& state, bool
         }
         return sum;
     };
-    return snesChecksum(state.image.imageLength(), sumOf);
+    return snesChecksum(document.image.imageLength(), sumOf);
 }
 
-void addFileLines(std::vector<std::string>& lines, const ImageInfoContext& state) {
-    const std::int64_t fileLength = state.image.fileLength();
-    const std::int64_t length = state.image.imageLength();
-    const std::int32_t origin = state.symbols.origin();
-    lines.push_back(field("File name", state.image.path()));
+void addFileLines(std::vector<std::string>& lines, const Document& document, const RunContext& run) {
+    const std::int64_t fileLength = document.image.fileLength();
+    const std::int64_t length = document.image.imageLength();
+    const std::int32_t origin = document.symbols.origin();
+    lines.push_back(field("File name", document.image.path()));
     lines.push_back(field("File size", std::to_string(fileLength) + " bytes ($" +
                                            hexTextShort(static_cast<std::uint32_t>(fileLength)) + ")"));
-    lines.push_back(field("Header length", hexTextShort(static_cast<std::uint32_t>(state.image.headerLength))));
-    if (state.profile.hasOrgCommand) {
+    lines.push_back(field("Header length", hexTextShort(static_cast<std::uint32_t>(document.image.headerLength))));
+    if (run.profile.hasOrgCommand) {
         lines.push_back(field("Origin", hexTextShort(static_cast<std::uint32_t>(origin))));
     }
-    if (state.profile.hasCpuChoice) {
-        lines.push_back(field("CPU type", cpuTypeName(state.cpu)));
+    if (run.profile.hasCpuChoice) {
+        lines.push_back(field("CPU type", cpuTypeName(document.cpu)));
     }
     if (length == 0) {
         lines.push_back(field("End address", "none: no bytes after the header"));
     } else {
         const auto last = static_cast<std::int32_t>(static_cast<std::uint32_t>(origin + length - 1));
-        lines.push_back(field("End address", hexText(static_cast<std::uint32_t>(state.toShown(last)), 6)));
+        lines.push_back(field("End address", hexText(static_cast<std::uint32_t>(document.toShown(last)), 6)));
     }
-    if (state.profile.hasMapCommand) {
-        lines.push_back(field("Memory map", state.memoryMap->name));
+    if (run.profile.hasMapCommand) {
+        lines.push_back(field("Memory map", document.memoryMap->name));
     }
 }
 
@@ -119,16 +119,16 @@ std::string titleText(const SnesHeader& header) {
     return text;
 }
 
-void addSnesHeaderLines(std::vector<std::string>& lines, const ImageInfoContext& state, std::uint16_t computed) {
-    const std::int32_t absolute = state.toAbsolute(snesHeaderAddress);
+void addSnesHeaderLines(std::vector<std::string>& lines, const Document& document, std::uint16_t computed) {
+    const std::int32_t absolute = document.toAbsolute(snesHeaderAddress);
     const std::int64_t fileOffset =
-        static_cast<std::int64_t>(state.image.headerLength) + absolute - state.symbols.origin();
+        static_cast<std::int64_t>(document.image.headerLength) + absolute - document.symbols.origin();
     std::string where = "Internal header at " + hexText(snesHeaderAddress, 6);
     // An origin from a symbol file can put the header before the first byte of the file.
     if (fileOffset >= 0) {
         where += " (file offset " + hexTextShort(static_cast<std::uint32_t>(fileOffset)) + ")";
     }
-    const std::optional<SnesHeader> header = readSnesHeader(state, *state.memoryMap);
+    const std::optional<SnesHeader> header = readSnesHeader(document, *document.memoryMap);
     if (!header) {
         lines.push_back(where + ": not in the file");
         return;
@@ -154,32 +154,32 @@ void addSnesHeaderLines(std::vector<std::string>& lines, const ImageInfoContext&
 
 // A vector table, when all its words lie in the image: each vector with its label, in telvo
 // also the shown address of its target.
-void addVectorLines(std::vector<std::string>& lines, const ImageInfoContext& state, std::string_view title,
+void addVectorLines(std::vector<std::string>& lines, const Document& document, const RunContext& run, std::string_view title,
                     std::span<const VectorSlot> slots) {
     std::vector<std::string> table{std::string(title) + ":"};
     for (const VectorSlot& slot : slots) {
-        const std::optional<std::uint16_t> value = wordAt(state, slot.address);
+        const std::optional<std::uint16_t> value = wordAt(document, slot.address);
         if (!value) {
             return;
         }
-        const std::int32_t target = state.toSymbolAddress(*value);
+        const std::int32_t target = document.toSymbolAddress(*value);
         std::string text = hexText(*value, 4);
-        if (state.profile.hasMapCommand) {
+        if (run.profile.hasMapCommand) {
             // A bank 00 word: the banked address the map runs it at.
             text.append(" -> ").append(hexText(static_cast<std::uint32_t>(target), 6));
         }
-        const int labelSlot = state.symbols.findSlotByAddress(target);
+        const int labelSlot = document.symbols.findSlotByAddress(target);
         if (labelSlot >= 0) {
-            text.append(" ").append(state.symbols.record(labelSlot).trimmedName());
+            text.append(" ").append(document.symbols.record(labelSlot).trimmedName());
         }
         table.push_back(field(slot.name, text, "  "));
     }
     lines.insert(lines.end(), table.begin(), table.end());
 }
 
-void addInesLines(std::vector<std::string>& lines, std::vector<std::string>& hints, const ImageInfoContext& state) {
+void addInesLines(std::vector<std::string>& lines, std::vector<std::string>& hints, const Document& document) {
     std::array<std::uint8_t, inesHeaderLength> bytes{};
-    if (!state.image.readAtFileOffset(0, bytes)) {
+    if (!document.image.readAtFileOffset(0, bytes)) {
         return;
     }
     const std::optional<InesHeader> ines = parseInesHeader(bytes);
@@ -193,41 +193,41 @@ void addInesLines(std::vector<std::string>& lines, std::vector<std::string>& hin
     }
     lines.push_back(field("iNES header", text));
     if (ines->prgUnits > 0 &&
-        (state.image.headerLength != ines->prgFileOffset() || state.symbols.origin() != ines->prgOrigin())) {
+        (document.image.headerLength != ines->prgFileOffset() || document.symbols.origin() != ines->prgOrigin())) {
         hints.push_back("Hint - An iNES header is present: HEDR " +
                         hexTextShort(static_cast<std::uint32_t>(ines->prgFileOffset())) + " and ORG " +
                         hexTextShort(static_cast<std::uint32_t>(ines->prgOrigin())) + " list its PRG ROM");
     }
 }
 
-bool copierHeaderLikely(const ImageInfoContext& state) {
-    return state.image.headerLength == 0 && state.image.fileLength() % 1024 == copierHeaderLength;
+bool copierHeaderLikely(const Document& document) {
+    return document.image.headerLength == 0 && document.image.fileLength() % 1024 == copierHeaderLength;
 }
 
 }  // namespace
 
-std::optional<SnesHeader> readSnesHeader(const ImageInfoContext& state, const MemoryMap& map) {
+std::optional<SnesHeader> readSnesHeader(const Document& document, const MemoryMap& map) {
     std::array<std::uint8_t, snesHeaderLength> bytes{};
-    if (!readImage(state, map.sfxToAbsolute(snesHeaderAddress), bytes)) {
+    if (!readImage(document, map.sfxToAbsolute(snesHeaderAddress), bytes)) {
         return std::nullopt;
     }
     return parseSnesHeader(bytes);
 }
 
-const MemoryMap* betterFittingMap(const ImageInfoContext& state, std::uint16_t computedChecksum) {
+const MemoryMap* betterFittingMap(const Document& document, std::uint16_t computedChecksum) {
     const auto scoreAt = [&](const MemoryMap& map) {
-        const std::optional<SnesHeader> header = readSnesHeader(state, map);
+        const std::optional<SnesHeader> header = readSnesHeader(document, map);
         if (!header) {
             return -1;
         }
         return headerFitScore(*header, map, computedChecksum,
-                              byteAt(state, map, header->wordAt(resetVectorAddress)));
+                              byteAt(document, map, header->wordAt(resetVectorAddress)));
     };
-    const int current = scoreAt(*state.memoryMap);
+    const int current = scoreAt(*document.memoryMap);
     const MemoryMap* best = nullptr;
     int bestScore = std::max(current, convincingFitScore - 1);
     for (const MemoryMap* map : snesMemoryMaps()) {
-        if (map == state.memoryMap) {
+        if (map == document.memoryMap) {
             continue;
         }
         const int score = scoreAt(*map);
@@ -239,33 +239,33 @@ const MemoryMap* betterFittingMap(const ImageInfoContext& state, std::uint16_t c
     return best;
 }
 
-std::optional<std::vector<std::string>> imageInfoLines(const ImageInfoContext& state, bool& readFailed) {
+std::optional<std::vector<std::string>> imageInfoLines(const Document& document, const RunContext& run, bool& readFailed) {
     readFailed = false;
     std::vector<std::string> lines;
     std::vector<std::string> hints;
-    addFileLines(lines, state);
-    if (state.profile.hasMapCommand) {
-        const std::optional<std::uint16_t> computed = computeChecksum(state, readFailed);
+    addFileLines(lines, document, run);
+    if (run.profile.hasMapCommand) {
+        const std::optional<std::uint16_t> computed = computeChecksum(document, run, readFailed);
         if (!computed) {
             return std::nullopt;
         }
-        addSnesHeaderLines(lines, state, *computed);
-        addVectorLines(lines, state, "Native vectors", nativeVectorSlots());
-        addVectorLines(lines, state, "Emulation vectors", emulationVectorSlots());
-        if (copierHeaderLikely(state)) {
+        addSnesHeaderLines(lines, document, *computed);
+        addVectorLines(lines, document, run, "Native vectors", nativeVectorSlots());
+        addVectorLines(lines, document, run, "Emulation vectors", emulationVectorSlots());
+        if (copierHeaderLikely(document)) {
             // Until the header length is right no header can be judged.
             hints.push_back("Hint - A 512-byte copier header seems present: HEDR 200");
-        } else if (const MemoryMap* better = betterFittingMap(state, *computed)) {
+        } else if (const MemoryMap* better = betterFittingMap(document, *computed)) {
             hints.push_back("Hint - The header fits " + std::string(better->name) + " better: MAP " +
                             std::string(better->name));
         }
     } else {
-        addInesLines(lines, hints, state);
-        if (state.is65816()) {
-            addVectorLines(lines, state, "Native vectors", nativeVectorSlots());
-            addVectorLines(lines, state, "Emulation vectors", emulationVectorSlots());
+        addInesLines(lines, hints, document);
+        if (document.is65816()) {
+            addVectorLines(lines, document, run, "Native vectors", nativeVectorSlots());
+            addVectorLines(lines, document, run, "Emulation vectors", emulationVectorSlots());
         } else {
-            addVectorLines(lines, state, "Vectors", vector6502Slots());
+            addVectorLines(lines, document, run, "Vectors", vector6502Slots());
         }
     }
     lines.insert(lines.end(), hints.begin(), hints.end());

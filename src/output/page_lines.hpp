@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "walk/listing.hpp"
 #include "isa/operand_format.hpp"
+#include "walk/listing.hpp"
 
 namespace kova {
 

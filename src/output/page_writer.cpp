@@ -7,15 +7,16 @@
 #include <span>
 #include <string>
 
-#include "formats/html_text.hpp"
-#include "output/page_lines.hpp"
-#include "document/trace_map.hpp"
-#include "document/target_image.hpp"
-#include "platform/files.hpp"
-#include "platform/hex_text.hpp"
 #include "document/address_filter.hpp"
 #include "document/data_constant_types.hpp"
 #include "document/symbol_table.hpp"
+#include "document/target_image.hpp"
+#include "document/trace_map.hpp"
+#include "formats/html_text.hpp"
+#include "output/page_lines.hpp"
+#include "platform/files.hpp"
+#include "platform/hex_text.hpp"
+#include "walk/document_operands.hpp"
 
 namespace kova {
 namespace {
@@ -129,8 +130,9 @@ struct DefinedLabel {
 // The first walk: what the page needs to know before its first line.
 class PageSurvey final : public ListingSink {
 public:
-    PageSurvey(const ListingContext& context, const PageRequest& request)
-        : context_(context), request_(request), names_(context.symbols),
+    PageSurvey(const Document& document, const OperandContext& operands, const PageRequest& request)
+        : document_(document), operands_(operands), trace_(document.currentTrace()), request_(request),
+          names_(document.symbols),
           cellBytes_(pageCellBytes(std::int64_t{request.end} - request.start + 1)),
           cellShift_(std::countr_zero(static_cast<std::uint64_t>(cellBytes_))) {}
 
@@ -143,7 +145,7 @@ public:
         ++lines_;
         const bool isLabel = isNamedRecord(line);
         const bool cellTarget = coverCells(line);
-        const bool refers = mayShowName(line, context_.operands, names_) && surveyNames(line);
+        const bool refers = mayShowName(line, operands_, names_) && surveyNames(line);
         if (isLabel || cellTarget || refers) {
             markLine(line, isLabel);
         }
@@ -218,12 +220,12 @@ private:
     // The names the line's operand shows; true when they count as references (after TRACE
     // only traced instructions do, as for XREF).
     [[gnu::noinline]] bool surveyNames(const ListingLine& line) {
-        const OperandNames names = placeNames(*line.instruction, context_.operands, names_);
+        const OperandNames names = placeNames(*line.instruction, operands_, names_);
         if (names.count == 0) {
             return false;
         }
         namedLines_.push_back(lines_ - 1);
-        if (request_.trace != nullptr && !request_.trace->isInstructionStart(line.absoluteAddress)) {
+        if (trace_ != nullptr && !trace_->isInstructionStart(line.absoluteAddress)) {
             return false;
         }
         for (const OperandName& operand : names.view()) {
@@ -243,7 +245,7 @@ private:
     }
 
     bool traced(std::int64_t absolute) const {
-        return request_.trace != nullptr && request_.trace->isCode(absolute);
+        return trace_ != nullptr && trace_->isCode(absolute);
     }
 
     // Counts the line's bytes in the cells it covers; a cell that starts inside the line
@@ -292,17 +294,19 @@ private:
     }
 
     bool isFill(std::size_t cell, std::vector<std::uint8_t>& bytes) const {
-        const std::int64_t at = base_ + static_cast<std::int64_t>(cell) * cellBytes_ - context_.symbols.origin();
+        const std::int64_t at = base_ + static_cast<std::int64_t>(cell) * cellBytes_ - document_.symbols.origin();
         if (at < std::numeric_limits<std::int32_t>::min() || at > std::numeric_limits<std::int32_t>::max()) {
             return false;
         }
-        context_.image.readImageBytes(static_cast<std::int32_t>(at), 0, bytes);
+        document_.image.readImageBytes(static_cast<std::int32_t>(at), 0, bytes);
         const std::uint8_t first = bytes.front();
         return (first == 0x00 || first == 0xFF) &&
                std::all_of(bytes.begin(), bytes.end(), [first](std::uint8_t b) { return b == first; });
     }
 
-    const ListingContext& context_;
+    const Document& document_;
+    const OperandContext& operands_;
+    const TraceMap* trace_;  // what TRACE found in this image, or null
     const PageRequest& request_;
     AddressFilter names_;
     std::int64_t cellBytes_;
@@ -321,8 +325,8 @@ private:
 // The second walk: each listing line as a line of the page.
 class PageSink final : public ListingSink {
 public:
-    PageSink(const ListingContext& context, const PageSurvey& survey, BufferedWriter& out)
-        : context_(context), survey_(survey), out_(out), nextId_(survey.idLines().data()),
+    PageSink(const OperandContext& operands, const PageSurvey& survey, BufferedWriter& out)
+        : operands_(operands), survey_(survey), out_(out), nextId_(survey.idLines().data()),
           nextNamed_(survey.namedLines().data()) {}
 
     void line(const ListingLine& line) override {
@@ -409,7 +413,7 @@ private:
         std::size_t done = 0;
         std::size_t from = line.text.find(' ');
         const OperandNames names =
-            hasName ? placeNames(*line.instruction, context_.operands, survey_.nameFilter()) : OperandNames{};
+            hasName ? placeNames(*line.instruction, operands_, survey_.nameFilter()) : OperandNames{};
         for (const OperandName& operand : names.view()) {
             const std::size_t at =
                 from == std::string_view::npos ? std::string_view::npos : line.text.find(operand.name, from + 1);
@@ -471,7 +475,7 @@ private:
         }
     }
 
-    const ListingContext& context_;
+    const OperandContext& operands_;
     const PageSurvey& survey_;
     BufferedWriter& out_;
     std::string buffer_;
@@ -483,25 +487,26 @@ private:
     int lineNumber_ = 0;
 };
 
-void appendHead(std::string& out, const PageRequest& request, const ListingContext& context) {
+void appendHead(std::string& out, const PageRequest& request, const BuildProfile& profile,
+                const OperandContext& operands) {
     out.append("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>");
     appendHtmlText(out, request.title);
     out.append(" - ");
-    appendHtmlText(out, request.programName);
+    appendHtmlText(out, profile.programName);
     out.append("</title>\n<style>");
     out.append(pageStyle);
     out.append("</style>\n</head>\n<body>\n<header><h1>");
     appendHtmlText(out, request.title);
     out.append("</h1>\n<p>");
-    appendHtmlText(out, request.programName);
+    appendHtmlText(out, profile.programName);
     out.append(" listing of ");
-    appendHex(out, static_cast<std::uint32_t>(context.operands.shownAddress(request.start)) & 0xFFFFFF, 6);
+    appendHex(out, static_cast<std::uint32_t>(operands.shownAddress(request.start)) & 0xFFFFFF, 6);
     out.append(" to ");
-    appendHex(out, static_cast<std::uint32_t>(context.operands.shownAddress(request.end)) & 0xFFFFFF, 6);
+    appendHex(out, static_cast<std::uint32_t>(operands.shownAddress(request.end)) & 0xFFFFFF, 6);
     out.append("</p></header>\n");
 }
 
-void appendMap(std::string& out, const PageSurvey& survey, const ListingContext& context) {
+void appendMap(std::string& out, const PageSurvey& survey, const OperandContext& operands) {
     const std::vector<CellKind>& kinds = survey.kinds();
     const auto cells = static_cast<int>(kinds.size());
     const int rows = (cells + mapColumns - 1) / mapColumns;
@@ -539,7 +544,7 @@ void appendMap(std::string& out, const PageSurvey& survey, const ListingContext&
         out.append(info.cssClass);
         out.append("\"><title>");
         const std::int64_t cellStart = survey.base() + std::int64_t{cell} * survey.cellBytes();
-        appendHex(out, static_cast<std::uint32_t>(context.operands.shownAddress(static_cast<std::int32_t>(cellStart))) &
+        appendHex(out, static_cast<std::uint32_t>(operands.shownAddress(static_cast<std::int32_t>(cellStart))) &
                            0xFFFFFF, 6);
         out.push_back(' ');
         out.append(info.legend);
@@ -589,21 +594,15 @@ void appendIndex(std::string& out, const PageSurvey& survey) {
     out.append("</nav>\n");
 }
 
-bool interrupted(const PageRequest& request) {
-    return request.interruptFlag != nullptr && *request.interruptFlag != 0;
-}
-
 // One walk of the range; false when Ctrl-C ended it.
-bool walkRange(const ListingContext& context, const PageRequest& request, ListingSink& sink) {
-    context.image.currentAddress = request.start;
-    ListingWalk walk(context);
+bool walkRange(ListingWalk& walk, const RunContext& run, const PageRequest& request, ListingSink& sink) {
     std::int64_t position = request.start;
     // Ctrl-C is looked at every so many items, the first among them: a few microseconds.
     constexpr int checkEvery = 256;
     int untilCheck = 0;
-    while (position <= request.end && !context.image.readFailed()) {
+    while (position <= request.end && !walk.document().image.readFailed()) {
         if (--untilCheck < 0) {
-            if (interrupted(request)) {
+            if (run.interrupted()) {
                 return false;
             }
             untilCheck = checkEvery - 1;
@@ -623,26 +622,29 @@ std::int64_t pageCellBytes(std::int64_t rangeBytes) {
     return bytes;
 }
 
-PageResult writePage(const ListingContext& context, BufferedWriter& out, const PageRequest& request) {
+PageResult writePage(const Document& document, const RunContext& run, BufferedWriter& out,
+                     const PageRequest& request) {
     PageResult result;
-    const WidthState startWidths = context.widths;
-    PageSurvey survey(context, request);
-    if (!walkRange(context, request, survey)) {
+    const DocumentOperands operands(document, run.profile);
+    const WalkCursor start{request.start, document.widthState};
+    ListingWalk walk(document, operands, start);
+    PageSurvey survey(document, operands, request);
+    if (!walkRange(walk, run, request, survey)) {
         result.interrupted = true;
         return result;
     }
     survey.finish();
 
     std::string top;
-    appendHead(top, request, context);
-    appendMap(top, survey, context);
+    appendHead(top, request, run.profile, operands);
+    appendMap(top, survey, operands);
     appendIndex(top, survey);
     top.append("<main><h2>Listing</h2>\n<pre id=\"listing\">");
     out.write(top);
 
-    context.widths = startWidths;  // the second walk decodes exactly as the first did
-    PageSink sink(context, survey, out);
-    if (!walkRange(context, request, sink)) {
+    walk.moveTo(start);  // the second walk decodes exactly as the first did
+    PageSink sink(operands, survey, out);
+    if (!walkRange(walk, run, request, sink)) {
         result.interrupted = true;
         return result;
     }
@@ -651,6 +653,7 @@ PageResult writePage(const ListingContext& context, BufferedWriter& out, const P
     result.lines = survey.lines();
     result.labels = static_cast<int>(survey.labels().size());
     result.references = static_cast<int>(survey.referenceCount());
+    result.end = walk.cursor();
     return result;
 }
 

@@ -2,33 +2,26 @@
 // PAGE: a range of the listing as one self-contained web page. The listing walk runs twice:
 // first a survey (which lines carry labels, which operands refer to them, what each cell of
 // the map holds), then the page itself, line by line into the writer.
-#include <csignal>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-#include "walk/listing.hpp"
 #include "analysis/references.hpp"
+#include "walk/listing.hpp"
 
 namespace kova {
 
 class BufferedWriter;
-struct TraceMap;
 
 enum class CellKind : std::uint8_t { unknown, code, data, fill };
 
 struct PageRequest {
     std::int32_t start = 0;  // internal addresses; the item that starts at end is whole
     std::int32_t end = 0;
-    std::string_view title;        // the file's name, for the page's title
-    std::string_view programName;  // "KOVA" or "TELVO"
-    // What TRACE found in this image, or null. Where it has run, code cells are traced code
-    // and only traced instructions count as references, as for XREF.
-    const TraceMap* trace = nullptr;
+    std::string_view title;  // the file's name, for the page's title
     // References from instructions outside the range to addresses inside it; the page lists
     // them under their labels without links.
     std::span<const CodeReference> outsideReferences;
-    const volatile std::sig_atomic_t* interruptFlag = nullptr;
 };
 
 struct PageResult {
@@ -36,12 +29,14 @@ struct PageResult {
     int lines = 0;
     int labels = 0;
     int references = 0;
+    WalkCursor end;  // where the second walk ended
 };
 
-// Writes the page to `out` (the caller commits or abandons it). Leaves currentAddress behind
-// the last item and the widths as the walk left them, as DASM does. The operand context's
-// names are those of the context's symbol table.
-PageResult writePage(const ListingContext& context, BufferedWriter& out, const PageRequest& request);
+// Writes the page to `out` (the caller commits or abandons it), walking from the document's
+// widths. Where TRACE has run on the image, code cells are traced code and only traced
+// instructions count as references, as for XREF.
+PageResult writePage(const Document& document, const RunContext& run, BufferedWriter& out,
+                     const PageRequest& request);
 
 // Bytes each cell of the map stands for: a power of two, at least 16, so that a range has
 // at most 2048 cells.

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "document/messages.hpp"
+#include "document/symbol_table.hpp"
 #include "document/target_image.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "platform/hex_text.hpp"
-#include "document/messages.hpp"
-#include "document/symbol_table.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -123,10 +123,11 @@ void findBatch(std::span<const std::uint8_t> /*bytes*/, void* context) {
 
 }  // namespace
 
-void findSequence(const ToolContext& tool, std::span<const std::uint8_t> sequence, FindSource source) {
-    Console& console = tool.console;
+void findSequence(const Document& document, const RunContext& run, std::span<const std::uint8_t> sequence,
+                  FindSource source) {
+    Console& console = run.console;
     const auto length = static_cast<std::int64_t>(sequence.size());
-    const std::int64_t imageLength = tool.image.imageLength();
+    const std::int64_t imageLength = document.image.imageLength();
     std::vector<std::uint8_t> piece;  // only where the file cannot be mapped
     bool mapping = source == FindSource::mapped;
     std::string text;
@@ -135,13 +136,13 @@ void findSequence(const ToolContext& tool, std::span<const std::uint8_t> sequenc
     // Each piece starts length - 1 bytes before the end of the last one, so a match across
     // the border lies whole in exactly one piece. Mapped windows are searched where the page
     // cache holds them, without a copy; read pieces stay in the processor's cache.
-    for (std::int64_t start = 0; start < imageLength && !tool.interrupted();) {
+    for (std::int64_t start = 0; start < imageLength && !run.interrupted();) {
         const std::int64_t size = mapping ? findWindowSize : pieceSize;
         const std::int64_t n = std::min(size, imageLength - start);
         FileView view;
         const std::uint8_t* begin = nullptr;
         if (mapping) {
-            view = tool.image.viewAtImageOffset(start, static_cast<std::size_t>(n));
+            view = document.image.viewAtImageOffset(start, static_cast<std::size_t>(n));
             if (static_cast<std::int64_t>(view.bytes().size()) != n) {
                 mapping = false;
                 continue;
@@ -149,7 +150,7 @@ void findSequence(const ToolContext& tool, std::span<const std::uint8_t> sequenc
             begin = view.bytes().data();
         } else {
             piece.resize(static_cast<std::size_t>(pieceSize));
-            if (!tool.image.readAtImageOffset(start, std::span(piece.data(), static_cast<std::size_t>(n)))) {
+            if (!document.image.readAtImageOffset(start, std::span(piece.data(), static_cast<std::size_t>(n)))) {
                 if (onLine != 0) {
                     console.print("\n");
                 }
@@ -174,7 +175,7 @@ void findSequence(const ToolContext& tool, std::span<const std::uint8_t> sequenc
             for (std::size_t k = 0; k < batch.count; ++k) {
                 const std::int64_t offset = start + (batch.hits[k] - begin);
                 text.clear();
-                appendHex(text, static_cast<std::uint32_t>(tool.toShown(static_cast<std::int32_t>(offset))), 6);
+                appendHex(text, static_cast<std::uint32_t>(document.toShown(static_cast<std::int32_t>(offset))), 6);
                 text.append("  ");
                 found = true;
                 if (++onLine == matchesPerLine) {
@@ -189,16 +190,17 @@ void findSequence(const ToolContext& tool, std::span<const std::uint8_t> sequenc
     if (found) {
         // Ends the output line even after a tenth match has ended it: scripts see an empty line.
         console.print("\n");
-    } else if (!tool.interrupted()) {
+    } else if (!run.interrupted()) {
         console.printLine(messages::sequenceNotFound);
     }
-    if (tool.interrupted()) {
+    if (run.interrupted()) {
         console.printLine(messages::interrupted);
     }
 }
 
-void grabRegion(const ToolContext& tool, std::string_view name, std::int32_t start, std::int32_t end) {
-    Console& console = tool.console;
+void grabRegion(const Document& document, const RunContext& run, std::string_view name, std::int32_t start,
+                std::int32_t end) {
+    Console& console = run.console;
     const std::string path = pathForWriting(name);
     const auto fail = [&](const std::string& reason) {
         console.printLine(messages::cannotWrite(name, reason));
@@ -213,13 +215,13 @@ void grabRegion(const ToolContext& tool, std::string_view name, std::int32_t sta
     std::int64_t offset = start;
     bool copying = true;  // until the end of the file, or a kernel that cannot copy these files
     while (remaining > 0) {
-        if (tool.interrupted()) {
+        if (run.interrupted()) {
             console.printLine(messages::interrupted);
             return;  // the writer's destructor removes the partial copy
         }
         if (copying) {
             const std::int64_t wanted = std::min(copyPieceSize, remaining);
-            const std::int64_t copied = tool.image.copyImageBytes(out, offset, wanted);
+            const std::int64_t copied = document.image.copyImageBytes(out, offset, wanted);
             if (copied < 0) {
                 fail(out.errorText());
                 return;
@@ -237,7 +239,7 @@ void grabRegion(const ToolContext& tool, std::string_view name, std::int32_t sta
         }
         const std::int64_t n = std::min(pieceSize, remaining);
         const std::span<std::uint8_t> bytes(piece.data(), static_cast<std::size_t>(n));
-        if (!tool.image.readAtImageOffset(offset, bytes)) {
+        if (!document.image.readAtImageOffset(offset, bytes)) {
             console.printLine(messages::cannotReadTarget);
             return;
         }

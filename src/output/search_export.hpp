@@ -7,7 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "output/tool_context.hpp"
+#include "document/document.hpp"
+#include "document/run_context.hpp"
 
 namespace kova {
 
@@ -22,11 +23,12 @@ inline constexpr int maxSequenceLength = 16;
 // "Sequence not found.".
 // `read` skips the mapping: the plain path, which the tests hold the mapped one to.
 enum class FindSource { mapped, read };
-void findSequence(const ToolContext& tool, std::span<const std::uint8_t> sequence,
+void findSequence(const Document& document, const RunContext& run, std::span<const std::uint8_t> sequence,
                   FindSource source = FindSource::mapped);
 
 // Writes image offsets start..end (inclusive, start <= end) to the file, zero-filled past
 // the end of the target; the file is replaced only when it was written completely.
-void grabRegion(const ToolContext& tool, std::string_view name, std::int32_t start, std::int32_t end);
+void grabRegion(const Document& document, const RunContext& run, std::string_view name, std::int32_t start,
+                std::int32_t end);
 
 }  // namespace kova

@@ -6,13 +6,14 @@
 #include <span>
 #include <string>
 
+#include "document/messages.hpp"
+#include "document/symbol_table.hpp"
 #include "document/target_image.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "platform/hex_text.hpp"
 #include "profiles/build_profile.hpp"
-#include "document/messages.hpp"
-#include "document/symbol_table.hpp"
+#include "walk/document_operands.hpp"
 
 namespace kova {
 namespace {
@@ -114,67 +115,67 @@ private:
     std::string buffer_;
 };
 
-void writeHeader(AtomicFileWriter& file, const SourceFileContext& context, std::int32_t start) {
+void writeHeader(AtomicFileWriter& file, const Document& document, const BuildProfile& profile, std::int32_t start) {
     std::string header;
-    for (std::string_view line : {context.profile.sourceHeaderStars, std::string_view(";"),
-                                  context.profile.sourceHeaderTitle, std::string_view(";"),
-                                  context.profile.sourceHeaderStars}) {
+    for (std::string_view line : {profile.sourceHeaderStars, std::string_view(";"), profile.sourceHeaderTitle,
+                                  std::string_view(";"), profile.sourceHeaderStars}) {
         header.append(line);
         header.append("\r\n");
     }
     header.append("          ORG   $");
-    header.append(hexTextShort(static_cast<std::uint32_t>(context.listing.operands.shownAddress(start))));
+    header.append(hexTextShort(static_cast<std::uint32_t>(document.toShown(start))));
     header.append("\r\n");
     file.write(header);
 }
 
-bool writeFile(const SourceFileContext& context, std::string_view name, std::int32_t start, std::int32_t end,
-               FileLayout layout) {
+WalkedFile writeFile(const Document& document, const RunContext& run, std::string_view name, std::int32_t start,
+                     std::int32_t end, FileLayout layout) {
     const std::string fileName = std::string(name) + ".TXT";
     AtomicFileWriter file;
-    const auto reportFailure = [&] {
-        context.console.printLine(messages::cannotWrite(fileName, file.errorText()));
-        return false;
-    };
     if (!file.open(pathForWriting(fileName))) {
-        return reportFailure();
+        run.console.printLine(messages::cannotWrite(fileName, file.errorText()));
+        return {false, documentCursor(document)};
     }
-    writeHeader(file, context, start);
-    context.listing.image.currentAddress = start;
-    FileSink sink(file, context.console, layout);
-    ListingWalk walk(context.listing);
+    writeHeader(file, document, run.profile, start);
+    FileSink sink(file, run.console, layout);
+    const DocumentOperands operands(document, run.profile);
+    ListingWalk walk(document, operands, {start, document.widthState});
     // In 64 bits: an end at the top of the address range is passed, not wrapped around.
     std::int64_t position = start;
-    // Read once: the loop's checks then cost no reloads through the context.
-    const volatile std::sig_atomic_t* const interrupt = context.interruptFlag;
-    const TargetImage& image = context.listing.image;
+    // Read once: the loop's checks then cost no reloads.
+    const volatile std::sig_atomic_t* const interrupt = run.interruptFlag;
+    const TargetImage& image = document.image;
     while (position <= end && !file.failed() && (interrupt == nullptr || *interrupt == 0) && !image.readFailed()) {
         position = walk.item(sink).next;
     }
-    if (context.listing.image.readFailed()) {
+    const auto failed = [&](auto message) {
+        run.console.printLine(message);
+        return WalkedFile{false, walk.cursor()};
+    };
+    if (image.readFailed()) {
         file.abandon();
-        context.console.printLine(messages::cannotReadTarget);
-        return false;
+        return failed(messages::cannotReadTarget);
     }
-    if (context.interrupted() && !file.failed()) {
+    if (run.interrupted() && !file.failed()) {
         file.abandon();  // an old file of that name stays as it was
-        context.console.printLine(messages::interrupted);
-        return false;
+        return failed(messages::interrupted);
     }
     if (!file.commit()) {
-        return reportFailure();
+        return failed(messages::cannotWrite(fileName, file.errorText()));
     }
-    return true;
+    return {true, walk.cursor()};
 }
 
 }  // namespace
 
-bool writeSourceFile(const SourceFileContext& context, std::string_view name, std::int32_t start, std::int32_t end) {
-    return writeFile(context, name, start, end, FileLayout::source);
+WalkedFile writeSourceFile(const Document& document, const RunContext& run, std::string_view name,
+                           std::int32_t start, std::int32_t end) {
+    return writeFile(document, run, name, start, end, FileLayout::source);
 }
 
-bool writeListFile(const SourceFileContext& context, std::string_view name, std::int32_t start, std::int32_t end) {
-    return writeFile(context, name, start, end, FileLayout::list);
+WalkedFile writeListFile(const Document& document, const RunContext& run, std::string_view name,
+                         std::int32_t start, std::int32_t end) {
+    return writeFile(document, run, name, start, end, FileLayout::list);
 }
 
 }  // namespace kova

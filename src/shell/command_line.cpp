@@ -1,5 +1,5 @@
-#include "shell/command_line.hpp"
 #include "document/messages.hpp"
+#include "shell/command_line.hpp"
 
 namespace kova {
 

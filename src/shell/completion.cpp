@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/ascii_case.hpp"
 #include "commands/arguments.hpp"
+#include "platform/ascii_case.hpp"
 #include "shell/dispatcher.hpp"
 
 namespace kova {
@@ -50,18 +50,18 @@ Completion completeCommandLine(const ProgramState& state, std::string_view textB
 
     bool commandWordsOnly = true;
     if (position == 0) {
-        for (std::string_view word : commandWords(state.profile)) {
+        for (std::string_view word : commandWords(state.run.profile)) {
             if (word.starts_with(prefix)) {
                 completion.words.emplace_back(word);
             }
         }
         if (!prefix.empty()) {
             const std::size_t commandCount = completion.words.size();
-            addLabelNames(state.symbols, prefix, completion.words);
+            addLabelNames(state.document.symbols, prefix, completion.words);
             commandWordsOnly = completion.words.size() == commandCount;
         }
-    } else if (takesLabelAt(state.profile, upperCased(field.substr(0, field.find(' '))), position)) {
-        addLabelNames(state.symbols, prefix, completion.words);
+    } else if (takesLabelAt(state.run.profile, upperCased(field.substr(0, field.find(' '))), position)) {
+        addLabelNames(state.document.symbols, prefix, completion.words);
     }
     std::sort(completion.words.begin(), completion.words.end());
     completion.words.erase(std::unique(completion.words.begin(), completion.words.end()), completion.words.end());

@@ -3,8 +3,8 @@
 // label names where an argument takes a label (and in the first position, for "labelL").
 #include <string_view>
 
-#include "platform/line_editor.hpp"
 #include "commands/program_state.hpp"
+#include "platform/line_editor.hpp"
 
 namespace kova {
 

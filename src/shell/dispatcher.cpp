@@ -90,12 +90,12 @@ const CommandRow* rowOf(const BuildProfile& profile, std::string_view typed) {
 
 void dispatchCommand(ProgramState& state, std::string_view line) {
     const CommandArgs args = tokenizeCommand(line);
-    state.image.dropCache();
+    state.document.image.dropCache();
     for (const CommandRow& row : commandTable) {
         if (args.word != row.word && (row.shortWord.empty() || args.word != row.shortWord)) {
             continue;
         }
-        if (!belongsTo(row, state.profile)) {
+        if (!belongsTo(row, state.run.profile)) {
             continue;  // not a command of this program: an unknown word
         }
         if (argumentCountFits(row.runsWhen, args.count)) {

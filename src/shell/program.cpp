@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "document/messages.hpp"
 #include "platform/ascii_case.hpp"
 #include "platform/command_history.hpp"
 #include "platform/files.hpp"
@@ -14,7 +15,6 @@
 #include "shell/command_line.hpp"
 #include "shell/completion.hpp"
 #include "shell/dispatcher.hpp"
-#include "document/messages.hpp"
 
 namespace kova {
 namespace {
@@ -37,16 +37,16 @@ std::string baseName(const std::string& argument) {
 }
 
 void loadDefaultSymbols(ProgramState& state) {
-    if (findExistingFile(state.profile.defaultSymbolFile)) {
-        dispatchCommand(state, state.profile.defaultSymbolCommand);
+    if (findExistingFile(state.run.profile.defaultSymbolFile)) {
+        dispatchCommand(state, state.run.profile.defaultSymbolCommand);
     }
 }
 
 void printUsage(ProgramState& state) {
-    state.console.printLine("");
-    state.console.printLine(state.profile.usageLine);
-    state.console.printLine("");
-    state.console.printLine("filespec = name of file to load for disassembly");
+    state.run.console.printLine("");
+    state.run.console.printLine(state.run.profile.usageLine);
+    state.run.console.printLine("");
+    state.run.console.printLine("filespec = name of file to load for disassembly");
 }
 
 }  // namespace
@@ -64,11 +64,11 @@ std::string commandTail(int argc, char** argv) {
 }
 
 bool startProgram(ProgramState& state, std::string_view tail) {
-    state.console.clearScreen();
-    std::string banner(state.profile.startBanner);
+    state.run.console.clearScreen();
+    std::string banner(state.run.profile.startBanner);
     banner.append(makersNotice);
-    state.console.printLine(banner);
-    if (state.profile.hasCpuChoice) {
+    state.run.console.printLine(banner);
+    if (state.run.profile.hasCpuChoice) {
         selectCpuType(state, CpuType::wdc65816);
     }
 
@@ -92,21 +92,21 @@ bool startProgram(ProgramState& state, std::string_view tail) {
         }
         return true;
     }
-    state.console.bell();
-    state.console.printLine("");
-    state.console.printLine(messages::startFileNotFound(argument));
+    state.run.console.bell();
+    state.run.console.printLine("");
+    state.run.console.printLine(messages::startFileNotFound(argument));
     return true;
 }
 
 void runCommandLoop(ProgramState& state) {
     while (!state.quitRequested) {
-        std::optional<std::string> line = readCommandLine(state.console);
+        std::optional<std::string> line = readCommandLine(state.run.console);
         if (!line) {
             break;  // end of input ends the program as QUIT does
         }
         dispatchCommand(state, *line);
     }
-    state.console.flush();
+    state.run.console.flush();
 }
 
 namespace {
@@ -153,9 +153,9 @@ int runProgram(const BuildProfile& profile, int argc, char** argv) {
         .historyPath = historyFilePath(lowerCased(profile.programName)),
         .completer = [&state](std::string_view before) { return completeCommandLine(state, before); },
     });
-    state.interruptFlag = terminal::interruptFlag();
+    state.run.interruptFlag = terminal::interruptFlag();
     if (const char* printer = std::getenv("LPT1"); printer != nullptr && *printer != '\0') {
-        state.printerPath = printer;
+        state.run.printerPath = printer;
     }
     if (startProgram(state, tail)) {
         runCommandLoop(state);

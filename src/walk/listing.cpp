@@ -5,15 +5,16 @@
 #include <cstring>
 #include <limits>
 
+#include "document/data_constant_types.hpp"
+#include "document/messages.hpp"
+#include "document/symbol_table.hpp"
+#include "document/target_image.hpp"
 #include "isa/instruction.hpp"
 #include "isa/operand_format.hpp"
-#include "document/target_image.hpp"
 #include "platform/console.hpp"
-#include "platform/screen_text.hpp"
 #include "platform/hex_text.hpp"
-#include "document/messages.hpp"
-#include "document/data_constant_types.hpp"
-#include "document/symbol_table.hpp"
+#include "platform/screen_text.hpp"
+#include "walk/document_operands.hpp"
 
 namespace kova {
 namespace {
@@ -116,12 +117,13 @@ void appendSourceLayout(std::string& out, const ListingLine& line, bool forScree
     appendLineText(out, line, forScreen);
 }
 
-ListingWalk::ListingWalk(const ListingContext& context) : context_(context) {
-    const SymbolTable& symbols = context_.symbols;
+ListingWalk::ListingWalk(const Document& document, const OperandContext& operands, WalkCursor start)
+    : document_(document), operands_(operands), cursor_(start) {
+    const SymbolTable& symbols = document_.symbols;
     instructionLine_.instruction = &decoded_;
     instructionLine_.textRoom = instructionText_.size();
-    hints_ = OperandHints::of(context_.operands);
-    plainNames_ = context_.operands.namesArePlain() && symbols.indexedNamesArePlain() &&
+    hints_ = OperandHints::of(operands_);
+    plainNames_ = operands_.namesArePlain() && symbols.indexedNamesArePlain() &&
                   !needsScreenGlyphs(symbols.record(originSlot).nameText());
     for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && symbols.record(slot).address != -1; ++slot) {
         switchFilter_.set(static_cast<std::size_t>(symbols.record(slot).address) & 0x3FFF);
@@ -132,41 +134,40 @@ ListingWalk::ListingWalk(const ListingContext& context) : context_(context) {
 
 void ListingWalk::readBytes(std::int64_t address, std::span<std::uint8_t> out) {
     // Relative to the origin so that no address past the 32-bit range is ever formed.
-    const std::int64_t relative = address - context_.symbols.origin();
+    const std::int64_t relative = address - document_.symbols.origin();
     if (relative > std::numeric_limits<std::int32_t>::max() || relative < std::numeric_limits<std::int32_t>::min()) {
         std::fill(out.begin(), out.end(), std::uint8_t{0});
         return;
     }
-    context_.image.readImageBytes(static_cast<std::int32_t>(relative), 0, out);
+    document_.image.readImageBytes(static_cast<std::int32_t>(relative), 0, out);
 }
 
 ItemResult ListingWalk::item(ListingSink& sink) {
-    if (context_.cpu != CpuType::wdc65816) {
-        context_.widths = WidthState::allEightBit();
+    if (document_.cpu != CpuType::wdc65816) {
+        cursor_.widths = WidthState::allEightBit();
     }
-    const std::int64_t start = context_.image.currentAddress;
-    const std::int32_t shown = hints_.showsInternal ? context_.image.currentAddress
-                                                    : context_.operands.shownAddress(context_.image.currentAddress);
+    const std::int64_t start = cursor_.address;
+    const std::int32_t shown = hints_.showsInternal ? cursor_.address : operands_.shownAddress(cursor_.address);
     // A mode switch sets the widths; a label or constant at the same address still names
     // the line and decides the item. Most lines have no switch with matching low bits.
     const int switchSlot = switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF)
-                               ? context_.symbols.findModeSwitchAt(shown)
+                               ? document_.symbols.findModeSwitchAt(shown)
                                : -1;
     // A switch with a digit other than 0-3 (only from a symbol file) is listed as if absent.
-    const SymbolRecord* modeSwitch = switchSlot >= 0 && context_.symbols.record(switchSlot).switchWidth() >= 0
-                                         ? &context_.symbols.record(switchSlot)
+    const SymbolRecord* modeSwitch = switchSlot >= 0 && document_.symbols.record(switchSlot).switchWidth() >= 0
+                                         ? &document_.symbols.record(switchSlot)
                                          : nullptr;
     if (modeSwitch != nullptr) {
-        context_.widths = WidthState::fromBits(modeSwitch->switchWidth());
+        cursor_.widths = WidthState::fromBits(modeSwitch->switchWidth());
     }
-    const int slot = context_.symbols.findSlotByAddress(shown);
-    const SymbolRecord* record = slot >= 0 ? &context_.symbols.record(slot) : nullptr;
+    const int slot = document_.symbols.findSlotByAddress(shown);
+    const SymbolRecord* record = slot >= 0 ? &document_.symbols.record(slot) : nullptr;
     const Classified kind = record != nullptr ? classify(*record) : Classified{};
     ItemResult result = kind.role == RecordRole::data
                             ? dataItem(sink, *record, *kind.data, start, shown)
                             : instructionItem(sink, kind.role == RecordRole::instruction ? record : modeSwitch,
                                               modeSwitch != nullptr, start, shown);
-    context_.image.currentAddress = clampToAddress(result.next);
+    cursor_.address = clampToAddress(result.next);
     return result;
 }
 
@@ -175,25 +176,25 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     // An origin record (only from a symbol file) resets the widths, unless a mode switch at
     // its address has set them.
     if (record != nullptr && record->type[0] == 'O' && !switched) {
-        context_.widths = WidthState::allEightBit();
+        cursor_.widths = WidthState::allEightBit();
     }
     // The longest instruction is four bytes; reading them at once costs nothing extra.
     std::array<std::uint8_t, 4>& bytes = instructionBytes_;
     readBytes(start, bytes);
-    if (context_.image.readFailed()) {
+    if (document_.image.readFailed()) {
         return {0, start};  // nothing is shown for bytes that could not be read
     }
     const InstructionPlace place{static_cast<std::int32_t>(start), static_cast<std::uint8_t>(bankOf(shown))};
-    const WidthState widths = context_.widths;
+    const WidthState widths = cursor_.widths;
     DecodedInstruction& decoded = decoded_;
     std::size_t textLength = 0;
     if (sink.needsInstructionText()) {
-        textLength = decodeAndPrintInstruction(decoded, instructionText_, bytes, context_.cpu, widths, place,
-                                               context_.operands, hints_);
+        textLength = decodeAndPrintInstruction(decoded, instructionText_, bytes, document_.cpu, widths, place,
+                                               operands_, hints_);
     } else {
-        decodeInstructionInto(decoded, bytes, context_.cpu, widths, place);
+        decodeInstructionInto(decoded, bytes, document_.cpu, widths, place);
     }
-    context_.widths = decoded.widthsAfter;
+    cursor_.widths = decoded.widthsAfter;
     const std::int64_t next = start + decoded.length;
     ListingLine& line = instructionLine_;  // the fields no instruction line changes are set once
     line.shownAddress = shown;
@@ -217,7 +218,7 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         const int elements = std::min(elementsLeft, data.elementsPerLine);
         const auto lineBytes = static_cast<std::size_t>(elements * data.elementBytes);
         readBytes(start + done, std::span(bytes.data(), lineBytes));
-        if (context_.image.readFailed()) {
+        if (document_.image.readFailed()) {
             break;
         }
         text_.clear();
@@ -240,7 +241,7 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         ListingLine line;
         line.shownAddress =
             lines == 0 ? shown
-                       : context_.operands.shownAddress(static_cast<std::int32_t>(static_cast<std::uint32_t>(start + done)));
+                       : operands_.shownAddress(static_cast<std::int32_t>(static_cast<std::uint32_t>(start + done)));
         line.record = lines == 0 ? &record : nullptr;
         line.text = text_;
         line.textRoom = text_.size();
@@ -248,7 +249,7 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         line.plainText = plainNames_ && !data.characters;
         line.absoluteAddress = start + done;
         line.length = static_cast<int>(lineBytes);
-        line.widths = context_.widths;
+        line.widths = cursor_.widths;
         line.data = &data;
         line.dataBytes = std::span<const std::uint8_t>(bytes.data(), lineBytes);
         sink.line(line);
@@ -259,30 +260,34 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
     return {lines, start + done};
 }
 
-int listItem(const ListingContext& context, Console& console) {
-    ScreenSink sink(console);
-    ListingWalk walk(context);
-    return walk.item(sink).lines;
+WalkCursor listItem(const Document& document, const RunContext& run, WalkCursor from) {
+    ScreenSink sink(run.console);
+    const DocumentOperands operands(document, run.profile);
+    ListingWalk walk(document, operands, from);
+    walk.item(sink);
+    return walk.cursor();
 }
 
-void listScreen(const ListingContext& context, Console& console) {
-    if (!context.image.fileOpen()) {
-        console.printLine(messages::noFileOpen);
-        return;
+WalkCursor listScreen(const Document& document, const RunContext& run, WalkCursor from) {
+    if (!document.image.fileOpen()) {
+        run.console.printLine(messages::noFileOpen);
+        return from;
     }
-    ScreenSink sink(console);
-    ListingWalk walk(context);
+    ScreenSink sink(run.console);
+    const DocumentOperands operands(document, run.profile);
+    ListingWalk walk(document, operands, from);
     for (int budget = screenBudget; budget > 0;) {
         const ItemResult result = walk.item(sink);
         budget -= result.lines;
-        if (context.image.readFailed()) {
-            console.printLine(messages::cannotReadTarget);
-            return;
+        if (document.image.readFailed()) {
+            run.console.printLine(messages::cannotReadTarget);
+            break;
         }
         if (result.next > std::numeric_limits<std::int32_t>::max()) {
             break;  // past the last address: nothing left to list
         }
     }
+    return walk.cursor();
 }
 
 }  // namespace kova

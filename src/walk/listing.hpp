@@ -1,5 +1,5 @@
 #pragma once
-// The listing walk: one item (an instruction or a whole data constant) at currentAddress
+// The listing walk: one item (an instruction or a whole data constant) at the walk's cursor
 // becomes lines, which a sink lays out for the screen, a source file or a list file.
 #include <algorithm>
 #include <array>
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "document/document.hpp"
+#include "document/run_context.hpp"
 #include "isa/instruction.hpp"
 #include "isa/operand_format.hpp"
 #include "isa/width_state.hpp"
@@ -17,20 +19,13 @@
 namespace kova {
 
 class Console;
-class SymbolTable;
-class TargetImage;
 struct SymbolRecord;
 struct DataConstantType;
 
-// What the walk needs of the program: the image and its currentAddress, the symbol table,
-// the processor, the widths it keeps up to date, and how addresses are shown and named.
-// shell/program_context.hpp builds one from the program state.
-struct ListingContext {
-    TargetImage& image;
-    const SymbolTable& symbols;
-    CpuType cpu;
-    WidthState& widths;
-    const OperandContext& operands;
+// Where a walk stands: the address of its next item and the widths it decodes that with.
+struct WalkCursor {
+    std::int32_t address = 0;
+    WidthState widths;
 };
 
 // One line of an item, before layout.
@@ -74,23 +69,28 @@ protected:
 
 struct ItemResult {
     int lines = 0;
-    // Where the next item starts. It can pass the largest 32-bit address; currentAddress
-    // then stays at that largest address, and range walks stop on this value.
+    // Where the next item starts. It can pass the largest 32-bit address; the cursor then
+    // stays at that largest address, and range walks stop on this value.
     std::int64_t next = 0;
 };
 
-// The walk shared by the screen listing, DASM and FOUT. Keeps its text buffer between items
-// so a long range formats without allocating.
+// The one walk of every listing-like output. Keeps its text buffer between items so a long
+// range formats without allocating. It reads the document and changes nothing in it: where
+// it ended is its cursor, which a command may keep.
 class ListingWalk {
 public:
-    // The symbol table must not change while the walk is in use.
-    explicit ListingWalk(const ListingContext& context);
+    // The document must not change while the walk is in use.
+    ListingWalk(const Document& document, const OperandContext& operands, WalkCursor start);
     ListingWalk(const ListingWalk&) = delete;  // its line points into itself
     ListingWalk& operator=(const ListingWalk&) = delete;
 
-    // Walks the item at currentAddress, hands its lines to the sink, and advances
-    // currentAddress past it. Keeps the WidthState up to date.
+    // Walks the item at the cursor, hands its lines to the sink, and moves the cursor past
+    // it, with the widths the item leaves.
     ItemResult item(ListingSink& sink);
+    const WalkCursor& cursor() const { return cursor_; }
+    const Document& document() const { return document_; }
+    // Starts again elsewhere with other widths; the buffers stay.
+    void moveTo(WalkCursor cursor) { cursor_ = cursor; }
 
 private:
     // Inline in item: the call per line costs more than the rest of the step.
@@ -100,7 +100,9 @@ private:
                         std::int64_t start, std::int32_t shown);
     void readBytes(std::int64_t address, std::span<std::uint8_t> out);
 
-    ListingContext context_;
+    const Document& document_;
+    const OperandContext& operands_;
+    WalkCursor cursor_;
     std::array<char, longestInstructionText> instructionText_;
     // The instruction line and its decoding, kept between items and written field by field:
     // building them afresh costs more than the rest of the item.
@@ -138,10 +140,28 @@ void appendScreenLayout(std::string& out, const ListingLine& line, bool forScree
 // Source file: name field and text.
 void appendSourceLayout(std::string& out, const ListingLine& line, bool forScreen);
 
-// One item on the screen; returns its lines.
-int listItem(const ListingContext& context, Console& console);
-// The L command body: at least 22 lines from currentAddress ("No file open for
-// disassembly." without a file).
-void listScreen(const ListingContext& context, Console& console);
+// The document's cursor: the current address and the widths the last listing left.
+inline WalkCursor documentCursor(const Document& document) {
+    return {document.image.currentAddress, document.widthState};
+}
+
+// What a writer that walks a range did: whether its file is in place, and where the walk
+// ended.
+struct WalkedFile {
+    bool written = false;
+    WalkCursor end;
+};
+
+// Keeps where a walk ended as the document's cursor, as L, DASM and FOUT do.
+inline void keepCursor(Document& document, WalkCursor cursor) {
+    document.image.currentAddress = cursor.address;
+    document.widthState = cursor.widths;
+}
+
+// One item on the screen from `from`; returns where it ended.
+WalkCursor listItem(const Document& document, const RunContext& run, WalkCursor from);
+// The L command body: at least 22 lines from `from` ("No file open for disassembly."
+// without a file); returns where it ended.
+WalkCursor listScreen(const Document& document, const RunContext& run, WalkCursor from);
 
 }  // namespace kova

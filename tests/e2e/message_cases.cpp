@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e_harness.hpp"
 #include "document/messages.hpp"
+#include "e2e_harness.hpp"
 #include "support/symbol_records.hpp"
 
 namespace e2e {

@@ -7,18 +7,18 @@
 #include <algorithm>
 #include <clocale>
 
+#include "commands/command_args.hpp"
+#include "commands/program_state.hpp"
 #include "fuzz_support.hpp"
 #include "platform/ascii_case.hpp"
 #include "platform/command_history.hpp"
 #include "platform/line_editor.hpp"
 #include "platform/wide_input.hpp"
 #include "profiles/build_profile.hpp"
-#include "support/capture_console.hpp"
-#include "commands/command_args.hpp"
 #include "shell/command_line.hpp"
 #include "shell/completion.hpp"
 #include "shell/dispatcher.hpp"
-#include "commands/program_state.hpp"
+#include "support/capture_console.hpp"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/program_state.hpp"
 #include "fixture.hpp"
 #include "fuzz_support.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/command_line.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/program.hpp"
-#include "commands/program_state.hpp"
 #include "support/symbol_invariants.hpp"
 
 namespace {
@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         kova::fuzz::FuzzConsole console(std::move(input), !rawLines);
         kova::ProgramState state(telvo ? kova::telvoProfile() : kova::kovaProfile(), console);
-        state.printerPath = "PRN";
-        state.interruptFlag = console.interruptFlag();
+        state.run.printerPath = "PRN";
+        state.run.interruptFlag = console.interruptFlag();
         console.startCommand();
         kova::startProgram(state, "FIX.BIN");
         while (!state.quitRequested) {
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             console.startCommand();
             kova::dispatchCommand(state, *field);
-            if (const std::string fault = kova::symbolInvariantFault(state.symbols); !fault.empty()) {
+            if (const std::string fault = kova::symbolInvariantFault(state.document.symbols); !fault.empty()) {
                 kova::fuzz::fail("after \"" + *field + "\": " + fault);
             }
         }

@@ -8,11 +8,11 @@
 #include <string>
 #include <utility>
 
+#include "commands/program_state.hpp"
 #include "fixture.hpp"
 #include "fuzz_support.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
-#include "commands/program_state.hpp"
 #include "support/symbol_invariants.hpp"
 
 namespace {
@@ -44,17 +44,17 @@ void run(kova::ProgramState& state, kova::fuzz::FuzzConsole& console, const std:
 Labels imported(const Setup& setup, const std::string& file, bool exportAll) {
     kova::fuzz::FuzzConsole console("A", true);
     kova::ProgramState state(setup.telvo ? kova::telvoProfile() : kova::kovaProfile(), console);
-    state.interruptFlag = console.interruptFlag();
+    state.run.interruptFlag = console.interruptFlag();
     if (setup.origin8000 && !setup.telvo) {
         run(state, console, "HEDR 10");
         run(state, console, "ORG 8000");
     }
     run(state, console, "LOAD FIX.BIN");
     run(state, console, "IMPORT " + file);
-    if (const std::string fault = kova::symbolInvariantFault(state.symbols); !fault.empty()) {
+    if (const std::string fault = kova::symbolInvariantFault(state.document.symbols); !fault.empty()) {
         kova::fuzz::fail("after IMPORT " + file + ": " + fault);
     }
-    const Labels labels = labelsOf(state.symbols);
+    const Labels labels = labelsOf(state.document.symbols);
     for (const char* name : exportAll ? outNames : std::span<const char* const>{}) {
         run(state, console, std::string("EXPORT ") + name);
     }

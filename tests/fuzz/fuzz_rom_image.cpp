@@ -9,13 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/program_state.hpp"
+#include "formats/memory_maps.hpp"
 #include "fuzz_support.hpp"
 #include "output/image_info.hpp"
-#include "formats/memory_maps.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
-#include "commands/program_context.hpp"
-#include "commands/program_state.hpp"
 
 namespace {
 
@@ -25,7 +24,7 @@ constexpr std::string_view mapHint = "Hint - The header fits ";
 std::string suggestedMap(kova::ProgramState& state, kova::fuzz::FuzzConsole& console) {
     console.startCommand();
     bool readFailed = false;
-    const std::optional<std::vector<std::string>> lines = kova::imageInfoLines(kova::imageInfoContext(state), readFailed);
+    const std::optional<std::vector<std::string>> lines = kova::imageInfoLines(state.document, state.run, readFailed);
     if (!lines) {
         return {};
     }
@@ -70,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool telvo = (mode & 1) != 0;
         kova::fuzz::FuzzConsole console({}, true);
         kova::ProgramState state(telvo ? kova::telvoProfile() : kova::kovaProfile(), console);
-        state.interruptFlag = console.interruptFlag();
+        state.run.interruptFlag = console.interruptFlag();
         run(state, console, "LOAD R.BIN");
         if (copier && (mode & 0x10) != 0) {
             run(state, console, "HEDR 200");
@@ -86,14 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         run(state, console, "INFO");
         if (telvo) {
-            const std::string before(state.memoryMap->name);
+            const std::string before(state.document.memoryMap->name);
             const std::string suggested = suggestedMap(state, console);
             if (suggested == before) {
                 kova::fuzz::fail("INFO suggests the map in use, " + before);
             }
             if (!suggested.empty()) {
                 run(state, console, "MAP " + suggested);
-                if (std::string(state.memoryMap->name) != suggested) {
+                if (std::string(state.document.memoryMap->name) != suggested) {
                     kova::fuzz::fail("the suggested map " + suggested + " is not one MAP takes");
                 }
                 if (suggestedMap(state, console) == before) {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "commands/program_state.hpp"
 #include "fixture.hpp"
 #include "fuzz_support.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
-#include "commands/program_state.hpp"
 #include "support/symbol_invariants.hpp"
 
 namespace {
@@ -44,7 +44,7 @@ std::string describeDifference(const Snapshot& first, const Snapshot& second) {
 }
 
 void checkTable(const kova::ProgramState& state, const char* when) {
-    if (const std::string fault = kova::symbolInvariantFault(state.symbols); !fault.empty()) {
+    if (const std::string fault = kova::symbolInvariantFault(state.document.symbols); !fault.empty()) {
         kova::fuzz::fail(std::string(when) + ": " + fault);
     }
 }
@@ -70,29 +70,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         kova::fuzz::FuzzConsole console({}, false);
         kova::ProgramState state(telvo ? kova::telvoProfile() : kova::kovaProfile(), console);
-        state.interruptFlag = console.interruptFlag();
+        state.run.interruptFlag = console.interruptFlag();
         run(state, console, "LOAD FIX.BIN");
         run(state, console, "LSYM IN");
         checkTable(state, "first load");
-        const Snapshot first = snapshotOf(state.symbols);
+        const Snapshot first = snapshotOf(state.document.symbols);
 
         // Listings at the first few switches and symbols, and source and list files of the
         // whole image.
         for (int slot = kova::firstModeSwitchSlot; slot < kova::firstModeSwitchSlot + 4; ++slot) {
-            if (state.symbols.record(slot).address != -1) {
-                run(state, console, hexText(state.symbols.record(slot).address) + "L");
+            if (state.document.symbols.record(slot).address != -1) {
+                run(state, console, hexText(state.document.symbols.record(slot).address) + "L");
             }
         }
-        for (int slot = kova::firstLabelSlot; slot < state.symbols.nextFreeSlot() && slot < kova::firstLabelSlot + 8;
+        for (int slot = kova::firstLabelSlot; slot < state.document.symbols.nextFreeSlot() && slot < kova::firstLabelSlot + 8;
              ++slot) {
-            run(state, console, hexText(state.symbols.record(slot).address) + "L");
+            run(state, console, hexText(state.document.symbols.record(slot).address) + "L");
         }
         run(state, console, "DASM SRC");
         run(state, console, "FOUT LIST");
         run(state, console, "SSYM OUT");
         run(state, console, "LSYM OUT");
         checkTable(state, "second load");
-        if (const std::string difference = describeDifference(first, snapshotOf(state.symbols)); !difference.empty()) {
+        if (const std::string difference = describeDifference(first, snapshotOf(state.document.symbols)); !difference.empty()) {
             kova::fuzz::fail("second load differs from the first: " + difference);
         }
     }

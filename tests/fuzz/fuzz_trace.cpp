@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "isa/instruction.hpp"
 #include "analysis/references.hpp"
 #include "analysis/trace_analysis.hpp"
 #include "fuzz_support.hpp"
+#include "isa/instruction.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
-#include "commands/program_context.hpp"
 #include "support/symbol_invariants.hpp"
 
 namespace {
@@ -33,8 +32,8 @@ void checkFlags(const kova::ProgramState& state, const std::vector<std::uint8_t>
         if ((flags & code) != start) {
             continue;
         }
-        const kova::WidthState widths = state.is65816() ? kova::tracedWidths(flags) : kova::WidthState();
-        const int length = kova::instructionLength(image[i], state.cpu, widths);
+        const kova::WidthState widths = state.document.is65816() ? kova::tracedWidths(flags) : kova::WidthState();
+        const int length = kova::instructionLength(image[i], state.document.cpu, widths);
         if (i + static_cast<std::size_t>(length) > image.size()) {
             kova::fuzz::fail("an instruction runs past the image");
         }
@@ -64,61 +63,60 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kova::fuzz::FuzzConsole console("A\n", true);
         kova::ProgramState state(telvo ? kova::telvoProfile() : kova::kovaProfile(), console);
         std::string error;
-        if (!state.image.open("IMG.BIN", error)) {
+        if (!state.document.image.open("IMG.BIN", error)) {
             kova::fuzz::fail("open: " + error);
         }
-        state.symbols.setOrigin(origin);
+        state.document.symbols.setOrigin(origin);
         kova::selectCpuType(state, cpu);
-        state.widthState = kova::WidthState::fromBits(data[2] & 3);
+        state.document.widthState = kova::WidthState::fromBits(data[2] & 3);
         // A jump table and a mode switch from the header, to reach the table and width paths.
-        const std::int32_t shownOrigin = state.toShown(origin);
+        const std::int32_t shownOrigin = state.document.toShown(origin);
         const std::int32_t tableAt = shownOrigin + (data[3] | (data[4] << 8));
-        kova::SymbolRecord& table = state.symbols.record(state.symbols.nextFreeSlot());
+        kova::SymbolRecord& table = state.document.symbols.record(state.document.symbols.nextFreeSlot());
         table.address = tableAt;
         table.count = static_cast<std::int16_t>(1 + data[5] % 8);
         table.setName("TABLE");
         table.setType((data[5] & 0x80) != 0 ? "LA" : "A");
-        if (state.symbols.insertSymbol(state.symbols.nextFreeSlot())) {
-            state.symbols.commitNextFreeSlot();
+        if (state.document.symbols.insertSymbol(state.document.symbols.nextFreeSlot())) {
+            state.document.symbols.commitNextFreeSlot();
         }
-        state.symbols.record(kova::firstModeSwitchSlot).address = shownOrigin + data[6];
-        state.symbols.record(kova::firstModeSwitchSlot).setType(std::string("E") + char('0' + (data[7] & 3)));
+        state.document.symbols.record(kova::firstModeSwitchSlot).address = shownOrigin + data[6];
+        state.document.symbols.record(kova::firstModeSwitchSlot).setType(std::string("E") + char('0' + (data[7] & 3)));
 
         const std::vector<std::uint8_t> image(data + headerBytes, data + size);
-        const kova::ProgramAnalysisContext program(state);
-        const kova::AnalysisContext& analysis = program.context();
+        const kova::Document& document = state.document;
         std::vector<kova::TraceEntryPoint> entries;
         if (fromVectors) {
-            entries = kova::vectorEntryPoints(analysis).entries;
+            entries = kova::vectorEntryPoints(document).entries;
         } else {
             for (std::size_t e = 0; e < 2; ++e) {
                 const std::int32_t shown = shownOrigin + (data[8 + 2 * e] | (data[9 + 2 * e] << 8));
-                if (const std::optional<std::int32_t> absolute = kova::imageAddressOf(analysis, shown)) {
-                    entries.push_back({*absolute, kova::listingWidthsAt(analysis, shown), (data[2] & 4) != 0, {}});
+                if (const std::optional<std::int32_t> absolute = kova::imageAddressOf(document, shown)) {
+                    entries.push_back({*absolute, kova::listingWidthsAt(document, shown), (data[2] & 4) != 0, {}});
                 }
             }
         }
-        kova::FlowResult flow = kova::traceFromEntryPoints(analysis, entries);
-        const kova::TraceMap trace{state.traceKey(), std::move(flow.flags)};
+        kova::FlowResult flow = kova::traceFromEntryPoints(document, state.run, entries);
+        const kova::TraceMap trace{state.document.traceKey(), std::move(flow.flags)};
         checkFlags(state, image, trace);
-        const kova::TracePlan plan = kova::planTraceRecords(analysis, trace, entries);
+        const kova::TracePlan plan = kova::planTraceRecords(document, state.run, trace, entries);
         for (const kova::SymbolRecord& record : plan.records) {
-            if (record.trimmedType() == "L" && !trace.isInstructionStart(state.toAbsolute(record.address))) {
+            if (record.trimmedType() == "L" && !trace.isInstructionStart(state.document.toAbsolute(record.address))) {
                 kova::fuzz::fail("a label away from the first byte of a traced instruction");
             }
         }
-        kova::addTraceRecords(analysis, plan);
-        if (const std::string fault = kova::symbolInvariantFault(state.symbols); !fault.empty()) {
+        kova::addTraceRecords(state.document, plan);
+        if (const std::string fault = kova::symbolInvariantFault(state.document.symbols); !fault.empty()) {
             kova::fuzz::fail("after adding: " + fault);
         }
-        state.trace = trace;
-        kova::findReferences(kova::ProgramAnalysisContext(state).context(), shownOrigin);  // with the trace
+        state.document.trace = trace;
+        kova::findReferences(state.document, state.run, shownOrigin);  // with the trace
         // The command itself, on the table as it now is.
         console.startCommand();
         kova::dispatchCommand(state, fromVectors ? "TRACE" : "TRACE 0");
         console.startCommand();
         kova::dispatchCommand(state, "XREF TABLE");
-        if (const std::string fault = kova::symbolInvariantFault(state.symbols); !fault.empty()) {
+        if (const std::string fault = kova::symbolInvariantFault(state.document.symbols); !fault.empty()) {
             kova::fuzz::fail("after the command: " + fault);
         }
     }

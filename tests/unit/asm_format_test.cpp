@@ -5,10 +5,10 @@
 #include <random>
 #include <string>
 
+#include "formats/memory_maps.hpp"
+#include "isa/instruction.hpp"
 #include "output/asm_dialect.hpp"
 #include "output/asm_format.hpp"
-#include "isa/instruction.hpp"
-#include "formats/memory_maps.hpp"
 #include "platform/hex_text.hpp"
 
 namespace kova {

@@ -2,8 +2,8 @@
 // ignoring case, whatever order the table holds them in.
 #include <gtest/gtest.h>
 
-#include "output/asm_names.hpp"
 #include "document/symbol_table.hpp"
+#include "output/asm_names.hpp"
 
 namespace kova {
 namespace {

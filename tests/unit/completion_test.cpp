@@ -1,9 +1,9 @@
 // Tab completion at the prompt: which words each position of a line offers.
 #include <gtest/gtest.h>
 
-#include "support/capture_console.hpp"
 #include "shell/completion.hpp"
 #include "shell/dispatcher.hpp"
+#include "support/capture_console.hpp"
 #include "symbol_fixture.hpp"
 
 namespace kova {
@@ -44,13 +44,13 @@ TEST(CommandLineCompletion, OffersCommandWordsAndLabelsWhereTheyFit) {
     ProgramState kova(kovaProfile(), console);
     ProgramState telvo(telvoProfile(), console);
     for (ProgramState* state : {&kova, &telvo}) {
-        addSymbol(state->symbols, 0x8000, "RESET");
-        addSymbol(state->symbols, 0x8010, "RESTART");
-        addSymbol(state->symbols, 0x8020, "DRAW");
-        addSymbol(state->symbols, 0x8030, "ABBA");       // all hex digits: read as a number
-        addSymbol(state->symbols, 0x8040, "R\x1b[2J");  // a control byte cannot be typed
-        addSymbol(state->symbols, 0x8050, "Rlow");       // nor a lower-case letter
-        addSymbol(state->symbols, 0x8060, "R,X");        // nor the input field's comma
+        addSymbol(state->document.symbols, 0x8000, "RESET");
+        addSymbol(state->document.symbols, 0x8010, "RESTART");
+        addSymbol(state->document.symbols, 0x8020, "DRAW");
+        addSymbol(state->document.symbols, 0x8030, "ABBA");       // all hex digits: read as a number
+        addSymbol(state->document.symbols, 0x8040, "R\x1b[2J");  // a control byte cannot be typed
+        addSymbol(state->document.symbols, 0x8050, "Rlow");       // nor a lower-case letter
+        addSymbol(state->document.symbols, 0x8060, "R,X");        // nor the input field's comma
     }
     for (CompleteCase c : cases) {
         if (c.typed.empty()) {

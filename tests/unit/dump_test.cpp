@@ -9,13 +9,14 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "platform/files.hpp"
-#include "support/capture_console.hpp"
-#include "platform/printer.hpp"
-#include "platform/stream_console.hpp"
-#include "commands/program_context.hpp"
+#include "document/document.hpp"
+#include "document/run_context.hpp"
 #include "output/dumps.hpp"
 #include "output/search_export.hpp"
+#include "platform/files.hpp"
+#include "platform/printer.hpp"
+#include "platform/stream_console.hpp"
+#include "support/capture_console.hpp"
 
 namespace kova {
 namespace {
@@ -50,7 +51,8 @@ std::string readFile(const std::string& path) {
 
 TEST(DumpLine, CharacterColumnAndSeparatorByDestination) {
     CaptureConsole console;
-    ProgramState state(kovaProfile(), console);
+    Document document(*kovaProfile().startupMap);
+    RunContext run{kovaProfile(), console};
     const std::vector<std::uint8_t> bytes = {0x00, 0x1F, 0x20, 0x41, 0x7F, 0x80, 0xFF};
     const std::string hexPart = "   $012345: 00 1F 20 41 7F 80 FF" + std::string(28, ' ');
     struct Row {
@@ -67,15 +69,15 @@ TEST(DumpLine, CharacterColumnAndSeparatorByDestination) {
     };
     std::string line = "stale";
     for (const Row& row : rows) {
-        buildDumpLine(line, state.symbols, 0x12345, bytes, row.destination, row.withXor);
+        buildDumpLine(line, document.symbols, 0x12345, bytes, row.destination, row.withXor);
         EXPECT_EQ(line, hexPart + row.tail) << static_cast<int>(row.destination) << row.withXor;
     }
     // A full line: 80 characters, 79 on the printer; of a long address only six digits.
     const std::vector<std::uint8_t> full(16, 'x');
-    buildDumpLine(line, state.symbols, 0x1ABCDEF, full, DumpDestination::file, false);
+    buildDumpLine(line, document.symbols, 0x1ABCDEF, full, DumpDestination::file, false);
     EXPECT_EQ(line.size(), 80u);
     EXPECT_EQ(line.substr(0, 12), "   $ABCDEF: ");
-    buildDumpLine(line, state.symbols, 0, full, DumpDestination::printer, false);
+    buildDumpLine(line, document.symbols, 0, full, DumpDestination::printer, false);
     EXPECT_EQ(line.size(), 79u);
 }
 
@@ -83,15 +85,17 @@ TEST(DumpBytes, StopsWhenInterruptedAndKeepsTheAddress) {
     TempDir dir;
     writeFile(dir.file("T.BIN"), "abc");
     CaptureConsole console;
-    ProgramState state(kovaProfile(), console);
+    Document document(*kovaProfile().startupMap);
+    RunContext run{kovaProfile(), console};
     std::string error;
-    ASSERT_TRUE(state.image.open(dir.file("T.BIN"), error));
+    ASSERT_TRUE(document.image.open(dir.file("T.BIN"), error));
     const volatile std::sig_atomic_t flag = 1;
-    state.interruptFlag = &flag;
-    state.image.currentAddress = 5;
-    dumpBytes(toolContext(state), DumpDestination::screen, 64, std::nullopt);
+    run.interruptFlag = &flag;
+    document.image.currentAddress = 5;
+    document.image.currentAddress =
+        dumpBytes(document, run, document.image.currentAddress, DumpDestination::screen, 64, std::nullopt);
     EXPECT_EQ(console.output(), "Interrupted.\n");
-    EXPECT_EQ(state.image.currentAddress, 5);
+    EXPECT_EQ(document.image.currentAddress, 5);
 }
 
 // Every offset a plain scan finds, in order, as FIND prints them.
@@ -147,11 +151,12 @@ TEST(FindSequence, PiecesGiveExactlyThePlainScanMatches) {
 
         for (const bool mapped : {true, false}) {
             CaptureConsole console;
-            ProgramState state(kovaProfile(), console);
+            Document document(*kovaProfile().startupMap);
+    RunContext run{kovaProfile(), console};
             std::string error;
-            ASSERT_TRUE(state.image.open(dir.file("T.BIN"), error));
-            state.image.headerLength = 0x11;
-            findSequence(toolContext(state), sequence, mapped ? FindSource::mapped : FindSource::read);
+            ASSERT_TRUE(document.image.open(dir.file("T.BIN"), error));
+            document.image.headerLength = 0x11;
+            findSequence(document, run, sequence, mapped ? FindSource::mapped : FindSource::read);
             EXPECT_EQ(console.output(), naiveMatches(planted, sequence)) << length << " mapped " << mapped;
         }
     }
@@ -201,14 +206,15 @@ TEST(GrabRegion, SameBytesAsAPlainReadOfTheRegion) {
         return out;
     };
     CaptureConsole console;
-    ProgramState state(kovaProfile(), console);
+    Document document(*kovaProfile().startupMap);
+    RunContext run{kovaProfile(), console};
     std::string error;
-    ASSERT_TRUE(state.image.open(dir.file("T.BIN"), error));
-    state.image.headerLength = static_cast<std::int32_t>(header);
+    ASSERT_TRUE(document.image.open(dir.file("T.BIN"), error));
+    document.image.headerLength = static_cast<std::int32_t>(header);
     const std::pair<std::size_t, std::size_t> regions[] = {
         {0, length - 1}, {7, length + 2 * pieceSize}, {length - 1, length - 1}, {length + 3, length + 40}, {0, 0}};
     for (const auto& [start, end] : regions) {
-        grabRegion(toolContext(state), dir.file("OUT.BIN"), static_cast<std::int32_t>(start),
+        grabRegion(document, run, dir.file("OUT.BIN"), static_cast<std::int32_t>(start),
                    static_cast<std::int32_t>(end));
         EXPECT_EQ(console.output(), "");
         EXPECT_TRUE(readFile(dir.file("OUT.BIN")) == plain(start, end)) << start << ".." << end;

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "symbol_fixture.hpp"
 #include "isa/instruction.hpp"
 #include "isa/operand_format.hpp"
 #include "support/capture_console.hpp"
-#include "commands/program_context.hpp"
+#include "symbol_fixture.hpp"
+#include "walk/document_operands.hpp"
 
 namespace kova {
 namespace {
@@ -31,20 +31,20 @@ class FormatTest : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatTest, Text) {
     const FormatCase& c = GetParam();
-    CaptureConsole console;
-    ProgramState state(c.program == Program::kova ? kovaProfile() : telvoProfile(), console);
-    selectCpuType(state, c.cpu);
-    ASSERT_TRUE(addSymbol(state.symbols, 0x12, "SCREEN", "L"));
-    ASSERT_TRUE(addSymbol(state.symbols, 0x018000, "LOOP", "L"));
-    ASSERT_TRUE(addSymbol(state.symbols, 0x2000, "TABLE", "A", 4));
-    state.symbols.record(firstModeSwitchSlot).address = 0x30;  // switches carry no name
-    state.symbols.record(firstModeSwitchSlot).setType("E0");
+    const BuildProfile& profile = c.program == Program::kova ? kovaProfile() : telvoProfile();
+    Document document(*profile.startupMap);
+    document.cpu = c.cpu;
+    ASSERT_TRUE(addSymbol(document.symbols, 0x12, "SCREEN", "L"));
+    ASSERT_TRUE(addSymbol(document.symbols, 0x018000, "LOOP", "L"));
+    ASSERT_TRUE(addSymbol(document.symbols, 0x2000, "TABLE", "A", 4));
+    document.symbols.record(firstModeSwitchSlot).address = 0x30;  // switches carry no name
+    document.symbols.record(firstModeSwitchSlot).setType("E0");
 
     const WidthState widths = WidthState::fromBits(c.width);
     EXPECT_EQ(instructionLength(c.bytes[0], c.cpu, widths), static_cast<int>(c.bytes.size()));
-    const auto bank = static_cast<std::uint8_t>(static_cast<std::uint32_t>(state.toShown(c.address)) >> 16);
+    const auto bank = static_cast<std::uint8_t>(static_cast<std::uint32_t>(document.toShown(c.address)) >> 16);
     const DecodedInstruction decoded = decodeInstruction(c.bytes, c.cpu, widths, {c.address, bank});
-    EXPECT_EQ(instructionText(decoded, ProgramOperandContext(state)), c.text);
+    EXPECT_EQ(instructionText(decoded, DocumentOperands(document, profile)), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,16 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/command_args.hpp"
+#include "commands/commands.hpp"
 #include "output/asm_source.hpp"
+#include "output/search_export.hpp"
 #include "output/source_files.hpp"
 #include "platform/console.hpp"
 #include "profiles/build_profile.hpp"
-#include "commands/command_args.hpp"
-#include "commands/commands.hpp"
 #include "shell/dispatcher.hpp"
-#include "commands/program_context.hpp"
 #include "support/symbol_records.hpp"
-#include "output/search_export.hpp"
+#include "support/test_document.hpp"
 
 namespace kova {
 namespace {
@@ -82,9 +82,9 @@ protected:
     std::size_t fileCount() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
-    void load(ProgramState& state) const {
+    void load(Document& document) const {
         std::string error;
-        ASSERT_TRUE(state.image.open(path("T.BIN"), error)) << error;
+        ASSERT_TRUE(document.image.open(path("T.BIN"), error)) << error;
     }
 
     fs::path dir_;
@@ -93,14 +93,15 @@ protected:
 TEST_F(InterruptTest, SourceAndListFilesStopAfterTheItemInProgress) {
     for (const bool source : {true, false}) {
         InterruptingConsole console(3);
-        ProgramState state(kovaProfile(), console);
-        state.interruptFlag = console.flag();
-        load(state);
+        TestDocument state(kovaProfile(), console);
+        state.run.interruptFlag = console.flag();
+        load(state.document);
         write("OUT.TXT", "OLD\r\n");
         const std::string name = path("OUT");
-        const ProgramSourceFileContext program(state);
-        EXPECT_FALSE(source ? writeSourceFile(program.context(), name, 0x10, 0x3F)
-                            : writeListFile(program.context(), name, 0x10, 0x3F));
+        const WalkedFile written = source ? writeSourceFile(state.document, state.run, name, 0x10, 0x3F)
+                                          : writeListFile(state.document, state.run, name, 0x10, 0x3F);
+        EXPECT_FALSE(written.written);
+        EXPECT_EQ(written.end.address, 0x13);
         if (source) {
             const std::string item = "           NOP \n";
             EXPECT_EQ(console.output, item + item + item + "Interrupted.\n");
@@ -108,7 +109,6 @@ TEST_F(InterruptTest, SourceAndListFilesStopAfterTheItemInProgress) {
             EXPECT_EQ(console.output, "000010 EA                     NOP \n000011 EA                     NOP \n"
                                       "000012 EA                     NOP \nInterrupted.\n");
         }
-        EXPECT_EQ(state.image.currentAddress, 0x13);
         EXPECT_EQ(read("OUT.TXT"), "OLD\r\n");
         EXPECT_EQ(fileCount(), 2u);
     }
@@ -118,28 +118,29 @@ TEST_F(InterruptTest, SourceAndListFilesStopAfterTheItemInProgress) {
 // and widths as they were.
 TEST_F(InterruptTest, AsmLeavesNoFileAndKeepsTheState) {
     InterruptingConsole console(0);
-    ProgramState state(kovaProfile(), console);
-    state.interruptFlag = console.flag();
-    load(state);
-    state.image.currentAddress = 0x20;
-    state.widthState = WidthState::allSixteenBit();
+    TestDocument state(kovaProfile(), console);
+    state.run.interruptFlag = console.flag();
+    load(state.document);
+    state.document.image.currentAddress = 0x20;
+    state.document.widthState = WidthState::allSixteenBit();
     write("OUT.S", "OLD\n");
-    EXPECT_FALSE(writeAssemblerSource(ProgramSourceFileContext(state).context(), asmDialect(AssemblerSyntax::ca65),
-                                      path("OUT"), 0x10, 0x3F));
+    EXPECT_FALSE(writeAssemblerSource(state.document, state.run, asmDialect(AssemblerSyntax::ca65), path("OUT"),
+                                      0x10, 0x3F)
+                     .rebuild);
     EXPECT_EQ(console.output, "Interrupted.\n");
     EXPECT_EQ(read("OUT.S"), "OLD\n");
-    EXPECT_EQ(state.image.currentAddress, 0x20);
-    EXPECT_EQ(state.widthState, WidthState::allSixteenBit());
+    EXPECT_EQ(state.document.image.currentAddress, 0x20);
+    EXPECT_EQ(state.document.widthState, WidthState::allSixteenBit());
     EXPECT_EQ(fileCount(), 2u);
 }
 
 TEST_F(InterruptTest, GrabStopsBeforeTheNextPieceAndKeepsTheOldFile) {
     InterruptingConsole console(0);
-    ProgramState state(kovaProfile(), console);
-    state.interruptFlag = console.flag();
-    load(state);
+    TestDocument state(kovaProfile(), console);
+    state.run.interruptFlag = console.flag();
+    load(state.document);
     write("OUT.BIN", "OLD");
-    grabRegion(toolContext(state), path("OUT.BIN"), 0, 0xFFFF);
+    grabRegion(state.document, state.run, path("OUT.BIN"), 0, 0xFFFF);
     EXPECT_EQ(console.output, "Interrupted.\n");
     EXPECT_EQ(read("OUT.BIN"), "OLD");
     EXPECT_EQ(fileCount(), 2u);
@@ -149,20 +150,20 @@ TEST_F(InterruptTest, LsymStopsWithTheTableAsItWas) {
     write("MANY.DST", test_support::labelFile(3000));
     InterruptingConsole console(0);
     ProgramState state(kovaProfile(), console);
-    state.interruptFlag = console.flag();
-    state.symbols.record(state.symbols.nextFreeSlot()).address = 0x1234;
-    state.symbols.record(state.symbols.nextFreeSlot()).setName("KEEP");
-    state.symbols.record(state.symbols.nextFreeSlot()).setType("L");
-    ASSERT_TRUE(state.symbols.insertSymbol(state.symbols.nextFreeSlot()));
-    state.symbols.commitNextFreeSlot();
+    state.run.interruptFlag = console.flag();
+    state.document.symbols.record(state.document.symbols.nextFreeSlot()).address = 0x1234;
+    state.document.symbols.record(state.document.symbols.nextFreeSlot()).setName("KEEP");
+    state.document.symbols.record(state.document.symbols.nextFreeSlot()).setType("L");
+    ASSERT_TRUE(state.document.symbols.insertSymbol(state.document.symbols.nextFreeSlot()));
+    state.document.symbols.commitNextFreeSlot();
     const fs::path before = fs::current_path();
     fs::current_path(dir_);
     runLsym(state, tokenizeCommand("LSYM MANY"));
     fs::current_path(before);
     EXPECT_EQ(console.output, "Interrupted.\n");
-    EXPECT_EQ(state.symbols.addressOfLabel("KEEP"), 0x1234);
-    EXPECT_EQ(state.symbols.findSlotByName("L0"), -1);
-    EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot + 1);
+    EXPECT_EQ(state.document.symbols.addressOfLabel("KEEP"), 0x1234);
+    EXPECT_EQ(state.document.symbols.findSlotByName("L0"), -1);
+    EXPECT_EQ(state.document.symbols.nextFreeSlot(), firstLabelSlot + 1);
 }
 
 // Ctrl-C during PAGE leaves the old page and no other file.
@@ -171,8 +172,8 @@ TEST_F(InterruptTest, PageKeepsTheOldPage) {
     fs::current_path(dir_);
     InterruptingConsole console(0);
     ProgramState state(kovaProfile(), console);
-    state.interruptFlag = console.flag();
-    load(state);
+    state.run.interruptFlag = console.flag();
+    load(state.document);
     write("OUT.HTM", "OLD");
     runPage(state, tokenizeCommand("PAGE OUT 0 3F"));
     fs::current_path(before);
@@ -185,8 +186,8 @@ TEST_F(InterruptTest, PageKeepsTheOldPage) {
 TEST_F(InterruptTest, InfoStopsInTheChecksum) {
     InterruptingConsole console(0);
     ProgramState state(telvoProfile(), console);
-    state.interruptFlag = console.flag();
-    load(state);
+    state.run.interruptFlag = console.flag();
+    load(state.document);
     dispatchCommand(state, "INFO");
     EXPECT_EQ(console.output, "Interrupted.\n");
 }
@@ -195,14 +196,14 @@ TEST_F(InterruptTest, InfoStopsInTheChecksum) {
 TEST_F(InterruptTest, TraceAndXrefStopAndChangeNothing) {
     InterruptingConsole console(0);
     ProgramState state(kovaProfile(), console);
-    state.interruptFlag = console.flag();
-    load(state);
+    state.run.interruptFlag = console.flag();
+    load(state.document);
     dispatchCommand(state, "TRACE 0");
     dispatchCommand(state, "XREF 0");
     EXPECT_EQ(console.output, "Interrupted.\nInterrupted.\n");
-    EXPECT_TRUE(state.trace.empty());
-    EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot);
-    EXPECT_EQ(state.symbols.modeSwitchCount(), 0);
+    EXPECT_TRUE(state.document.trace.empty());
+    EXPECT_EQ(state.document.symbols.nextFreeSlot(), firstLabelSlot);
+    EXPECT_EQ(state.document.symbols.modeSwitchCount(), 0);
 }
 
 }  // namespace

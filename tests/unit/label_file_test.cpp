@@ -13,14 +13,14 @@
 #include <random>
 #include <set>
 
-#include "support/capture_console.hpp"
 #include "commands/arguments.hpp"
-#include "commands/program_context.hpp"
-#include "symbol_fixture.hpp"
 #include "document/label_import.hpp"
 #include "document/label_names.hpp"
 #include "formats/platform_registers.hpp"
+#include "support/capture_console.hpp"
 #include "support/symbol_invariants.hpp"
+#include "support/test_document.hpp"
+#include "symbol_fixture.hpp"
 
 namespace kova {
 namespace {
@@ -204,34 +204,34 @@ TEST(ImportPlan, ProblemLinesShowNoControlBytesOfTheFile) {
 
 TEST(ImportPlan, AddsWhatFitsAndCountsTheRest) {
     CaptureConsole console("A");
-    ProgramState state(kovaProfile(), console);
+    TestDocument state(kovaProfile(), console);
     for (int i = 0; i < labelCapacity - 2; ++i) {
-        ASSERT_TRUE(addSymbol(state.symbols, i, numbered("T", i)));
+        ASSERT_TRUE(addSymbol(state.document.symbols, i, numbered("T", i)));
     }
-    ImportPlanner planner(state.symbols);
+    ImportPlanner planner(state.document.symbols);
     for (int i = 0; i < 5; ++i) {
         planner.offer(i + 1, 0x100000 + i, numbered("NEW", i));
     }
     EXPECT_EQ(planner.plan().added(), 2);
     EXPECT_EQ(planner.plan().notAdded, 3);
 
-    confirmAndAdd(labelContext(state), "X", planner.takePlan());
+    confirmAndAdd(state.document, state.run, "X", planner.takePlan());
     EXPECT_EQ(console.output(), "X: 2 labels to add, 0 skipped, 0 renamed; 3 more do not fit in the table\n"
                                 "Press 'A' to add, any other key to cancel: A\n"
                                 "2 labels imported, 0 skipped, 0 renamed\n"
                                 "3 labels not added: the table holds 6016 labels and constants.\n");
-    EXPECT_TRUE(state.symbols.labelsFull());
-    EXPECT_EQ(symbolInvariantFault(state.symbols), "");
+    EXPECT_TRUE(state.document.symbols.labelsFull());
+    EXPECT_EQ(symbolInvariantFault(state.document.symbols), "");
 }
 
 TEST(ImportPlan, AnyKeyButACancelsAndEndOfInputToo) {
     for (const std::string keys : {"N", ""}) {
         CaptureConsole console(keys);
-        ProgramState state(kovaProfile(), console);
-        ImportPlanner planner(state.symbols);
+        TestDocument state(kovaProfile(), console);
+        ImportPlanner planner(state.document.symbols);
         planner.offer(1, 0x8000, "reset");
-        confirmAndAdd(labelContext(state), "X", planner.takePlan());
-        EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot) << keys;
+        confirmAndAdd(state.document, state.run, "X", planner.takePlan());
+        EXPECT_EQ(state.document.symbols.nextFreeSlot(), firstLabelSlot) << keys;
     }
 }
 
@@ -241,15 +241,15 @@ TEST(ImportPlan, CtrlCStopsALongFileAndLeavesTheTable) {
         text += "al " + hexText(static_cast<std::uint32_t>(i), 6) + " .L" + std::to_string(i) + "\n";
     }
     CaptureConsole console;
-    ProgramState state(kovaProfile(), console);
+    TestDocument state(kovaProfile(), console);
     volatile std::sig_atomic_t flag = 0;
-    state.interruptFlag = &flag;
-    EXPECT_EQ(planLabelFile(labelContext(state), text, "X.LBL").plan.added(), labelCapacity);  // no flag: the whole file
+    state.run.interruptFlag = &flag;
+    EXPECT_EQ(planLabelFile(state.document, state.run, text, "X.LBL").plan.added(), labelCapacity);  // no flag: the whole file
     flag = 1;
-    const FilePlan stopped = planLabelFile(labelContext(state), text, "X.LBL");
+    const FilePlan stopped = planLabelFile(state.document, state.run, text, "X.LBL");
     EXPECT_EQ(stopped.status, PlanStatus::interrupted);
     EXPECT_EQ(stopped.plan.added(), 4095);  // the lines before the first check
-    EXPECT_EQ(state.symbols.nextFreeSlot(), firstLabelSlot);
+    EXPECT_EQ(state.document.symbols.nextFreeSlot(), firstLabelSlot);
 }
 
 // One program set-up for a round trip: the profile, the CPU, header and origin, image size.
@@ -270,15 +270,15 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(directory_); }
 
-    std::unique_ptr<ProgramState> stateFor(const ProgramSetup& setup, CaptureConsole& console) {
+    std::unique_ptr<TestDocument> stateFor(const ProgramSetup& setup, CaptureConsole& console) {
         const auto path = directory_ / "GAME.BIN";
         std::ofstream(path, std::ios::binary) << std::string(setup.header + setup.imageBytes, '\xEA');
-        auto state = std::make_unique<ProgramState>(setup.profile(), console);
-        selectCpuType(*state, setup.cpu);
+        auto state = std::make_unique<TestDocument>(setup.profile(), console);
+        state->document.cpu = setup.cpu;
         std::string error;
-        EXPECT_TRUE(state->image.open(path.string(), error)) << error;
-        state->image.headerLength = setup.header;
-        state->symbols.setOrigin(setup.origin);
+        EXPECT_TRUE(state->document.image.open(path.string(), error)) << error;
+        state->document.image.headerLength = setup.header;
+        state->document.symbols.setOrigin(setup.origin);
         return state;
     }
 
@@ -306,32 +306,32 @@ TEST_F(RoundTrip, ExportThenImportGivesTheSameLabels) {
                     regionStarts[random() % std::size(regionStarts)] + static_cast<std::int32_t>(random() % 0x2000);
                 const std::string name = numbered("L", i);
                 const bool constant = i % 7 == 0;
-                if (addSymbol(source->symbols, address, name, constant ? "H" : "L", constant ? 4 : 1) &&
+                if (addSymbol(source->document.symbols, address, name, constant ? "H" : "L", constant ? 4 : 1) &&
                     (format.format != LabelFormat::fceux || address <= 0xFFFF)) {
                     expected[address] = name;
                 }
             }
-            const ExportText exported = labelFileText(labelContext(*source), format.format);
+            const ExportText exported = labelFileText(source->document, format.format);
             if (format.format == LabelFormat::mesen) {
                 EXPECT_NE(exported.text.find("PrgRom:"), std::string::npos) << setup.name;  // offsets were written
             }
 
             CaptureConsole answers("A");
             auto target = stateFor(setup, answers);
-            FilePlan plan = planLabelFile(labelContext(*target), exported.text, "X." + std::string(format.extension));
+            FilePlan plan = planLabelFile(target->document, target->run, exported.text, "X." + std::string(format.extension));
             ASSERT_EQ(plan.status, PlanStatus::ready);
             EXPECT_EQ(plan.format, format.format);
             const long renamed = plan.plan.renamed;
-            confirmAndAdd(labelContext(*target), "X", std::move(plan.plan));
+            confirmAndAdd(target->document, target->run, "X", std::move(plan.plan));
             std::map<std::int32_t, std::string> imported;
-            for (int slot = firstLabelSlot; slot < target->symbols.nextFreeSlot(); ++slot) {
-                const SymbolRecord& entry = target->symbols.record(slot);
+            for (int slot = firstLabelSlot; slot < target->document.symbols.nextFreeSlot(); ++slot) {
+                const SymbolRecord& entry = target->document.symbols.record(slot);
                 imported[entry.address] = std::string(entry.trimmedName());
             }
             EXPECT_EQ(imported, expected) << setup.name << " " << format.description;
             EXPECT_EQ(exported.written, static_cast<long>(expected.size()));
             EXPECT_EQ(renamed, 0);
-            EXPECT_EQ(symbolInvariantFault(target->symbols), "");
+            EXPECT_EQ(symbolInvariantFault(target->document.symbols), "");
         }
     }
 }

@@ -9,14 +9,14 @@
 #include <limits>
 #include <vector>
 
-#include "image_fixture.hpp"
-#include "symbol_fixture.hpp"
-#include "walk/listing.hpp"
-#include "output/source_files.hpp"
-#include "support/capture_console.hpp"
 #include "commands/command_args.hpp"
 #include "commands/commands.hpp"
-#include "commands/program_context.hpp"
+#include "image_fixture.hpp"
+#include "output/source_files.hpp"
+#include "support/capture_console.hpp"
+#include "symbol_fixture.hpp"
+#include "walk/document_operands.hpp"
+#include "walk/listing.hpp"
 
 namespace kova {
 namespace {
@@ -24,19 +24,19 @@ namespace {
 class ListingTest : public ImageFixture {
 protected:
     void add(std::int32_t address, std::string_view name, std::string_view type, std::int16_t count = 1) {
-        ASSERT_TRUE(addSymbol(state_->symbols, address, name, type, count));
+        ASSERT_TRUE(addSymbol(document().symbols, address, name, type, count));
     }
 
     void addSwitch(std::int32_t address, std::string_view type) {
-        const int slot = firstModeSwitchSlot + state_->symbols.modeSwitchCount();
-        state_->symbols.record(slot).address = address;
-        state_->symbols.record(slot).setType(type);
+        const int slot = firstModeSwitchSlot + document().symbols.modeSwitchCount();
+        document().symbols.record(slot).address = address;
+        document().symbols.record(slot).setType(type);
     }
 
     // Walks n items and returns what they printed.
     std::string items(int n) {
         for (int i = 0; i < n; ++i) {
-            listItem(ProgramListingContext(*state_).context(), console_);
+            keepCursor(document(), listItem(document(), run(), documentCursor(document())));
         }
         return console_.takeOutput();
     }
@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(ListingTest, RepAndSepFollowTheCode) {
-    ProgramState& state = load({0xC2, 0x30, 0xA9, 0x34, 0x12, 0xE2, 0x20, 0xA9, 0x34, 0xA2, 0x34, 0x12, 0xE2, 0x10,
+    Document& document = loadDocument({0xC2, 0x30, 0xA9, 0x34, 0x12, 0xE2, 0x20, 0xA9, 0x34, 0xA2, 0x34, 0x12, 0xE2, 0x10,
                                 0xA2, 0x34, 0xC2, 0xCF, 0xA0, 0x34});
     EXPECT_EQ(items(7), screenLine("000000", "C2 30", "", "REP #$30") +
                             screenLine("000002", "A9 34 12", "", "LDA #$1234") +
@@ -55,12 +55,12 @@ TEST_F(ListingTest, RepAndSepFollowTheCode) {
                             screenLine("00000E", "A2 34", "", "LDX #$34"));
     // Bits other than $20 and $10 do not touch the widths.
     EXPECT_EQ(items(1), screenLine("000010", "C2 CF", "", "REP #$CF"));
-    EXPECT_EQ(state.widthState.bits(), 3);
-    EXPECT_EQ(state.image.currentAddress, 0x12);
+    EXPECT_EQ(document.widthState.bits(), 3);
+    EXPECT_EQ(document.image.currentAddress, 0x12);
 }
 
 TEST_F(ListingTest, ModeSwitchSetsWidthsAndTheLabelOrConstantThereStays) {
-    ProgramState& state = load({0xA9, 0x00, 0x12, 0xA9, 0x00, 0x12, 0x01, 0x02, 0xA9, 0x00, 0x12});
+    Document& document = loadDocument({0xA9, 0x00, 0x12, 0xA9, 0x00, 0x12, 0x01, 0x02, 0xA9, 0x00, 0x12});
     add(0, "START1", "L");
     add(3, "NEXT", "L");
     add(6, "BYTES", "H", 2);
@@ -71,7 +71,7 @@ TEST_F(ListingTest, ModeSwitchSetsWidthsAndTheLabelOrConstantThereStays) {
                             screenLine("000003", "A9 00 12", "NEXT", "LDA #$1200") +
                             screenLine("000006", "", "BYTES", "DC  H,'01 02'") +
                             screenLine("000008", "A9 00 12", "", "LDA #$1200"));
-    EXPECT_EQ(state.widthState.bits(), 1);
+    EXPECT_EQ(document.widthState.bits(), 1);
 }
 
 TEST_F(ListingTest, ModeSwitchWinsOverAnOriginRecordAtItsAddress) {
@@ -82,16 +82,16 @@ TEST_F(ListingTest, ModeSwitchWinsOverAnOriginRecordAtItsAddress) {
 }
 
 TEST_F(ListingTest, OriginRecordFromAFileResetsWidths) {
-    ProgramState& state = load({0xA9, 0x00, 0x12});
-    state.widthState = WidthState::fromBits(0);
+    Document& document = loadDocument({0xA9, 0x00, 0x12});
+    document.widthState = WidthState::fromBits(0);
     add(0, "HERE", "O");
     EXPECT_EQ(items(1), screenLine("000000", "A9 00", "HERE", "LDA #$00"));
 }
 
 TEST_F(ListingTest, Cpu6502ForcesEightBitsBeforeEveryItem) {
-    ProgramState& state = load({0xA9, 0x00, 0x12, 0xA9, 0x00, 0xC2, 0x30, 0xA9, 0x00});
-    selectCpuType(state, CpuType::mos6502);
-    state.widthState = WidthState::fromBits(0);
+    Document& document = loadDocument({0xA9, 0x00, 0x12, 0xA9, 0x00, 0xC2, 0x30, 0xA9, 0x00});
+    document.cpu = CpuType::mos6502;
+    document.widthState = WidthState::fromBits(0);
     addSwitch(0, "E0");
     EXPECT_EQ(items(4), screenLine("000000", "A9 00 12", "", "LDA #$1200") +
                             screenLine("000003", "A9 00", "", "LDA #$00") +
@@ -109,7 +109,7 @@ TEST_F(ListingTest, DataConstantsOfEveryTypeWithContinuationLines) {
     }
     content[0x101] = 0x01;  // a control code shows as its glyph
     content[0x128] = 0xE9;
-    ProgramState& state = load(content);
+    Document& document = loadDocument(content);
     add(0x00, "WORDS", "A", 10);
     add(0x14, "BYTES", "H", 9);
     add(0x1D, "BANKED", "LA", 5);
@@ -124,33 +124,33 @@ TEST_F(ListingTest, DataConstantsOfEveryTypeWithContinuationLines) {
                   screenLine("000029", "", "", "DC  LA,'2B2A29'") +
                   screenLine("00002C", "", "LONGS", "DC  LW,'2F2E2D2C 33323130 37363534 3B3A3938'") +
                   screenLine("00003C", "", "", "DC  LW,'3F3E3D3C'"));
-    EXPECT_EQ(state.image.currentAddress, 0x40);
-    state.image.currentAddress = 0x100;
+    EXPECT_EQ(document.image.currentAddress, 0x40);
+    document.image.currentAddress = 0x100;
     EXPECT_EQ(items(1), screenLine("000100", "", "TEXT", "DC  C,'W☺YZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ'") +
                             screenLine("000128", "", "", "DC  C,'Θ'"));
-    EXPECT_EQ(state.image.currentAddress, 0x129);
+    EXPECT_EQ(document.image.currentAddress, 0x129);
 }
 
 TEST_F(ListingTest, BrokenRecordsListAsInstructions) {
-    ProgramState& state = load({0xEA, 0xEA, 0xEA, 0xEA});
+    Document& document = loadDocument({0xEA, 0xEA, 0xEA, 0xEA});
     add(0, "ODD", "ZZ");
     add(1, "EMPTY", "A", 0);
     add(2, "NEGATIVE", "S", -5);
     EXPECT_EQ(items(3), screenLine("000000", "EA", "", "NOP ") + screenLine("000001", "EA", "", "NOP ") +
                             screenLine("000002", "EA", "", "NOP "));
-    EXPECT_EQ(state.image.currentAddress, 3);
+    EXPECT_EQ(document.image.currentAddress, 3);
 }
 
 TEST_F(ListingTest, ScreenTakesTheWholeConstantThatCrossesTheBudget) {
     std::vector<std::uint8_t> content(21, 0xEA);
     content.resize(21 + 40, 0x11);
-    ProgramState& state = load(content);
+    Document& document = loadDocument(content);
     add(21, "TABLE", "H", 40);  // five lines
-    listScreen(ProgramListingContext(state).context(), console_);
+    keepCursor(document, listScreen(document, run(), documentCursor(document)));
     const std::string output = console_.takeOutput();
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 26);
-    EXPECT_EQ(state.image.currentAddress, 61);
-    listScreen(ProgramListingContext(state).context(), console_);
+    EXPECT_EQ(document.image.currentAddress, 61);
+    keepCursor(document, listScreen(document, run(), documentCursor(document)));
     EXPECT_EQ(std::count(console_.output().begin(), console_.output().end(), '\n'), 22);
 }
 
@@ -159,17 +159,17 @@ TEST_F(ListingTest, NoFileOpen) {
     ProgramState state(kovaProfile(), console);
     runList(state, tokenizeCommand("1000L"));
     EXPECT_EQ(console.output(), "No file open for disassembly.\n");
-    EXPECT_EQ(state.image.currentAddress, 0x1000);
+    EXPECT_EQ(state.document.image.currentAddress, 0x1000);
 }
 
 TEST_F(ListingTest, AddressFormStartsInsideAConstantAndAtTheOrigin) {
     ProgramState& state = load(std::vector<std::uint8_t>(0x40, 0xEA));
     add(0x8010, "TABLE", "A", 8);  // covers 8010..801F
     addSwitch(0x8000, "E1");
-    state.symbols.setOrigin(0x8000);
+    state.document.symbols.setOrigin(0x8000);
     runList(state, tokenizeCommand("8018L"));
     EXPECT_EQ(console_.output().substr(0, 30), screenLine("008010", "", "TABLE", "").substr(0, 30));
-    EXPECT_EQ(state.widthState.bits(), 1);
+    EXPECT_EQ(state.document.widthState.bits(), 1);
     console_.takeOutput();
     runList(state, tokenizeCommand("100L"));
     EXPECT_EQ(console_.output().substr(0, 7), "008000 ");
@@ -181,23 +181,25 @@ TEST_F(ListingTest, AddressFormStartsInsideAConstantAndAtTheOrigin) {
 }
 
 TEST_F(ListingTest, BeforeTheFileStartReadsZeros) {
-    ProgramState& state = load({0xEA});
-    state.symbols.setOrigin(0x1000);
+    Document& document = loadDocument({0xEA});
+    document.symbols.setOrigin(0x1000);
     EXPECT_EQ(items(1), screenLine("000000", "00 00", "", "BRK "));
 }
 
 // At the top of the 32-bit range the walk stops without wrapping currentAddress.
 TEST_F(ListingTest, TopOfTheAddressRangeEnds) {
-    ProgramState& state = load({0xEA});
-    state.image.currentAddress = std::numeric_limits<std::int32_t>::max() - 2;
-    listScreen(ProgramListingContext(state).context(), console_);
-    EXPECT_EQ(state.image.currentAddress, std::numeric_limits<std::int32_t>::max());
+    Document& document = loadDocument({0xEA});
+    document.image.currentAddress = std::numeric_limits<std::int32_t>::max() - 2;
+    keepCursor(document, listScreen(document, run(), documentCursor(document)));
+    EXPECT_EQ(document.image.currentAddress, std::numeric_limits<std::int32_t>::max());
     const std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
-    EXPECT_TRUE(writeSourceFile(ProgramSourceFileContext(state).context(), "TOP",
-                                std::numeric_limits<std::int32_t>::max() - 6, std::numeric_limits<std::int32_t>::max()));
+    const WalkedFile top = writeSourceFile(document, run(), "TOP", std::numeric_limits<std::int32_t>::max() - 6,
+                                           std::numeric_limits<std::int32_t>::max());
+    EXPECT_TRUE(top.written);
+    keepCursor(document, top.end);
     std::filesystem::current_path(old);
-    EXPECT_EQ(state.image.currentAddress, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(document.image.currentAddress, std::numeric_limits<std::int32_t>::max());
     std::ifstream in(directory_ / "TOP.TXT", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6 + 4);  // header and four BRKs
@@ -223,13 +225,12 @@ TEST_F(ListingTest, LinesArePlainOnlyWhileEveryNameIs) {
         void line(const ListingLine& line) override { plain.push_back(line.plainText); }
         std::vector<bool> plain;
     };
-    ProgramState& state = load({0xAD, 0x00, 0x30, 0xEA, 0x41, 0x42});  // LDA $3000, NOP, EOR ($42,X)
+    Document& document = loadDocument({0xAD, 0x00, 0x30, 0xEA, 0x41, 0x42});  // LDA $3000, NOP, EOR ($42,X)
     const auto walkAll = [&] {
         PlainSink sink;
-        state.image.currentAddress = 0;
-        const ProgramListingContext program(state);
-        ListingWalk walk(program.context());
-        while (state.image.currentAddress < 6) {
+        const DocumentOperands operands(document, run().profile);
+        ListingWalk walk(document, operands, {0, document.widthState});
+        while (walk.cursor().address < 6) {
             walk.item(sink);
         }
         return sink.plain;
@@ -238,17 +239,17 @@ TEST_F(ListingTest, LinesArePlainOnlyWhileEveryNameIs) {
     EXPECT_EQ(walkAll(), (std::vector<bool>{true, true, true}));
     add(0x4000, "BELL\a", "L");
     EXPECT_EQ(walkAll(), (std::vector<bool>{false, false, false}));
-    state.symbols.deleteSymbol(state.symbols.findSlotByName("BELL\a"));
+    document.symbols.deleteSymbol(document.symbols.findSlotByName("BELL\a"));
     EXPECT_EQ(walkAll(), (std::vector<bool>{true, true, true}));
     add(4, "TEXT", "S", 2);
     EXPECT_EQ(walkAll(), (std::vector<bool>{true, true, false}));
-    state.symbols.record(originSlot).setName("\x1b[2J");
+    document.symbols.record(originSlot).setName("\x1b[2J");
     EXPECT_EQ(walkAll(), (std::vector<bool>{false, false, false}));
-    state.symbols.record(originSlot).setName("START");
+    document.symbols.record(originSlot).setName("START");
     addSwitch(0x10, "E3");
-    state.symbols.record(firstModeSwitchSlot).setName("\x7f");
+    document.symbols.record(firstModeSwitchSlot).setName("\x7f");
     EXPECT_EQ(walkAll(), (std::vector<bool>{false, false, false}));
-    state.symbols.clearSymbols();
+    document.symbols.clearSymbols();
     EXPECT_EQ(walkAll(), (std::vector<bool>{true, true, true}));
 }
 

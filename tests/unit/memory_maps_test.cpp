@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/program_state.hpp"
 #include "formats/memory_maps.hpp"
 #include "formats/snes_mapping.hpp"
-#include "support/capture_console.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
-#include "commands/program_state.hpp"
+#include "support/capture_console.hpp"
 
 namespace kova {
 namespace {
@@ -164,19 +164,19 @@ TEST(MemoryMaps, MapCommandSetsTheStateHooks) {
         return console.takeOutput();
     };
     EXPECT_EQ(run("MAP"), "Memory map: LOROM\n");
-    EXPECT_EQ(state.toShown(0), 0x008000);
+    EXPECT_EQ(state.document.toShown(0), 0x008000);
     EXPECT_EQ(run("MAP HIROM"), "");
-    EXPECT_EQ(state.toShown(0), 0xC00000);
-    EXPECT_EQ(state.toAbsolute(0x408000), 0x8000);
-    EXPECT_EQ(state.toSymbolAddress(0x008000), 0xC08000);
+    EXPECT_EQ(state.document.toShown(0), 0xC00000);
+    EXPECT_EQ(state.document.toAbsolute(0x408000), 0x8000);
+    EXPECT_EQ(state.document.toSymbolAddress(0x008000), 0xC08000);
     EXPECT_EQ(run("MAP HIROM"), "");
     EXPECT_EQ(run("MAP SA1"), "Error - Map must be LOROM, LOROM80, HIROM or EXHIROM\n");
     EXPECT_EQ(run("MAP LOROM HIROM"), "Error - Only one argument allowed.\n");
     EXPECT_EQ(run("MAP"), "Memory map: HIROM\n");
     run("LAB 008000 START");
-    EXPECT_EQ(state.symbols.record(state.symbols.findSlotByName("START")).address, 0xC08000);
+    EXPECT_EQ(state.document.symbols.record(state.document.symbols.findSlotByName("START")).address, 0xC08000);
     EXPECT_EQ(run("MAP LOROM80"), "Note - The symbol records keep their HIROM addresses.\n");
-    EXPECT_EQ(state.symbols.record(state.symbols.findSlotByName("START")).address, 0xC08000);
+    EXPECT_EQ(state.document.symbols.record(state.document.symbols.findSlotByName("START")).address, 0xC08000);
     EXPECT_EQ(run("map exhirom"), "Note - The symbol records keep their LOROM80 addresses.\n");
     EXPECT_EQ(run("MAP"), "Memory map: EXHIROM\n");
 }
@@ -186,8 +186,8 @@ TEST(MemoryMaps, KovaHasNoMapCommand) {
     ProgramState state(kovaProfile(), console);
     dispatchCommand(state, "MAP HIROM");
     EXPECT_EQ(console.output(), "");
-    EXPECT_EQ(state.toShown(0x1234), 0x1234);
-    EXPECT_EQ(state.toSymbolAddress(0x1234), 0x1234);
+    EXPECT_EQ(state.document.toShown(0x1234), 0x1234);
+    EXPECT_EQ(state.document.toSymbolAddress(0x1234), 0x1234);
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include <random>
 #include <span>
 
+#include "commands/arguments.hpp"
 #include "isa/instruction.hpp"
 #include "isa/operand_format.hpp"
 #include "support/capture_console.hpp"
-#include "commands/arguments.hpp"
-#include "commands/program_context.hpp"
+#include "walk/document_operands.hpp"
 
 namespace kova {
 namespace {
@@ -273,9 +273,8 @@ TEST(OpcodeTable, ValidityPerProcessor) {
 // Decodes and prints through the programs' own entry points, without symbols.
 std::string decodeAndPrint(std::span<const std::uint8_t> bytes, CpuType cpu, WidthState widths,
                            std::int32_t address) {
-    CaptureConsole console;
-    const ProgramState state(kovaProfile(), console);
-    const ProgramOperandContext operands(state);
+    const Document document(*kovaProfile().startupMap);
+    const DocumentOperands operands(document, kovaProfile());
     const InstructionPlace place{address, static_cast<std::uint8_t>(static_cast<std::uint32_t>(address) >> 16)};
     return instructionText(decodeInstruction(bytes, cpu, widths, place), operands);
 }

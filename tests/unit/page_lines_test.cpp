@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "image_fixture.hpp"
 #include "formats/html_text.hpp"
+#include "image_fixture.hpp"
 #include "isa/instruction.hpp"
-#include "walk/listing.hpp"
 #include "isa/operand_format.hpp"
 #include "output/page_lines.hpp"
-#include "commands/program_context.hpp"
+#include "walk/document_operands.hpp"
+#include "walk/listing.hpp"
 
 namespace kova {
 namespace {
@@ -54,10 +54,10 @@ TEST_F(PageLinesTest, PlainLineAgreesWithTheEscapedLine) {
                 }
             }
         }
-        ProgramState& state = load(image);
-        state.cpu = cpu;
-        const ProgramListingContext program(state);
-        ListingWalk walk(program.context());
+        Document& document = loadDocument(image);
+        document.cpu = cpu;
+        const DocumentOperands operands(document, run().profile);
+        ListingWalk walk(document, operands, {0, document.widthState});
         PlainLineCheck check;
         for (std::int64_t at = 0; at < static_cast<std::int64_t>(image.size());) {
             at = walk.item(check).next;

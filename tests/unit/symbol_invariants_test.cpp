@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "symbol_fixture.hpp"
 #include "support/symbol_invariants.hpp"
+#include "symbol_fixture.hpp"
 
 namespace kova {
 namespace {

@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "symbol_fixture.hpp"
 #include "document/address_filter.hpp"
 #include "document/symbol_table.hpp"
+#include "symbol_fixture.hpp"
 
 namespace kova {
 namespace {

@@ -11,16 +11,16 @@
 #include <random>
 #include <vector>
 
-#include "walk/listing.hpp"
 #include "analysis/references.hpp"
 #include "analysis/trace_analysis.hpp"
-#include "support/capture_console.hpp"
 #include "commands/arguments.hpp"
-#include "shell/dispatcher.hpp"
-#include "commands/program_context.hpp"
 #include "image_fixture.hpp"
-#include "symbol_fixture.hpp"
+#include "shell/dispatcher.hpp"
+#include "support/capture_console.hpp"
 #include "support/symbol_invariants.hpp"
+#include "symbol_fixture.hpp"
+#include "walk/document_operands.hpp"
+#include "walk/listing.hpp"
 
 namespace kova {
 namespace {
@@ -76,23 +76,21 @@ std::vector<FlowNoteKind> noteKinds(const FlowResult& flow) {
 
 class TraceTest : public ImageFixture {
 protected:
-    ProgramState& load(const std::vector<std::uint8_t>& content, CpuType cpu = CpuType::wdc65816,
-                       const BuildProfile& profile = kovaProfile()) {
-        ProgramState& state = ImageFixture::load(content, profile);
-        selectCpuType(state, cpu);
-        return state;
+    Document& load(const std::vector<std::uint8_t>& content, CpuType cpu = CpuType::wdc65816,
+                   const BuildProfile& profile = kovaProfile()) {
+        Document& document = loadDocument(content, profile);
+        document.cpu = cpu;
+        return document;
     }
-
-    // The analysis's view of the state as it is now.
-    static ProgramAnalysisContext analysis(ProgramState& state) { return ProgramAnalysisContext(state); }
+    // For the cases that go through the command.
+    ProgramState& loadProgram(const std::vector<std::uint8_t>& content) { return ImageFixture::load(content); }
 
     // Native entry points with the listing's widths; `emulation` as RESET starts.
     std::vector<TraceEntryPoint> at(std::initializer_list<std::int32_t> shown, bool emulation = false) {
         std::vector<TraceEntryPoint> out;
-        const ProgramAnalysisContext program(*state_);
         for (std::int32_t address : shown) {
-            out.push_back({*imageAddressOf(program.context(), address),
-                           emulation ? WidthState::allEightBit() : listingWidthsAt(program.context(), address),
+            out.push_back({*imageAddressOf(document(), address),
+                           emulation ? WidthState::allEightBit() : listingWidthsAt(document(), address),
                            emulation, {}});
         }
         return out;
@@ -100,25 +98,25 @@ protected:
 
     Outcome trace(const std::vector<TraceEntryPoint>& entries) {
         Outcome out;
-        out.flow = traceFromEntryPoints(analysis(*state_).context(), entries);
-        out.trace = TraceMap{state_->traceKey(), out.flow.flags};
-        out.plan = planTraceRecords(analysis(*state_).context(), out.trace, entries);
+        out.flow = traceFromEntryPoints(document(), run(), entries);
+        out.trace = TraceMap{document().traceKey(), out.flow.flags};
+        out.plan = planTraceRecords(document(), run(), out.trace, entries);
         return out;
     }
 
     Outcome traceFromVectors() {
-        const VectorEntryPoints vectors = vectorEntryPoints(analysis(*state_).context());
+        const VectorEntryPoints vectors = vectorEntryPoints(document());
         vectorsSkipped_ = vectors.skipped;
         return trace(vectors.entries);
     }
 
     // Lines of the screen listing from a shown address.
     std::string list(std::int32_t shown, int items) {
-        state_->image.currentAddress = state_->toAbsolute(shown);
-        state_->symbols.resolveListingStart(shown, state_->widthState);
+        document().image.currentAddress = document().toAbsolute(shown);
+        document().symbols.resolveListingStart(shown, document().widthState);
         console_.takeOutput();
         for (int i = 0; i < items; ++i) {
-            listItem(ProgramListingContext(*state_).context(), console_);
+            keepCursor(document(), listItem(document(), run(), documentCursor(document())));
         }
         return console_.takeOutput();
     }
@@ -127,7 +125,7 @@ protected:
 };
 
 TEST_F(TraceTest, JoinWithOtherWidthsKeepsTheFirstAndGetsASwitch) {
-    ProgramState& state = load({
+    Document& doc = load({
         0x18, 0xFB,        // 0000 CLC, XCE: native
         0xC2, 0x20,        // 0002 REP #$20
         0x20, 0x0C, 0x00,  // 0004 JSR 000C with a 16-bit accumulator
@@ -144,10 +142,10 @@ TEST_F(TraceTest, JoinWithOtherWidthsKeepsTheFirstAndGetsASwitch) {
     EXPECT_EQ(out.flow.notes[0].absolute, 0x0C);
     // The walk reaches 000C after the SEP with 8 bits: only there do the widths differ.
     EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"000C E1", "0000 L S0000", "000C L S000C"}));
-    EXPECT_EQ(addTraceRecords(analysis(state).context(), out.plan).notAdded, 0);
+    EXPECT_EQ(addTraceRecords(doc, out.plan).notAdded, 0);
     EXPECT_EQ(list(0x9, 2), screenLine("000009", "20 0C 00", "", "JSR S000C") +
                                 screenLine("00000C", "A9 34 12", "S000C", "LDA #$1234"));
-    EXPECT_EQ(symbolInvariantFault(state.symbols), "");
+    EXPECT_EQ(symbolInvariantFault(doc.symbols), "");
 }
 
 TEST_F(TraceTest, PlpKeepsTheWidthsAndMarksThePathUncertain) {
@@ -190,9 +188,9 @@ TEST_F(TraceTest, JumpTableMarkedWithDcAIsFollowedAndOtherwiseStops) {
         0xEA, 0x60,        // 000A NOP, RTS
         0xCB, 0x60,        // 000C WAI, RTS
     };
-    ProgramState& state = load(image);
+    Document& doc = load(image);
     EXPECT_EQ(traced(trace(at({0})).trace), (std::vector<std::string>{"0000", "0002"}));
-    ASSERT_TRUE(addSymbol(state.symbols, 0x6, "TABLE", "A", 2));
+    ASSERT_TRUE(addSymbol(doc.symbols, 0x6, "TABLE", "A", 2));
     const Outcome out = trace(at({0}));
     EXPECT_EQ(traced(out.trace), (std::vector<std::string>{"0000", "0002", "000A", "000B", "000C", "000D"}));
     // The walk runs BRK over the table's bytes and would cross 000A by one byte.
@@ -201,7 +199,7 @@ TEST_F(TraceTest, JumpTableMarkedWithDcAIsFollowedAndOtherwiseStops) {
 }
 
 TEST_F(TraceTest, DataAndTextBetweenRoutinesGetOnlyTheBytesTheWalkNeeds) {
-    ProgramState& state = load({
+    Document& doc = load({
         0x20, 0x0F, 0x00,  // 0000 JSR 000F
         0x20, 0x06, 0x00,  // 0003 JSR 0006
         0x60,              // 0006 RTS
@@ -213,7 +211,7 @@ TEST_F(TraceTest, DataAndTextBetweenRoutinesGetOnlyTheBytesTheWalkNeeds) {
     // The text and data list as code up to the instruction that would run across 000F.
     EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"0000 L S0000", "0006 L S0006", "000D H X000D 2",
                                                            "000F L S000F"}));
-    addTraceRecords(analysis(state).context(), out.plan);
+    addTraceRecords(doc, out.plan);
     EXPECT_EQ(list(0x7, 5), screenLine("000007", "48", "", "PHA ") + screenLine("000008", "45 4C", "", "EOR $4C") +
                                 screenLine("00000A", "4C 4F FF", "", "JMP $00FF4F") +
                                 screenLine("00000D", "", "X000D", "DC  H,'FF FF'") +
@@ -266,7 +264,7 @@ TEST_F(TraceTest, MirrorsStandForTheBytesTheyMirror) {
     image[0xFFFC] = 0x00;  // RESET 8000: 00:8000
     image[0xFFFD] = 0x80;
     load(image, CpuType::wdc65816, telvoProfile());
-    dispatchCommand(*state_, "MAP HIROM");
+    document().memoryMap = findSnesMemoryMap("HIROM");
     const Outcome out = traceFromVectors();
     EXPECT_EQ(vectorsSkipped_, 9);  // the others point at 4040: no image byte in bank 00
     EXPECT_TRUE(out.trace.isInstructionStart(0x8000) && out.trace.isInstructionStart(0x9000));
@@ -298,14 +296,14 @@ TEST_F(TraceTest, MissingOpcodeDropsThePathAndCodeNeverReadsPastTheImage) {
 
 TEST_F(TraceTest, TableAtCapacityAddsWhatFitsInAddressOrder) {
     // Two subroutines entered with 16-bit widths after code the walk sees as SEP #$30.
-    ProgramState& state = load({0xC2, 0x30, 0x20, 0x0C, 0x00, 0x20, 0x0F, 0x00, 0x80, 0xFE, 0xE2, 0x30, 0x60,
-                                0xE2, 0x30, 0x60});
+    ProgramState& state = loadProgram({0xC2, 0x30, 0x20, 0x0C, 0x00, 0x20, 0x0F, 0x00, 0x80, 0xFE, 0xE2, 0x30,
+                                       0x60, 0xE2, 0x30, 0x60});
     for (int i = 0; i < labelCapacity - 2; ++i) {
-        ASSERT_TRUE(addSymbol(state.symbols, 0x100000 + i, std::to_string(i).insert(0, 1, 'F')));
+        ASSERT_TRUE(addSymbol(state.document.symbols, 0x100000 + i, std::to_string(i).insert(0, 1, 'F')));
     }
     for (int i = 0; i < lastModeSwitchSlot - 1; ++i) {
-        state.symbols.record(firstModeSwitchSlot + i).address = 0x200000 + i;
-        state.symbols.record(firstModeSwitchSlot + i).setType("E3");
+        state.document.symbols.record(firstModeSwitchSlot + i).address = 0x200000 + i;
+        state.document.symbols.record(firstModeSwitchSlot + i).setType("E3");
     }
     const Outcome out = trace(at({0}));
     // L0008 gets a switch too: a listing started at the label would take the start-up widths.
@@ -319,10 +317,10 @@ TEST_F(TraceTest, TableAtCapacityAddsWhatFitsInAddressOrder) {
               "6 instructions in 3 routines: 4 labels, 3 mode switches, 0 data constants to add; 0 uncertain "
               "paths, 0 vectors and 0 targets outside the image skipped\n"
               "Press 'A' to add, any other key to cancel: A\n4 not added: the symbol table is full.\n");
-    EXPECT_EQ(state.symbols.record(lastModeSwitchSlot).address, 0x8);
-    EXPECT_GE(state.symbols.findSlotByName("L0008"), 0);
-    EXPECT_EQ(state.symbols.findSlotByName("S000C"), -1);
-    EXPECT_EQ(symbolInvariantFault(state.symbols), "");
+    EXPECT_EQ(state.document.symbols.record(lastModeSwitchSlot).address, 0x8);
+    EXPECT_GE(state.document.symbols.findSlotByName("L0008"), 0);
+    EXPECT_EQ(state.document.symbols.findSlotByName("S000C"), -1);
+    EXPECT_EQ(symbolInvariantFault(state.document.symbols), "");
 }
 
 // More targets waiting at once than the work stack holds: the rest wait in the flags.
@@ -339,7 +337,7 @@ TEST_F(TraceTest, TargetsBeyondTheWorkStackAreAllFollowed) {
     }
     image[4 * calls] = 0x6B;  // RTL
     load(image);
-    const FlowResult flow = traceFromEntryPoints(analysis(*state_).context(), at({0}));
+    const FlowResult flow = traceFromEntryPoints(document(), run(), at({0}));
     EXPECT_EQ(flow.instructions, 2 * calls + 1);
     EXPECT_EQ(std::count(flow.flags.begin() + targets, flow.flags.end(),
                          trace_flag::start | trace_flag::called | trace_flag::accumulator8 | trace_flag::index8),
@@ -347,14 +345,14 @@ TEST_F(TraceTest, TargetsBeyondTheWorkStackAreAllFollowed) {
 }
 
 TEST_F(TraceTest, RecordsTheUserMadeWin) {
-    ProgramState& state = load({0x20, 0x04, 0x00, 0x60, 0xEA, 0x60});
-    ASSERT_TRUE(addSymbol(state.symbols, 0x4, "MINE"));
+    Document& doc = load({0x20, 0x04, 0x00, 0x60, 0xEA, 0x60});
+    ASSERT_TRUE(addSymbol(doc.symbols, 0x4, "MINE"));
     const Outcome out = trace(at({0}));
     EXPECT_EQ(describe(out.plan), std::vector<std::string>{"0000 L S0000"});
 }
 
 TEST_F(TraceTest, ReferencesThroughTheWalkOnlyInTracedCodeOnceTraced) {
-    ProgramState& state = load({
+    Document& doc = load({
         0x20, 0x07, 0x00,  // 0000 JSR 0007
         0x4C, 0x00, 0x00,  // 0003 JMP 0000
         0xEA,              // 0006 NOP: never reached
@@ -364,7 +362,7 @@ TEST_F(TraceTest, ReferencesThroughTheWalkOnlyInTracedCodeOnceTraced) {
     });
     const auto references = [&](std::int32_t target) {
         std::vector<std::string> out;
-        const std::vector<CodeReference> found = *findReferences(analysis(state).context(), target);
+        const std::vector<CodeReference> found = *findReferences(doc, run(), target);
         for (const CodeReference& r : found) {
             out.push_back(hexText(static_cast<std::uint32_t>(r.from), 4) + "/" +
                           std::to_string(static_cast<int>(r.kind)));
@@ -373,14 +371,14 @@ TEST_F(TraceTest, ReferencesThroughTheWalkOnlyInTracedCodeOnceTraced) {
     };
     EXPECT_EQ(references(0), (std::vector<std::string>{"0003/1", "0007/2"}));
     EXPECT_EQ(references(7), (std::vector<std::string>{"0000/0", "000B/2"}));
-    EXPECT_FALSE(isTracedCode(analysis(state).context(), 0));
+    EXPECT_FALSE(isTracedCode(doc, 0));
     Outcome out = trace(at({0}));
-    state.trace = std::move(out.trace);
-    EXPECT_TRUE(isTracedCode(analysis(state).context(), 0x1) && isTracedCode(analysis(state).context(), 0xA));
-    EXPECT_FALSE(isTracedCode(analysis(state).context(), 0x6) || isTracedCode(analysis(state).context(), 0xB));
+    doc.trace = std::move(out.trace);
+    EXPECT_TRUE(isTracedCode(doc, 0x1) && isTracedCode(doc, 0xA));
+    EXPECT_FALSE(isTracedCode(doc, 0x6) || isTracedCode(doc, 0xB));
     EXPECT_EQ(references(7), std::vector<std::string>{"0000/0"});
-    selectCpuType(state, CpuType::wdc65c02);  // another processor: the trace no longer holds
-    EXPECT_FALSE(isTracedCode(analysis(state).context(), 0));
+    doc.cpu = CpuType::wdc65c02;  // another processor: the trace no longer holds
+    EXPECT_FALSE(isTracedCode(doc, 0));
 }
 
 // Random images: after the plan is added, a walk from the origin decodes every traced
@@ -394,15 +392,15 @@ TEST_F(TraceTest, PropertyTheWalkMeetsEveryTracedInstructionWithItsWidths) {
         for (std::uint8_t& byte : image) {
             byte = static_cast<std::uint8_t>(random());
         }
-        ProgramState& state = load(image, cpu);
+        Document& doc = load(image, cpu);
         std::vector<TraceEntryPoint> entries;
         for (int i = 0; i < 3; ++i) {
             const auto address = static_cast<std::int32_t>(random() % image.size());
             entries.push_back({address, WidthState::fromBits(static_cast<int>(random() % 4)), random() % 2 == 0, {}});
         }
         const Outcome out = trace(entries);
-        const TraceAdded added = addTraceRecords(analysis(state).context(), out.plan);
-        ASSERT_EQ(symbolInvariantFault(state.symbols), "") << round;
+        const TraceAdded added = addTraceRecords(doc, out.plan);
+        ASSERT_EQ(symbolInvariantFault(doc.symbols), "") << round;
         if (added.notAdded > 0) {
             continue;
         }
@@ -410,9 +408,9 @@ TEST_F(TraceTest, PropertyTheWalkMeetsEveryTracedInstructionWithItsWidths) {
             if (r.trimmedType() == "L") {
                 EXPECT_TRUE(out.trace.isInstructionStart(r.address)) << round;
                 // A listing started at the label (from the start-up widths) has the traced ones.
-                state.widthState = WidthState::allEightBit();
+                doc.widthState = WidthState::allEightBit();
                 if (cpu == CpuType::wdc65816) {
-                    EXPECT_EQ(listingWidthsAt(analysis(state).context(), r.address),
+                    EXPECT_EQ(listingWidthsAt(doc, r.address),
                               tracedWidths(out.trace.at(r.address)))
                         << round;
                 }
@@ -438,11 +436,11 @@ TEST_F(TraceTest, PropertyTheWalkMeetsEveryTracedInstructionWithItsWidths) {
         private:
             const TraceMap& trace_;
         } check(out.trace);
-        state.widthState = WidthState::allEightBit();
-        state.image.currentAddress = 0;
-        const ProgramListingContext program(state);
-        ListingWalk walk(program.context());
-        while (state.image.currentAddress < static_cast<std::int32_t>(image.size())) {
+        doc.widthState = WidthState::allEightBit();
+        doc.image.currentAddress = 0;
+        const DocumentOperands operands(doc, run().profile);
+        ListingWalk walk(doc, operands, documentCursor(doc));
+        while (walk.cursor().address < static_cast<std::int32_t>(image.size())) {
             walk.item(check);
         }
         std::vector<std::int64_t> starts;

@@ -1,0 +1,30 @@
+#pragma once
+// Operands as the document shows them: shown addresses through its memory map, names from
+// its symbol table looked up where a mirror's label is kept.
+#include <cstdint>
+#include <string_view>
+
+#include "document/document.hpp"
+#include "isa/operand_format.hpp"
+#include "profiles/build_profile.hpp"
+
+namespace kova {
+
+class DocumentOperands final : public OperandContext {
+public:
+    DocumentOperands(const Document& document, const BuildProfile& profile)
+        : OperandContext(profile.correctsNegativeBranch), document_(document) {}
+    std::int32_t shownAddress(std::int32_t internalAddress) const override { return document_.toShown(internalAddress); }
+    std::string_view nameAt(std::int32_t shownAddress) const override;
+    bool namesArePlain() const override { return document_.symbols.indexedNamesArePlain(); }
+    bool mayNameAddresses() const override { return document_.symbols.indexedCount() > 0; }
+    bool showsInternalAddresses() const override { return document_.memoryMap == &identityMap; }
+    std::int32_t symbolAddress(std::int32_t shownAddress) const override {
+        return document_.toSymbolAddress(shownAddress);
+    }
+
+private:
+    const Document& document_;
+};
+
+}  // namespace kova
