@@ -144,11 +144,15 @@ public:
     static constexpr rlim_t fileSizeLimit = 1024 * 1024;
 
     ScratchDirectory() {
-        char pattern[] = "/tmp/kova-fuzz-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
+        // In memory where the machine has it: the writers sync every file they commit, and a
+        // sync to a disk costs more than the rest of an input.
+        char inMemory[] = "/dev/shm/kova-fuzz-XXXXXX";
+        char onDisk[] = "/tmp/kova-fuzz-XXXXXX";
+        const char* made = ::mkdtemp(inMemory);
+        if (made == nullptr && (made = ::mkdtemp(onDisk)) == nullptr) {
             fail("mkdtemp");
         }
-        path_ = pattern;
+        path_ = made;
         home_ = ::open(".", O_RDONLY | O_DIRECTORY);
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{fileSizeLimit, fileSizeLimit};
