@@ -522,6 +522,16 @@ std::optional<std::string> writeAssemblerSource(const SourceFileContext& context
         }
         config.write(asmLinkerConfig(name, context.profile.programName, shownStart, static_cast<std::uint32_t>(next - start)));
     }
+    // Both files complete before either takes its place: a failure of the second keeps the
+    // old first one too.
+    if (!source.prepare()) {
+        config.abandon();
+        return cannotWrite(sourceName, source);
+    }
+    if (dialect.writesLinkerConfig && !config.prepare()) {
+        source.abandon();
+        return cannotWrite(configName, config);
+    }
     if (!source.commit()) {
         config.abandon();
         return cannotWrite(sourceName, source);
