@@ -86,6 +86,10 @@ void runExport(ProgramState& state, const CommandArgs& args) {
         return;
     }
     const ExportText exported = labelFileText(labelContext(state), row->format);
+    if (state.interrupted()) {  // Ctrl-C while a full table was laid out: no file
+        console.printLine(messages::interrupted);
+        return;
+    }
     AtomicFileWriter file;
     if (!(file.open(pathForWriting(name)) && file.write(exported.text) && file.commit())) {
         file.abandon();

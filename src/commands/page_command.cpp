@@ -59,13 +59,26 @@ void runPage(ProgramState& state, const CommandArgs& args) {
         reportFailure();
         return;
     }
+    // Ctrl-C keeps the address and widths a listing goes on with, as they were.
+    const std::int32_t addressBefore = state.image.currentAddress;
+    const WidthState widthsBefore = state.widthState;
+    const auto interrupted = [&] {
+        file.abandon();  // an old page of that name stays as it was
+        state.image.currentAddress = addressBefore;
+        state.widthState = widthsBefore;
+        state.console.printLine(messages::interrupted);
+    };
     OutsideReferences outside(state, range->start, range->end);
     if (!coversImage(state, range->start, range->end)) {
         const ProgramAnalysisContext analysis(state);
         const WalkEnd walked = walkReferences(analysis.context(), outside, false);
+        if (walked == WalkEnd::interrupted) {
+            interrupted();
+            return;
+        }
         if (walked != WalkEnd::complete) {
             file.abandon();
-            state.console.printLine(walked == WalkEnd::interrupted ? messages::interrupted : messages::cannotReadTarget);
+            state.console.printLine(messages::cannotReadTarget);
             return;
         }
     }
@@ -85,8 +98,7 @@ void runPage(ProgramState& state, const CommandArgs& args) {
         return;
     }
     if (result.interrupted) {
-        file.abandon();  // an old page of that name stays as it was
-        state.console.printLine(messages::interrupted);
+        interrupted();
         return;
     }
     if (!file.commit()) {
