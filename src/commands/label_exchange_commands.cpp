@@ -85,6 +85,10 @@ void runExport(ProgramState& state, const CommandArgs& args) {
         return;
     }
     const ExportText exported = labelFileText(state.document, row->format);
+    if (state.run.interrupted()) {  // Ctrl-C while a full table was laid out: no file
+        console.printLine(messages::interrupted);
+        return;
+    }
     AtomicFileWriter file;
     if (!(file.open(pathForWriting(name)) && file.write(exported.text) && file.commit())) {
         file.abandon();

@@ -520,6 +520,16 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
         }
         config.write(asmLinkerConfig(name, run.profile.programName, shownStart, static_cast<std::uint32_t>(next - start)));
     }
+    // Both files complete before either takes its place: a failure of the second keeps the
+    // old first one too.
+    if (!source.prepare()) {
+        config.abandon();
+        return cannotWrite(sourceName, source);
+    }
+    if (dialect.writesLinkerConfig && !config.prepare()) {
+        source.abandon();
+        return cannotWrite(configName, config);
+    }
     if (!source.commit()) {
         config.abandon();
         return cannotWrite(sourceName, source);

@@ -664,6 +664,7 @@ AtomicFileWriter::~AtomicFileWriter() { abandon(); }
 bool AtomicFileWriter::open(const std::string& path) {
     abandon();
     reset(-1);
+    prepared_ = false;
     if (hasNulByte(path)) {
         fail(EINVAL);
         return false;
@@ -781,15 +782,33 @@ void AtomicFileWriter::forgetTemporaryName() {
     tempPath_.clear();
 }
 
-bool AtomicFileWriter::commit() {
+bool AtomicFileWriter::prepare() {
     if (fd_ < 0) {
         return false;
+    }
+    if (prepared_) {
+        return true;
     }
     bool ok = flushBuffer() && finishSyncBehind();
     if (ok && ::fsync(fd_) != 0) {
         fail(errno);
         ok = false;
     }
+    // What the rename would say, before anything has moved.
+    struct stat target {};
+    if (ok && ::stat(path_.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+        fail(EISDIR);
+        ok = false;
+    }
+    prepared_ = ok;
+    return ok;
+}
+
+bool AtomicFileWriter::commit() {
+    if (fd_ < 0) {
+        return false;
+    }
+    bool ok = prepare();
     ok = ok && moveIntoPlace();
     ok = closeDescriptor() && ok;
     if (ok) {

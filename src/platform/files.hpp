@@ -195,7 +195,11 @@ public:
     bool open(const std::string& path);
     // Adds everything written to the scratch file so far, copied inside the kernel where it can.
     bool append(ScratchFile& scratch);
-    // Flushes, syncs and moves into place; on failure the old file stays.
+    // Flushes and syncs, and fails where a directory holds the name: all of commit but the
+    // move, after the last write. A command that writes two files prepares both before it
+    // commits either.
+    bool prepare();
+    // Prepares and moves into place; on failure the old file stays.
     bool commit();
     // Drops the temporary file; the old file stays.
     void abandon();
@@ -211,6 +215,7 @@ private:
     int unfinishedHandle_ = -1;
     bool unnamed_ = false;    // created with O_TMPFILE: linked at commit
     bool replacesLargeFile_ = false;  // the old file's blocks are freed on another thread
+    bool prepared_ = false;
 };
 
 // A text file opened for appending (the dump file). Never blocks: a FIFO, device or socket

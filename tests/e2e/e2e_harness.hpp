@@ -46,6 +46,9 @@ RunOptions failingReads(const std::string& name, long long from = 0);
 // Options under which every open of one file fails with EACCES, as for a user without the
 // permission, through the same library.
 RunOptions failingOpens(const std::string& name);
+// Options under which nothing new can be made in a directory (its path as the program sees
+// it, "." for the one it runs in), as for a user without write permission on it.
+RunOptions lockedDirectory(const std::string& path);
 // The environment that preloads the same library and takes unnamed temporary files away.
 std::map<std::string, std::string> withoutUnnamedFiles();
 // fdatasync fails with EIO; fsync still succeeds.

@@ -68,23 +68,10 @@ void checkDirectoryCase(const DirectoryCase& testCase) {
     EXPECT_EQ(directoryContents(workspace), testCase.expectedDirectory);
 }
 
-// Four NOPs at origin 0: DASM and FOUT of the whole file write five short items.
+// Four NOPs at origin 0.
 const std::string nops = bytes({0xEA, 0xEA, 0xEA, 0xEA});
 const std::string oldText = "OLD\r\n";
 const std::string load = "LOAD T.BIN\n";
-// The items of DASM and FOUT over the whole file: the end is inclusive, and the byte past
-// the file reads as 0 (BRK).
-const std::string nopSource = "           NOP \n";
-const std::string nopSources = nopSource + nopSource + nopSource + nopSource + "           BRK \n";
-
-std::string listLines() {
-    std::string out;
-    for (int address = 0; address < 4; ++address) {
-        out += "00000" + std::to_string(address) + " EA                     NOP \n";
-    }
-    return out + "000004 00 00                  BRK \n";
-}
-
 
 // The text after the last occurrence of `mark`.
 std::string after(const std::string& text, std::string_view mark) {
@@ -415,77 +402,9 @@ std::map<std::string, std::string> with(std::map<std::string, std::string> base,
     return base;
 }
 
-const std::string labelled = load + "LAB 0 RESET\n";
-
+// The file writers meet their faults in one table (writer_fault_cases.cpp); the printer
+// is no file.
 INSTANTIATE_TEST_SUITE_P(Reliability, WriteFault, testing::Values(
-    DirectoryCase{.name = "SsymFileTooLarge",
-                  .files = {{"T.BIN", nops}, {"F", "X"}, {"OLD.DST", "old symbol file"}},
-                  .input = labelled + "SSYM OLD\n", .fileSizeLimit = 20,
-                  .expectedOutput = "***Error - Cannot write OLD.DST: File too large\n*",
-                  .expectedDirectory = with(plainDirectory, {{"OLD.DST", "old symbol file"}})},
-    DirectoryCase{.name = "SsymMissingDirectory", .files = {{"T.BIN", nops}, {"F", "X"}},
-                  .input = labelled + "SSYM NO/X\n",
-                  .expectedOutput = "***Error - Cannot write NO/X.DST: No such file or directory\n*",
-                  .expectedDirectory = plainDirectory},
-    DirectoryCase{.name = "SsymParentIsAFile", .files = {{"T.BIN", nops}, {"F", "X"}},
-                  .input = labelled + "SSYM F/X\n",
-                  .expectedOutput = "***Error - Cannot write F/X.DST: Not a directory\n*",
-                  .expectedDirectory = plainDirectory},
-    DirectoryCase{.name = "DasmFileTooLarge",
-                  .files = {{"T.BIN", nops}, {"F", "X"}, {"OUT.TXT", oldText}},
-                  .input = load + "DASM OUT\n", .fileSizeLimit = 100,
-                  .expectedOutput = "**" + nopSources + "Error - Cannot write OUT.TXT: File too large\n*",
-                  .expectedDirectory = with(plainDirectory, {{"OUT.TXT", oldText}})},
-    DirectoryCase{.name = "DasmMissingDirectory", .files = {{"T.BIN", nops}, {"F", "X"}},
-                  .input = load + "DASM NO/X\n",
-                  .expectedOutput = "**Error - Cannot write NO/X.TXT: No such file or directory\n*",
-                  .expectedDirectory = plainDirectory},
-    DirectoryCase{.name = "DasmParentIsAFile", .files = {{"T.BIN", nops}, {"F", "X"}},
-                  .input = load + "DASM F/X\n",
-                  .expectedOutput = "**Error - Cannot write F/X.TXT: Not a directory\n*",
-                  .expectedDirectory = plainDirectory},
-    DirectoryCase{.name = "FoutFileTooLarge",
-                  .files = {{"T.BIN", nops}, {"F", "X"}, {"OUT.TXT", oldText}},
-                  .input = load + "FOUT OUT\n", .fileSizeLimit = 100,
-                  .expectedOutput = "**" + listLines() + "Error - Cannot write OUT.TXT: File too large\n*",
-                  .expectedDirectory = with(plainDirectory, {{"OUT.TXT", oldText}})},
-    DirectoryCase{.name = "FoutMissingDirectory", .files = {{"T.BIN", nops}, {"F", "X"}},
-                  .input = load + "FOUT NO/X\n",
-                  .expectedOutput = "**Error - Cannot write NO/X.TXT: No such file or directory\n*",
-                  .expectedDirectory = plainDirectory},
-    DirectoryCase{.name = "FoutParentIsAFile", .files = {{"T.BIN", nops}, {"F", "X"}},
-                  .input = load + "FOUT F/X\n",
-                  .expectedOutput = "**Error - Cannot write F/X.TXT: Not a directory\n*",
-                  .expectedDirectory = plainDirectory},
-    DirectoryCase{.name = "GrabFileTooLarge",
-                  .files = {{"T.BIN", nops}, {"F", "X"}, {"OUT.BIN", oldText}},
-                  .input = load + "GRAB OUT.BIN 0 FFFF\n", .fileSizeLimit = 1000,
-                  .expectedOutput = "**Error - Cannot write OUT.BIN: File too large\n*",
-                  .expectedDirectory = with(plainDirectory, {{"OUT.BIN", oldText}})},
-    DirectoryCase{.name = "GrabMissingDirectory", .files = {{"T.BIN", nops}, {"F", "X"}},
-                  .input = load + "GRAB NO/X 0 3\n",
-                  .expectedOutput = "**Error - Cannot write NO/X: No such file or directory\n*",
-                  .expectedDirectory = plainDirectory},
-    DirectoryCase{.name = "GrabParentIsAFile", .files = {{"T.BIN", nops}, {"F", "X"}},
-                  .input = load + "GRAB F/X 0 3\n",
-                  .expectedOutput = "**Error - Cannot write F/X: Not a directory\n*",
-                  .expectedDirectory = plainDirectory},
-    DirectoryCase{.name = "FdumpFileTooLarge",
-                  .files = {{"T.BIN", nops}, {"F", "X"}, {"ZAZUROD.TXT", oldText}},
-                  .input = load + "FDUMP 0 4\n", .fileSizeLimit = 5,
-                  .expectedOutput = "**Dumping to file.  Current address: $000003\n"
-                                    "Error - Cannot write ZAZUROD.TXT: File too large\n*",
-                  .expectedDirectory = with(plainDirectory, {{"ZAZUROD.TXT", oldText}})},
-    DirectoryCase{.name = "FxdumpFileTooLarge",
-                  .files = {{"T.BIN", nops}, {"F", "X"}, {"ZAZUROD.TXT", oldText}},
-                  .input = load + "FXDUMP 0 4 FF\n", .fileSizeLimit = 5,
-                  .expectedOutput = "**Dumping to file.  Current address: $000003\n"
-                                    "Error - Cannot write ZAZUROD.TXT: File too large\n*",
-                  .expectedDirectory = with(plainDirectory, {{"ZAZUROD.TXT", oldText}})},
-    DirectoryCase{.name = "FdumpFileIsADirectory", .files = {{"T.BIN", nops}, {"F", "X"}},
-                  .directories = {"ZAZUROD.TXT"}, .input = load + "FDUMP 0 4\n",
-                  .expectedOutput = "**Error - Cannot write ZAZUROD.TXT: Is a directory\n*",
-                  .expectedDirectory = with(plainDirectory, {{"ZAZUROD.TXT/", ""}})},
     // A printer that stops taking lines ends the dump without a message.
     DirectoryCase{.name = "PdumpFileTooLarge",
                   .files = {{"T.BIN", nops}, {"F", "X"}, {"PRN", "OLD"}},

@@ -40,6 +40,25 @@ std::string sourceFile(std::initializer_list<std::string_view> body) {
     return out;
 }
 
+// BBR0 back to -13, BRA back to -11, BBS7 back to -120, BBS0 forward and BBR7 forward.
+const std::string bitBranches =
+    bytes({0x0F, 0x13, 0xF0, 0x80, 0xF0, 0xFF, 0x12, 0x80, 0x8F, 0x00, 0xFF, 0x7F, 0x20, 0x7F});
+
+std::string bitBranchLines(bool source) {
+    const struct {
+        unsigned offset;
+        std::string_view codeBytes;
+        std::string_view text;
+    } items[] = {{0, "0F 13 F0", "BBR0 $13,$FFF3"}, {3, "80 F0", "BRA $FFF5"}, {5, "FF 12 80", "BBS7 $12,$FF88"},
+                 {8, "8F 00 FF", "BBS0 $00,$000A"}, {0xB, "7F 20 7F", "BBR7 $20,$008D"}};
+    std::string out;
+    for (const auto& item : items) {
+        out += source ? "           " + std::string(item.text) + "\n"
+                      : screen(item.offset, item.codeBytes, item.text);
+    }
+    return out;
+}
+
 class W65c02Case : public ::testing::TestWithParam<Case> {};
 TEST_P(W65c02Case, Runs) { checkCase(GetParam()); }
 
@@ -66,6 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
                                screen(0xE, "DF", "???") + screen(0xF, "12 F7", "ORA ($F7)") +
                                screen(0x11, "DB", "???") + screen(0x12, "07", "???") +
                                screen(0x13, "34 00", "BIT $00,X") + brks(0x15, 11) + "*"},
+        // A bit branch whose target falls below 0 wraps into the top of bank 0 as BRA's does,
+        // on the screen and in DASM's file (the walk's one-step decode and print).
+        Case{.name = "BitBranchesBelowZeroWrapAsBranchesDo", .files = {{"W.BIN", bitBranches}},
+             .input = "LOAD W.BIN\nCPU W65C02\n0L\nDASM W 0 D\n",
+             .expectedOutput = banner(Program::kova) + "***" + bitBranchLines(false) + brks(0xE, 17) + "*" +
+                               bitBranchLines(true) + "*",
+             .expectedFiles = {{"W.TXT", sourceFile({"          ORG   $0", "           BBR0 $13,$FFF3",
+                                                     "           BRA $FFF5", "           BBS7 $12,$FF88",
+                                                     "           BBS0 $00,$000A", "           BBR7 $20,$008D"})}}},
         Case{.name = "InfoNamesTheType", .files = {{"W.BIN", program}}, .input = "LOAD W.BIN\nCPU W65C02\nINFO\n",
              .expectedOutput = banner(Program::kova) + "***" +
                                lines({"File name:      W.BIN", "File size:      20 bytes ($14)", "Header length:  0",

@@ -1,8 +1,8 @@
 // What the writing commands do to what they replace and leave behind: ending signals, a
-// closed screen, permissions, owners, links, special files, a full disk, empty names.
-#include <sys/socket.h>
+// closed screen, modes, owners, read-only files, syncs, a full disk, empty names. Every writer
+// against links, special files, directories and permissions is one table in
+// writer_fault_cases.cpp.
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -178,76 +178,6 @@ TEST(Writers, ReadOnlyFileIsRefusedUnlessOpenWouldWrite) {
     EXPECT_EQ(refused.output, banner(Program::kova) + "***");  // a new file is created, not opened
     EXPECT_EQ(again.output, banner(Program::kova) + "**Error - Cannot write GUARDED.DST: Permission denied\n*");
     EXPECT_EQ(workspace.read("GUARDED.DST"), "old");
-}
-
-// Every writer replaces (or appends to) a final link's target and keeps the link.
-struct LinkCase {
-    std::string name;
-    std::string command;
-    std::string link;
-};
-
-void PrintTo(const LinkCase& testCase, std::ostream* os) { *os << testCase.name; }
-
-class ThroughLink : public testing::TestWithParam<LinkCase> {};
-
-TEST_P(ThroughLink, ReplacesTheTargetAndKeepsTheLink) {
-    const LinkCase& testCase = GetParam();
-    Workspace workspace;
-    workspace.write("T.BIN", nops);
-    workspace.write("SUB/REAL", oldText);
-    fs::create_symlink("SUB/REAL", workspace.path() / testCase.link);
-    const RunResult result = workspace.run(Program::kova, {}, load + "LAB 0 X\n" + testCase.command + "\n");
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_TRUE(fs::is_symlink(workspace.path() / testCase.link));
-    EXPECT_EQ(fs::read_symlink(workspace.path() / testCase.link), "SUB/REAL");
-    const std::string content = workspace.read("SUB/REAL");
-    EXPECT_NE(content, oldText);
-    EXPECT_FALSE(content.empty());
-    EXPECT_EQ(entryNames(workspace.path() / "SUB"), std::set<std::string>{"REAL"});
-    if (testCase.name == "Fdump") {
-        EXPECT_EQ(content.substr(0, oldText.size()), oldText);  // appended
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Writers, ThroughLink, testing::Values(
-    LinkCase{"Ssym", "SSYM LINK", "LINK.DST"},
-    LinkCase{"Dasm", "DASM LINK", "LINK.TXT"},
-    LinkCase{"Fout", "FOUT LINK", "LINK.TXT"},
-    LinkCase{"Grab", "GRAB LINK.BIN 0 3", "LINK.BIN"},
-    LinkCase{"Fdump", "FDUMP 0 4", "ZAZUROD.TXT"}
-), [](const auto& info) { return info.param.name; });
-
-// FIFOs, sockets and devices are never replaced by a regular file, and a dump file that is
-// a FIFO without a reader does not block.
-TEST(Writers, SpecialFilesAreRefused) {
-    Workspace workspace;
-    workspace.write("T.BIN", nops);
-    ASSERT_EQ(::mkfifo((workspace.path() / "FIFO.DST").c_str(), 0644), 0);
-    ASSERT_EQ(::mkfifo((workspace.path() / "ZAZUROD.TXT").c_str(), 0644), 0);
-    fs::create_symlink("/dev/null", workspace.path() / "NULL.BIN");
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socketPath = (workspace.path() / "SOCK.TXT").string();
-    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-    socketPath.copy(address.sun_path, socketPath.size());
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-
-    Session session(workspace);
-    session.type(load + "LAB 0 X\nSSYM FIFO\nGRAB NULL.BIN 0 1\nDASM SOCK\nFDUMP 0 4\nQ\n");
-    EXPECT_EQ(session.finish(), 0);
-    ::close(sock);
-    const std::string reason = ": not a regular file\n";
-    EXPECT_EQ(session.output, banner(Program::kova) + "***Error - Cannot write FIFO.DST" + reason +
-                                  "*Error - Cannot write NULL.BIN" + reason + "*Error - Cannot write SOCK.TXT" +
-                                  reason + "*Error - Cannot write ZAZUROD.TXT" + reason + "*");
-    EXPECT_TRUE(fs::is_fifo(workspace.path() / "FIFO.DST"));
-    EXPECT_TRUE(fs::is_fifo(workspace.path() / "ZAZUROD.TXT"));
-    EXPECT_TRUE(fs::is_symlink(workspace.path() / "NULL.BIN"));
-    EXPECT_TRUE(fs::is_socket(workspace.path() / "SOCK.TXT"));
-    EXPECT_EQ(entryNames(workspace.path()),
-              (std::set<std::string>{"T.BIN", "FIFO.DST", "ZAZUROD.TXT", "NULL.BIN", "SOCK.TXT"}));
 }
 
 // The new file reaches the disk before it takes the old one's place, and the directory after.

@@ -9,17 +9,25 @@
 // - KOVA_TEST_FAIL_OPENS names a file whose opens fail with EACCES, as for a user without the
 //   permission (root has every permission);
 // - KOVA_TEST_FAIL_DATASYNC set: fdatasync fails with EIO while fsync succeeds, as when the
-//   kernel reports a lost write-back once, to the first sync that comes after it.
+//   kernel reports a lost write-back once, to the first sync that comes after it;
+// - KOVA_TEST_LOCKED_DIRECTORY names a directory in which nothing new can be made, as for a
+//   user without write permission on it (root may write anywhere): an unnamed temporary file
+//   in it, or an open that would create a file there, fails with EACCES. Files already there
+//   open as their own permissions allow.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -62,6 +70,31 @@ ssize_t failOrRead(const char* symbol, int fd, void* buffer, size_t size, off_t 
     return next(fd, buffer, size, offset);
 }
 
+// The same directory after both names are resolved.
+bool sameDirectory(const std::string& directory, const char* other) {
+    char resolved[PATH_MAX];
+    char otherResolved[PATH_MAX];
+    return ::realpath(directory.c_str(), resolved) != nullptr && ::realpath(other, otherResolved) != nullptr &&
+           std::strcmp(resolved, otherResolved) == 0;
+}
+
+bool createsInLockedDirectory(const char* path, int flags) {
+    const char* locked = std::getenv("KOVA_TEST_LOCKED_DIRECTORY");
+    if (locked == nullptr || *locked == '\0') {
+        return false;
+    }
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+        return sameDirectory(path, locked);
+    }
+    struct stat existing {};
+    if ((flags & O_CREAT) == 0 || ::stat(path, &existing) == 0) {
+        return false;
+    }
+    const char* slash = std::strrchr(path, '/');
+    const std::string directory = slash == nullptr ? "." : slash == path ? "/" : std::string(path, slash);
+    return sameDirectory(directory, locked);
+}
+
 using OpenFunction = int (*)(const char*, int, ...);
 
 int refuseOrOpen(const char* symbol, const char* path, int flags, mode_t mode) {
@@ -69,7 +102,7 @@ int refuseOrOpen(const char* symbol, const char* path, int flags, mode_t mode) {
         errno = EOPNOTSUPP;
         return -1;
     }
-    if (isNamed(path, "KOVA_TEST_FAIL_OPENS")) {
+    if (isNamed(path, "KOVA_TEST_FAIL_OPENS") || createsInLockedDirectory(path, flags)) {
         errno = EACCES;
         return -1;
     }

@@ -10,6 +10,7 @@
 #include "output/asm_dialect.hpp"
 #include "output/asm_format.hpp"
 #include "platform/hex_text.hpp"
+#include "support/edge_addresses.hpp"
 
 namespace kova {
 namespace {
@@ -42,7 +43,7 @@ private:
 };
 
 // Text and result alike for every opcode of every processor and width, random operands and
-// places, both dialects, with and without names, contiguous or not, under kova's and telvo's
+// places (half of them at an edge of the address space), both dialects, with and without names, contiguous or not, under kova's and telvo's
 // addresses.
 TEST(AsmInstructionWriter, SameAsTheGeneralPrinter) {
     constexpr CpuType cpus[] = {CpuType::mos6502, CpuType::wdc65c02, CpuType::wdc65816, CpuType::w65c02};
@@ -55,14 +56,14 @@ TEST(AsmInstructionWriter, SameAsTheGeneralPrinter) {
                 const AsmInstructionWriter writer(dialect, cpu);
                 for (const bool named : {true, false}) {
                     const Names names(named);
-                    for (int i = 0; i < 4 * 256 * 4; ++i) {
+                    for (int i = 0; i < 2 * 4 * 256 * 4; ++i) {
                         std::array<std::uint8_t, 4> bytes;
                         for (std::uint8_t& b : bytes) {
-                            b = static_cast<std::uint8_t>(random());
+                            b = test_support::edgeWeightedByte(random);
                         }
                         bytes[0] = static_cast<std::uint8_t>(i % 256);
                         const WidthState widths = WidthState::fromBits((i / 256) % 4);
-                        const auto address = static_cast<std::int32_t>(random() % 0x1000000);
+                        const std::int32_t address = test_support::edgeWeightedAddress(random);
                         const DecodedInstruction decoded =
                             decodeInstruction(bytes, cpu, widths, {address, static_cast<std::uint8_t>(address >> 16)});
                         const AsmInstructionPlace place{shown.shownAddress(address), (i / 1024) % 2 == 0};

@@ -1,34 +1,37 @@
-// Ctrl-C inside the file-writing commands, at a chosen point: the command prints one line,
-// the old file stays, and currentAddress is at the first item not written.
+// Ctrl-C in every command that can run long, through the dispatcher, at a chosen point: the
+// command ends with "Interrupted.", every file stays as it was and no other appears, and the
+// table, the trace, the widths and the address are as they were (a listing to a file leaves
+// the address at the first item not written).
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "commands/command_args.hpp"
-#include "commands/commands.hpp"
-#include "output/asm_source.hpp"
-#include "output/search_export.hpp"
-#include "output/source_files.hpp"
 #include "platform/console.hpp"
+#include "platform/hex_text.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
+#include "commands/program_state.hpp"
 #include "support/symbol_records.hpp"
-#include "support/test_document.hpp"
 
 namespace kova {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Collects output and raises the interrupt flag once `linesBeforeInterrupt` lines are out.
+// Collects output and, once armed, raises the interrupt flag when `linesBeforeInterrupt`
+// more lines are out.
 class InterruptingConsole final : public Console {
 public:
-    explicit InterruptingConsole(int linesBeforeInterrupt) : left_(linesBeforeInterrupt) {
+    void arm(int linesBeforeInterrupt) {
+        left_ = linesBeforeInterrupt;
         flag_ = left_ <= 0 ? 1 : 0;
     }
     void print(std::string_view text) override {
@@ -56,155 +59,194 @@ public:
     std::string output;
 
 private:
-    int left_;
+    int left_ = -1;
     volatile std::sig_atomic_t flag_ = 0;
 };
 
-class InterruptTest : public ::testing::Test {
+struct InterruptCase {
+    std::string name;
+    std::string command;
+    int linesBeforeInterrupt = 0;
+    std::string output;  // all the command prints
+    std::int32_t addressAfter = startAddress;
+    bool tracedBefore = false;
+    bool telvo = false;
+
+    static constexpr std::int32_t startAddress = 0x20;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
+
+// Every slot of the table, the trace, the widths, the processor and the address.
+std::string stateText(const ProgramState& state) {
+    std::string text = "address " + hexText(static_cast<std::uint32_t>(state.document.image.currentAddress), 6) + " widths " +
+                       std::to_string(state.document.widthState.bits()) + " cpu " + std::to_string(static_cast<int>(state.document.cpu)) +
+                       " next " + std::to_string(state.document.symbols.nextFreeSlot()) + "\n";
+    for (int slot = 0; slot <= lastSymbolSlot; ++slot) {
+        const SymbolRecord& r = state.document.symbols.record(slot);
+        if (r.address != -1) {
+            text += std::to_string(slot) + " " + hexText(static_cast<std::uint32_t>(r.address), 6) + " " +
+                    std::to_string(r.count) + " " + std::string(r.nameText()) + std::string(r.type.data(), 2) + "\n";
+        }
+    }
+    text += "trace " + std::to_string(state.document.trace.key.openCount) + " " + std::to_string(state.document.trace.flags.size()) + " ";
+    for (std::uint8_t flags : state.document.trace.flags) {
+        text += hexText(flags, 2);
+    }
+    return text;
+}
+
+// Relative names of the commands land in the test's own directory.
+class InDirectory {
+public:
+    explicit InDirectory(const fs::path& directory) : before_(fs::current_path()) { fs::current_path(directory); }
+    ~InDirectory() { fs::current_path(before_); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    fs::path before_;
+};
+
+std::string manyLabels(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "al C:%04X .many%d\n", 0x100 + i, i);
+        text += line;
+    }
+    return text;
+}
+
+class InterruptTable : public ::testing::TestWithParam<InterruptCase> {
 protected:
-    InterruptTest() {
+    InterruptTable() {
         std::string pattern = (fs::temp_directory_path() / "kova-unit-XXXXXX").string();
         dir_ = ::mkdtemp(pattern.data());
         write("T.BIN", std::string(64, '\xEA'));  // NOPs: one byte per item
+        // An old file at every name a command writes, and the long files the readers read.
+        for (const char* name : {"OUT.TXT", "OUT.S", "OUT.CFG", "OUT.HTM", "OUT.BIN", "OUT.SYM", "ZAZUROD.TXT"}) {
+            write(name, "OLD\r\n");
+        }
+        write("MANY.DST", test_support::labelFile(3000));
+        write("MANY.LBL", manyLabels(5000));  // the reader looks every 4096 lines
     }
-    ~InterruptTest() override {
+    ~InterruptTable() override {
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
     void write(const std::string& name, const std::string& content) const {
-        std::ofstream(path(name), std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+        std::ofstream((dir_ / name).string(), std::ios::binary)
+            .write(content.data(), static_cast<std::streamsize>(content.size()));
     }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Names whose content differs between two looks at the directory, or that only one has.
+    static std::vector<std::string> changed(const std::map<std::string, std::string>& before,
+                                            const std::map<std::string, std::string>& after) {
+        std::vector<std::string> out;
+        for (const auto& [name, content] : before) {
+            const auto now = after.find(name);
+            if (now == after.end() || now->second != content) {
+                out.push_back(name);
+            }
+        }
+        for (const auto& [name, content] : after) {
+            if (before.count(name) == 0) {
+                out.push_back(name);
+            }
+        }
+        return out;
     }
-    std::size_t fileCount() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
-    }
-    void load(Document& document) const {
-        std::string error;
-        ASSERT_TRUE(document.image.open(path("T.BIN"), error)) << error;
+    std::map<std::string, std::string> files() const {
+        std::map<std::string, std::string> out;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            out[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in),
+                                                     std::istreambuf_iterator<char>()};
+        }
+        return out;
     }
 
     fs::path dir_;
 };
 
-TEST_F(InterruptTest, SourceAndListFilesStopAfterTheItemInProgress) {
-    for (const bool source : {true, false}) {
-        InterruptingConsole console(3);
-        TestDocument state(kovaProfile(), console);
-        state.run.interruptFlag = console.flag();
-        load(state.document);
-        write("OUT.TXT", "OLD\r\n");
-        const std::string name = path("OUT");
-        const WalkedFile written = source ? writeSourceFile(state.document, state.run, name, 0x10, 0x3F)
-                                          : writeListFile(state.document, state.run, name, 0x10, 0x3F);
-        EXPECT_FALSE(written.written);
-        EXPECT_EQ(written.end.address, 0x13);
-        if (source) {
-            const std::string item = "           NOP \n";
-            EXPECT_EQ(console.output, item + item + item + "Interrupted.\n");
-        } else {
-            EXPECT_EQ(console.output, "000010 EA                     NOP \n000011 EA                     NOP \n"
-                                      "000012 EA                     NOP \nInterrupted.\n");
-        }
-        EXPECT_EQ(read("OUT.TXT"), "OLD\r\n");
-        EXPECT_EQ(fileCount(), 2u);
+TEST_P(InterruptTable, StopsAndChangesNothing) {
+    const InterruptCase& c = GetParam();
+    const InDirectory here(dir_);
+    InterruptingConsole console;
+    ProgramState state(c.telvo ? telvoProfile() : kovaProfile(), console);
+    state.run.interruptFlag = console.flag();
+    dispatchCommand(state, "LOAD T.BIN");
+    dispatchCommand(state, "LAB 1234 KEEP");
+    if (c.tracedBefore) {
+        dispatchCommand(state, "TRACE 0");  // the question is cancelled: the trace stays, no records
+        ASSERT_FALSE(state.document.trace.empty());
     }
-}
-
-// ASM shows nothing while it walks: Ctrl-C leaves neither file nor temporary, and the address
-// and widths as they were.
-TEST_F(InterruptTest, AsmLeavesNoFileAndKeepsTheState) {
-    InterruptingConsole console(0);
-    TestDocument state(kovaProfile(), console);
-    state.run.interruptFlag = console.flag();
-    load(state.document);
-    state.document.image.currentAddress = 0x20;
+    state.document.image.currentAddress = InterruptCase::startAddress;
     state.document.widthState = WidthState::allSixteenBit();
-    write("OUT.S", "OLD\n");
-    EXPECT_FALSE(writeAssemblerSource(state.document, state.run, asmDialect(AssemblerSyntax::ca65), path("OUT"),
-                                      0x10, 0x3F)
-                     .rebuild);
-    EXPECT_EQ(console.output, "Interrupted.\n");
-    EXPECT_EQ(read("OUT.S"), "OLD\n");
-    EXPECT_EQ(state.document.image.currentAddress, 0x20);
-    EXPECT_EQ(state.document.widthState, WidthState::allSixteenBit());
-    EXPECT_EQ(fileCount(), 2u);
+    const std::string before = stateText(state);
+    const std::map<std::string, std::string> filesBefore = files();
+    console.output.clear();
+
+    console.arm(c.linesBeforeInterrupt);
+    dispatchCommand(state, c.command);
+    EXPECT_EQ(console.output, c.output);
+    EXPECT_EQ(changed(filesBefore, files()), std::vector<std::string>{});
+    EXPECT_EQ(state.document.image.currentAddress, c.addressAfter);
+    state.document.image.currentAddress = InterruptCase::startAddress;  // the rest as it was
+    EXPECT_EQ(stateText(state), before);
 }
 
-TEST_F(InterruptTest, GrabStopsBeforeTheNextPieceAndKeepsTheOldFile) {
-    InterruptingConsole console(0);
-    TestDocument state(kovaProfile(), console);
-    state.run.interruptFlag = console.flag();
-    load(state.document);
-    write("OUT.BIN", "OLD");
-    grabRegion(state.document, state.run, path("OUT.BIN"), 0, 0xFFFF);
-    EXPECT_EQ(console.output, "Interrupted.\n");
-    EXPECT_EQ(read("OUT.BIN"), "OLD");
-    EXPECT_EQ(fileCount(), 2u);
+const std::string interrupted = "Interrupted.\n";
+const std::string nopSource = "           NOP \n";
+
+std::string nopLines(int from, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out += hexText(static_cast<std::uint32_t>(from + i), 6) + " EA                     NOP \n";
+    }
+    return out;
 }
 
-TEST_F(InterruptTest, LsymStopsWithTheTableAsItWas) {
-    write("MANY.DST", test_support::labelFile(3000));
-    InterruptingConsole console(0);
-    ProgramState state(kovaProfile(), console);
-    state.run.interruptFlag = console.flag();
-    state.document.symbols.record(state.document.symbols.nextFreeSlot()).address = 0x1234;
-    state.document.symbols.record(state.document.symbols.nextFreeSlot()).setName("KEEP");
-    state.document.symbols.record(state.document.symbols.nextFreeSlot()).setType("L");
-    ASSERT_TRUE(state.document.symbols.insertSymbol(state.document.symbols.nextFreeSlot()));
-    state.document.symbols.commitNextFreeSlot();
-    const fs::path before = fs::current_path();
-    fs::current_path(dir_);
-    runLsym(state, tokenizeCommand("LSYM MANY"));
-    fs::current_path(before);
-    EXPECT_EQ(console.output, "Interrupted.\n");
-    EXPECT_EQ(state.document.symbols.addressOfLabel("KEEP"), 0x1234);
-    EXPECT_EQ(state.document.symbols.findSlotByName("L0"), -1);
-    EXPECT_EQ(state.document.symbols.nextFreeSlot(), firstLabelSlot + 1);
+// A screen dump line of 16 NOPs (shown as glyphs).
+std::string dumpLine(int address) {
+    std::string out = "   $" + hexText(static_cast<std::uint32_t>(address), 6) + ":";
+    for (int i = 0; i < 16; ++i) {
+        out += " EA";
+    }
+    out += "  -- ";
+    for (int i = 0; i < 16; ++i) {
+        out += "\u03A9";
+    }
+    return out + "\n";
 }
 
-// Ctrl-C during PAGE leaves the old page and no other file.
-TEST_F(InterruptTest, PageKeepsTheOldPage) {
-    const fs::path before = fs::current_path();
-    fs::current_path(dir_);
-    InterruptingConsole console(0);
-    ProgramState state(kovaProfile(), console);
-    state.run.interruptFlag = console.flag();
-    load(state.document);
-    write("OUT.HTM", "OLD");
-    runPage(state, tokenizeCommand("PAGE OUT 0 3F"));
-    fs::current_path(before);
-    EXPECT_EQ(console.output, "Interrupted.\n");
-    EXPECT_EQ(read("OUT.HTM"), "OLD");
-    EXPECT_EQ(fileCount(), 2u);
-}
-
-// telvo's INFO sums the whole image for the checksum; Ctrl-C ends it with nothing else shown.
-TEST_F(InterruptTest, InfoStopsInTheChecksum) {
-    InterruptingConsole console(0);
-    ProgramState state(telvoProfile(), console);
-    state.run.interruptFlag = console.flag();
-    load(state.document);
-    dispatchCommand(state, "INFO");
-    EXPECT_EQ(console.output, "Interrupted.\n");
-}
-
-// TRACE and XREF stop at once; TRACE keeps the table and the trace as they were.
-TEST_F(InterruptTest, TraceAndXrefStopAndChangeNothing) {
-    InterruptingConsole console(0);
-    ProgramState state(kovaProfile(), console);
-    state.run.interruptFlag = console.flag();
-    load(state.document);
-    dispatchCommand(state, "TRACE 0");
-    dispatchCommand(state, "XREF 0");
-    EXPECT_EQ(console.output, "Interrupted.\nInterrupted.\n");
-    EXPECT_TRUE(state.document.trace.empty());
-    EXPECT_EQ(state.document.symbols.nextFreeSlot(), firstLabelSlot);
-    EXPECT_EQ(state.document.symbols.modeSwitchCount(), 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Commands, InterruptTable,
+    ::testing::Values(
+        // The file listings stop after the item in progress.
+        InterruptCase{"Dasm", "DASM OUT 10 3F", 3, nopSource + nopSource + nopSource + interrupted, 0x13},
+        InterruptCase{"Fout", "FOUT OUT 10 3F", 3, nopLines(0x10, 3) + interrupted, 0x13},
+        // The dump file gets whole lines; the screen dump stops after the line in progress.
+        InterruptCase{"Fdump", "FDUMP 10 3F", 0, "Dumping to file.  Current address: $00000F\n" + interrupted, 0x10},
+        InterruptCase{"Dump", "DUMP 10 3F", 2, dumpLine(0x10) + dumpLine(0x20) + interrupted, 0x30},
+        InterruptCase{"Find", "FIND EA", 0, interrupted},
+        InterruptCase{"Grab", "GRAB OUT.BIN 0 FFFF", 0, interrupted},
+        InterruptCase{"Trace", "TRACE 0", 0, interrupted},
+        InterruptCase{"TraceKeepsTheOldTrace", "TRACE 0", 0, interrupted, InterruptCase::startAddress, true},
+        InterruptCase{"Xref", "XREF 0", 0, interrupted},
+        InterruptCase{"XrefInTracedCode", "XREF 0", 0, interrupted, InterruptCase::startAddress, true},
+        InterruptCase{"Page", "PAGE OUT 0 3F", 0, interrupted},
+        // A part of the image: the references from outside it are looked for first.
+        InterruptCase{"PageOfAPart", "PAGE OUT 10 1F", 0, interrupted},
+        InterruptCase{"PageOfTracedCode", "PAGE OUT 0 3F", 0, interrupted, InterruptCase::startAddress, true},
+        // ASM shows nothing while it walks.
+        InterruptCase{"Asm", "ASM OUT 10 3F", 0, interrupted},
+        InterruptCase{"Import", "IMPORT MANY.LBL", 0, interrupted},
+        InterruptCase{"Export", "EXPORT OUT.SYM", 0, interrupted},
+        // telvo's INFO sums the whole image for the checksum.
+        InterruptCase{"Info", "INFO", 0, interrupted, InterruptCase::startAddress, false, true},
+        InterruptCase{"Lsym", "LSYM MANY", 0, interrupted}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kova

@@ -12,6 +12,8 @@
 #include "isa/instruction.hpp"
 #include "isa/operand_format.hpp"
 #include "support/capture_console.hpp"
+#include "commands/arguments.hpp"
+#include "support/edge_addresses.hpp"
 #include "walk/document_operands.hpp"
 
 namespace kova {
@@ -305,7 +307,8 @@ TEST(OpcodeTable, TextOfEveryOpcode) {
     }
 }
 
-// Random operand bytes, places and widths for every processor against the same oracle.
+// Random operand bytes, places (half of them at an edge of the address space) and widths for
+// every processor against the same oracle.
 TEST(OpcodeTable, RandomInstructionsAgainstTheOracle) {
     constexpr int instructionsPerSetting = 4000;
     std::mt19937 random(0x6502816);
@@ -315,9 +318,10 @@ TEST(OpcodeTable, RandomInstructionsAgainstTheOracle) {
             for (int i = 0; i < instructionsPerSetting; ++i) {
                 std::array<std::uint8_t, 4> bytes;
                 for (std::uint8_t& b : bytes) {
-                    b = static_cast<std::uint8_t>(random());
+                    b = test_support::edgeWeightedByte(random);
                 }
-                const auto address = static_cast<std::int32_t>(random() % 0x1000000);
+                bytes[0] = static_cast<std::uint8_t>(random());  // any opcode, evenly
+                const std::int32_t address = test_support::edgeWeightedAddress(random);
                 const Op* op = oracleOp(cpu, bytes[0]);
                 const int length = instructionLength(bytes[0], cpu, widths);
                 const std::string expected =
@@ -334,9 +338,10 @@ TEST(OpcodeTable, RandomInstructionsAgainstTheOracle) {
 }
 
 // The walk's fused decode and print against the two plain steps: every field and the text,
-// for random bytes, places, widths and processors, under kova's and telvo's addresses, with
-// names on a quarter of the addresses, and with no names, where the walk's hints let it skip
-// the lookups and, under kova's addresses, the address hook.
+// for random bytes, places (half of them at an edge of the address space, where targets
+// wrap), widths and processors, under kova's and telvo's addresses, with names on a quarter
+// of the addresses, and with no names, where the walk's hints let it skip the lookups and,
+// under kova's addresses, the address hook.
 TEST(FusedDecodeAndPrint, SameAsDecodeThenPrint) {
     class Names final : public OperandContext {
     public:
@@ -361,14 +366,14 @@ TEST(FusedDecodeAndPrint, SameAsDecodeThenPrint) {
             const OperandHints hints = OperandHints::of(names);
             for (CpuType cpu : cpuTypes) {
                 for (int width = 0; width < 4; ++width) {
-                    for (int i = 0; i < 3000; ++i) {
+                    for (int i = 0; i < 6000; ++i) {
                         std::array<std::uint8_t, 4> bytes;
                         for (std::uint8_t& b : bytes) {
-                            b = static_cast<std::uint8_t>(random());
+                            b = test_support::edgeWeightedByte(random);
                         }
                         bytes[0] = static_cast<std::uint8_t>(i % 256);  // every opcode in every setting
-                        const auto address = static_cast<std::int32_t>(random() % 0x1000000);
-                        const InstructionPlace place{address, static_cast<std::uint8_t>(random())};
+                        const std::int32_t address = test_support::edgeWeightedAddress(random);
+                        const InstructionPlace place{address, test_support::edgeWeightedByte(random)};
                         const WidthState widths = WidthState::fromBits(width);
                         const DecodedInstruction plain = decodeInstruction(bytes, cpu, widths, place);
                         DecodedInstruction fused;

@@ -3,6 +3,7 @@
 // instruction's one place against operandPlaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -13,6 +14,8 @@
 #include "isa/instruction.hpp"
 #include "isa/operand_format.hpp"
 #include "output/page_lines.hpp"
+#include "platform/hex_text.hpp"
+#include "support/edge_addresses.hpp"
 #include "walk/document_operands.hpp"
 #include "walk/listing.hpp"
 
@@ -40,6 +43,8 @@ public:
 
 class PageLinesTest : public ImageFixture {};
 
+// At origin 0 and at origins that put an edge of the address space (where branch targets
+// wrap and addresses take more digits) inside the image.
 TEST_F(PageLinesTest, PlainLineAgreesWithTheEscapedLine) {
     std::mt19937 random(20);
     for (const CpuType cpu : {CpuType::mos6502, CpuType::wdc65c02, CpuType::w65c02, CpuType::wdc65816}) {
@@ -50,19 +55,27 @@ TEST_F(PageLinesTest, PlainLineAgreesWithTheEscapedLine) {
             for (int opcode = 0; opcode < 256; ++opcode) {
                 image.push_back(static_cast<std::uint8_t>(opcode));
                 for (int i = 0; i < 3; ++i) {
-                    image.push_back(static_cast<std::uint8_t>(random()));
+                    image.push_back(test_support::edgeWeightedByte(random));
                 }
             }
         }
-        Document& document = loadDocument(image);
-        document.cpu = cpu;
-        const DocumentOperands operands(document, run().profile);
-        ListingWalk walk(document, operands, {0, document.widthState});
-        PlainLineCheck check;
-        for (std::int64_t at = 0; at < static_cast<std::int64_t>(image.size());) {
-            at = walk.item(check).next;
+        const auto size = static_cast<std::int32_t>(image.size());
+        for (int round = 0; round < 5; ++round) {
+            const std::int32_t origin =
+                round == 0 ? 0
+                           : std::clamp(test_support::nearEdgeAddress(random) - size / 2, 0,
+                                        test_support::addressSpace - size);
+            Document& document = loadDocument(image);
+            document.cpu = cpu;
+            document.symbols.setOrigin(origin);
+            const DocumentOperands operands(document, run().profile);
+            ListingWalk walk(document, operands, {origin, document.widthState});
+            PlainLineCheck check;
+            for (std::int64_t at = origin; at < std::int64_t{origin} + size;) {
+                at = walk.item(check).next;
+            }
+            EXPECT_GT(check.lines, 1024) << cpuTypeName(cpu) << " at " << hexText(static_cast<std::uint32_t>(origin), 6);
         }
-        EXPECT_GT(check.lines, 1024) << cpuTypeName(cpu);
     }
 }
 
@@ -97,14 +110,15 @@ TEST(PageLines, AnOperandThatIsNoBranchNamesItsTarget) {
     for (const CpuType cpu : {CpuType::mos6502, CpuType::wdc65c02, CpuType::w65c02, CpuType::wdc65816}) {
         for (int bits = 0; bits < 4; ++bits) {
             for (int opcode = 0; opcode < 256; ++opcode) {
-                for (int round = 0; round < 8; ++round) {
+                for (int round = 0; round < 16; ++round) {
                     const std::array<std::uint8_t, 4> bytes{static_cast<std::uint8_t>(opcode),
-                                                            static_cast<std::uint8_t>(random()),
-                                                            static_cast<std::uint8_t>(random()),
-                                                            static_cast<std::uint8_t>(random())};
+                                                            test_support::edgeWeightedByte(random),
+                                                            test_support::edgeWeightedByte(random),
+                                                            test_support::edgeWeightedByte(random)};
                     DecodedInstruction decoded;
                     decodeInstructionInto(decoded, bytes, cpu, WidthState::fromBits(bits),
-                                          {static_cast<std::int32_t>(random() & 0xFFFFFF), 0x12});
+                                          {test_support::edgeWeightedAddress(random),
+                                           test_support::edgeWeightedByte(random)});
                     if (!decoded.valid || !decoded.descriptor().operandIsAddress || isBranchMode(decoded.mode)) {
                         continue;
                     }
@@ -116,7 +130,7 @@ TEST(PageLines, AnOperandThatIsNoBranchNamesItsTarget) {
             }
         }
     }
-    EXPECT_GT(checked, 10000);
+    EXPECT_GT(checked, 20000);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "document/address_filter.hpp"
 #include "document/symbol_table.hpp"
+#include "support/edge_addresses.hpp"
 #include "symbol_fixture.hpp"
 
 namespace kova {
@@ -410,7 +411,8 @@ TEST(SymbolStore, DeletionMatchesTheStepByStepRule) {
 }
 
 // The address filter against the table's own lookup: never false where the table holds a
-// record, after inserts and deletions, and it rules out most other addresses.
+// record (clustered, anywhere, or at an edge of the address space), after inserts and
+// deletions, and it rules out most other addresses.
 TEST(AddressFilter, NeverMissesAnAddressTheTableHolds) {
     std::mt19937 random(20);
     SymbolTable table;
@@ -421,6 +423,11 @@ TEST(AddressFilter, NeverMissesAnAddressTheTableHolds) {
         char name[8];
         std::snprintf(name, sizeof name, "N%d", i);
         addSymbol(table, address, name);
+    }
+    for (int i = 0; i < 600; ++i) {  // and at the edges of the address space
+        char name[8];
+        std::snprintf(name, sizeof name, "E%d", i);
+        addSymbol(table, test_support::nearEdgeAddress(random), name);
     }
     for (int i = 0; i < 500; ++i) {
         table.deleteSymbol(firstLabelSlot + static_cast<int>(random() % static_cast<unsigned>(table.nextFreeSlot() -
@@ -435,6 +442,12 @@ TEST(AddressFilter, NeverMissesAnAddressTheTableHolds) {
             ASSERT_TRUE(filter.mayHold(address)) << address;
         }
         passed += filter.mayHold(address) ? 1 : 0;
+    }
+    for (int i = 0; i < 100000; ++i) {
+        const std::int32_t address = test_support::edgeWeightedAddress(random);
+        if (table.findSlotByAddress(address) >= 0) {
+            ASSERT_TRUE(filter.mayHold(address)) << address;
+        }
     }
     for (int slot = firstLabelSlot; slot < table.nextFreeSlot(); ++slot) {
         ASSERT_TRUE(filter.mayHold(table.record(slot).address)) << slot;

@@ -198,6 +198,58 @@ TEST_F(TraceTest, JumpTableMarkedWithDcAIsFollowedAndOtherwiseStops) {
                                                            "000C L L000C"}));
 }
 
+// JSR (abs,X) through a marked table is a call: the task is traced and so is the code after
+// the return point, which nothing else reaches. Only the 65816 has it; the others stop there.
+TEST_F(TraceTest, CallThroughAMarkedTableGoesOnAtTheReturnPoint) {
+    const std::vector<std::uint8_t> image = {
+        0xA2, 0x00,        // 0000 LDX #$00
+        0xFC, 0x0C, 0x00,  // 0002 JSR ($000C,X)
+        0x20, 0x10, 0x00,  // 0005 JSR 0010: reached only after the return
+        0xAD, 0x00, 0x21,  // 0008 LDA $2100
+        0x60,              // 000B RTS
+        0x0E, 0x00,        // 000C the table: 000E
+        0xEA, 0x60,        // 000E NOP, RTS: the task
+        0x60,              // 0010 RTS
+    };
+    const std::string ask = "Press 'A' to add, any other key to cancel: A\n";
+    const std::string dropped = "No such opcode on this CPU at 000002: path dropped.\n"
+                                "1 instructions in 1 routines: 1 labels, 0 mode switches, 0 data constants to add; "
+                                "0 uncertain paths, 0 vectors and 0 targets outside the image skipped\n";
+    struct Expected {
+        CpuType cpu;
+        std::string trace;
+        std::string references;
+    };
+    const Expected cases[] = {
+        {CpuType::wdc65816,
+         "8 instructions in 3 routines: 3 labels, 0 mode switches, 0 data constants to add; 0 uncertain paths, "
+         "0 vectors and 0 targets outside the image skipped\n" + ask,
+         screenLine("000008", "AD 00 21", "", "LDA $2100") + "1 references.\n"},
+        {CpuType::wdc65c02, dropped + ask, "0 references.\n"},
+        {CpuType::mos6502, dropped + ask, "0 references.\n"},
+    };
+    for (const Expected& expected : cases) {
+        ProgramState& state = load(image, expected.cpu);
+        dispatchCommand(state, "DC A C 1 TASKS");
+        console_.takeOutput();
+        console_.addInput("A");
+        dispatchCommand(state, "TRACE 0");
+        EXPECT_EQ(console_.takeOutput(), expected.trace) << cpuTypeName(expected.cpu);
+        dispatchCommand(state, "XREF 2100");
+        EXPECT_EQ(console_.takeOutput(), expected.references) << cpuTypeName(expected.cpu);
+        if (expected.cpu == CpuType::wdc65816) {
+            dispatchCommand(state, "0L");
+            const std::string listed =
+                screenLine("000000", "A2 00", "S0000", "LDX #$00") +
+                screenLine("000002", "FC 0C 00", "", "JSR (TASKS,X)") + screenLine("000005", "20 10 00", "", "JSR S0010") +
+                screenLine("000008", "AD 00 21", "", "LDA $2100") + screenLine("00000B", "60", "", "RTS ") +
+                screenLine("00000C", "", "TASKS", "DC  A,'000E'") + screenLine("00000E", "EA", "S000E", "NOP ") +
+                screenLine("00000F", "60", "", "RTS ") + screenLine("000010", "60", "S0010", "RTS ");
+            EXPECT_EQ(console_.takeOutput().substr(0, listed.size()), listed);
+        }
+    }
+}
+
 TEST_F(TraceTest, DataAndTextBetweenRoutinesGetOnlyTheBytesTheWalkNeeds) {
     Document& doc = load({
         0x20, 0x0F, 0x00,  // 0000 JSR 000F
