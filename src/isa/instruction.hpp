@@ -50,13 +50,6 @@ inline int instructionLength(std::uint8_t opcode, CpuType cpu, WidthState widths
     return d.baseLength + (wide ? 1 : 0);
 }
 
-// Whether the mode's target is a branch's: worked out from the instruction's place, an
-// internal address (rel8, rel16, BBR/BBS).
-constexpr bool isBranchMode(AddressMode mode) {
-    return mode == AddressMode::relative || mode == AddressMode::relativeLong ||
-           mode == AddressMode::directPageRelative;
-}
-
 // The signed displacement of a branch (rel8, rel16, or BBR/BBS's second byte), from the
 // decoded operand bytes; 0 for other modes.
 constexpr std::int32_t branchDisplacement(AddressMode mode, std::uint32_t operand) {

@@ -7,56 +7,6 @@
 namespace kova {
 namespace {
 
-struct ModeSyntax {
-    std::string_view before;  // between the mnemonic's blank and the operand
-    std::string_view after;
-};
-
-// Indexed by AddressMode.
-constexpr ModeSyntax modeSyntax[addressModeCount] = {
-    {"", ""},        // implied
-    {"A", ""},       // accumulator
-    {"", ""},        // abs
-    {"", ""},        // dp
-    {"#$", ""},      // #imm
-    {"", ",X"},      // abs,X
-    {"", ",Y"},      // abs,Y
-    {"(", ",X)"},    // (dp,X)
-    {"(", "),Y"},    // (dp),Y
-    {"", ",X"},      // dp,X
-    {"", ""},        // rel8
-    {"(", ")"},      // (abs)
-    {"", ",Y"},      // dp,Y
-    {"(", ",X)"},    // (abs,X)
-    {"(", ")"},      // (dp)
-    {"", ""},        // rel16
-    {"", ""},        // implied (65816)
-    {"[", "]"},      // [dp]
-    {"[", "],Y"},    // [dp],Y
-    {"", ""},        // long
-    {"", ",X"},      // long,X
-    {"", ",S"},      // sr,S
-    {"(", ",S),Y"},  // (sr,S),Y
-    {"", ""},        // block move
-    {"#$", ""},      // REP/SEP
-    {"", ""},        // dp,rel8 (the places with "," between)
-};
-
-enum class DigitRule : std::uint8_t { two, absolute, longAddress, relative, immediate };
-
-// Indexed by AddressMode.
-constexpr DigitRule digitRules[addressModeCount] = {
-    DigitRule::two,       DigitRule::two,         DigitRule::absolute,    DigitRule::two,
-    DigitRule::immediate, DigitRule::absolute,    DigitRule::absolute,    DigitRule::two,
-    DigitRule::two,       DigitRule::two,         DigitRule::relative,    DigitRule::absolute,
-    DigitRule::two,       DigitRule::absolute,    DigitRule::two,         DigitRule::relative,
-    DigitRule::two,       DigitRule::two,         DigitRule::two,         DigitRule::longAddress,
-    DigitRule::longAddress, DigitRule::two,       DigitRule::two,         DigitRule::two,
-    DigitRule::two,       DigitRule::relative,
-};
-
-std::size_t modeIndex(AddressMode mode) { return static_cast<std::size_t>(mode); }
-
 enum class OperandForm : std::uint8_t { none, value, address, blockMove, bitBranch };
 
 // How the fused decoder finds an operand's place and digits.
@@ -86,7 +36,7 @@ std::array<PrintLayout, 256> makePrintLayouts(const OpcodeDescriptors& descripto
     for (std::size_t opcode = 0; opcode < layouts.size(); ++opcode) {
         const OpcodeDescriptor& d = descriptors[opcode];
         PrintLayout& layout = layouts[opcode];
-        const ModeSyntax& syntax = modeSyntax[modeIndex(d.mode)];
+        const AddressModeRow& syntax = addressModeRow(d.mode);
         std::size_t n = 0;
         for (std::string_view part : {d.mnemonic, std::string_view(" "), syntax.before}) {
             part.copy(layout.head.data() + n, part.size());
@@ -112,8 +62,7 @@ std::array<PrintLayout, 256> makePrintLayouts(const OpcodeDescriptors& descripto
         layout.immediate = d.immediate;
         layout.status = d.status;
         layout.bankedJump = d.bankedJump;
-        const DigitRule rule = digitRules[modeIndex(d.mode)];
-        layout.addressDigits = rule == DigitRule::absolute ? 4 : rule == DigitRule::longAddress ? 6 : 2;
+        layout.addressDigits = static_cast<std::uint8_t>(syntax.addressDigits());
         layout.cpus = d.cpus;
     }
     return layouts;
@@ -153,7 +102,7 @@ namespace {
 [[gnu::always_inline]] inline ShownOperand shownOperandOf(const DecodedInstruction& decoded,
                                                          const OperandContext& context) {
     ShownOperand shown{decoded.target, 2};
-    switch (digitRules[modeIndex(decoded.mode)]) {
+    switch (addressModeRow(decoded.mode).digits) {
         case DigitRule::two: break;
         case DigitRule::absolute:
             shown.digits = decoded.is65816 && decoded.descriptor().bankedJump ? 6 : 4;
