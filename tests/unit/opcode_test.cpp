@@ -346,10 +346,11 @@ TEST(OpcodeTable, RandomInstructionsAgainstTheOracle) {
     }
 }
 
-// The walk's fused decode and print against the two plain steps: every field and the text,
-// for random bytes, places, widths and processors, under kova's and telvo's addresses, with
-// names on a quarter of the addresses, and with no names, where the walk's hints let it skip
-// the lookups and, under kova's addresses, the address hook.
+// The walk's one call to decode and print, into a reused result and with its hints, against
+// the two plain steps: every field and the text, for random bytes, places, widths and
+// processors, under kova's and telvo's addresses, with names on a quarter of the addresses,
+// and with no names, where the walk's hints let it skip the lookups and, under kova's
+// addresses, the address hook.
 TEST(FusedDecodeAndPrint, SameAsDecodeThenPrint) {
     class Names final : public OperandContext {
     public:
