@@ -497,7 +497,7 @@ static_assert(builtTable[0xC2].immediate == ImmediateSize::oneByte && builtTable
 static_assert(builtTable[0x22].mnemonic == "JSL" && builtTable[0x22].baseLength == 4 && builtTable[0x22].flow == Flow::call);
 static_assert(builtTable[0x20].bankedJump && !builtTable[0x6C].bankedJump);
 static_assert(builtTable[0xC2].changesWidths() && builtTable[0xE2].changesWidths() && !builtTable[0xC9].changesWidths());
-// The decoder knows REP and SEP by their mode.
+// REP and SEP, the opcodes of the status-bits mode, are the ones that change the widths.
 constexpr bool onlyStatusBitsChangeWidths(const OpcodeDescriptors& table) {
     for (const OpcodeDescriptor& d : table) {
         if (d.changesWidths() != (d.mode == AddressMode::statusBits)) {
