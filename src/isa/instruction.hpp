@@ -37,24 +37,19 @@ struct DecodedInstruction {
     const OpcodeDescriptor& descriptor() const { return describeOpcode(opcode, cpu); }
 };
 
-// Bytes of the instruction that starts with `opcode`; an opcode the processor lacks is one
-// byte. The walk gives the 6502 and the 65C02 8-bit widths, except where a mode switch at the
-// instruction itself says otherwise; the decoder follows the widths it is given.
-inline int instructionLength(std::uint8_t opcode, CpuType cpu, WidthState widths) {
-    const OpcodeDescriptor& d = describeOpcode(opcode, cpu);
-    if (!d.validOn(cpu)) {
-        return 1;
-    }
+// Bytes of an instruction the processor has, under the register widths.
+constexpr int instructionLength(const OpcodeDescriptor& d, WidthState widths) {
     const bool wide = (d.immediate == ImmediateSize::byAccumulator && !widths.accumulator8()) ||
                       (d.immediate == ImmediateSize::byIndex && !widths.index8());
     return d.baseLength + (wide ? 1 : 0);
 }
 
-// Whether the mode's target is a branch's: worked out from the instruction's place, an
-// internal address (rel8, rel16, BBR/BBS).
-constexpr bool isBranchMode(AddressMode mode) {
-    return mode == AddressMode::relative || mode == AddressMode::relativeLong ||
-           mode == AddressMode::directPageRelative;
+// Bytes of the instruction that starts with `opcode`; an opcode the processor lacks is one
+// byte. The walk gives the 6502 and the 65C02 8-bit widths, except where a mode switch at the
+// instruction itself says otherwise; the decoder follows the widths it is given.
+inline int instructionLength(std::uint8_t opcode, CpuType cpu, WidthState widths) {
+    const OpcodeDescriptor& d = describeOpcode(opcode, cpu);
+    return d.validOn(cpu) ? instructionLength(d, widths) : 1;
 }
 
 // The signed displacement of a branch (rel8, rel16, or BBR/BBS's second byte), from the
@@ -75,38 +70,28 @@ DecodedInstruction decodeInstruction(std::span<const std::uint8_t> bytes, CpuTyp
 
 // Its body, for a caller that has all four bytes at hand and a place for the result (the
 // listing walk, once per item, where the call and the copy of the result would cost more
-// than the decoding).
-// The fields a decoding sets before it looks at the opcode's descriptor. Every field is set
-// once, by these and the decoder: no fresh object is built and copied per item.
-inline void beginDecoding(DecodedInstruction& out, std::uint8_t opcode, CpuType cpu, WidthState widths) {
-    out.opcode = opcode;
+// than the decoding). Every field is set once: no fresh object is built and copied per item.
+inline void decodeInstructionInto(DecodedInstruction& out, const std::array<std::uint8_t, 4>& b, CpuType cpu,
+                                  WidthState widths, InstructionPlace place) {
+    out.opcode = b[0];
     out.is65816 = cpu == CpuType::wdc65816;
     out.cpu = cpu;
     out.widths = widths;
     out.widthsAfter = widths;
     out.secondBank = 0;
-}
-
-// An opcode the processor lacks: one byte, no operand.
-inline void decodeAsInvalid(DecodedInstruction& out) {
-    out.valid = false;
-    out.mode = AddressMode::implied;
-    out.length = 1;
-    out.operand = 0;
-    out.target = 0;
-}
-
-inline void decodeInstructionInto(DecodedInstruction& out, const std::array<std::uint8_t, 4>& b, CpuType cpu,
-                                  WidthState widths, InstructionPlace place) {
-    beginDecoding(out, b[0], cpu, widths);
     const OpcodeDescriptor& d = describeOpcode(out.opcode, cpu);
     if (!d.validOn(cpu)) {
-        decodeAsInvalid(out);
+        // An opcode the processor lacks: one byte, no operand.
+        out.valid = false;
+        out.mode = AddressMode::implied;
+        out.length = 1;
+        out.operand = 0;
+        out.target = 0;
         return;
     }
     out.valid = true;
     out.mode = d.mode;
-    out.length = static_cast<std::uint8_t>(instructionLength(out.opcode, cpu, widths));
+    out.length = static_cast<std::uint8_t>(instructionLength(d, widths));
     // Operand bytes by length 1..4: none, one, two, three.
     static constexpr std::uint32_t operandMasks[5] = {0, 0, 0xFF, 0xFFFF, 0xFFFFFF};
     out.operand = (b[1] | (std::uint32_t{b[2]} << 8) | (std::uint32_t{b[3]} << 16)) & operandMasks[out.length];

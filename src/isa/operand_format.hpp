@@ -85,12 +85,6 @@ struct OperandPlaces {
 };
 OperandPlaces operandPlaces(const DecodedInstruction& decoded, const OperandContext& context);
 
-// Writes the text into `out` and returns its length; operand addresses that carry a label
-// or data constant print its name.
-std::size_t printInstruction(std::span<char, longestInstructionText> out, const DecodedInstruction& decoded,
-                             const OperandContext& context);
-std::string instructionText(const DecodedInstruction& decoded, const OperandContext& context);
-
 // What a walk asks its operand context once, so that the lines skip the calls that cannot
 // change their text.
 struct OperandHints {
@@ -101,9 +95,14 @@ struct OperandHints {
     }
 };
 
-// Decoding and printing in one step, for the listing walk, which does both for every item:
-// the same fields as decodeInstruction(bytes, cpu, widths, place) into `decoded`, and the same
-// text as printInstruction, from one table worked out per opcode. Returns the text's length.
+// Writes the text into `out` and returns its length; operand addresses that carry a label
+// or data constant print its name. The hints give the same text with fewer calls.
+std::size_t printInstruction(std::span<char, longestInstructionText> out, const DecodedInstruction& decoded,
+                             const OperandContext& context, OperandHints hints = {});
+std::string instructionText(const DecodedInstruction& decoded, const OperandContext& context);
+
+// Decoding and printing in one call, for the listing walk, which does both for every item:
+// decodeInstructionInto, then printInstruction with the walk's hints. Returns the text's length.
 std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<char, longestInstructionText> text,
                                       const std::array<std::uint8_t, 4>& bytes, CpuType cpu, WidthState widths,
                                       InstructionPlace place, const OperandContext& context,

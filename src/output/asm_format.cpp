@@ -26,10 +26,9 @@ enum class OperandKind : std::uint8_t {
 };
 
 struct OperandSyntax {
-    OperandKind kind;
-    std::string_view before;
-    std::string_view after;
-    int digits;
+    OperandKind kind = OperandKind::none;
+    std::string_view before = {};
+    std::string_view after = {};
 };
 
 // The dialect's address size marker of each sized kind; null for the others.
@@ -42,37 +41,45 @@ constexpr std::string_view AsmDialect::*sizeMarker(OperandKind kind) {
     }
 }
 
-// Indexed by AddressMode.
-constexpr OperandSyntax operandSyntax[addressModeCount] = {
-    {OperandKind::none, "", "", 0},             // implied
-    {OperandKind::accumulator, "", "", 0},      // A
-    {OperandKind::absolute, "", "", 4},         // abs
-    {OperandKind::direct, "", "", 2},           // dp
-    {OperandKind::immediate, "#$", "", 2},      // #imm
-    {OperandKind::absolute, "", ",x", 4},       // abs,X
-    {OperandKind::absolute, "", ",y", 4},       // abs,Y
-    {OperandKind::plain, "(", ",x)", 2},        // (dp,X)
-    {OperandKind::plain, "(", "),y", 2},        // (dp),Y
-    {OperandKind::direct, "", ",x", 2},         // dp,X
-    {OperandKind::relative, "", "", 4},         // rel8
-    {OperandKind::plain, "(", ")", 4},          // (abs)
-    {OperandKind::direct, "", ",y", 2},         // dp,Y
-    {OperandKind::plain, "(", ",x)", 4},        // (abs,X)
-    {OperandKind::plain, "(", ")", 2},          // (dp)
-    {OperandKind::relative, "", "", 4},         // rel16
-    {OperandKind::none, "", "", 0},             // implied (65816)
-    {OperandKind::plain, "[", "]", 2},          // [dp]
-    {OperandKind::plain, "[", "],y", 2},        // [dp],Y
-    {OperandKind::longAddress, "", "", 6},      // long
-    {OperandKind::longAddress, "", ",x", 6},    // long,X
-    {OperandKind::plain, "", ",s", 2},          // sr,S
-    {OperandKind::plain, "(", ",s),y", 2},      // (sr,S),Y
-    {OperandKind::blockMove, "", "", 2},        // MVN/MVP
-    {OperandKind::statusBits, "#$", "", 2},     // REP/SEP
-    {OperandKind::bitBranch, "", "", 2},        // dp,rel8
+// How the assemblers write each address mode; the digits of an address are the mode's
+// (isa/address_modes.hpp).
+struct ModeSpelling {
+    AddressMode mode;
+    OperandSyntax syntax;
 };
+constexpr std::array<ModeSpelling, addressModeCount> modeSpellings = {{
+    {.mode = AddressMode::implied, .syntax = {.kind = OperandKind::none}},
+    {.mode = AddressMode::accumulator, .syntax = {.kind = OperandKind::accumulator}},
+    {.mode = AddressMode::absolute, .syntax = {.kind = OperandKind::absolute}},
+    {.mode = AddressMode::directPage, .syntax = {.kind = OperandKind::direct}},
+    {.mode = AddressMode::immediate, .syntax = {.kind = OperandKind::immediate, .before = "#$"}},
+    {.mode = AddressMode::absoluteX, .syntax = {.kind = OperandKind::absolute, .after = ",x"}},
+    {.mode = AddressMode::absoluteY, .syntax = {.kind = OperandKind::absolute, .after = ",y"}},
+    {.mode = AddressMode::directIndexedIndirect, .syntax = {.kind = OperandKind::plain, .before = "(", .after = ",x)"}},
+    {.mode = AddressMode::directIndirectIndexed, .syntax = {.kind = OperandKind::plain, .before = "(", .after = "),y"}},
+    {.mode = AddressMode::directPageX, .syntax = {.kind = OperandKind::direct, .after = ",x"}},
+    {.mode = AddressMode::relative, .syntax = {.kind = OperandKind::relative}},
+    {.mode = AddressMode::absoluteIndirect, .syntax = {.kind = OperandKind::plain, .before = "(", .after = ")"}},
+    {.mode = AddressMode::directPageY, .syntax = {.kind = OperandKind::direct, .after = ",y"}},
+    {.mode = AddressMode::absoluteIndexedIndirect, .syntax = {.kind = OperandKind::plain, .before = "(", .after = ",x)"}},
+    {.mode = AddressMode::directIndirect, .syntax = {.kind = OperandKind::plain, .before = "(", .after = ")"}},
+    {.mode = AddressMode::relativeLong, .syntax = {.kind = OperandKind::relative}},
+    {.mode = AddressMode::impliedNative, .syntax = {.kind = OperandKind::none}},
+    {.mode = AddressMode::directIndirectLong, .syntax = {.kind = OperandKind::plain, .before = "[", .after = "]"}},
+    {.mode = AddressMode::directIndirectLongY, .syntax = {.kind = OperandKind::plain, .before = "[", .after = "],y"}},
+    {.mode = AddressMode::absoluteLong, .syntax = {.kind = OperandKind::longAddress}},
+    {.mode = AddressMode::absoluteLongX, .syntax = {.kind = OperandKind::longAddress, .after = ",x"}},
+    {.mode = AddressMode::stackRelative, .syntax = {.kind = OperandKind::plain, .after = ",s"}},
+    {.mode = AddressMode::stackRelativeIndirectY, .syntax = {.kind = OperandKind::plain, .before = "(", .after = ",s),y"}},
+    {.mode = AddressMode::blockMove, .syntax = {.kind = OperandKind::blockMove}},
+    {.mode = AddressMode::statusBits, .syntax = {.kind = OperandKind::statusBits, .before = "#$"}},
+    {.mode = AddressMode::directPageRelative, .syntax = {.kind = OperandKind::bitBranch}},
+}};
+
+static_assert(rowsInModeOrder(modeSpellings));
+
 // RMB/SMB have one encoding, and 64tass takes no size marker after the bit number.
-constexpr OperandSyntax bitDirectSyntax = {OperandKind::plain, "", "", 2};
+constexpr OperandSyntax bitDirectSyntax = {.kind = OperandKind::plain};
 
 // Where the assemblers spell an opcode otherwise than the listing does.
 struct OpcodeSpelling {
@@ -81,11 +88,11 @@ struct OpcodeSpelling {
     OperandSyntax syntax;
 };
 constexpr OpcodeSpelling spellings[] = {
-    {0x00, "", {OperandKind::signature, "", "", 2}},
-    {0x02, "", {OperandKind::signature, "", "", 2}},
-    {0x42, "", {OperandKind::signature, "", "", 2}},
-    {0x5C, "JML", {OperandKind::longAddress, "", "", 6}},
-    {0xDC, "JML", {OperandKind::plain, "[", "]", 4}},
+    {0x00, "", {.kind = OperandKind::signature}},
+    {0x02, "", {.kind = OperandKind::signature}},
+    {0x42, "", {.kind = OperandKind::signature}},
+    {0x5C, "JML", {.kind = OperandKind::longAddress}},
+    {0xDC, "JML", {.kind = OperandKind::plain, .before = "[", .after = "]"}},
 };
 
 constexpr std::string_view fallbackReasons[] = {
@@ -125,7 +132,7 @@ AsmSpelling asmSpellingOf(std::uint8_t opcode, const OpcodeDescriptor& descripto
     const OperandSyntax& syntax = spelling != nullptr ? spelling->syntax
                                   : bitInstruction && descriptor.mode == AddressMode::directPage
                                       ? bitDirectSyntax
-                                      : operandSyntax[static_cast<std::size_t>(descriptor.mode)];
+                                      : modeSpellings[static_cast<std::size_t>(descriptor.mode)].syntax;
     return {syntax, spelling != nullptr && !spelling->mnemonic.empty() ? spelling->mnemonic : descriptor.mnemonic};
 }
 
@@ -270,7 +277,7 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
                 appendHexOperand(out, static_cast<std::uint32_t>(value) & (dialect.bankedJumpFullAddress ? 0xFFFFFFu : 0xFFFFu),
                                  dialect.bankedJumpFullAddress ? 6 : 4);
             } else {
-                appendHexOperand(out, static_cast<std::uint32_t>(value), syntax.digits);
+                appendHexOperand(out, static_cast<std::uint32_t>(value), addressModeRow(decoded.mode).addressDigits());
             }
             break;
         }
@@ -326,7 +333,7 @@ AsmInstructionWriter::AsmInstructionWriter(const AsmDialect& dialect, CpuType cp
         const std::string_view tail = syntax.kind == OperandKind::none ? std::string_view() : syntax.after;
         tail.copy(layout.tail.data(), tail.size());
         layout.tailLength = static_cast<std::uint8_t>(tail.size());
-        layout.digits = static_cast<std::uint8_t>(syntax.digits);
+        layout.digits = static_cast<std::uint8_t>(addressModeRow(d.mode).addressDigits());
     }
 }
 

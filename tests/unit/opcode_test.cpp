@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include <random>
@@ -135,19 +136,32 @@ int expectedLength(const Op& op, bool m8, bool x8) {
     return 3;  // abs forms, rel16, src,dst
 }
 
-// The mode codes that may stand for an operand syntax.
-std::string_view expectedModes(std::string_view o) {
-    struct Row { std::string_view syntax, modes; };
+// The modes that may stand for an operand syntax; an implied instruction has one of two.
+struct ExpectedModes {
+    AddressMode mode;
+    AddressMode alternative;
+};
+std::optional<ExpectedModes> expectedModes(std::string_view o) {
+    using enum AddressMode;
+    struct Row { std::string_view syntax; ExpectedModes modes; };
     constexpr Row rows[] = {
-        {"", "0G"}, {"sig", "0G"}, {"A", "1"}, {"abs", "2"}, {"dp", "3"}, {"#m", "4"}, {"#x", "4"},
-        {"abs,X", "5"}, {"abs,Y", "6"}, {"(dp,X)", "7"}, {"(dp),Y", "8"}, {"dp,X", "9"}, {"rel8", "A"},
-        {"(abs)", "B"}, {"dp,Y", "C"}, {"(abs,X)", "D"}, {"(dp)", "E"}, {"rel16", "F"}, {"[dp]", "H"},
-        {"[dp],Y", "I"}, {"long", "J"}, {"long,X", "K"}, {"sr,S", "L"}, {"(sr,S),Y", "M"},
-        {"src,dst", "N"}, {"#8", "O"}, {"dp,rel8", "P"}};
+        {"", {implied, impliedNative}}, {"sig", {implied, impliedNative}}, {"A", {accumulator, accumulator}},
+        {"abs", {absolute, absolute}}, {"dp", {directPage, directPage}}, {"#m", {immediate, immediate}},
+        {"#x", {immediate, immediate}}, {"abs,X", {absoluteX, absoluteX}}, {"abs,Y", {absoluteY, absoluteY}},
+        {"(dp,X)", {directIndexedIndirect, directIndexedIndirect}},
+        {"(dp),Y", {directIndirectIndexed, directIndirectIndexed}}, {"dp,X", {directPageX, directPageX}},
+        {"rel8", {relative, relative}}, {"(abs)", {absoluteIndirect, absoluteIndirect}},
+        {"dp,Y", {directPageY, directPageY}}, {"(abs,X)", {absoluteIndexedIndirect, absoluteIndexedIndirect}},
+        {"(dp)", {directIndirect, directIndirect}}, {"rel16", {relativeLong, relativeLong}},
+        {"[dp]", {directIndirectLong, directIndirectLong}}, {"[dp],Y", {directIndirectLongY, directIndirectLongY}},
+        {"long", {absoluteLong, absoluteLong}}, {"long,X", {absoluteLongX, absoluteLongX}},
+        {"sr,S", {stackRelative, stackRelative}}, {"(sr,S),Y", {stackRelativeIndirectY, stackRelativeIndirectY}},
+        {"src,dst", {blockMove, blockMove}}, {"#8", {statusBits, statusBits}},
+        {"dp,rel8", {directPageRelative, directPageRelative}}};
     for (const Row& row : rows) {
         if (row.syntax == o) return row.modes;
     }
-    return "?";
+    return std::nullopt;
 }
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -243,11 +257,9 @@ TEST(OpcodeTable, MnemonicModeAndLengthUnderEveryWidth) {
             SCOPED_TRACE(hexText(code, 2) + " cpu " + std::to_string(static_cast<int>(cpu)));
             const OpcodeDescriptor& descriptor = describeOpcode(code, cpu);
             EXPECT_EQ(descriptor.mnemonic, op->mnemonic);
-            bool modeFits = false;
-            for (char mode : expectedModes(op->operand)) {
-                modeFits = modeFits || (mode != '?' && addressModeOfCode(mode) == descriptor.mode);
-            }
-            EXPECT_TRUE(modeFits) << "mode " << static_cast<int>(descriptor.mode) << " for " << op->operand;
+            const std::optional<ExpectedModes> modes = expectedModes(op->operand);
+            EXPECT_TRUE(modes && (descriptor.mode == modes->mode || descriptor.mode == modes->alternative))
+                << "mode " << static_cast<int>(descriptor.mode) << " for " << op->operand;
             for (int width = 0; width < 4; ++width) {
                 EXPECT_EQ(instructionLength(code, cpu, WidthState::fromBits(width)),
                           expectedLength(*op, (width & 2) != 0, (width & 1) != 0))
@@ -337,11 +349,11 @@ TEST(OpcodeTable, RandomInstructionsAgainstTheOracle) {
     }
 }
 
-// The walk's fused decode and print against the two plain steps: every field and the text,
-// for random bytes, places (half of them at an edge of the address space, where targets
-// wrap), widths and processors, under kova's and telvo's addresses, with names on a quarter
-// of the addresses, and with no names, where the walk's hints let it skip the lookups and,
-// under kova's addresses, the address hook.
+// The walk's one call to decode and print, into a reused result and with its hints, against
+// the two plain steps: every field and the text, for random bytes, places (half of them at an
+// edge of the address space, where targets wrap), widths and processors, under kova's and
+// telvo's addresses, with names on a quarter of the addresses, and with no names, where the
+// walk's hints let it skip the lookups and, under kova's addresses, the address hook.
 TEST(FusedDecodeAndPrint, SameAsDecodeThenPrint) {
     class Names final : public OperandContext {
     public:

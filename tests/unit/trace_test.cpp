@@ -229,7 +229,8 @@ TEST_F(TraceTest, CallThroughAMarkedTableGoesOnAtTheReturnPoint) {
         {CpuType::mos6502, dropped + ask, "0 references.\n"},
     };
     for (const Expected& expected : cases) {
-        ProgramState& state = load(image, expected.cpu);
+        ProgramState& state = loadProgram(image);
+        selectCpuType(state, expected.cpu);
         dispatchCommand(state, "DC A C 1 TASKS");
         console_.takeOutput();
         console_.addInput("A");
