@@ -12,6 +12,8 @@ namespace kova {
 namespace {
 
 constexpr std::int64_t highestAddress = 0xFFFFFF;
+
+bool inAddressRange(std::int64_t address) { return address >= 0 && address <= highestAddress; }
 constexpr int lastNameVariant = 99999;
 constexpr std::size_t shownNameLength = 40;  // of a file's name in a problem line
 
@@ -53,7 +55,7 @@ void ImportPlanner::skip(int line, std::string_view reason) {
 }
 
 void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawName) {
-    if (address < 0 || address > highestAddress) {
+    if (!inAddressRange(address)) {
         skip(line, "address past FFFFFF");
         return;
     }
@@ -122,7 +124,12 @@ FilePlan planLabelFile(const LabelContext& program, std::string_view text, std::
             case LineKind::problem: planner.skip(number, entry.problem); break;
             case LineKind::label: {
                 if (entry.where == AddressKind::bus) {
-                    planner.offer(number, program.toSymbolAddress(entry.address), entry.name);  // a mirror: its byte's label
+                    // A mirror: its byte's label. The range first, as the fold takes 32 bits
+                    // and would cut a longer number to an address in range.
+                    const std::int64_t address = inAddressRange(entry.address)
+                                                     ? program.toSymbolAddress(static_cast<std::int32_t>(entry.address))
+                                                     : entry.address;
+                    planner.offer(number, address, entry.name);
                 } else if (imageBytes < 0) {
                     planner.skip(number, "a ROM offset needs an open file");
                 } else if (entry.address >= imageBytes || origin + entry.address > highestAddress) {

@@ -202,6 +202,37 @@ TEST(ImportPlan, ProblemLinesShowNoControlBytesOfTheFile) {
                                         "Line 3: " + std::string(40, 'n') + "... renamed NNNNNNNNNN"}));
 }
 
+// A number past the address range is skipped whole, in every format and under every fold;
+// cut to 32 bits it would name an address in range (100001234 as 1234).
+TEST(ImportPlan, AddressesPastTheRangeAreSkippedNotCut) {
+    struct Case {
+        std::string text;
+        std::string fileName;
+        std::string_view map;  // telvo's map; empty: kova
+    };
+    const Case cases[] = {
+        {"al 100001234 .EVIL\n", "X.LBL", ""},
+        {"al C:100001234 .EVIL\n", "X.LBL", "HIROM"},
+        {"$100004321#X#\n", "X.NL", ""},
+        {"G:100001234:X\n", "X.MLB", ""},
+        {"SnesRegister:100002100:X\n", "X.MLB", "LOROM80"},
+        {"al 80001234 .EVIL\n", "X.LBL", "EXHIROM"},
+        {"al 1000000 .EVIL\n", "X.LBL", "LOROM"},
+    };
+    for (const Case& c : cases) {
+        CaptureConsole console;
+        ProgramState state(c.map.empty() ? kovaProfile() : telvoProfile(), console);
+        if (!c.map.empty()) {
+            state.memoryMap = findSnesMemoryMap(c.map);
+        }
+        const FilePlan plan = planLabelFile(labelContext(state), c.text, c.fileName);
+        ASSERT_EQ(plan.status, PlanStatus::ready) << c.text;
+        EXPECT_EQ(plan.plan.added(), 0) << c.text;
+        EXPECT_EQ(plan.plan.skipped, 1) << c.text;
+        EXPECT_EQ(plan.plan.problems, std::vector<std::string>{"Line 1: address past FFFFFF"}) << c.text;
+    }
+}
+
 TEST(ImportPlan, AddsWhatFitsAndCountsTheRest) {
     CaptureConsole console("A");
     ProgramState state(kovaProfile(), console);
