@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/files.hpp"
+#include "platform/screen_text.hpp"
 #include "commands/commands.hpp"
 #include "document/messages.hpp"
 #include "commands/program_context.hpp"
@@ -17,7 +18,7 @@ constexpr std::int64_t largestLabelFile = 64 * 1024 * 1024;
 std::optional<std::string> readLabelFile(ProgramState& state, const std::string& name) {
     const std::optional<std::string> path = findExistingFile(name);
     if (!path) {
-        state.console.printLine("Error - File " + name + " not found");
+        state.console.printLine("Error - File " + screenText(name) + " not found");
         return std::nullopt;
     }
     ReadOnlyFile file;
@@ -27,7 +28,7 @@ std::optional<std::string> readLabelFile(ProgramState& state, const std::string&
     }
     const std::int64_t length = file.length();
     if (length > largestLabelFile) {
-        state.console.printLine("Error - " + name + " is too large for a label file");
+        state.console.printLine("Error - " + screenText(name) + " is too large for a label file");
         return std::nullopt;
     }
     std::string text(static_cast<std::size_t>(length), '\0');
@@ -53,7 +54,7 @@ void runImport(ProgramState& state, const CommandArgs& args) {
     FilePlan filePlan = planLabelFile(labelContext(state), *text, name);
     switch (filePlan.status) {
         case PlanStatus::notALabelFile:
-            state.console.printLine("Error - " + name + " is not a label file this program reads");
+            state.console.printLine("Error - " + screenText(name) + " is not a label file this program reads");
             return;
         case PlanStatus::interrupted:
             state.console.printLine(messages::interrupted);
@@ -61,8 +62,8 @@ void runImport(ProgramState& state, const CommandArgs& args) {
         case PlanStatus::ready:
             break;
     }
-    confirmAndAdd(labelContext(state), name + " (" + std::string(labelFormat(filePlan.format).description) + ")",
-                  std::move(filePlan.plan));
+    const std::string title = screenText(name) + " (" + std::string(labelFormat(filePlan.format).description) + ")";
+    confirmAndAdd(labelContext(state), title, std::move(filePlan.plan));
 }
 
 void runExport(ProgramState& state, const CommandArgs& args) {
@@ -92,7 +93,7 @@ void runExport(ProgramState& state, const CommandArgs& args) {
         console.printLine(messages::cannotWrite(name, file.errorText()));
         return;
     }
-    std::string summary = std::to_string(exported.written) + " labels written to " + name;
+    std::string summary = std::to_string(exported.written) + " labels written to " + screenText(name);
     if (exported.leftOut > 0) {
         summary += "; " + std::to_string(exported.leftOut) + " left out, their addresses do not fit the format";
     }

@@ -5,6 +5,7 @@
 
 #include "platform/console.hpp"
 #include "platform/hex_text.hpp"
+#include "platform/screen_text.hpp"
 #include "document/label_names.hpp"
 #include "document/replace_question.hpp"
 
@@ -21,15 +22,9 @@ std::string countsText(const ImportPlan& plan) {
     return std::to_string(plan.skipped) + " skipped, " + std::to_string(plan.renamed) + " renamed";
 }
 
-// A file's name as a problem line shows it: bytes a terminal could take as control codes
-// become "?".
+// A file's name as a problem line shows it: its start, under the screen's glyph rule.
 std::string shownName(std::string_view raw) {
-    std::string out(raw.substr(0, shownNameLength));
-    for (char& c : out) {
-        if (c < ' ' || c > '~') {
-            c = '?';
-        }
-    }
+    std::string out = screenText(raw.substr(0, shownNameLength));
     return raw.size() > shownNameLength ? out + "..." : out;
 }
 
@@ -69,7 +64,7 @@ void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawNa
     if (const int existing = table.findSlotByAddress(at); existing >= 0) {
         skipWith(line, [&] {
             return "address " + hexText(static_cast<std::uint32_t>(at), 6) + " already has label " +
-                   std::string(table.record(existing).trimmedName());
+                   screenText(table.record(existing).trimmedName());
         });
         return;
     }

@@ -85,7 +85,7 @@ void addFileLines(std::vector<std::string>& lines, const ImageInfoContext& state
     const std::int64_t fileLength = state.image.fileLength();
     const std::int64_t length = state.image.imageLength();
     const std::int32_t origin = state.symbols.origin();
-    lines.push_back(field("File name", state.image.path()));
+    lines.push_back(field("File name", screenText(state.image.path())));
     lines.push_back(field("File size", std::to_string(fileLength) + " bytes ($" +
                                            hexTextShort(static_cast<std::uint32_t>(fileLength)) + ")"));
     lines.push_back(field("Header length", hexTextShort(static_cast<std::uint32_t>(state.image.headerLength))));
@@ -170,7 +170,8 @@ void addVectorLines(std::vector<std::string>& lines, const ImageInfoContext& sta
         }
         const int labelSlot = state.symbols.findSlotByAddress(target);
         if (labelSlot >= 0) {
-            text.append(" ").append(state.symbols.record(labelSlot).trimmedName());
+            text.push_back(' ');
+            appendScreenText(text, state.symbols.record(labelSlot).trimmedName());  // names from a symbol file
         }
         table.push_back(field(slot.name, text, "  "));
     }

@@ -191,6 +191,7 @@ TEST(ImportPlan, RecordsInTheTableWinAndNamesStayUnique) {
                              }));
 }
 
+// A file's name shows under the screen's glyph rule, as LAB shows a stored one.
 TEST(ImportPlan, ProblemLinesShowNoControlBytesOfTheFile) {
     const SymbolTable table;
     ImportPlanner planner(table);
@@ -198,7 +199,8 @@ TEST(ImportPlan, ProblemLinesShowNoControlBytesOfTheFile) {
     planner.offer(2, 0x8001, "\xC3\xA9t\xC3\xA9");
     planner.offer(3, 0x8002, std::string(50, 'n'));
     EXPECT_EQ(planner.plan().problems,
-              (std::vector<std::string>{"Line 1: a?[2Jb? renamed A__2JB_", "Line 2: ??t?? renamed __T__",
+              (std::vector<std::string>{"Line 1: a\u2190[2Jb\u2022 renamed A__2JB_",
+                                        "Line 2: \u251C\u2310t\u251C\u2310 renamed __T__",
                                         "Line 3: " + std::string(40, 'n') + "... renamed NNNNNNNNNN"}));
 }
 
