@@ -31,10 +31,12 @@ std::string byteWithMeaning(std::uint8_t value, std::string_view meaning) {
     return text;
 }
 
-// Bytes at an absolute address, when all of them lie in the image.
-bool readImage(const ImageInfoContext& state, std::int64_t absolute, std::span<std::uint8_t> out) {
-    const std::int64_t offset = absolute - state.symbols.origin();
-    if (offset < 0 || offset + static_cast<std::int64_t>(out.size()) > state.image.imageLength()) {
+// Bytes at an absolute address, when all of them lie in the image; `shift` reads that many
+// bytes further into the file, as a longer header would.
+bool readImage(const ImageInfoContext& state, std::int64_t absolute, std::span<std::uint8_t> out,
+               std::int64_t shift = 0) {
+    const std::int64_t offset = absolute - state.symbols.origin() + shift;
+    if (offset < shift || offset + static_cast<std::int64_t>(out.size()) > state.image.imageLength()) {
         return false;
     }
     return state.image.readAtImageOffset(offset, out);
@@ -48,12 +50,21 @@ std::optional<std::uint16_t> wordAt(const ImageInfoContext& state, std::int32_t 
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-std::optional<std::uint8_t> byteAt(const ImageInfoContext& state, const MemoryMap& map, std::int32_t address) {
+std::optional<std::uint8_t> byteAt(const ImageInfoContext& state, const MemoryMap& map, std::int32_t address,
+                                   std::int64_t shift = 0) {
     std::array<std::uint8_t, 1> byte{};
-    if (!readImage(state, map.sfxToAbsolute(address), byte)) {
+    if (!readImage(state, map.sfxToAbsolute(address), byte, shift)) {
         return std::nullopt;
     }
     return byte[0];
+}
+
+std::optional<SnesHeader> readSnesHeaderAt(const ImageInfoContext& state, const MemoryMap& map, std::int64_t shift) {
+    std::array<std::uint8_t, snesHeaderLength> bytes{};
+    if (!readImage(state, map.sfxToAbsolute(snesHeaderAddress), bytes, shift)) {
+        return std::nullopt;
+    }
+    return parseSnesHeader(bytes);
 }
 
 std::optional<std::uint16_t> computeChecksum(const ImageInfoContext& state, bool& readFailed) {
@@ -178,6 +189,21 @@ void addVectorLines(std::vector<std::string>& lines, const ImageInfoContext& sta
     lines.insert(lines.end(), table.begin(), table.end());
 }
 
+std::string romSizeText(std::int64_t bytes) {
+    return bytes % 1024 == 0 ? std::to_string(bytes / 1024) + " KiB" : std::to_string(bytes) + " bytes";
+}
+
+// Where a file shorter than its iNES header says ends, or empty.
+std::string_view inesShortfall(const InesHeader& ines, std::int64_t fileLength) {
+    if (fileLength < ines.prgFileOffset()) {
+        return "the file ends inside the trainer";
+    }
+    if (fileLength - ines.prgFileOffset() < ines.prgBytes) {
+        return "the file ends inside the PRG ROM";
+    }
+    return fileLength < ines.declaredFileLength() ? "the file ends inside the CHR ROM" : "";
+}
+
 void addInesLines(std::vector<std::string>& lines, std::vector<std::string>& hints, const ImageInfoContext& state) {
     std::array<std::uint8_t, inesHeaderLength> bytes{};
     if (!state.image.readAtFileOffset(0, bytes)) {
@@ -187,13 +213,27 @@ void addInesLines(std::vector<std::string>& lines, std::vector<std::string>& hin
     if (!ines) {
         return;
     }
-    std::string text = "PRG ROM " + std::to_string(16 * ines->prgUnits) + " KiB, CHR ROM " +
-                       std::to_string(8 * ines->chrUnits) + " KiB, mapper " + std::to_string(ines->mapper);
+    const std::int64_t fileLength = state.image.fileLength();
+    if (fileLength < static_cast<std::int64_t>(inesHeaderLength)) {
+        // The read filled the rest with zeros: no size in it is the file's.
+        lines.push_back(field("iNES header", "cut short: " + std::to_string(fileLength) + " of its " +
+                                                 std::to_string(inesHeaderLength) + " bytes in the file"));
+        return;
+    }
+    std::string text = "PRG ROM " + romSizeText(ines->prgBytes) + ", CHR ROM " + romSizeText(ines->chrBytes) +
+                       ", mapper " + std::to_string(ines->mapper);
+    if (ines->submapper != 0) {
+        text.append(", submapper ").append(std::to_string(ines->submapper));
+    }
     if (ines->trainer) {
         text.append(", 512-byte trainer");
     }
-    lines.push_back(field("iNES header", text));
-    if (ines->prgUnits > 0 &&
+    if (const std::string_view shortfall = inesShortfall(*ines, fileLength); !shortfall.empty()) {
+        text.append("; ").append(shortfall);
+    }
+    lines.push_back(field(ines->nes20 ? "NES 2.0 header" : "iNES header", text));
+    const bool prgInFile = ines->prgBytes > 0 && fileLength - ines->prgFileOffset() >= ines->prgBytes;
+    if (prgInFile &&
         (state.image.headerLength != ines->prgFileOffset() || state.symbols.origin() != ines->prgOrigin())) {
         hints.push_back("Hint - An iNES header is present: HEDR " +
                         hexTextShort(static_cast<std::uint32_t>(ines->prgFileOffset())) + " and ORG " +
@@ -201,18 +241,33 @@ void addInesLines(std::vector<std::string>& lines, std::vector<std::string>& hin
     }
 }
 
+// The best fit of any map's header read `shift` bytes further into the file than the header
+// length says, without the computed checksum, which would need the image read again.
+int bestHeaderFitAt(const ImageInfoContext& state, std::int64_t shift) {
+    int best = -1;
+    for (const MemoryMap* map : snesMemoryMaps()) {
+        if (const std::optional<SnesHeader> header = readSnesHeaderAt(state, *map, shift)) {
+            best = std::max(best, headerFitScore(*header, *map, std::nullopt,
+                                                 byteAt(state, *map, header->wordAt(resetVectorAddress), shift)));
+        }
+    }
+    return best;
+}
+
+// A file 512 bytes longer than a multiple of 1 KiB whose header fits better 512 bytes on:
+// bytes appended at the end give the same size, but no header there.
 bool copierHeaderLikely(const ImageInfoContext& state) {
-    return state.image.headerLength == 0 && state.image.fileLength() % 1024 == copierHeaderLength;
+    if (state.image.headerLength != 0 || state.image.fileLength() % 1024 != copierHeaderLength) {
+        return false;
+    }
+    const int shifted = bestHeaderFitAt(state, copierHeaderLength);
+    return shifted >= convincingFitScore && shifted > bestHeaderFitAt(state, 0);
 }
 
 }  // namespace
 
 std::optional<SnesHeader> readSnesHeader(const ImageInfoContext& state, const MemoryMap& map) {
-    std::array<std::uint8_t, snesHeaderLength> bytes{};
-    if (!readImage(state, map.sfxToAbsolute(snesHeaderAddress), bytes)) {
-        return std::nullopt;
-    }
-    return parseSnesHeader(bytes);
+    return readSnesHeaderAt(state, map, 0);
 }
 
 const MemoryMap* betterFittingMap(const ImageInfoContext& state, std::uint16_t computedChecksum) {
