@@ -97,6 +97,9 @@ void runExport(ProgramState& state, const CommandArgs& args) {
     if (exported.leftOut > 0) {
         summary += "; " + std::to_string(exported.leftOut) + " left out, their addresses do not fit the format";
     }
+    if (exported.samePlace > 0) {
+        summary += "; " + std::to_string(exported.samePlace) + " left out, their places have a label already";
+    }
     if (exported.renamed > 0) {
         summary += "; " + std::to_string(exported.renamed) + " names written with _ in place of characters the format "
                    "cannot hold";

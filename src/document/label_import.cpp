@@ -1,6 +1,8 @@
 #include "document/label_import.hpp"
 
 #include <algorithm>
+#include <array>
+#include <set>
 #include <utility>
 
 #include "platform/console.hpp"
@@ -8,6 +10,7 @@
 #include "platform/screen_text.hpp"
 #include "document/label_names.hpp"
 #include "document/replace_question.hpp"
+#include "formats/rom_header.hpp"
 
 namespace kova {
 namespace {
@@ -15,6 +18,56 @@ namespace {
 constexpr std::int64_t highestAddress = 0xFFFFFF;
 
 bool inAddressRange(std::int64_t address) { return address >= 0 && address <= highestAddress; }
+
+// Where the image's PRG ROM lies: `bytes` from image offset `start`. An iNES header that
+// the file bears out says so for the NES (the image may start before it or hold the CHR ROM
+// too), and whether the RAM at 6000 keeps its contents; else the image is all PRG ROM.
+struct PrgRom {
+    std::int64_t start = 0;
+    std::int64_t bytes = 0;
+    bool batteryRam = false;
+};
+
+PrgRom prgRomOf(const LabelContext& program) {
+    PrgRom prg;
+    if (!program.image.fileOpen()) {
+        return prg;
+    }
+    prg.bytes = program.image.imageLength();
+    std::array<std::uint8_t, inesHeaderLength> bytes{};
+    const std::int64_t fileLength = program.image.fileLength();
+    if (program.is65816 || fileLength < static_cast<std::int64_t>(inesHeaderLength) ||
+        !program.image.readAtFileOffset(0, bytes)) {
+        return prg;
+    }
+    const std::optional<InesHeader> ines = parseInesHeader(bytes);
+    if (!ines || ines->prgBytes <= 0 || fileLength - ines->prgFileOffset() < ines->prgBytes) {
+        return prg;
+    }
+    return {ines->prgFileOffset() - program.image.headerLength, ines->prgBytes, ines->batteryRam};
+}
+
+// The memory a label's address names, as an emulator that tells memories apart reads it:
+// the PRG ROM for an image byte (a mirror through the map is its byte; an NES PRG ROM of
+// 16 KiB or less at the top of the bus shows again below it, down to 8000), else the
+// console's RAM, registers or save RAM.
+std::optional<MemoryPlace> memoryPlaceOf(const LabelContext& program, const PrgRom& prg, std::int32_t address,
+                                         MesenConsole console) {
+    const std::int64_t origin = program.symbols.origin();
+    const std::int32_t shown = program.toSymbolAddress(address);
+    const std::int32_t absolute = program.toAbsolute(shown);
+    const std::int64_t inPrg = std::int64_t{absolute} - origin - prg.start;
+    if (inPrg >= 0 && inPrg < prg.bytes && program.toShown(absolute) == shown) {
+        return MemoryPlace{MemoryKind::prgRom, inPrg};
+    }
+    const std::int64_t prgBusStart = origin + prg.start;
+    const bool mirrored = prg.bytes > 0 && prg.bytes <= 0x4000 && (prg.bytes & (prg.bytes - 1)) == 0 &&
+                          prgBusStart + prg.bytes == 0x10000;
+    if (console == MesenConsole::nes && mirrored && address >= 0x8000 && address < prgBusStart) {
+        return MemoryPlace{MemoryKind::prgRom, (address - 0x8000) % prg.bytes};
+    }
+    return busMemoryPlace(address, console, program.map.saveRam, prg.batteryRam);
+}
 constexpr int lastNameVariant = 99999;
 constexpr std::size_t shownNameLength = 40;  // of a file's name in a problem line
 
@@ -105,6 +158,8 @@ FilePlan planLabelFile(const LabelContext& program, std::string_view text, std::
     const std::int64_t imageBytes =
         program.image.fileOpen() ? program.image.imageLength() : -1;
     const std::int64_t origin = program.symbols.origin();
+    const PrgRom prg = prgRomOf(program);
+    const SaveRamWindow& saveRam = program.map.saveRam;
 
     ImportPlanner planner(program.symbols);
     ReadContext context;
@@ -125,14 +180,21 @@ FilePlan planLabelFile(const LabelContext& program, std::string_view text, std::
                                                      ? program.toSymbolAddress(static_cast<std::int32_t>(entry.address))
                                                      : entry.address;
                     planner.offer(number, address, entry.name);
+                } else if (entry.where == AddressKind::saveRam) {
+                    if (entry.address >= saveRam.size()) {
+                        planner.skip(number, "address past the end of " + std::string(entry.memoryType));
+                    } else {
+                        planner.offer(number, saveRam.addressOf(entry.address), entry.name);
+                    }
                 } else if (imageBytes < 0) {
                     planner.skip(number, "a ROM offset needs an open file");
-                } else if (entry.address >= imageBytes || origin + entry.address > highestAddress) {
+                } else if (const std::int64_t at = prg.start + entry.address;
+                           entry.address >= prg.bytes || at < 0 || at >= imageBytes || origin + at > highestAddress) {
                     planner.skip(number, "ROM offset " + hexTextShort(static_cast<std::uint32_t>(
                                                              std::min<std::int64_t>(entry.address, 0xFFFFFFFF))) +
                                              " is outside the image");
                 } else {
-                    planner.offer(number, program.toShown(static_cast<std::int32_t>(origin + entry.address)), entry.name);
+                    planner.offer(number, program.toShown(static_cast<std::int32_t>(origin + at)), entry.name);
                 }
                 break;
             }
@@ -180,22 +242,23 @@ ExportText labelFileText(const LabelContext& program, LabelFormat format) {
     std::sort(slots.begin(), slots.end(),
               [&symbols](int a, int b) { return symbols.record(a).address < symbols.record(b).address; });
 
-    const std::int64_t imageBytes =
-        program.image.fileOpen() ? program.image.imageLength() : 0;
-    const std::int64_t origin = program.symbols.origin();
     const MesenConsole console = program.is65816 ? MesenConsole::snes : MesenConsole::nes;
     const LabelFormatRow& row = labelFormat(format);
+    const PrgRom prg = prgRomOf(program);
 
     ExportText out;
     out.text.append(row.fileStart);
+    // Mirrors of one byte name one place of a memory: an emulator keeps one label there, and
+    // IMPORT the first.
+    std::set<std::pair<MemoryKind, std::int64_t>> places;
     for (int slot : slots) {
         const SymbolRecord& entry = symbols.record(slot);
-        const std::int32_t absolute = program.toAbsolute(entry.address);
-        const bool inImage = absolute >= origin && absolute - origin < imageBytes && program.toShown(absolute) == entry.address;
         // A name from LAB may hold ":", "#", ";" and the like, which would break the line.
         const CleanedName name = cleanLabelName(entry.trimmedName());
-        const ExportEntry exported{entry.address, inImage ? absolute - origin : -1, name.name};
-        if (row.write(out.text, exported, console)) {
+        const ExportEntry exported{entry.address, memoryPlaceOf(program, prg, entry.address, console), name.name};
+        if (row.placesByMemory && exported.place && !places.emplace(exported.place->kind, exported.place->offset).second) {
+            ++out.samePlace;
+        } else if (row.write(out.text, exported, console)) {
             ++out.written;
             out.renamed += name.changed ? 1 : 0;
         } else {

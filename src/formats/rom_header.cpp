@@ -207,6 +207,7 @@ std::optional<InesHeader> parseInesHeader(std::span<const std::uint8_t, inesHead
     header.nes20 = (bytes[7] & 0x0C) == 0x08;
     header.mapper = (bytes[7] & 0xF0) | (bytes[6] >> 4);
     header.trainer = (bytes[6] & 0x04) != 0;
+    header.batteryRam = (bytes[6] & 0x02) != 0;
     if (header.nes20) {
         header.mapper |= (bytes[8] & 0x0F) << 8;
         header.submapper = bytes[8] >> 4;

@@ -84,6 +84,7 @@ struct InesHeader {
     int mapper = 0;
     int submapper = 0;     // NES 2.0 only
     bool trainer = false;  // 512 bytes between the header and the PRG ROM
+    bool batteryRam = false;  // the RAM at 6000 keeps its contents
 
     std::int32_t prgFileOffset() const {
         return static_cast<std::int32_t>(inesHeaderLength) + (trainer ? inesTrainerLength : 0);
