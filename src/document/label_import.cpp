@@ -26,6 +26,7 @@ struct PrgRom {
     std::int64_t start = 0;
     std::int64_t bytes = 0;
     bool batteryRam = false;
+    bool fromHeader = false;
 };
 
 PrgRom prgRomOf(const LabelContext& program) {
@@ -44,7 +45,7 @@ PrgRom prgRomOf(const LabelContext& program) {
     if (!ines || ines->prgBytes <= 0 || fileLength - ines->prgFileOffset() < ines->prgBytes) {
         return prg;
     }
-    return {ines->prgFileOffset() - program.image.headerLength, ines->prgBytes, ines->batteryRam};
+    return {ines->prgFileOffset() - program.image.headerLength, ines->prgBytes, ines->batteryRam, true};
 }
 
 // The memory a label's address names, as an emulator that tells memories apart reads it:
@@ -192,7 +193,7 @@ FilePlan planLabelFile(const LabelContext& program, std::string_view text, std::
                            entry.address >= prg.bytes || at < 0 || at >= imageBytes || origin + at > highestAddress) {
                     planner.skip(number, "ROM offset " + hexTextShort(static_cast<std::uint32_t>(
                                                              std::min<std::int64_t>(entry.address, 0xFFFFFFFF))) +
-                                             " is outside the image");
+                                             (prg.fromHeader ? " is outside the PRG ROM" : " is outside the image"));
                 } else {
                     planner.offer(number, program.toShown(static_cast<std::int32_t>(origin + at)), entry.name);
                 }

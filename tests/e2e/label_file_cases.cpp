@@ -80,6 +80,18 @@ INSTANTIATE_TEST_SUITE_P(
                                    }
                                    return rest;
                                }() + "*"},
+        // With the iNES header in the image, offsets count from the PRG ROM's first byte, and
+        // the CHR ROM behind it is no PRG ROM.
+        Case{.name = "MesenOffsetsFromThePrgRomOfAnInesFile",
+             .files = {{"SMALL.NES", bytes({'N', 'E', 'S', 0x1A, 1, 1, 0x02, 0}) + std::string(8, '\0') +
+                                         std::string(0x6000, '\xEA')},
+                       {"SMALL.MLB", "NesPrgRom:0003:high\nNesPrgRom:4000:chr\n"}},
+             .input = "CPU 6502\nORG BFF0\nLOAD SMALL.NES\nIMPORT SMALL.MLB\nA\nLAB HIGH\nEXPORT BACK.MLB\n",
+             .expectedOutput = kova + "****SMALL.MLB (Mesen label file): 1 labels to add, 1 skipped, 0 renamed\n" +
+                               "  Line 2: ROM offset 4000 is outside the PRG ROM\n" + question +
+                               "A\n1 labels imported, 1 skipped, 0 renamed\n**" + labLines("C003", "HIGH") +
+                               "*1 labels written to BACK.MLB\n*",
+             .expectedFiles = {{"BACK.MLB", "NesPrgRom:0003:HIGH\n"}}},
         Case{.name = "MesenInTelvoThroughTheMapAfterACopierHeader",
              .program = Program::telvo,
              .files = {{"GAME.SFC", std::string(0x200, '\0') + std::string(0x10000, '\xEA')},
