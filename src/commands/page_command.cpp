@@ -8,6 +8,7 @@
 #include "commands/commands.hpp"
 #include "document/messages.hpp"
 #include "commands/program_context.hpp"
+#include "platform/screen_text.hpp"
 
 namespace kova {
 namespace {
@@ -93,7 +94,7 @@ void runPage(ProgramState& state, const CommandArgs& args) {
         reportFailure();
         return;
     }
-    state.console.printLine(fileName + " written: " + std::to_string(result.lines) + " lines, " +
+    state.console.printLine(screenText(fileName) + " written: " + std::to_string(result.lines) + " lines, " +
                             std::to_string(result.labels) + " labels, " + std::to_string(result.references) +
                             " references.");
 }

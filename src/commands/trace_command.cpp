@@ -12,6 +12,7 @@
 #include "document/messages.hpp"
 #include "commands/program_context.hpp"
 #include "document/replace_question.hpp"
+#include "platform/screen_text.hpp"
 
 namespace kova {
 namespace {
@@ -58,12 +59,12 @@ std::optional<std::vector<TraceEntryPoint>> givenEntryPoints(ProgramState& state
         const std::string& text = args.arg(i);
         const std::int32_t shown = addressOrLabel(state.symbols, text);
         if (shown == -1) {
-            state.console.printLine("Error - Label " + text + " is not defined");
+            state.console.printLine("Error - Label " + screenText(text) + " is not defined");
             return std::nullopt;
         }
         const std::optional<std::int32_t> absolute = imageAddressOf(analysis, shown);
         if (!absolute) {
-            state.console.printLine("Error - " + text + " is outside the image");
+            state.console.printLine("Error - " + screenText(text) + " is outside the image");
             return std::nullopt;
         }
         entries.push_back({*absolute, listingWidthsAt(analysis, analysis.toShown(*absolute)), false, {}});
@@ -164,7 +165,7 @@ void runXref(ProgramState& state, const CommandArgs& args) {
     const std::string& text = args.arg(1);
     const std::int32_t target = addressOrLabel(state.symbols, text);
     if (target == -1) {
-        state.console.printLine("Error - Label " + text + " is not defined");
+        state.console.printLine("Error - Label " + screenText(text) + " is not defined");
         return;
     }
     PrintingVisitor visitor(state.console, state.toSymbolAddress(target));

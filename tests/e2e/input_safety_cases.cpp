@@ -88,6 +88,23 @@ TEST(InputSafety, StoredNamesShowAsGlyphsInEveryReport) {
     }
 }
 
+// Typed names that the extended commands repeat: a C1 byte (9B is CSI) shows as its glyph,
+// as in the classic messages.
+TEST(InputSafety, TypedNamesShowAsGlyphsInExtendedMessages) {
+    Workspace workspace;
+    workspace.write("H.BIN", std::string(0x10, '\xEA'));
+    const RunResult result = workspace.run(Program::kova, {},
+                                           "LOAD H.BIN\nXREF \x9bZ\nTRACE \x9bQ\nTRACE 9\x9b\nPAGE A\x9b 0 0\n"
+                                           "IMPORT A\x9b.LBL\nLAB 0 X\nEXPORT A\x9b.LBL\n");
+    EXPECT_EQ(result.output, banner(Program::kova) + "**" +
+                                 lines({"Error - Label \u00A2Z is not defined", "*Error - Label \u00A2Q is not defined",
+                                        "*Error - Label 9\u00A2 is not defined",
+                                        "*A\u00A2.HTM written: 1 lines, 0 labels, 0 references.",
+                                        "*Error - File A\u00A2.LBL not found", "**1 labels written to A\u00A2.LBL"}) +
+                                 "*");
+    EXPECT_TRUE(controlFree(result.output));
+}
+
 // The system would cut a name at its NUL byte; such a name names no file at all.
 TEST(InputSafety, NulByteInFileNameOpensAndCreatesNothing) {
     Workspace workspace;
