@@ -17,6 +17,9 @@ namespace {
 
 constexpr std::int64_t highestAddress = 0xFFFFFF;
 
+constexpr int lastNameVariant = 99999;
+constexpr std::size_t shownNameLength = 40;  // of a file's name in a problem line
+
 bool inAddressRange(std::int64_t address) { return address >= 0 && address <= highestAddress; }
 
 // Where the image's PRG ROM lies: `bytes` from image offset `start`. An iNES header that
@@ -69,8 +72,6 @@ std::optional<MemoryPlace> memoryPlaceOf(const LabelContext& program, const PrgR
     }
     return busMemoryPlace(address, console, program.map.saveRam, prg.batteryRam);
 }
-constexpr int lastNameVariant = 99999;
-constexpr std::size_t shownNameLength = 40;  // of a file's name in a problem line
 
 std::string countsText(const ImportPlan& plan) {
     return std::to_string(plan.skipped) + " skipped, " + std::to_string(plan.renamed) + " renamed";
@@ -257,7 +258,9 @@ ExportText labelFileText(const LabelContext& program, LabelFormat format) {
         // A name from LAB may hold ":", "#", ";" and the like, which would break the line.
         const CleanedName name = cleanLabelName(entry.trimmedName());
         const ExportEntry exported{entry.address, memoryPlaceOf(program, prg, entry.address, console), name.name};
-        if (row.placesByMemory && exported.place && !places.emplace(exported.place->kind, exported.place->offset).second) {
+        const bool placeTaken =
+            row.placesByMemory && exported.place && !places.emplace(exported.place->kind, exported.place->offset).second;
+        if (placeTaken) {
             ++out.samePlace;
         } else if (row.write(out.text, exported, console)) {
             ++out.written;

@@ -334,10 +334,14 @@ struct MesenTypeName {
 };
 
 constexpr MesenTypeName mesenTypeNames[] = {
-    {MesenConsole::snes, MemoryKind::prgRom, "SnesPrgRom"},     {MesenConsole::snes, MemoryKind::workRam, "SnesWorkRam"},
-    {MesenConsole::snes, MemoryKind::saveRam, "SnesSaveRam"},   {MesenConsole::snes, MemoryKind::registers, "SnesRegister"},
-    {MesenConsole::nes, MemoryKind::prgRom, "NesPrgRom"},       {MesenConsole::nes, MemoryKind::workRam, "NesInternalRam"},
-    {MesenConsole::nes, MemoryKind::cartridgeRam, "NesWorkRam"}, {MesenConsole::nes, MemoryKind::saveRam, "NesSaveRam"},
+    {MesenConsole::snes, MemoryKind::prgRom, "SnesPrgRom"},
+    {MesenConsole::snes, MemoryKind::workRam, "SnesWorkRam"},
+    {MesenConsole::snes, MemoryKind::saveRam, "SnesSaveRam"},
+    {MesenConsole::snes, MemoryKind::registers, "SnesRegister"},
+    {MesenConsole::nes, MemoryKind::prgRom, "NesPrgRom"},
+    {MesenConsole::nes, MemoryKind::workRam, "NesInternalRam"},
+    {MesenConsole::nes, MemoryKind::cartridgeRam, "NesWorkRam"},
+    {MesenConsole::nes, MemoryKind::saveRam, "NesSaveRam"},
     {MesenConsole::nes, MemoryKind::registers, "NesRegister"},
 };
 
@@ -456,7 +460,8 @@ std::optional<MemoryPlace> busMemoryPlace(std::int32_t address, MesenConsole con
     for (const BusRegion& region : busRegions) {
         if (region.console == console && bank >= region.firstBank && bank <= region.lastBank && low >= region.low &&
             low <= region.high && address >= 0) {
-            const std::uint32_t offset = ((bank - region.firstBank) * region.bankStride + low - region.base) & region.mask;
+            const std::uint32_t offset =
+                ((bank - region.firstBank) * region.bankStride + low - region.base) & region.mask;
             const bool battery = region.kind == MemoryKind::cartridgeRam && batteryRam;
             return MemoryPlace{battery ? MemoryKind::saveRam : region.kind, offset};
         }
