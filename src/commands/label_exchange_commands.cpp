@@ -1,6 +1,8 @@
 // IMPORT and EXPORT of other tools' label files; PLATFORM adds a machine's register names.
 #include <string>
 
+#include "platform/files.hpp"
+#include "platform/screen_text.hpp"
 #include "commands/commands.hpp"
 #include "document/label_import.hpp"
 #include "document/messages.hpp"
@@ -16,7 +18,7 @@ constexpr std::int64_t largestLabelFile = 64 * 1024 * 1024;
 std::optional<std::string> readLabelFile(ProgramState& state, const std::string& name) {
     const std::optional<std::string> path = findExistingFile(name);
     if (!path) {
-        state.run.console.printLine("Error - File " + name + " not found");
+        state.run.console.printLine("Error - File " + screenText(name) + " not found");
         return std::nullopt;
     }
     ReadOnlyFile file;
@@ -26,7 +28,7 @@ std::optional<std::string> readLabelFile(ProgramState& state, const std::string&
     }
     const std::int64_t length = file.length();
     if (length > largestLabelFile) {
-        state.run.console.printLine("Error - " + name + " is too large for a label file");
+        state.run.console.printLine("Error - " + screenText(name) + " is too large for a label file");
         return std::nullopt;
     }
     std::string text(static_cast<std::size_t>(length), '\0');
@@ -52,7 +54,7 @@ void runImport(ProgramState& state, const CommandArgs& args) {
     FilePlan filePlan = planLabelFile(state.document, state.run, *text, name);
     switch (filePlan.status) {
         case PlanStatus::notALabelFile:
-            state.run.console.printLine("Error - " + name + " is not a label file this program reads");
+            state.run.console.printLine("Error - " + screenText(name) + " is not a label file this program reads");
             return;
         case PlanStatus::interrupted:
             state.run.console.printLine(messages::interrupted);
@@ -60,8 +62,8 @@ void runImport(ProgramState& state, const CommandArgs& args) {
         case PlanStatus::ready:
             break;
     }
-    confirmAndAdd(state.document, state.run, name + " (" + std::string(labelFormat(filePlan.format).description) + ")",
-                  std::move(filePlan.plan));
+    const std::string title = screenText(name) + " (" + std::string(labelFormat(filePlan.format).description) + ")";
+    confirmAndAdd(state.document, state.run, title, std::move(filePlan.plan));
 }
 
 void runExport(ProgramState& state, const CommandArgs& args) {
@@ -95,9 +97,12 @@ void runExport(ProgramState& state, const CommandArgs& args) {
         console.printLine(messages::cannotWrite(name, file.errorText()));
         return;
     }
-    std::string summary = std::to_string(exported.written) + " labels written to " + name;
+    std::string summary = std::to_string(exported.written) + " labels written to " + screenText(name);
     if (exported.leftOut > 0) {
         summary += "; " + std::to_string(exported.leftOut) + " left out, their addresses do not fit the format";
+    }
+    if (exported.samePlace > 0) {
+        summary += "; " + std::to_string(exported.samePlace) + " left out, their places have a label already";
     }
     if (exported.renamed > 0) {
         summary += "; " + std::to_string(exported.renamed) + " names written with _ in place of characters the format "

@@ -7,6 +7,7 @@
 #include "document/messages.hpp"
 #include "output/page_writer.hpp"
 #include "platform/files.hpp"
+#include "platform/screen_text.hpp"
 #include "walk/document_operands.hpp"
 
 namespace kova {
@@ -89,7 +90,7 @@ void runPage(ProgramState& state, const CommandArgs& args) {
         return;
     }
     keepCursor(state.document, result.end);  // as DASM leaves it
-    state.run.console.printLine(fileName + " written: " + std::to_string(result.lines) + " lines, " +
+    state.run.console.printLine(screenText(fileName) + " written: " + std::to_string(result.lines) + " lines, " +
                             std::to_string(result.labels) + " labels, " + std::to_string(result.references) +
                             " references.");
 }

@@ -10,6 +10,7 @@
 #include "commands/commands.hpp"
 #include "document/messages.hpp"
 #include "document/replace_question.hpp"
+#include "platform/screen_text.hpp"
 #include "walk/listing.hpp"
 
 namespace kova {
@@ -56,12 +57,12 @@ std::optional<std::vector<TraceEntryPoint>> givenEntryPoints(ProgramState& state
         const std::string& text = args.arg(i);
         const std::int32_t shown = addressOrLabel(state.document.symbols, text);
         if (shown == -1) {
-            state.run.console.printLine("Error - Label " + text + " is not defined");
+            state.run.console.printLine("Error - Label " + screenText(text) + " is not defined");
             return std::nullopt;
         }
         const std::optional<std::int32_t> absolute = imageAddressOf(state.document, shown);
         if (!absolute) {
-            state.run.console.printLine("Error - " + text + " is outside the image");
+            state.run.console.printLine("Error - " + screenText(text) + " is outside the image");
             return std::nullopt;
         }
         entries.push_back({*absolute, listingWidthsAt(state.document, state.document.toShown(*absolute)), false, {}});
@@ -160,7 +161,7 @@ void runXref(ProgramState& state, const CommandArgs& args) {
     const std::string& text = args.arg(1);
     const std::int32_t target = addressOrLabel(state.document.symbols, text);
     if (target == -1) {
-        state.run.console.printLine("Error - Label " + text + " is not defined");
+        state.run.console.printLine("Error - Label " + screenText(text) + " is not defined");
         return;
     }
     PrintingVisitor visitor(state.run.console, state.document.toSymbolAddress(target));

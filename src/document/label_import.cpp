@@ -1,33 +1,85 @@
 #include "document/label_import.hpp"
 
 #include <algorithm>
+#include <array>
+#include <set>
 #include <utility>
 
-#include "document/label_names.hpp"
-#include "document/replace_question.hpp"
 #include "platform/console.hpp"
 #include "platform/hex_text.hpp"
+#include "platform/screen_text.hpp"
+#include "document/label_names.hpp"
+#include "document/replace_question.hpp"
+#include "formats/rom_header.hpp"
 
 namespace kova {
 namespace {
 
 constexpr std::int64_t highestAddress = 0xFFFFFF;
+
 constexpr int lastNameVariant = 99999;
 constexpr std::size_t shownNameLength = 40;  // of a file's name in a problem line
+
+bool inAddressRange(std::int64_t address) { return address >= 0 && address <= highestAddress; }
+
+// Where the image's PRG ROM lies: `bytes` from image offset `start`. An iNES header that
+// the file bears out says so for the NES (the image may start before it or hold the CHR ROM
+// too), and whether the RAM at 6000 keeps its contents; else the image is all PRG ROM.
+struct PrgRom {
+    std::int64_t start = 0;
+    std::int64_t bytes = 0;
+    bool batteryRam = false;
+    bool fromHeader = false;
+};
+
+PrgRom prgRomOf(const Document& document) {
+    PrgRom prg;
+    if (!document.image.fileOpen()) {
+        return prg;
+    }
+    prg.bytes = document.image.imageLength();
+    std::array<std::uint8_t, inesHeaderLength> bytes{};
+    const std::int64_t fileLength = document.image.fileLength();
+    if (document.is65816() || fileLength < static_cast<std::int64_t>(inesHeaderLength) ||
+        !document.image.readAtFileOffset(0, bytes)) {
+        return prg;
+    }
+    const std::optional<InesHeader> ines = parseInesHeader(bytes);
+    if (!ines || ines->prgBytes <= 0 || fileLength - ines->prgFileOffset() < ines->prgBytes) {
+        return prg;
+    }
+    return {ines->prgFileOffset() - document.image.headerLength, ines->prgBytes, ines->batteryRam, true};
+}
+
+// The memory a label's address names, as an emulator that tells memories apart reads it:
+// the PRG ROM for an image byte (a mirror through the map is its byte; an NES PRG ROM of
+// 16 KiB or less at the top of the bus shows again below it, down to 8000), else the
+// console's RAM, registers or save RAM.
+std::optional<MemoryPlace> memoryPlaceOf(const Document& document, const PrgRom& prg, std::int32_t address,
+                                         MesenConsole console) {
+    const std::int64_t origin = document.symbols.origin();
+    const std::int32_t shown = document.toSymbolAddress(address);
+    const std::int32_t absolute = document.toAbsolute(shown);
+    const std::int64_t inPrg = std::int64_t{absolute} - origin - prg.start;
+    if (inPrg >= 0 && inPrg < prg.bytes && document.toShown(absolute) == shown) {
+        return MemoryPlace{MemoryKind::prgRom, inPrg};
+    }
+    const std::int64_t prgBusStart = origin + prg.start;
+    const bool mirrored = prg.bytes > 0 && prg.bytes <= 0x4000 && (prg.bytes & (prg.bytes - 1)) == 0 &&
+                          prgBusStart + prg.bytes == 0x10000;
+    if (console == MesenConsole::nes && mirrored && address >= 0x8000 && address < prgBusStart) {
+        return MemoryPlace{MemoryKind::prgRom, (address - 0x8000) % prg.bytes};
+    }
+    return busMemoryPlace(address, console, document.memoryMap->saveRam, prg.batteryRam);
+}
 
 std::string countsText(const ImportPlan& plan) {
     return std::to_string(plan.skipped) + " skipped, " + std::to_string(plan.renamed) + " renamed";
 }
 
-// A file's name as a problem line shows it: bytes a terminal could take as control codes
-// become "?".
+// A file's name as a problem line shows it: its start, under the screen's glyph rule.
 std::string shownName(std::string_view raw) {
-    std::string out(raw.substr(0, shownNameLength));
-    for (char& c : out) {
-        if (c < ' ' || c > '~') {
-            c = '?';
-        }
-    }
+    std::string out = screenText(raw.substr(0, shownNameLength));
     return raw.size() > shownNameLength ? out + "..." : out;
 }
 
@@ -53,7 +105,7 @@ void ImportPlanner::skip(int line, std::string_view reason) {
 }
 
 void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawName) {
-    if (address < 0 || address > highestAddress) {
+    if (!inAddressRange(address)) {
         skip(line, "address past FFFFFF");
         return;
     }
@@ -67,7 +119,7 @@ void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawNa
     if (const int existing = table.findSlotByAddress(at); existing >= 0) {
         skipWith(line, [&] {
             return "address " + hexText(static_cast<std::uint32_t>(at), 6) + " already has label " +
-                   std::string(table.record(existing).trimmedName());
+                   screenText(table.record(existing).trimmedName());
         });
         return;
     }
@@ -109,6 +161,8 @@ FilePlan planLabelFile(const Document& document, const RunContext& run, std::str
     const std::int64_t imageBytes =
         document.image.fileOpen() ? document.image.imageLength() : -1;
     const std::int64_t origin = document.symbols.origin();
+    const PrgRom prg = prgRomOf(document);
+    const SaveRamWindow& saveRam = document.memoryMap->saveRam;
 
     ImportPlanner planner(document.symbols);
     ReadContext context;
@@ -123,15 +177,27 @@ FilePlan planLabelFile(const Document& document, const RunContext& run, std::str
             case LineKind::problem: planner.skip(number, entry.problem); break;
             case LineKind::label: {
                 if (entry.where == AddressKind::bus) {
-                    planner.offer(number, document.toSymbolAddress(entry.address), entry.name);  // a mirror: its byte's label
+                    // A mirror: its byte's label. The range first, as the fold takes 32 bits
+                    // and would cut a longer number to an address in range.
+                    const std::int64_t address = inAddressRange(entry.address)
+                                                     ? document.toSymbolAddress(static_cast<std::int32_t>(entry.address))
+                                                     : entry.address;
+                    planner.offer(number, address, entry.name);
+                } else if (entry.where == AddressKind::saveRam) {
+                    if (entry.address >= saveRam.size()) {
+                        planner.skip(number, "address past the end of " + std::string(entry.memoryType));
+                    } else {
+                        planner.offer(number, saveRam.addressOf(entry.address), entry.name);
+                    }
                 } else if (imageBytes < 0) {
                     planner.skip(number, "a ROM offset needs an open file");
-                } else if (entry.address >= imageBytes || origin + entry.address > highestAddress) {
+                } else if (const std::int64_t at = prg.start + entry.address;
+                           entry.address >= prg.bytes || at < 0 || at >= imageBytes || origin + at > highestAddress) {
                     planner.skip(number, "ROM offset " + hexTextShort(static_cast<std::uint32_t>(
                                                              std::min<std::int64_t>(entry.address, 0xFFFFFFFF))) +
-                                             " is outside the image");
+                                             (prg.fromHeader ? " is outside the PRG ROM" : " is outside the image"));
                 } else {
-                    planner.offer(number, document.toShown(static_cast<std::int32_t>(origin + entry.address)), entry.name);
+                    planner.offer(number, document.toShown(static_cast<std::int32_t>(origin + at)), entry.name);
                 }
                 break;
             }
@@ -179,22 +245,25 @@ ExportText labelFileText(const Document& document, LabelFormat format) {
     std::sort(slots.begin(), slots.end(),
               [&symbols](int a, int b) { return symbols.record(a).address < symbols.record(b).address; });
 
-    const std::int64_t imageBytes =
-        document.image.fileOpen() ? document.image.imageLength() : 0;
-    const std::int64_t origin = document.symbols.origin();
     const MesenConsole console = document.is65816() ? MesenConsole::snes : MesenConsole::nes;
     const LabelFormatRow& row = labelFormat(format);
+    const PrgRom prg = prgRomOf(document);
 
     ExportText out;
     out.text.append(row.fileStart);
+    // Mirrors of one byte name one place of a memory: an emulator keeps one label there, and
+    // IMPORT the first.
+    std::set<std::pair<MemoryKind, std::int64_t>> places;
     for (int slot : slots) {
         const SymbolRecord& entry = symbols.record(slot);
-        const std::int32_t absolute = document.toAbsolute(entry.address);
-        const bool inImage = absolute >= origin && absolute - origin < imageBytes && document.toShown(absolute) == entry.address;
         // A name from LAB may hold ":", "#", ";" and the like, which would break the line.
         const CleanedName name = cleanLabelName(entry.trimmedName());
-        const ExportEntry exported{entry.address, inImage ? absolute - origin : -1, name.name};
-        if (row.write(out.text, exported, console)) {
+        const ExportEntry exported{entry.address, memoryPlaceOf(document, prg, entry.address, console), name.name};
+        const bool placeTaken =
+            row.placesByMemory && exported.place && !places.emplace(exported.place->kind, exported.place->offset).second;
+        if (placeTaken) {
+            ++out.samePlace;
+        } else if (row.write(out.text, exported, console)) {
             ++out.written;
             out.renamed += name.changed ? 1 : 0;
         } else {

@@ -84,6 +84,7 @@ struct ExportText {
     std::string text;
     long written = 0;
     long leftOut = 0;  // addresses the format cannot hold
+    long samePlace = 0;  // labels of a place an earlier label names (mirrors of one byte)
     long renamed = 0;  // names written as IMPORT would read them: other characters as "_"
 };
 

@@ -219,20 +219,20 @@ struct SpaceRange {
     std::int64_t size;  // offsets from 0 to size - 1
 };
 
+// Save RAM's size depends on the map's window: the planner checks it.
 constexpr SpaceRange spaceSizes[] = {
-    {MesenSpace::snesWorkRam, 0x20000}, {MesenSpace::snesSaveRam, 0x70000}, {MesenSpace::sa1InternalRam, 0x800},
+    {MesenSpace::snesWorkRam, 0x20000}, {MesenSpace::sa1InternalRam, 0x800},
     {MesenSpace::nesInternalRam, 0x800}, {MesenSpace::nesWorkRam, 0x2000},
 };
 
 // The bus address of an offset into a RAM. The first 8 KiB of WRAM go to bank 00, where
-// the 16-bit operands of listings look them up; save RAM sits in banks 70 to 7D as on LoROM
-// boards.
+// the 16-bit operands of listings look them up.
 std::int64_t busAddressOf(MesenSpace space, std::int64_t offset) {
     switch (space) {
         case MesenSpace::snesWorkRam: return offset < 0x2000 ? offset : 0x7E0000 + offset;
-        case MesenSpace::snesSaveRam: return 0x700000 + (offset / 0x8000) * 0x10000 + offset % 0x8000;
         case MesenSpace::sa1InternalRam: return 0x3000 + offset;
         case MesenSpace::nesWorkRam: return 0x6000 + offset;
+        case MesenSpace::snesSaveRam:
         case MesenSpace::nesInternalRam:
         case MesenSpace::prgRom:
         case MesenSpace::bus: return offset;
@@ -317,43 +317,72 @@ LabelLine mesenRead(std::string_view line, ReadContext&) {
             return lineOf(LineKind::problem, "address past the end of " + std::string(fields.type));
         }
     }
-    if (*space == MesenSpace::prgRom) {
-        return labelAt(AddressKind::romOffset, start, trimmed(fields.label));
+    if (*space == MesenSpace::prgRom || *space == MesenSpace::snesSaveRam) {
+        LabelLine label = labelAt(*space == MesenSpace::prgRom ? AddressKind::romOffset : AddressKind::saveRam, start,
+                                  trimmed(fields.label));
+        label.memoryType = fields.type;
+        return label;
     }
     return labelAt(AddressKind::bus, busAddressOf(*space, start), trimmed(fields.label));
 }
 
-struct MesenTarget {
-    std::string_view type;
-    std::int64_t offset;
+// Mesen's name of each memory, per console.
+struct MesenTypeName {
+    MesenConsole console;
+    MemoryKind kind;
+    std::string_view name;
 };
 
-// The exported type and offset of a bus address outside the image; the inverse of
-// busAddressOf, so that the file reads back to the same address.
-MesenTarget mesenTargetOf(std::int32_t address, MesenConsole console) {
-    if (console == MesenConsole::nes) {
-        if (address < 0x800) return {"NesInternalRam", address};
-        if (address >= 0x6000 && address < 0x8000) return {"NesWorkRam", address - 0x6000};
-        return {"NesRegister", address};
-    }
-    const std::int32_t bank = address >> 16;
-    const std::int32_t low = address & 0xFFFF;
-    if (address < 0x2000) return {"SnesWorkRam", address};
-    if (address >= 0x7E2000 && address <= 0x7FFFFF) return {"SnesWorkRam", address - 0x7E0000};
-    if (bank >= 0x70 && bank <= 0x7D && low < 0x8000) return {"SnesSaveRam", (bank - 0x70) * 0x8000 + low};
-    return {"SnesRegister", address};
-}
+constexpr MesenTypeName mesenTypeNames[] = {
+    {MesenConsole::snes, MemoryKind::prgRom, "SnesPrgRom"},
+    {MesenConsole::snes, MemoryKind::workRam, "SnesWorkRam"},
+    {MesenConsole::snes, MemoryKind::saveRam, "SnesSaveRam"},
+    {MesenConsole::snes, MemoryKind::registers, "SnesRegister"},
+    {MesenConsole::nes, MemoryKind::prgRom, "NesPrgRom"},
+    {MesenConsole::nes, MemoryKind::workRam, "NesInternalRam"},
+    {MesenConsole::nes, MemoryKind::cartridgeRam, "NesWorkRam"},
+    {MesenConsole::nes, MemoryKind::saveRam, "NesSaveRam"},
+    {MesenConsole::nes, MemoryKind::registers, "NesRegister"},
+};
 
 bool mesenWrite(std::string& out, const ExportEntry& entry, MesenConsole console) {
-    MesenTarget target{console == MesenConsole::nes ? "NesPrgRom" : "SnesPrgRom", entry.romOffset};
-    if (entry.romOffset < 0) {
-        target = mesenTargetOf(entry.address, console);
+    if (!entry.place) {
+        return false;
     }
-    out.append(target.type).push_back(':');
-    appendHexAtLeast(out, static_cast<std::uint64_t>(target.offset), 4);
-    out.append(":").append(entry.name).push_back('\n');
-    return true;
+    for (const MesenTypeName& type : mesenTypeNames) {
+        if (type.console == console && type.kind == entry.place->kind) {
+            out.append(type.name).push_back(':');
+            appendHexAtLeast(out, static_cast<std::uint64_t>(entry.place->offset), 4);
+            out.append(":").append(entry.name).push_back('\n');
+            return true;
+        }
+    }
+    return false;
 }
+
+// Bus regions of RAM and registers: banks firstBank..lastBank (NES: 0), offsets low..high
+// in each. The offset into the memory is the bank's distance from firstBank times bankStride
+// plus the bus offset less `base`, within `mask` (the NES repeats its 2 KiB of RAM).
+struct BusRegion {
+    MesenConsole console;
+    std::uint32_t firstBank, lastBank;
+    std::uint32_t low, high;
+    MemoryKind kind;
+    std::uint32_t bankStride;
+    std::uint32_t base;
+    std::uint32_t mask;
+};
+
+constexpr BusRegion busRegions[] = {
+    {MesenConsole::snes, 0x7E, 0x7F, 0x0000, 0xFFFF, MemoryKind::workRam, 0x10000, 0, 0x1FFFF},
+    {MesenConsole::snes, 0x00, 0x3F, 0x0000, 0x1FFF, MemoryKind::workRam, 0, 0, 0x1FFF},
+    {MesenConsole::snes, 0x80, 0xBF, 0x0000, 0x1FFF, MemoryKind::workRam, 0, 0, 0x1FFF},
+    {MesenConsole::snes, 0x00, 0x3F, 0x2000, 0x5FFF, MemoryKind::registers, 0, 0, 0xFFFF},
+    {MesenConsole::snes, 0x80, 0xBF, 0x2000, 0x5FFF, MemoryKind::registers, 0, 0, 0xFFFF},
+    {MesenConsole::nes, 0, 0, 0x0000, 0x1FFF, MemoryKind::workRam, 0, 0, 0x07FF},
+    {MesenConsole::nes, 0, 0, 0x2000, 0x5FFF, MemoryKind::registers, 0, 0, 0xFFFF},
+    {MesenConsole::nes, 0, 0, 0x6000, 0x7FFF, MemoryKind::cartridgeRam, 0, 0x6000, 0x1FFF},
+};
 
 // --- FCEUX: "$HHHH#Name#Comment" and the array form "$HHHH/NN#Name#".
 
@@ -415,13 +444,35 @@ bool fceuxWrite(std::string& out, const ExportEntry& entry, MesenConsole) {
 }
 
 constexpr LabelFormatRow formatRows[] = {
-    {LabelFormat::vice, "VICE label file", "LBL", "", viceRecognizes, viceRead, viceWrite},
-    {LabelFormat::wlaDx, "WLA-DX symbol file", "SYM", "[labels]\n", wlaRecognizes, wlaRead, wlaWrite},
-    {LabelFormat::mesen, "Mesen label file", "MLB", "", mesenRecognizes, mesenRead, mesenWrite},
-    {LabelFormat::fceux, "FCEUX name list", "NL", "", fceuxRecognizes, fceuxRead, fceuxWrite},
+    {LabelFormat::vice, "VICE label file", "LBL", "", false, viceRecognizes, viceRead, viceWrite},
+    {LabelFormat::wlaDx, "WLA-DX symbol file", "SYM", "[labels]\n", false, wlaRecognizes, wlaRead, wlaWrite},
+    {LabelFormat::mesen, "Mesen label file", "MLB", "", true, mesenRecognizes, mesenRead, mesenWrite},
+    {LabelFormat::fceux, "FCEUX name list", "NL", "", false, fceuxRecognizes, fceuxRead, fceuxWrite},
 };
 
 }  // namespace
+
+std::optional<MemoryPlace> busMemoryPlace(std::int32_t address, MesenConsole console,
+                                          const SaveRamWindow& saveRam, bool batteryRam) {
+    const auto a = static_cast<std::uint32_t>(address);
+    const std::uint32_t bank = a >> 16;
+    const std::uint32_t low = a & 0xFFFF;
+    for (const BusRegion& region : busRegions) {
+        if (region.console == console && bank >= region.firstBank && bank <= region.lastBank && low >= region.low &&
+            low <= region.high && address >= 0) {
+            const std::uint32_t offset =
+                ((bank - region.firstBank) * region.bankStride + low - region.base) & region.mask;
+            const bool battery = region.kind == MemoryKind::cartridgeRam && batteryRam;
+            return MemoryPlace{battery ? MemoryKind::saveRam : region.kind, offset};
+        }
+    }
+    if (console == MesenConsole::snes) {
+        if (const std::int64_t offset = saveRam.offsetOf(address); offset >= 0) {
+            return MemoryPlace{MemoryKind::saveRam, offset};
+        }
+    }
+    return std::nullopt;
+}
 
 std::span<const LabelFormatRow> labelFormats() { return formatRows; }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/memory_maps.hpp"
+
 namespace kova {
 
 enum class LabelFormat { vice, wlaDx, mesen, fceux };
@@ -14,7 +16,8 @@ enum class LabelFormat { vice, wlaDx, mesen, fceux };
 // Where the address of a label line points.
 enum class AddressKind {
     bus,        // an address as listings show it
-    romOffset,  // an offset into the image after its header
+    romOffset,  // an offset into the PRG ROM
+    saveRam,    // an offset into SNES save RAM, whose place on the bus the memory map gives
 };
 
 enum class LineKind {
@@ -29,6 +32,7 @@ struct LabelLine {
     AddressKind where = AddressKind::bus;
     std::int64_t address = 0;  // may be past FFFFFF: the caller checks the range
     std::string_view name;     // as written in the file
+    std::string_view memoryType;  // Mesen's type of an offset, for the problem of one past its end
     std::string problem;       // why a problem line is skipped
 };
 
@@ -40,9 +44,30 @@ struct ReadContext {
 // Which console's names an exported Mesen file uses.
 enum class MesenConsole { snes, nes };
 
+// The memories emulators that tell them apart (Mesen) give labels in: an offset into one.
+enum class MemoryKind {
+    prgRom,        // the image's PRG ROM
+    workRam,       // the console's own RAM: SNES WRAM, NES internal RAM
+    cartridgeRam,  // NES work RAM on the cartridge at 6000
+    saveRam,       // battery-backed cartridge RAM
+    registers,     // offsets are the registers' bus addresses
+};
+
+struct MemoryPlace {
+    MemoryKind kind;
+    std::int64_t offset;
+};
+
+// The memory of a bus address outside the PRG ROM: on the SNES work RAM (7E-7F and the low
+// 8 KiB of banks 00-3F and 80-BF), registers (2000-5FFF there) and save RAM in the map's
+// window; on the NES internal RAM and its mirrors, registers, and work or save RAM at 6000.
+// Nullopt where none is (ROM space past the image, open bus, banks past the NES's 64 KiB).
+std::optional<MemoryPlace> busMemoryPlace(std::int32_t address, MesenConsole console,
+                                          const SaveRamWindow& saveRam, bool batteryRam);
+
 struct ExportEntry {
-    std::int32_t address;     // as shown
-    std::int64_t romOffset;   // -1 when the address is not in the image
+    std::int32_t address;               // as shown
+    std::optional<MemoryPlace> place;   // nullopt: no memory holds it
     std::string_view name;
 };
 
@@ -51,9 +76,10 @@ struct LabelFormatRow {
     std::string_view description;  // "VICE label file"
     std::string_view extension;    // upper case, without the dot
     std::string_view fileStart;    // written before the first label
+    bool placesByMemory;           // lines name a memory and an offset, not a bus address
     bool (*recognizes)(std::string_view line);
     LabelLine (*read)(std::string_view line, ReadContext& context);
-    // Appends one line; false when the format has no way to write the address.
+    // Appends one line; false when the format has no way to write the place.
     bool (*write)(std::string& out, const ExportEntry& entry, MesenConsole console);
 };
 

@@ -118,19 +118,47 @@ std::int32_t layoutSymbolAddress(std::int32_t typed) {
 std::int32_t sameAddress(std::int32_t address) { return address; }
 
 template <const RegionLayout& layout>
-constexpr MemoryMap layoutMap(std::string_view name, std::uint8_t headerMapMode, RomSpeed speed) {
-    return {name, layoutAbsoluteToSfx<layout>, layoutSfxToAbsolute<layout>, layoutSymbolAddress<layout>,
-            headerMapMode, speed};
+constexpr MemoryMap layoutMap(std::string_view name, std::uint8_t headerMapMode, RomSpeed speed,
+                              SaveRamWindow saveRam) {
+    return {name,          layoutAbsoluteToSfx<layout>, layoutSfxToAbsolute<layout>, layoutSymbolAddress<layout>,
+            headerMapMode, speed,                       saveRam};
 }
 
-constexpr MemoryMap lorom80Map = layoutMap<lorom80Layout>("LOROM80", 0x20, RomSpeed::fast);
-constexpr MemoryMap hiromMap = layoutMap<hiromLayout>("HIROM", 0x21, RomSpeed::either);
-constexpr MemoryMap exhiromMap = layoutMap<exhiromLayout>("EXHIROM", 0x25, RomSpeed::either);
+// LoROM boards: 32 KiB a bank in the lower halves of banks 70-7D, again in F0-FD. HiROM:
+// 8 KiB a bank at 6000-7FFF of banks 20-3F, again in A0-BF. ExHiROM: there in banks 80-BF.
+constexpr SaveRamWindow loromSaveRam{0x70, 0x7D, 0x0000, 0x8000, 0x80};
+constexpr SaveRamWindow hiromSaveRam{0x20, 0x3F, 0x6000, 0x2000, 0x80};
+constexpr SaveRamWindow exhiromSaveRam{0x80, 0xBF, 0x6000, 0x2000, 0};
+
+constexpr MemoryMap lorom80Map = layoutMap<lorom80Layout>("LOROM80", 0x20, RomSpeed::fast, loromSaveRam);
+constexpr MemoryMap hiromMap = layoutMap<hiromLayout>("HIROM", 0x21, RomSpeed::either, hiromSaveRam);
+constexpr MemoryMap exhiromMap = layoutMap<exhiromLayout>("EXHIROM", 0x25, RomSpeed::either, exhiromSaveRam);
 
 }  // namespace
 
-const MemoryMap identityMap{"", sameAddress, sameAddress, sameAddress, 0, RomSpeed::either};
-const MemoryMap loromMap{"LOROM", loromAbsoluteToSfx, loromSfxToAbsolute, sameAddress, 0x20, RomSpeed::slow};
+std::int64_t SaveRamWindow::offsetOf(std::int32_t address) const {
+    const auto a = static_cast<std::uint32_t>(address);
+    std::uint32_t bank = a >> 16;
+    const std::uint32_t low = a & 0xFFFF;
+    if (mirrorBanks != 0 && bank >= firstBank + mirrorBanks && bank <= lastBank + mirrorBanks) {
+        bank -= mirrorBanks;
+    }
+    if (address < 0 || bank < firstBank || bank > lastBank || low < lowestOffset || low - lowestOffset >= bankBytes) {
+        return -1;
+    }
+    return std::int64_t{bank - firstBank} * bankBytes + (low - lowestOffset);
+}
+
+std::int32_t SaveRamWindow::addressOf(std::int64_t offset) const {
+    const auto bank = static_cast<std::uint32_t>(offset / bankBytes) + firstBank;
+    return static_cast<std::int32_t>((bank << 16) + lowestOffset + static_cast<std::uint32_t>(offset % bankBytes));
+}
+
+// kova has no board: save RAM where LoROM boards put it, as a Mesen file of an SNES game
+// means it.
+const MemoryMap identityMap{"", sameAddress, sameAddress, sameAddress, 0, RomSpeed::either, loromSaveRam};
+const MemoryMap loromMap{"LOROM", loromAbsoluteToSfx, loromSfxToAbsolute, sameAddress, 0x20, RomSpeed::slow,
+                         loromSaveRam};
 
 namespace {
 

@@ -13,6 +13,23 @@ using AddressHook = std::int32_t (*)(std::int32_t);
 // What the speed bit of an SNES header's map mode byte should be under a map.
 enum class RomSpeed : std::uint8_t { slow, fast, either };
 
+// Where cartridge save RAM shows on the bus: `bankBytes` bytes from `lowestOffset` of each
+// bank from firstBank to lastBank, in order, and the same bytes again `mirrorBanks` banks
+// higher (0: nowhere else).
+struct SaveRamWindow {
+    std::uint32_t firstBank;
+    std::uint32_t lastBank;
+    std::uint32_t lowestOffset;
+    std::uint32_t bankBytes;
+    std::uint32_t mirrorBanks;
+
+    std::int64_t size() const { return std::int64_t{lastBank - firstBank + 1} * bankBytes; }
+    // The offset into save RAM of a bus address, or -1 outside the window and its mirror.
+    std::int64_t offsetOf(std::int32_t address) const;
+    // The bus address of an offset from 0 to size() - 1.
+    std::int32_t addressOf(std::int64_t offset) const;
+};
+
 struct MemoryMap {
     std::string_view name;      // the word MAP takes and prints
     AddressHook absoluteToSfx;  // absolute address -> shown address
@@ -22,6 +39,7 @@ struct MemoryMap {
     AddressHook symbolAddress;
     std::uint8_t headerMapMode;  // SNES header map mode byte without the speed bit; 0: none
     RomSpeed headerSpeed;
+    SaveRamWindow saveRam;  // as boards of the map wire it
 };
 
 inline constexpr std::uint8_t fastRomBit = 0x10;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace kova {
 namespace {
@@ -76,6 +77,21 @@ std::optional<std::uint32_t> mirroredSum(std::int64_t offset, std::int64_t lengt
     return upper ? std::optional<std::uint32_t>((*lower + *upper) & 0xFFFF) : std::nullopt;
 }
 
+constexpr std::int64_t largestSize = std::numeric_limits<std::int64_t>::max();
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) { return a > largestSize - b ? largestSize : a + b; }
+
+// A ROM size of NES 2.0: the low byte and high nibble of a count of `unit` bytes, or, with the
+// nibble F, the low byte as EEEEEEMM for 2^E * (2 * MM + 1) bytes.
+std::int64_t nes20Size(std::uint8_t low, std::uint8_t highNibble, std::int64_t unit) {
+    if (highNibble != 0xF) {
+        return ((static_cast<std::int64_t>(highNibble) << 8) | low) * unit;
+    }
+    const int exponent = low >> 2;
+    const std::int64_t multiplier = 2 * (low & 3) + 1;
+    return exponent >= 60 ? largestSize : (std::int64_t{1} << exponent) * multiplier;
+}
+
 }  // namespace
 
 std::uint16_t SnesHeader::wordAt(std::int32_t address) const {
@@ -142,13 +158,13 @@ std::optional<std::uint16_t> snesChecksum(std::int64_t length, const RangeSum& s
     return sum ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(*sum)) : std::nullopt;
 }
 
-int headerFitScore(const SnesHeader& header, const MemoryMap& map, std::uint16_t computedChecksum,
+int headerFitScore(const SnesHeader& header, const MemoryMap& map, std::optional<std::uint16_t> computedChecksum,
                    std::optional<std::uint8_t> resetOpcode) {
     int score = 0;
     if (header.checksumPairValid()) {
         score += 2;
     }
-    if (header.checksum == computedChecksum) {
+    if (computedChecksum && header.checksum == *computedChecksum) {
         score += 2;
     }
     if (map.headerMapMode != 0 && (header.mapMode & ~fastRomBit) == map.headerMapMode) {
@@ -168,15 +184,39 @@ int headerFitScore(const SnesHeader& header, const MemoryMap& map, std::uint16_t
     return score;
 }
 
+std::int64_t InesHeader::declaredFileLength() const {
+    return saturatingAdd(saturatingAdd(prgFileOffset(), prgBytes), chrBytes);
+}
+
+std::int32_t InesHeader::prgOrigin() const {
+    if (prgBytes <= 0 || prgBytes > 0x4000) {
+        return 0x8000;
+    }
+    std::int64_t window = 1;  // the mirrors fill the window of the next power of two
+    while (window < prgBytes) {
+        window *= 2;
+    }
+    return static_cast<std::int32_t>(0x10000 - window);
+}
+
 std::optional<InesHeader> parseInesHeader(std::span<const std::uint8_t, inesHeaderLength> bytes) {
     if (std::memcmp(bytes.data(), "NES\x1A", 4) != 0) {
         return std::nullopt;
     }
     InesHeader header;
-    header.prgUnits = bytes[4];
-    header.chrUnits = bytes[5];
+    header.nes20 = (bytes[7] & 0x0C) == 0x08;
     header.mapper = (bytes[7] & 0xF0) | (bytes[6] >> 4);
     header.trainer = (bytes[6] & 0x04) != 0;
+    header.batteryRam = (bytes[6] & 0x02) != 0;
+    if (header.nes20) {
+        header.mapper |= (bytes[8] & 0x0F) << 8;
+        header.submapper = bytes[8] >> 4;
+        header.prgBytes = nes20Size(bytes[4], bytes[9] & 0x0F, 0x4000);
+        header.chrBytes = nes20Size(bytes[5], bytes[9] >> 4, 0x2000);
+    } else {
+        header.prgBytes = std::int64_t{bytes[4]} * 0x4000;
+        header.chrBytes = std::int64_t{bytes[5]} * 0x2000;
+    }
     return header;
 }
 

@@ -63,27 +63,41 @@ using RangeSum = std::function<std::optional<std::uint64_t>(std::int64_t offset,
 std::optional<std::uint16_t> snesChecksum(std::int64_t length, const RangeSum& sumOf);
 
 // How well a header read at a map's header address fits that map: a valid checksum pair,
-// the computed checksum, the map mode byte, and a RESET vector into ROM whose first byte
-// starts code as games do. `resetOpcode` is that byte, or nullopt outside the image.
-int headerFitScore(const SnesHeader& header, const MemoryMap& map, std::uint16_t computedChecksum,
+// the computed checksum (nullopt: not counted), the map mode byte, and a RESET vector into
+// ROM whose first byte starts code as games do. `resetOpcode` is that byte, or nullopt
+// outside the image.
+int headerFitScore(const SnesHeader& header, const MemoryMap& map, std::optional<std::uint16_t> computedChecksum,
                    std::optional<std::uint8_t> resetOpcode);
 // A score from which a header counts as fitting at all.
 inline constexpr int convincingFitScore = 4;
 
-// iNES: "NES" 1A, PRG ROM in 16 KiB units, CHR ROM in 8 KiB units, flags 6 and 7.
+// iNES: "NES" 1A, PRG ROM in 16 KiB units, CHR ROM in 8 KiB units, flags 6 and 7. NES 2.0
+// (flags 7 bits 2-3 = 2) adds the high bits of the mapper and of both sizes, and a form of
+// the size as a power of two times 1, 3, 5 or 7.
 inline constexpr std::size_t inesHeaderLength = 16;
+inline constexpr std::int32_t inesTrainerLength = 512;
 
 struct InesHeader {
-    int prgUnits = 0;
-    int chrUnits = 0;
+    bool nes20 = false;
+    std::int64_t prgBytes = 0;  // a size too large for any file stays at its largest value
+    std::int64_t chrBytes = 0;
     int mapper = 0;
+    int submapper = 0;     // NES 2.0 only
     bool trainer = false;  // 512 bytes between the header and the PRG ROM
+    bool batteryRam = false;  // the RAM at 6000 keeps its contents
 
-    std::int32_t prgFileOffset() const { return static_cast<std::int32_t>(inesHeaderLength) + (trainer ? 512 : 0); }
-    // Where the PRG ROM runs: 16 KiB at C000 (mirrored at 8000), more from 8000.
-    std::int32_t prgOrigin() const { return prgUnits == 1 ? 0xC000 : 0x8000; }
+    std::int32_t prgFileOffset() const {
+        return static_cast<std::int32_t>(inesHeaderLength) + (trainer ? inesTrainerLength : 0);
+    }
+    // The bytes the header says the file holds: header, trainer, PRG and CHR ROM.
+    std::int64_t declaredFileLength() const;
+    // Where the PRG ROM runs: 16 KiB at C000 (mirrored at 8000), more from 8000; less than
+    // 16 KiB at the top of the address space, where the vectors are.
+    std::int32_t prgOrigin() const;
 };
 
+// Nullopt when the bytes do not start with "NES" 1A. The caller checks that the file holds
+// all 16 bytes.
 std::optional<InesHeader> parseInesHeader(std::span<const std::uint8_t, inesHeaderLength> bytes);
 
 }  // namespace kova

@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
-#include "platform/hex_text.hpp"
 #include "platform/screen_text.hpp"
+#include "platform/hex_text.hpp"
 
 namespace kova {
 namespace {
@@ -31,10 +31,12 @@ std::string byteWithMeaning(std::uint8_t value, std::string_view meaning) {
     return text;
 }
 
-// Bytes at an absolute address, when all of them lie in the image.
-bool readImage(const Document& document, std::int64_t absolute, std::span<std::uint8_t> out) {
-    const std::int64_t offset = absolute - document.symbols.origin();
-    if (offset < 0 || offset + static_cast<std::int64_t>(out.size()) > document.image.imageLength()) {
+// Bytes at an absolute address, when all of them lie in the image; `shift` reads that many
+// bytes further into the file, as a longer header would.
+bool readImage(const Document& document, std::int64_t absolute, std::span<std::uint8_t> out,
+               std::int64_t shift = 0) {
+    const std::int64_t offset = absolute - document.symbols.origin() + shift;
+    if (offset < shift || offset + static_cast<std::int64_t>(out.size()) > document.image.imageLength()) {
         return false;
     }
     return document.image.readAtImageOffset(offset, out);
@@ -48,12 +50,21 @@ std::optional<std::uint16_t> wordAt(const Document& document, std::int32_t addre
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-std::optional<std::uint8_t> byteAt(const Document& document, const MemoryMap& map, std::int32_t address) {
+std::optional<std::uint8_t> byteAt(const Document& document, const MemoryMap& map, std::int32_t address,
+                                   std::int64_t shift = 0) {
     std::array<std::uint8_t, 1> byte{};
-    if (!readImage(document, map.sfxToAbsolute(address), byte)) {
+    if (!readImage(document, map.sfxToAbsolute(address), byte, shift)) {
         return std::nullopt;
     }
     return byte[0];
+}
+
+std::optional<SnesHeader> readSnesHeaderAt(const Document& document, const MemoryMap& map, std::int64_t shift) {
+    std::array<std::uint8_t, snesHeaderLength> bytes{};
+    if (!readImage(document, map.sfxToAbsolute(snesHeaderAddress), bytes, shift)) {
+        return std::nullopt;
+    }
+    return parseSnesHeader(bytes);
 }
 
 std::optional<std::uint16_t> computeChecksum(const Document& document, const RunContext& run, bool& readFailed) {
@@ -85,7 +96,7 @@ void addFileLines(std::vector<std::string>& lines, const Document& document, con
     const std::int64_t fileLength = document.image.fileLength();
     const std::int64_t length = document.image.imageLength();
     const std::int32_t origin = document.symbols.origin();
-    lines.push_back(field("File name", document.image.path()));
+    lines.push_back(field("File name", screenText(document.image.path())));
     lines.push_back(field("File size", std::to_string(fileLength) + " bytes ($" +
                                            hexTextShort(static_cast<std::uint32_t>(fileLength)) + ")"));
     lines.push_back(field("Header length", hexTextShort(static_cast<std::uint32_t>(document.image.headerLength))));
@@ -170,11 +181,27 @@ void addVectorLines(std::vector<std::string>& lines, const Document& document, c
         }
         const int labelSlot = document.symbols.findSlotByAddress(target);
         if (labelSlot >= 0) {
-            text.append(" ").append(document.symbols.record(labelSlot).trimmedName());
+            text.push_back(' ');
+            appendScreenText(text, document.symbols.record(labelSlot).trimmedName());  // names from a symbol file
         }
         table.push_back(field(slot.name, text, "  "));
     }
     lines.insert(lines.end(), table.begin(), table.end());
+}
+
+std::string romSizeText(std::int64_t bytes) {
+    return bytes % 1024 == 0 ? std::to_string(bytes / 1024) + " KiB" : std::to_string(bytes) + " bytes";
+}
+
+// Where a file shorter than its iNES header says ends, or empty.
+std::string_view inesShortfall(const InesHeader& ines, std::int64_t fileLength) {
+    if (fileLength < ines.prgFileOffset()) {
+        return "the file ends inside the trainer";
+    }
+    if (fileLength - ines.prgFileOffset() < ines.prgBytes) {
+        return "the file ends inside the PRG ROM";
+    }
+    return fileLength < ines.declaredFileLength() ? "the file ends inside the CHR ROM" : "";
 }
 
 void addInesLines(std::vector<std::string>& lines, std::vector<std::string>& hints, const Document& document) {
@@ -186,13 +213,27 @@ void addInesLines(std::vector<std::string>& lines, std::vector<std::string>& hin
     if (!ines) {
         return;
     }
-    std::string text = "PRG ROM " + std::to_string(16 * ines->prgUnits) + " KiB, CHR ROM " +
-                       std::to_string(8 * ines->chrUnits) + " KiB, mapper " + std::to_string(ines->mapper);
+    const std::int64_t fileLength = document.image.fileLength();
+    if (fileLength < static_cast<std::int64_t>(inesHeaderLength)) {
+        // The read filled the rest with zeros: no size in it is the file's.
+        lines.push_back(field("iNES header", "cut short: " + std::to_string(fileLength) + " of its " +
+                                                 std::to_string(inesHeaderLength) + " bytes in the file"));
+        return;
+    }
+    std::string text = "PRG ROM " + romSizeText(ines->prgBytes) + ", CHR ROM " + romSizeText(ines->chrBytes) +
+                       ", mapper " + std::to_string(ines->mapper);
+    if (ines->submapper != 0) {
+        text.append(", submapper ").append(std::to_string(ines->submapper));
+    }
     if (ines->trainer) {
         text.append(", 512-byte trainer");
     }
-    lines.push_back(field("iNES header", text));
-    if (ines->prgUnits > 0 &&
+    if (const std::string_view shortfall = inesShortfall(*ines, fileLength); !shortfall.empty()) {
+        text.append("; ").append(shortfall);
+    }
+    lines.push_back(field(ines->nes20 ? "NES 2.0 header" : "iNES header", text));
+    const bool prgInFile = ines->prgBytes > 0 && fileLength - ines->prgFileOffset() >= ines->prgBytes;
+    if (prgInFile &&
         (document.image.headerLength != ines->prgFileOffset() || document.symbols.origin() != ines->prgOrigin())) {
         hints.push_back("Hint - An iNES header is present: HEDR " +
                         hexTextShort(static_cast<std::uint32_t>(ines->prgFileOffset())) + " and ORG " +
@@ -200,18 +241,33 @@ void addInesLines(std::vector<std::string>& lines, std::vector<std::string>& hin
     }
 }
 
+// The best fit of any map's header read `shift` bytes further into the file than the header
+// length says, without the computed checksum, which would need the image read again.
+int bestHeaderFitAt(const Document& document, std::int64_t shift) {
+    int best = -1;
+    for (const MemoryMap* map : snesMemoryMaps()) {
+        if (const std::optional<SnesHeader> header = readSnesHeaderAt(document, *map, shift)) {
+            best = std::max(best, headerFitScore(*header, *map, std::nullopt,
+                                                 byteAt(document, *map, header->wordAt(resetVectorAddress), shift)));
+        }
+    }
+    return best;
+}
+
+// A file 512 bytes longer than a multiple of 1 KiB whose header fits better 512 bytes on:
+// bytes appended at the end give the same size, but no header there.
 bool copierHeaderLikely(const Document& document) {
-    return document.image.headerLength == 0 && document.image.fileLength() % 1024 == copierHeaderLength;
+    if (document.image.headerLength != 0 || document.image.fileLength() % 1024 != copierHeaderLength) {
+        return false;
+    }
+    const int shifted = bestHeaderFitAt(document, copierHeaderLength);
+    return shifted >= convincingFitScore && shifted > bestHeaderFitAt(document, 0);
 }
 
 }  // namespace
 
 std::optional<SnesHeader> readSnesHeader(const Document& document, const MemoryMap& map) {
-    std::array<std::uint8_t, snesHeaderLength> bytes{};
-    if (!readImage(document, map.sfxToAbsolute(snesHeaderAddress), bytes)) {
-        return std::nullopt;
-    }
-    return parseSnesHeader(bytes);
+    return readSnesHeaderAt(document, map, 0);
 }
 
 const MemoryMap* betterFittingMap(const Document& document, std::uint16_t computedChecksum) {

@@ -182,6 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
                                fileLines("C.SFC", 0x20200, "200", "C1FFFF", "HIROM") +
                                headerLines("101C0", "21 (HiROM, SlowROM)", "07 (128 KiB)", hiromSum) +
                                vectorLines(0xC0) + "*"},
+        // The same size with 512 bytes after the image: no header 512 bytes on, so no copier
+        // header; the header at the start fits HIROM.
+        Case{.name = "BytesAppendedAtTheEnd", .program = Program::telvo,
+             .files = {{"A.SFC", hiromImage + std::string(512, '\x55')}},
+             .input = "LOAD A.SFC\nINFO\n",
+             .expectedOutput = banner(Program::telvo) + "**" +
+                               fileLines("A.SFC", 0x20200, "0", "0481FF", "LOROM") +
+                               zeroHeaderLines("7FC0", snesSum(hiromImage + std::string(512, '\x55'))) +
+                               zeroVectorLines() + "Hint - The header fits HIROM better: MAP HIROM\n*"},
         // A FastROM LoROM header: LOROM80 fits better, and fits without a hint.
         Case{.name = "FastRomHeader", .program = Program::telvo,
              .files = {{"F.SFC", headerImage({.size = 0x10000, .headerOffset = 0x7FC0, .mapMode = 0x30,
@@ -307,6 +316,49 @@ INSTANTIATE_TEST_SUITE_P(
                                       "  ABORT:        0000", "  NMI:          0000", "  IRQ:          0000",
                                       "Emulation vectors:", "  COP:          0000", "  ABORT:        0000",
                                       "  NMI:          8010", "  RESET:        FFF0 RES", "  IRQ/BRK:      8020"}) +
+                               "*"},
+        // Headers the file does not hold whole: no size is read from past the end, and no
+        // hint lists a PRG ROM that is not there.
+        Case{.name = "InesCutShort", .program = Program::kova,
+             .files = {{"F4.NES", "NES\x1A"}, {"F5.NES", bytes({'N', 'E', 'S', 0x1A, 1})},
+                       {"F16.NES", bytes({'N', 'E', 'S', 0x1A, 1, 1}) + std::string(10, '\0')},
+                       {"CHR.NES", bytes({'N', 'E', 'S', 0x1A, 1, 1}) + std::string(10, '\0') +
+                                       std::string(0x4000, '\xEA')}},
+             .input = "LOAD F4.NES\nINFO\nLOAD F5.NES\nINFO\nLOAD F16.NES\nINFO\nLOAD CHR.NES\nINFO\n",
+             .expectedOutput = banner(Program::kova) + "**" +
+                               lines({"File name:      F4.NES", "File size:      4 bytes ($4)", "Header length:  0",
+                                      "Origin:         0", "CPU type:       65816", "End address:    000003",
+                                      "iNES header:    cut short: 4 of its 16 bytes in the file"}) +
+                               "**" +
+                               lines({"File name:      F5.NES", "File size:      5 bytes ($5)", "Header length:  0",
+                                      "Origin:         0", "CPU type:       65816", "End address:    000004",
+                                      "iNES header:    cut short: 5 of its 16 bytes in the file"}) +
+                               "**" +
+                               lines({"File name:      F16.NES", "File size:      16 bytes ($10)",
+                                      "Header length:  0", "Origin:         0", "CPU type:       65816",
+                                      "End address:    00000F",
+                                      "iNES header:    PRG ROM 16 KiB, CHR ROM 8 KiB, mapper 0; the file ends inside "
+                                      "the PRG ROM"}) +
+                               "**" +
+                               lines({"File name:      CHR.NES", "File size:      16400 bytes ($4010)",
+                                      "Header length:  0", "Origin:         0", "CPU type:       65816",
+                                      "End address:    00400F",
+                                      "iNES header:    PRG ROM 16 KiB, CHR ROM 8 KiB, mapper 0; the file ends inside "
+                                      "the CHR ROM",
+                                      "Hint - An iNES header is present: HEDR 10 and ORG C000 list its PRG ROM"}) +
+                               "*"},
+        // NES 2.0: 8 KiB of PRG ROM in the power-of-two form, mapper 513, submapper 1; the
+        // PRG ROM runs at E000, where its vectors are.
+        Case{.name = "Nes20", .program = Program::kova,
+             .files = {{"N.NES", bytes({'N', 'E', 'S', 0x1A, 0x34, 0x00, 0x10, 0x08, 0x12, 0x0F}) +
+                                     std::string(6, '\0') + std::string(0x2000, '\x60')}},
+             .input = "LOAD N.NES\nINFO\n",
+             .expectedOutput = banner(Program::kova) + "**" +
+                               lines({"File name:      N.NES", "File size:      8208 bytes ($2010)",
+                                      "Header length:  0", "Origin:         0", "CPU type:       65816",
+                                      "End address:    00200F",
+                                      "NES 2.0 header: PRG ROM 8 KiB, CHR ROM 0 KiB, mapper 513, submapper 1",
+                                      "Hint - An iNES header is present: HEDR 10 and ORG E000 list its PRG ROM"}) +
                                "*"},
         // A plain file below the vectors: the file lines only.
         Case{.name = "PlainFile", .program = Program::kova, .files = {{"P.BIN", std::string(0x100, '\x60')}},

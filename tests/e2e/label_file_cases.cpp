@@ -80,6 +80,18 @@ INSTANTIATE_TEST_SUITE_P(
                                    }
                                    return rest;
                                }() + "*"},
+        // With the iNES header in the image, offsets count from the PRG ROM's first byte, and
+        // the CHR ROM behind it is no PRG ROM.
+        Case{.name = "MesenOffsetsFromThePrgRomOfAnInesFile",
+             .files = {{"SMALL.NES", bytes({'N', 'E', 'S', 0x1A, 1, 1, 0x02, 0}) + std::string(8, '\0') +
+                                         std::string(0x6000, '\xEA')},
+                       {"SMALL.MLB", "NesPrgRom:0003:high\nNesPrgRom:4000:chr\n"}},
+             .input = "CPU 6502\nORG BFF0\nLOAD SMALL.NES\nIMPORT SMALL.MLB\nA\nLAB HIGH\nEXPORT BACK.MLB\n",
+             .expectedOutput = kova + "****SMALL.MLB (Mesen label file): 1 labels to add, 1 skipped, 0 renamed\n" +
+                               "  Line 2: ROM offset 4000 is outside the PRG ROM\n" + question +
+                               "A\n1 labels imported, 1 skipped, 0 renamed\n**" + labLines("C003", "HIGH") +
+                               "*1 labels written to BACK.MLB\n*",
+             .expectedFiles = {{"BACK.MLB", "NesPrgRom:0003:HIGH\n"}}},
         Case{.name = "MesenInTelvoThroughTheMapAfterACopierHeader",
              .program = Program::telvo,
              .files = {{"GAME.SFC", std::string(0x200, '\0') + std::string(0x10000, '\xEA')},
@@ -146,15 +158,45 @@ INSTANTIATE_TEST_SUITE_P(
              .files = {{"GAME.NES", game}},
              .input = exportSetup + "EXPORT OUT.LBL\nEXPORT OUT.SYM\nEXPORT out.mlb\nEXPORT OUT.NL\n",
              .expectedOutput = afterSetup + "****5 labels written to OUT.LBL\n*5 labels written to OUT.SYM\n" +
-                               "*5 labels written to OUT.MLB\n" +
+                               "*4 labels written to OUT.MLB; 1 left out, their addresses do not fit the format\n" +
                                "*4 labels written to OUT.NL; 1 left out, their addresses do not fit the format\n*",
              .expectedFiles = {{"OUT.LBL", "al 000010 .PTR\nal 002000 .PPUCTRL\nal 008000 .RESET\nal 008010 .TABLE\n"
                                            "al 012345 .FAR\n"},
                                {"OUT.SYM", "[labels]\n00:0010 PTR\n00:2000 PPUCTRL\n00:8000 RESET\n00:8010 TABLE\n"
                                            "01:2345 FAR\n"},
+                               // No memory of the NES holds 012345.
                                {"OUT.MLB", "NesInternalRam:0010:PTR\nNesRegister:2000:PPUCTRL\nNesPrgRom:0000:RESET\n"
-                                           "NesPrgRom:0010:TABLE\nNesRegister:12345:FAR\n"},
+                                           "NesPrgRom:0010:TABLE\n"},
                                {"OUT.NL", "$0010#PTR#\n$2000#PPUCTRL#\n$8000#RESET#\n$8010#TABLE#\n"}}},
+        // Each label in the memory that holds it: WRAM from bank 7E and the low mirrors,
+        // registers, save RAM in HIROM's window and its mirror, the PRG ROM through a mirror
+        // (a record made under LOROM); ROM past the image and open bus are left out, and a
+        // second label of one byte too.
+        Case{.name = "MesenMemoriesUnderHirom",
+             .program = Program::telvo,
+             .files = {{"GAME.SFC", std::string(0x20000, '\xEA')}},
+             .input = "LOAD GAME.SFC\nLAB 808000 ROMMIR\nMAP HIROM\nLAB 002100 REG\nLAB 006000 NOWHERE\n"
+                      "LAB 306000 SAVE\nLAB 7E0010 WRAMLO\nLAB 7F1234 WRAMHI\nLAB 800020 WRAMMIR\nLAB A06010 SAVEMIR\n"
+                      "LAB C10000 ROM\nLAB D00000 PAST\nLAB C08000 SHOWN\nEXPORT OUT.MLB\n",
+             .expectedOutput = banner(Program::telvo) + "***Note - The symbol records keep their LOROM addresses.\n" +
+                               "***********8 labels written to OUT.MLB; 2 left out, their addresses do not fit the "
+                               "format; 1 left out, their places have a label already\n*",
+             .expectedFiles = {{"OUT.MLB", "SnesRegister:2100:REG\nSnesSaveRam:20000:SAVE\nSnesWorkRam:0010:WRAMLO\n"
+                                           "SnesWorkRam:11234:WRAMHI\nSnesWorkRam:0020:WRAMMIR\n"
+                                           "SnesPrgRom:8000:ROMMIR\nSnesSaveRam:0010:SAVEMIR\nSnesPrgRom:10000:ROM\n"}}},
+        // An NES file with battery RAM and 16 KiB of PRG ROM at C000: RAM mirrors as internal
+        // RAM, 6000 as save RAM, 8000 as the mirror of the PRG ROM; the CHR ROM behind it and
+        // banks past 64 KiB are left out.
+        Case{.name = "MesenMemoriesOfAnNromFile",
+             .files = {{"SMALL.NES", bytes({'N', 'E', 'S', 0x1A, 1, 1, 0x02, 0}) + std::string(8, '\0') +
+                                         std::string(0x6000, '\xEA')}},
+             .input = "CPU 6502\nHEDR 10\nORG C000\nLOAD SMALL.NES\nLAB 0010 ZP\nLAB 0820 ZPMIR\nLAB 2000 PPUCTRL\n"
+                      "LAB 6004 SAVED\nLAB 8000 LOW\nLAB C003 HIGH\nLAB C000 START\nLAB 10000 CHR\nLAB 12345 FAR\n"
+                      "EXPORT OUT.MLB\n",
+             .expectedOutput = kova + "**************6 labels written to OUT.MLB; 2 left out, their addresses do not fit "
+                                      "the format; 1 left out, their places have a label already\n*",
+             .expectedFiles = {{"OUT.MLB", "NesInternalRam:0010:ZP\nNesInternalRam:0020:ZPMIR\nNesRegister:2000:PPUCTRL\n"
+                                           "NesSaveRam:0004:SAVED\nNesPrgRom:0000:LOW\nNesPrgRom:0003:HIGH\n"}}},
         Case{.name = "NamesWithCharactersTheFormatsCannotHold",
              .input = "LAB 8000 A:B\nLAB 8001 X#Y\nLAB 8002 OK\nEXPORT OUT.NL\n",
              .expectedOutput = kova + "****3 labels written to OUT.NL; 2 names written with _ in place of characters "
@@ -218,10 +260,10 @@ TEST(LabelFileRoundTrip, MesenExportReadsBackInAFreshRun) {
     Workspace workspace;
     workspace.write("GAME.NES", game);
     const RunResult first = workspace.run(Program::kova, {}, exportSetup + "EXPORT ALL.MLB\n");
-    ASSERT_NE(first.output.find("5 labels written to ALL.MLB"), std::string::npos) << first.output;
+    ASSERT_NE(first.output.find("4 labels written to ALL.MLB; 1 left out"), std::string::npos) << first.output;
     const RunResult second = workspace.run(
         Program::kova, {}, "CPU 6502\nHEDR 10\nORG 8000\nLOAD GAME.NES\nIMPORT ALL.MLB\nA\nEXPORT AGAIN.MLB\n");
-    EXPECT_NE(second.output.find("5 labels imported, 0 skipped, 0 renamed"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("4 labels imported, 0 skipped, 0 renamed"), std::string::npos) << second.output;
     EXPECT_EQ(workspace.read("AGAIN.MLB"), workspace.read("ALL.MLB"));
 }
 

@@ -13,14 +13,14 @@
 #include <random>
 #include <set>
 
+#include "support/capture_console.hpp"
 #include "commands/arguments.hpp"
+#include "support/test_document.hpp"
+#include "symbol_fixture.hpp"
 #include "document/label_import.hpp"
 #include "document/label_names.hpp"
 #include "formats/platform_registers.hpp"
-#include "support/capture_console.hpp"
 #include "support/symbol_invariants.hpp"
-#include "support/test_document.hpp"
-#include "symbol_fixture.hpp"
 
 namespace kova {
 namespace {
@@ -91,7 +91,7 @@ TEST(LabelFileLines, EachFormatReadsItsLinesAndNamesTheRest) {
         {mesen, "SnesPrgRom:0100:reset", label, 0x100, "reset", AddressKind::romOffset},
         {mesen, "SnesWorkRam:0010:ram:a comment: with colons", label, 0x10, "ram"},
         {mesen, "SnesWorkRam:2000:high", label, 0x7E2000, "high"},
-        {mesen, "SnesSaveRam:8001:save", label, 0x710001, "save"},
+        {mesen, "SnesSaveRam:8001:save", label, 0x8001, "save", AddressKind::saveRam},
         {mesen, "NesInternalRam:0300-030F:buffer", label, 0x300, "buffer"},
         {mesen, "NesInternalRam:0800:past", problem, 0, "", AddressKind::bus, "address past the end of NesInternalRam"},
         {mesen, "NesWorkRam:0010:work", label, 0x6010, "work"},
@@ -191,6 +191,7 @@ TEST(ImportPlan, RecordsInTheTableWinAndNamesStayUnique) {
                              }));
 }
 
+// A file's name shows under the screen's glyph rule, as LAB shows a stored one.
 TEST(ImportPlan, ProblemLinesShowNoControlBytesOfTheFile) {
     const SymbolTable table;
     ImportPlanner planner(table);
@@ -198,8 +199,72 @@ TEST(ImportPlan, ProblemLinesShowNoControlBytesOfTheFile) {
     planner.offer(2, 0x8001, "\xC3\xA9t\xC3\xA9");
     planner.offer(3, 0x8002, std::string(50, 'n'));
     EXPECT_EQ(planner.plan().problems,
-              (std::vector<std::string>{"Line 1: a?[2Jb? renamed A__2JB_", "Line 2: ??t?? renamed __T__",
+              (std::vector<std::string>{"Line 1: a\u2190[2Jb\u2022 renamed A__2JB_",
+                                        "Line 2: \u251C\u2310t\u251C\u2310 renamed __T__",
                                         "Line 3: " + std::string(40, 'n') + "... renamed NNNNNNNNNN"}));
+}
+
+// Save RAM lies where the map's boards wire it: LoROM's in the lower halves of banks 70-7D
+// (kova's too), HiROM's at 6000-7FFF of banks 20-3F, ExHiROM's there in banks 80-BF.
+TEST(ImportPlan, SaveRamThroughTheMapsWindow) {
+    struct Case {
+        std::string_view map;  // empty: kova
+        std::string line;
+        std::int32_t address;  // -1: skipped as past the end
+    };
+    const Case cases[] = {
+        {"", "SAVE:0010:x", 0x700010},          {"LOROM", "SnesSaveRam:8001:x", 0x710001},
+        {"LOROM80", "SnesSaveRam:6FFFF:x", 0x7D7FFF}, {"LOROM", "SnesSaveRam:70000:x", -1},
+        {"HIROM", "SnesSaveRam:2001:x", 0x216001},  {"HIROM", "SnesSaveRam:3FFFF:x", 0x3F7FFF},
+        {"HIROM", "SnesSaveRam:40000:x", -1},      {"EXHIROM", "SnesSaveRam:0000:x", 0x806000},
+    };
+    for (const Case& c : cases) {
+        CaptureConsole console;
+        TestDocument state(c.map.empty() ? kovaProfile() : telvoProfile(), console);
+        if (!c.map.empty()) {
+            state.document.memoryMap = findSnesMemoryMap(c.map);
+        }
+        const FilePlan plan = planLabelFile(state.document, state.run, c.line + "\n", "X.MLB");
+        if (c.address < 0) {
+            EXPECT_EQ(plan.plan.problems, std::vector<std::string>{"Line 1: address past the end of " +
+                                                                   c.line.substr(0, c.line.find(':'))})
+                << c.line;
+            continue;
+        }
+        ASSERT_EQ(plan.plan.added(), 1) << c.line;
+        EXPECT_EQ(plan.plan.table.record(plan.plan.firstNewSlot).address, c.address) << c.map << " " << c.line;
+    }
+}
+
+// A number past the address range is skipped whole, in every format and under every fold;
+// cut to 32 bits it would name an address in range (100001234 as 1234).
+TEST(ImportPlan, AddressesPastTheRangeAreSkippedNotCut) {
+    struct Case {
+        std::string text;
+        std::string fileName;
+        std::string_view map;  // telvo's map; empty: kova
+    };
+    const Case cases[] = {
+        {"al 100001234 .EVIL\n", "X.LBL", ""},
+        {"al C:100001234 .EVIL\n", "X.LBL", "HIROM"},
+        {"$100004321#X#\n", "X.NL", ""},
+        {"G:100001234:X\n", "X.MLB", ""},
+        {"SnesRegister:100002100:X\n", "X.MLB", "LOROM80"},
+        {"al 80001234 .EVIL\n", "X.LBL", "EXHIROM"},
+        {"al 1000000 .EVIL\n", "X.LBL", "LOROM"},
+    };
+    for (const Case& c : cases) {
+        CaptureConsole console;
+        TestDocument state(c.map.empty() ? kovaProfile() : telvoProfile(), console);
+        if (!c.map.empty()) {
+            state.document.memoryMap = findSnesMemoryMap(c.map);
+        }
+        const FilePlan plan = planLabelFile(state.document, state.run, c.text, c.fileName);
+        ASSERT_EQ(plan.status, PlanStatus::ready) << c.text;
+        EXPECT_EQ(plan.plan.added(), 0) << c.text;
+        EXPECT_EQ(plan.plan.skipped, 1) << c.text;
+        EXPECT_EQ(plan.plan.problems, std::vector<std::string>{"Line 1: address past FFFFFF"}) << c.text;
+    }
 }
 
 TEST(ImportPlan, AddsWhatFitsAndCountsTheRest) {
@@ -252,7 +317,13 @@ TEST(ImportPlan, CtrlCStopsALongFileAndLeavesTheTable) {
     EXPECT_EQ(state.document.symbols.nextFreeSlot(), firstLabelSlot);
 }
 
-// One program set-up for a round trip: the profile, the CPU, header and origin, image size.
+// Where a label reads back from a file of a format under one set-up, by the hardware's
+// memory layout and the map's mirrors written out here apart from the code; nullopt when the
+// file cannot hold it.
+using ReadBack = std::optional<std::int32_t> (*)(std::int32_t address, LabelFormat format);
+
+// One program set-up for a round trip: the profile, the CPU, header and origin, image size,
+// telvo's map, and where each label comes back.
 struct ProgramSetup {
     std::string name;
     const BuildProfile& (*profile)();
@@ -260,7 +331,89 @@ struct ProgramSetup {
     std::int32_t header;
     std::int32_t origin;
     std::size_t imageBytes;
+    std::string_view map;
+    ReadBack readBack;
 };
+
+// SNES memories outside the image as Mesen holds them: WRAM (its first 8 KiB and the
+// registers come back in bank 00), and save RAM in LoROM's or HiROM's window (its mirror
+// comes back in the window).
+std::optional<std::int32_t> snesRamReadBack(std::int32_t address, bool hiromSaveRam) {
+    const std::int32_t bank = address >> 16;
+    const std::int32_t low = address & 0xFFFF;
+    const bool systemBank = bank <= 0x3F || (bank >= 0x80 && bank <= 0xBF);
+    if (bank == 0x7E && low < 0x2000) {
+        return low;
+    }
+    if (bank == 0x7E || bank == 0x7F) {
+        return address;
+    }
+    if (systemBank && low < 0x6000) {
+        return low;
+    }
+    const bool loromWindow = (bank & 0x7F) >= 0x70 && (bank & 0x7F) <= 0x7D && low < 0x8000;
+    const bool hiromWindow = systemBank && (bank & 0x7F) >= 0x20 && low >= 0x6000 && low < 0x8000;
+    if (hiromSaveRam ? hiromWindow : loromWindow) {
+        return address & 0x7FFFFF;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> busFormats(std::int32_t address, LabelFormat format) {
+    return format == LabelFormat::fceux && address > 0xFFFF ? std::nullopt : std::optional(address);
+}
+
+// The NES: 2 KiB of RAM repeated up to 2000, registers to 5FFF, work RAM, the PRG ROM at
+// 8000-FFFF; nothing past 64 KiB.
+std::optional<std::int32_t> nesReadBack(std::int32_t address, LabelFormat format) {
+    if (format != LabelFormat::mesen) {
+        return busFormats(address, format);
+    }
+    if (address > 0xFFFF) {
+        return std::nullopt;
+    }
+    return address < 0x2000 ? address & 0x7FF : address;
+}
+
+// 16 KiB at C000 under the identity map.
+std::optional<std::int32_t> kova65816ReadBack(std::int32_t address, LabelFormat format) {
+    if (format != LabelFormat::mesen) {
+        return busFormats(address, format);
+    }
+    return address >= 0xC000 && address <= 0xFFFF ? address : snesRamReadBack(address, false);
+}
+
+// 128 KiB under LOROM: banks 00-03, 8000-FFFF, no mirrors.
+std::optional<std::int32_t> loromReadBack(std::int32_t address, LabelFormat format) {
+    if (format != LabelFormat::mesen) {
+        return busFormats(address, format);
+    }
+    const bool inImage = (address >> 16) <= 3 && (address & 0xFFFF) >= 0x8000;
+    return inImage ? address : snesRamReadBack(address, false);
+}
+
+// The shown byte of a HIROM mirror: banks 40-7D whole, the upper halves of 00-3F and 80-BF.
+std::int32_t hiromFold(std::int32_t address) {
+    const std::int32_t bank = address >> 16;
+    const std::int32_t low = address & 0xFFFF;
+    if (bank >= 0x40 && bank <= 0x7D) {
+        return address + 0x800000;
+    }
+    if ((bank <= 0x3F || (bank >= 0x80 && bank <= 0xBF)) && low >= 0x8000) {
+        return ((0xC0 + (bank & 0x3F)) << 16) | low;
+    }
+    return address;
+}
+
+// 128 KiB under HIROM: C0-C1 and their mirrors; every format's reader folds a mirror.
+std::optional<std::int32_t> hiromReadBack(std::int32_t address, LabelFormat format) {
+    if (format != LabelFormat::mesen) {
+        const std::optional<std::int32_t> kept = busFormats(address, format);
+        return kept ? std::optional(hiromFold(*kept)) : std::nullopt;
+    }
+    const std::int32_t shown = hiromFold(address);
+    return (shown >> 16) == 0xC0 || (shown >> 16) == 0xC1 ? shown : snesRamReadBack(address, true);
+}
 
 class RoundTrip : public ::testing::Test {
 protected:
@@ -275,6 +428,9 @@ protected:
         std::ofstream(path, std::ios::binary) << std::string(setup.header + setup.imageBytes, '\xEA');
         auto state = std::make_unique<TestDocument>(setup.profile(), console);
         state->document.cpu = setup.cpu;
+        if (!setup.map.empty()) {
+            state->document.memoryMap = findSnesMemoryMap(setup.map);
+        }
         std::string error;
         EXPECT_TRUE(state->document.image.open(path.string(), error)) << error;
         state->document.image.headerLength = setup.header;
@@ -285,30 +441,41 @@ protected:
     std::filesystem::path directory_;
 };
 
-// Addresses from every region a format tells apart: the image, RAM and its mirrors, save
-// RAM, registers and the rest of the address space; labels and data constants.
+// Addresses from every region a format tells apart: the image and its mirrors, RAM and its
+// mirrors, save RAM and its mirrors, registers and the rest of the address space; labels and
+// data constants. Where several labels come back at one place, the first in address order
+// keeps it.
 TEST_F(RoundTrip, ExportThenImportGivesTheSameLabels) {
     const ProgramSetup setups[] = {
-        {"kova NES", kovaProfile, CpuType::mos6502, 0x10, 0x8000, 0x8000},
-        {"kova 65816", kovaProfile, CpuType::wdc65816, 0, 0xC000, 0x4000},
-        {"telvo", telvoProfile, CpuType::wdc65816, 0x200, 0, 0x20000},
+        {"kova NES", kovaProfile, CpuType::mos6502, 0x10, 0x8000, 0x8000, "", nesReadBack},
+        {"kova 65816", kovaProfile, CpuType::wdc65816, 0, 0xC000, 0x4000, "", kova65816ReadBack},
+        {"telvo", telvoProfile, CpuType::wdc65816, 0x200, 0, 0x20000, "", loromReadBack},
+        {"telvo HIROM", telvoProfile, CpuType::wdc65816, 0, 0, 0x20000, "HIROM", hiromReadBack},
     };
-    const std::int32_t regionStarts[] = {0x0000, 0x0800, 0x2000, 0x4000, 0x6000, 0x8000, 0xC000,
-                                         0x018000, 0x700000, 0x7E0000, 0x7E2000, 0x7F0000, 0xFF0000};
+    const std::int32_t regionStarts[] = {0x0000,   0x0800,   0x2000,   0x4000,   0x6000,   0x8000,   0xC000,
+                                         0x018000, 0x306000, 0x400000, 0x700000, 0x7E0000, 0x7E2000, 0x7F0000,
+                                         0x800000, 0x808000, 0xC00000, 0xF00000, 0xFF0000};
     for (const ProgramSetup& setup : setups) {
         for (const LabelFormatRow& format : labelFormats()) {
             std::mt19937 random(2026);
             CaptureConsole console;
             auto source = stateFor(setup, console);
-            std::map<std::int32_t, std::string> expected;
+            std::map<std::int32_t, std::string> added;
             for (int i = 0; i < 400; ++i) {
                 const std::int32_t address =
                     regionStarts[random() % std::size(regionStarts)] + static_cast<std::int32_t>(random() % 0x2000);
                 const std::string name = numbered("L", i);
                 const bool constant = i % 7 == 0;
-                if (addSymbol(source->document.symbols, address, name, constant ? "H" : "L", constant ? 4 : 1) &&
-                    (format.format != LabelFormat::fceux || address <= 0xFFFF)) {
-                    expected[address] = name;
+                if (addSymbol(source->document.symbols, address, name, constant ? "H" : "L", constant ? 4 : 1)) {
+                    added[address] = name;
+                }
+            }
+            std::map<std::int32_t, std::string> expected;
+            long held = 0;
+            for (const auto& [address, name] : added) {
+                if (const std::optional<std::int32_t> back = setup.readBack(address, format.format)) {
+                    ++held;
+                    expected.try_emplace(*back, name);
                 }
             }
             const ExportText exported = labelFileText(source->document, format.format);
@@ -329,7 +496,12 @@ TEST_F(RoundTrip, ExportThenImportGivesTheSameLabels) {
                 imported[entry.address] = std::string(entry.trimmedName());
             }
             EXPECT_EQ(imported, expected) << setup.name << " " << format.description;
-            EXPECT_EQ(exported.written, static_cast<long>(expected.size()));
+            EXPECT_EQ(exported.written + exported.samePlace, held) << setup.name << " " << format.description;
+            EXPECT_EQ(exported.leftOut, static_cast<long>(added.size()) - held) << setup.name;
+            if (format.format == LabelFormat::mesen) {
+                // A file of memories holds one label a place: the one IMPORT keeps.
+                EXPECT_EQ(exported.written, static_cast<long>(expected.size())) << setup.name;
+            }
             EXPECT_EQ(renamed, 0);
             EXPECT_EQ(symbolInvariantFault(target->document.symbols), "");
         }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
+#include <string>
 #include <numeric>
 #include <vector>
 
@@ -116,11 +118,13 @@ TEST(InesHeader, SizesMapperAndTrainer) {
     std::array<std::uint8_t, inesHeaderLength> bytes{'N', 'E', 'S', 0x1A, 2, 1, 0x14, 0xA0};
     std::optional<InesHeader> header = parseInesHeader(bytes);
     ASSERT_TRUE(header);
-    EXPECT_EQ(header->prgUnits, 2);
-    EXPECT_EQ(header->chrUnits, 1);
+    EXPECT_FALSE(header->nes20);
+    EXPECT_EQ(header->prgBytes, 0x8000);
+    EXPECT_EQ(header->chrBytes, 0x2000);
     EXPECT_EQ(header->mapper, 0xA1);
     EXPECT_TRUE(header->trainer);
     EXPECT_EQ(header->prgFileOffset(), 16 + 512);
+    EXPECT_EQ(header->declaredFileLength(), 16 + 512 + 0x8000 + 0x2000);
     EXPECT_EQ(header->prgOrigin(), 0x8000);
     bytes[4] = 1;
     bytes[6] = 0;
@@ -130,6 +134,43 @@ TEST(InesHeader, SizesMapperAndTrainer) {
     EXPECT_EQ(header->prgOrigin(), 0xC000);
     bytes[3] = 0x1B;
     EXPECT_FALSE(parseInesHeader(bytes));
+}
+
+// NES 2.0 (flags 7 bits 2-3 = 2): the high nibbles of byte 9 extend both sizes, F there
+// makes the size byte EEEEEEMM = 2^E * (2 * MM + 1) bytes, byte 8 holds mapper bits 8-11 and
+// the submapper. Without the marker, bytes 8 and 9 mean nothing.
+TEST(InesHeader, Nes20SizesAndMapper) {
+    struct Case {
+        std::uint8_t prg, chr, flags7, byte8, byte9;
+        bool nes20;
+        std::int64_t prgBytes, chrBytes;
+        int mapper, submapper;
+        std::int32_t origin;
+    };
+    const Case cases[] = {
+        {2, 1, 0x08, 0x00, 0x00, true, 0x8000, 0x2000, 0, 0, 0x8000},
+        {0x00, 0x00, 0x08, 0x31, 0x21, true, 0x100 * 0x4000, 0x200 * 0x2000, 0x100, 3, 0x8000},  // 4 MiB, 4 MiB
+        {0x34, 0x02, 0x48, 0x00, 0x0F, true, std::int64_t{1} << 13, 0x4000, 0x40, 0, 0xE000},     // 2^13 * 1
+        {0x2B, 0x00, 0x08, 0x00, 0xFF, true, (std::int64_t{1} << 10) * 7, 1, 0, 0, 0xE000},      // 2^10 * 7, 2^0
+        {0xFF, 0xFF, 0x08, 0x00, 0xFF, true, std::numeric_limits<std::int64_t>::max(),
+         std::numeric_limits<std::int64_t>::max(), 0, 0, 0x8000},  // 2^63 * 7: past any file
+        {2, 1, 0x00, 0x31, 0x21, false, 0x8000, 0x2000, 0, 0, 0x8000},   // iNES: 8 and 9 unread
+        {2, 1, 0x0C, 0x31, 0x21, false, 0x8000, 0x2000, 0, 0, 0x8000},   // bits 2-3 = 3: not NES 2.0
+    };
+    for (const Case& c : cases) {
+        const std::array<std::uint8_t, inesHeaderLength> bytes{'N', 'E', 'S', 0x1A, c.prg, c.chr, 0, c.flags7,
+                                                               c.byte8, c.byte9};
+        const std::optional<InesHeader> header = parseInesHeader(bytes);
+        ASSERT_TRUE(header);
+        const std::string what = std::to_string(c.prg) + " " + std::to_string(c.byte9);
+        EXPECT_EQ(header->nes20, c.nes20) << what;
+        EXPECT_EQ(header->prgBytes, c.prgBytes) << what;
+        EXPECT_EQ(header->chrBytes, c.chrBytes) << what;
+        EXPECT_EQ(header->mapper, c.mapper) << what;
+        EXPECT_EQ(header->submapper, c.submapper) << what;
+        EXPECT_EQ(header->prgOrigin(), c.origin) << what;
+        EXPECT_GE(header->declaredFileLength(), header->prgBytes) << what;  // no overflow
+    }
 }
 
 }  // namespace
