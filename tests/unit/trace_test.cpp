@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "walk/listing.hpp"
+#include "analysis/jump_tables.hpp"
 #include "analysis/references.hpp"
 #include "analysis/trace_analysis.hpp"
 #include "support/capture_console.hpp"
@@ -198,6 +201,138 @@ TEST_F(TraceTest, JumpTableMarkedWithDcAIsFollowedAndOtherwiseStops) {
     // The walk runs BRK over the table's bytes and would cross 000A by one byte.
     EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"0000 L S0000", "0009 H X0009 1", "000A L L000A",
                                                            "000C L L000C"}));
+}
+
+// The identity map, counting its conversions: the work a trace does, whatever it spends it
+// on, and a Ctrl-C that comes after a given amount of it.
+std::int64_t conversions = 0;
+std::int64_t interruptAfterConversions = -1;
+volatile std::sig_atomic_t conversionInterrupt = 0;
+std::int32_t countedIdentity(std::int32_t address) {
+    if (++conversions == interruptAfterConversions) {
+        conversionInterrupt = 1;
+    }
+    return address;
+}
+constexpr MemoryMap countingMap{"COUNTING", countedIdentity, countedIdentity, countedIdentity, 0, RomSpeed::either};
+
+// 64 KiB: 2-byte pointers below 8000 to `jumps` instructions from 8000 on that jump or call
+// through ($2F00,X); a pointer every table below covers.
+std::vector<std::uint8_t> tableJumpImage(int jumps) {
+    std::vector<std::uint8_t> image(0x10000, 0xEA);
+    for (int at = 0; at < 0x8000; at += 2) {
+        const int target = 0x8000 + 3 * ((at / 2) % jumps);
+        image[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(target);
+        image[static_cast<std::size_t>(at + 1)] = static_cast<std::uint8_t>(target >> 8);
+    }
+    for (int k = 0; k < jumps; ++k) {
+        const auto at = static_cast<std::size_t>(0x8000 + 3 * k);
+        image[at] = k % 2 == 0 ? 0x7C : 0xFC;  // JMP ($2F00,X), JSR ($2F00,X)
+        image[at + 1] = 0x00;
+        image[at + 2] = 0x2F;
+    }
+    return image;
+}
+
+// Many tables that overlap, of both sizes and every phase, read by many jumps: the trace is
+// the one of a table per size and phase that spans them all, and costs what that one costs,
+// a small multiple of the image however many tables and jumps there are.
+TEST_F(TraceTest, OverlappingTablesCostWhatTheirUnionCosts) {
+    constexpr int jumps = 64;
+    struct Tables {
+        char letter;
+        int step, first, count;
+    };
+    const Tables overlapping[] = {{'A', 2, 0, 48}, {'A', 2, 0x101, 16}, {'B', 3, 0x200, 8}, {'B', 3, 0x301, 8}};
+    const auto run = [&](bool asUnion) {
+        ProgramState& state = load(tableJumpImage(jumps));
+        state.memoryMap = &countingMap;
+        int name = 0;
+        for (const Tables& tables : overlapping) {
+            const std::string_view type = tables.letter == 'A' ? "A" : "LA";
+            // The union: from the lowest first byte to the highest end.
+            for (int i = 0; i < (asUnion ? 1 : tables.count); ++i) {
+                const std::int16_t count = asUnion ? static_cast<std::int16_t>(0x3FFF + (tables.count - 1))
+                                                   : std::int16_t{0x3FFF};
+                EXPECT_TRUE(addSymbol(state.symbols, tables.first + tables.step * i, std::to_string(name++).insert(0, 1, 'T'),
+                                      type, count));
+            }
+        }
+        conversions = 0;
+        FlowResult flow = traceFromEntryPoints(analysis(state).context(), at({0x8000}));
+        return std::pair(std::move(flow), conversions);
+    };
+    const auto [many, manyConversions] = run(false);
+    const auto [one, oneConversions] = run(true);
+    EXPECT_EQ(many.flags, one.flags);
+    for (int k = 0; k < jumps; ++k) {
+        EXPECT_EQ(many.flags[static_cast<std::size_t>(0x8000 + 3 * k)] & trace_flag::code, trace_flag::start) << k;
+    }
+    EXPECT_EQ(many.instructions, one.instructions);
+    EXPECT_LE(manyConversions, oneConversions);
+    EXPECT_LE(oneConversions, 16 * 0x10000);
+}
+
+// The runs a pointer reaches hold exactly the entries of the tables that cover it, on random
+// tables that overlap in every way.
+TEST(JumpTables, CoveringRunsAreTheEntriesOfEveryCoveringTable) {
+    std::mt19937 random(7341);
+    for (int round = 0; round < 200; ++round) {
+        SymbolTable symbols;
+        struct Table {
+            std::int64_t first;
+            int count, step;
+        };
+        std::vector<Table> tables;
+        const int span = 64 + static_cast<int>(random() % 512);
+        for (int i = 0; i < 1 + static_cast<int>(random() % 12); ++i) {
+            const bool banked = random() % 2 == 0;
+            const Table table{static_cast<std::int64_t>(random() % static_cast<unsigned>(span)), 1 + static_cast<int>(random() % 40), banked ? 3 : 2};
+            if (addSymbol(symbols, static_cast<std::int32_t>(table.first), std::to_string(i).insert(0, 1, 'T'),
+                          banked ? "LA" : "A", static_cast<std::int16_t>(table.count))) {
+                tables.push_back(table);
+            }
+        }
+        ASSERT_TRUE(addSymbol(symbols, span + 1, "NOTJUMP", "H", 100));  // not a jump table
+        const JumpTables index(symbols);
+        for (std::int32_t pointer = 0; pointer < span + 130; ++pointer) {
+            std::set<std::pair<std::int64_t, int>> expected;  // place, element size
+            for (const Table& t : tables) {
+                if (pointer >= t.first && pointer < t.first + std::int64_t{t.count} * t.step) {
+                    for (int e = 0; e < t.count; ++e) {
+                        expected.emplace(t.first + std::int64_t{e} * t.step, t.step);
+                    }
+                }
+            }
+            std::set<std::pair<std::int64_t, int>> found;
+            const CoveringRuns covering = index.covering(pointer);
+            for (std::size_t r = 0; r < covering.count; ++r) {
+                const TableRun& run = covering.runs[r];
+                for (std::int64_t at = run.first; at < run.end; at += run.elementBytes) {
+                    EXPECT_TRUE(found.emplace(at, run.elementBytes).second) << round << " " << pointer;
+                }
+            }
+            ASSERT_EQ(found, expected) << round << " " << pointer;
+        }
+    }
+}
+
+// Ctrl-C in the middle of a jump table's entries: the trace stops within a few thousand
+// steps, not at the end of the tables.
+TEST_F(TraceTest, CtrlCAmongTheEntriesOfManyTablesStopsTheTrace) {
+    ProgramState& state = load(tableJumpImage(64));
+    state.memoryMap = &countingMap;
+    for (int i = 0; i < 64; ++i) {
+        ASSERT_TRUE(addSymbol(state.symbols, 2 * i, std::to_string(i).insert(0, 1, 'T'), "A", 0x3FFF));
+    }
+    conversionInterrupt = 0;
+    state.interruptFlag = &conversionInterrupt;
+    conversions = 0;
+    interruptAfterConversions = 20000;  // inside the first jump's entries
+    const FlowResult flow = traceFromEntryPoints(analysis(state).context(), at({0x8000}));
+    interruptAfterConversions = -1;
+    EXPECT_TRUE(flow.interrupted);
+    EXPECT_LT(conversions, 20000 + 50000);
 }
 
 TEST_F(TraceTest, DataAndTextBetweenRoutinesGetOnlyTheBytesTheWalkNeeds) {
