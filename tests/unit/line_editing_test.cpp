@@ -202,6 +202,45 @@ TEST_F(HistoryFile, AFileThatCannotBeUsedIsIgnored) {
     EXPECT_EQ(read(folder_ + "/file"), "x");
 }
 
+// A file this program could not read is left as it is: saving over it would lose its lines.
+TEST_F(HistoryFile, AFileThatCannotBeReadIsLeftAlone) {
+    const std::string path = folder_ + "/history";
+    const std::string large(9 << 20, 'x');  // over what a load reads
+    std::ofstream(path, std::ios::binary) << large;
+    CommandHistory history;
+    history.load(path);
+    EXPECT_TRUE(history.lines().empty());
+    history.add("typed");
+    history.save(path);
+    EXPECT_TRUE(read(path) == large);  // not printed: 9 MiB
+}
+
+// What is saved always loads again: the longest lines the editor takes, a thousand of them,
+// are cut to the newest that fit.
+TEST_F(HistoryFile, WhatIsSavedCanBeReadBack) {
+    const std::string path = folder_ + "/history";
+    CommandHistory first;
+    for (int i = 0; i < 1000; ++i) {
+        first.add(std::to_string(i) + std::string(64 << 10, 'a'));
+    }
+    first.save(path);
+    CommandHistory second;
+    second.load(path);
+    ASSERT_FALSE(second.lines().empty());
+    EXPECT_EQ(second.lines().back(), first.lines().back());
+    const std::size_t kept = second.lines().size();
+    EXPECT_GT(kept, 100u);
+    EXPECT_TRUE(std::equal(second.lines().begin(), second.lines().end(), first.lines().end() - static_cast<long>(kept)));
+    // And the next run's save keeps them.
+    second.add("newer");
+    second.save(path);
+    CommandHistory third;
+    third.load(path);
+    ASSERT_EQ(third.lines().size(), kept + 1);  // a short line more still fits
+    EXPECT_EQ(third.lines().back(), "newer");
+    EXPECT_EQ(third.lines()[kept - 1], first.lines().back());
+}
+
 struct PathCase {
     std::string name;
     const char* stateHome;  // nullptr: unset
