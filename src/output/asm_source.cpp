@@ -522,12 +522,9 @@ std::optional<std::string> writeAssemblerSource(const SourceFileContext& context
         }
         config.write(asmLinkerConfig(name, context.profile.programName, shownStart, static_cast<std::uint32_t>(next - start)));
     }
-    if (!source.commit()) {
-        config.abandon();
-        return cannotWrite(sourceName, source);
-    }
-    if (dialect.writesLinkerConfig && !config.commit()) {
-        return cannotWrite(configName, config);
+    // The pair goes in together: the old source never meets a new configuration, or the reverse.
+    if (dialect.writesLinkerConfig ? !AtomicFileWriter::commitTogether(source, config) : !source.commit()) {
+        return config.failed() ? cannotWrite(configName, config) : cannotWrite(sourceName, source);
     }
     return rebuild;
 }

@@ -197,11 +197,20 @@ public:
     bool append(ScratchFile& scratch);
     // Flushes, syncs and moves into place; on failure the old file stays.
     bool commit();
+    // Commits two files as one: both new files take their places, or both old ones stay and
+    // the writer that failed says why. Everything that can fail for want of room or for what
+    // is at a place (a directory) is done for both before the first rename; should the second
+    // rename still fail, the first old file is put back.
+    static bool commitTogether(AtomicFileWriter& first, AtomicFileWriter& second);
     // Drops the temporary file; the old file stays.
     void abandon();
 
 private:
     bool createTemporary(const std::string& directory);
+    bool syncForCommit();
+    bool placeTakesAFile();
+    bool linkTemporary();
+    bool renameIntoPlace();
     bool moveIntoPlace();
     void forgetTemporaryName();
 

@@ -210,6 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = banner(Program::kova) + "**Error - Cannot write DIR.S: Is a directory\n*" +
                                "Error - Cannot write NODIR/A.S: No such file or directory\n*",
              .expectedFiles = {{"DIR.S/KEEP", "kept"}}, .absentFiles = {"DIR.CFG"}},
+        // A configuration that cannot take its place stops the source too: never a pair that
+        // does not match.
+        Case{.name = "ConfigAtADirectoryKeepsTheOldSource", .files = {{"G.BIN", "\xEA"}, {"D1.S", "old"},
+                                                                      {"D1.CFG/KEEP", "kept"}},
+             .input = "LOAD G.BIN\nASM D1 0 0\n",
+             .expectedOutput = banner(Program::kova) + "**Error - Cannot write D1.CFG: Is a directory\n*",
+             .expectedFiles = {{"D1.S", "old"}, {"D1.CFG/KEEP", "kept"}}},
         Case{.name = "FullDiskKeepsTheOldFile", .files = {{"G.BIN", std::string(4096, '\xEA')}, {"OUT.S", "old"}},
              .input = "LOAD G.BIN\nSYNTAX 64TASS\nASM OUT\n",
              .expectedOutput = banner(Program::kova) + "***Error - Cannot write OUT.S: File too large\n*",

@@ -152,6 +152,10 @@ RunOptions failingOpens(const std::string& name) {
     return RunOptions{.environment = withFaults({{"KOVA_TEST_FAIL_OPENS", name}})};
 }
 
+RunOptions failingRenames(const std::string& name) {
+    return RunOptions{.environment = withFaults({{"KOVA_TEST_FAIL_RENAMES", name}})};
+}
+
 RunOptions failingDataSyncs() { return RunOptions{.environment = withFaults({{"KOVA_TEST_FAIL_DATASYNC", "1"}})}; }
 
 std::map<std::string, std::string> withoutUnnamedFiles() { return withFaults({{"KOVA_TEST_NO_TMPFILE", "1"}}); }

@@ -48,6 +48,8 @@ RunOptions failingReads(const std::string& name, long long from = 0);
 RunOptions failingOpens(const std::string& name);
 // The environment that preloads the same library and takes unnamed temporary files away.
 std::map<std::string, std::string> withoutUnnamedFiles();
+// Renames onto one file (the last part of its path) fail with EPERM.
+RunOptions failingRenames(const std::string& name);
 // fdatasync fails with EIO; fsync still succeeds.
 RunOptions failingDataSyncs();
 

@@ -285,6 +285,38 @@ TEST(Writers, FailedSyncBehindALargeFileKeepsTheOldFile) {
     EXPECT_EQ(entryNames(workspace.path()), (std::set<std::string>{"BIG.BIN", "OUT.TXT"}));
 }
 
+// ASM's source and configuration go in together: when the second rename fails the first old
+// file is put back (or the new one taken away), and no other name is left.
+TEST(Writers, AsmPairGoesInTogether) {
+    struct PairCase {
+        std::vector<FixtureFile> before;
+        std::string failingName;
+        bool named = false;  // no unnamed temporary files
+    };
+    for (const PairCase& pair : {PairCase{{{"D1.S", "old source"}, {"D1.CFG", "old config"}}, "D1.CFG"},
+                                 PairCase{{{"D1.S", "old source"}, {"D1.CFG", "old config"}}, "D1.CFG", true},
+                                 PairCase{{}, "D1.CFG"}, PairCase{{{"D1.S", "old source"}}, "D1.S"}}) {
+        Workspace workspace;
+        workspace.write("T.BIN", nops);
+        std::set<std::string> names{"T.BIN"};
+        for (const FixtureFile& file : pair.before) {
+            workspace.write(file.name, file.content);
+            names.insert(file.name);
+        }
+        RunOptions options = failingRenames(pair.failingName);
+        if (pair.named) {
+            options.environment["KOVA_TEST_NO_TMPFILE"] = "1";
+        }
+        const RunResult result = workspace.run(Program::kova, {}, load + "ASM D1\n", options);
+        EXPECT_EQ(result.output, banner(Program::kova) + "**Error - Cannot write " + pair.failingName +
+                                     ": Operation not permitted\n*");
+        EXPECT_EQ(entryNames(workspace.path()), names);
+        for (const FixtureFile& file : pair.before) {
+            EXPECT_EQ(workspace.read(file.name), file.content) << file.name;
+        }
+    }
+}
+
 // After a write fails, FDUMP keeps the dump file's whole lines only and the next dump starts
 // at the first line that is not there.
 TEST(Writers, FullDiskKeepsWholeDumpLines) {

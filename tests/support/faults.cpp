@@ -9,7 +9,9 @@
 // - KOVA_TEST_FAIL_OPENS names a file whose opens fail with EACCES, as for a user without the
 //   permission (root has every permission);
 // - KOVA_TEST_FAIL_DATASYNC set: fdatasync fails with EIO while fsync succeeds, as when the
-//   kernel reports a lost write-back once, to the first sync that comes after it.
+//   kernel reports a lost write-back once, to the first sync that comes after it;
+// - KOVA_TEST_FAIL_RENAMES names a file that renames onto fail with EPERM, as in a sticky
+//   directory where another user owns it.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -146,4 +148,14 @@ extern "C" int fdatasync(int fd) {
     using SyncFunction = int (*)(int);
     auto next = reinterpret_cast<SyncFunction>(::dlsym(RTLD_NEXT, "fdatasync"));
     return next(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+    if (isNamed(to, "KOVA_TEST_FAIL_RENAMES")) {
+        errno = EPERM;
+        return -1;
+    }
+    using RenameFunction = int (*)(const char*, const char*);
+    auto next = reinterpret_cast<RenameFunction>(::dlsym(RTLD_NEXT, "rename"));
+    return next(from, to);
 }
