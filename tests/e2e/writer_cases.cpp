@@ -317,8 +317,8 @@ TEST(Writers, AsmPairGoesInTogether) {
     }
 }
 
-// After a write fails, FDUMP keeps the dump file's whole lines only and the next dump starts
-// at the first line that is not there.
+// After a write fails, FDUMP keeps the dump file's whole lines only, shows the last address
+// kept, and the next dump starts at the first line that is not there.
 TEST(Writers, FullDiskKeepsWholeDumpLines) {
     Workspace workspace;
     workspace.write("T.BIN", std::string(64, '\x41'));
@@ -331,7 +331,8 @@ TEST(Writers, FullDiskKeepsWholeDumpLines) {
                                            RunOptions{.fileSizeLimit = static_cast<long>(oldText.size() + 82 + 41)});
     EXPECT_EQ(workspace.read("ZAZUROD.TXT"), oldText + dumpLine);
     const std::string screenLine = "   $000010: 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41  -- AAAAAAAAAAAAAAAA\n";
-    EXPECT_NE(result.output.find("Error - Cannot write ZAZUROD.TXT: File too large\n*" + screenLine),
+    EXPECT_NE(result.output.find("Dumping to file.  Current address: $00000F\n"
+                                 "Error - Cannot write ZAZUROD.TXT: File too large\n*" + screenLine),
               std::string::npos)
         << result.output;
 }
