@@ -473,13 +473,15 @@ INSTANTIATE_TEST_SUITE_P(Reliability, WriteFault, testing::Values(
     DirectoryCase{.name = "FdumpFileTooLarge",
                   .files = {{"T.BIN", nops}, {"F", "X"}, {"ZAZUROD.TXT", oldText}},
                   .input = load + "FDUMP 0 4\n", .fileSizeLimit = 5,
-                  .expectedOutput = "**Dumping to file.  Current address: $000003\n"
+                  // No line kept: the address before the first one, where the next dump starts.
+                  .expectedOutput = "**Dumping to file.  Current address: $FFFFFF\n"
                                     "Error - Cannot write ZAZUROD.TXT: File too large\n*",
                   .expectedDirectory = with(plainDirectory, {{"ZAZUROD.TXT", oldText}})},
     DirectoryCase{.name = "FxdumpFileTooLarge",
                   .files = {{"T.BIN", nops}, {"F", "X"}, {"ZAZUROD.TXT", oldText}},
                   .input = load + "FXDUMP 0 4 FF\n", .fileSizeLimit = 5,
-                  .expectedOutput = "**Dumping to file.  Current address: $000003\n"
+                  // No line kept: the address before the first one, where the next dump starts.
+                  .expectedOutput = "**Dumping to file.  Current address: $FFFFFF\n"
                                     "Error - Cannot write ZAZUROD.TXT: File too large\n*",
                   .expectedDirectory = with(plainDirectory, {{"ZAZUROD.TXT", oldText}})},
     DirectoryCase{.name = "FdumpFileIsADirectory", .files = {{"T.BIN", nops}, {"F", "X"}},
