@@ -81,6 +81,11 @@ RunResult Workspace::run(Program program, const std::vector<std::string>& argume
         ::dup2(in, STDIN_FILENO);
         ::dup2(outputPipe[1], STDOUT_FILENO);
         ::dup2(outputPipe[1], STDERR_FILENO);
+        if (options.outputFull) {
+            const int full = ::open("/dev/full", O_WRONLY);
+            ::dup2(full, STDOUT_FILENO);
+            ::close(full);
+        }
         if (options.inputClosed) {
             ::close(STDIN_FILENO);
         }

@@ -112,7 +112,8 @@ TEST(Writers, LargeOldFilesAreReplacedWhole) {
     EXPECT_EQ(entryNames(workspace.path()), (std::set<std::string>{"T.BIN", "OUT.TXT", "LIST.TXT", "KEEP.TXT"}));
 }
 
-// A screen nobody reads any more ends nothing: the commands and the input run to their end.
+// A screen nobody reads any more ends nothing: the commands and the input run to their end,
+// and the exit status says that output was lost.
 TEST(Writers, ClosedScreenStopsNothing) {
     const std::string script = load + "DASM OUT\nFOUT LIST\nLAB 0 START\nSSYM S\nFDUMP 0 20\n";
     Workspace reference;
@@ -122,13 +123,31 @@ TEST(Writers, ClosedScreenStopsNothing) {
     Workspace workspace;
     workspace.write("T.BIN", std::string(5000, '\xEA'));
     const RunResult result = workspace.run(Program::kova, {}, script, RunOptions{.outputClosed = true});
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 1);
     for (const std::string name : {"OUT.TXT", "LIST.TXT", "S.DST", "ZAZUROD.TXT"}) {
         EXPECT_EQ(workspace.read(name), reference.read(name)) << name;
     }
 }
 
 // The new file takes the old one's mode, and its owner and group where that is permitted.
+// Output the screen did not take is not lost silently: standard error says so once, and the
+// exit status is 1; with every write taken it stays 0.
+TEST(Writers, LostScreenOutputEndsWithStatusOne) {
+    struct LostCase {
+        std::vector<std::string> arguments;
+        std::string input;
+    };
+    for (const LostCase& lost : {LostCase{{}, load + "D 0 FFFF\n"}, LostCase{{}, ""}, LostCase{{"--version"}, ""},
+                                 LostCase{{"/?"}, ""}}) {
+        Workspace workspace;
+        workspace.write("T.BIN", nops);
+        const RunResult result = workspace.run(Program::kova, lost.arguments, lost.input, RunOptions{.outputFull = true});
+        EXPECT_EQ(result.output, "Error - Cannot write standard output: No space left on device\n") << lost.input;
+        EXPECT_EQ(result.exitStatus, 1) << lost.input;
+        EXPECT_EQ(workspace.run(Program::kova, lost.arguments, lost.input).exitStatus, 0) << lost.input;
+    }
+}
+
 TEST(Writers, ReplacedFileKeepsModeAndOwner) {
     Workspace workspace;
     workspace.write("T.BIN", nops);
