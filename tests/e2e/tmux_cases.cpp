@@ -326,6 +326,54 @@ TEST(Tmux, EditedLineFollowsTheWindowWidth) {
     })) << terminal.screenText();
 }
 
+// A line longer than the new width, narrower or wider: after the resize, Ctrl-U and new
+// text leave nothing of the old line on the screen and the rows above as they were.
+TEST(Tmux, ResizedWindowKeepsNoStaleText) {
+    SKIP_WITHOUT_TMUX();
+    SKIP_WITHOUT_LINE_EDITOR();
+    for (const auto& [before, after] : {std::pair(80, 40), std::pair(40, 80)}) {
+        Workspace workspace;
+        Terminal terminal(workspace, programCommand(Program::kova));
+        ASSERT_TRUE(terminal.waitForLastRow("*"));
+        terminal.resize(before);
+        const std::string typed = "lab 1234 aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeeeffffffffff";
+        terminal.type(typed);
+        ASSERT_TRUE(terminal.waitFor([](const auto& rows) {
+            return std::any_of(rows.begin(), rows.end(), [](const std::string& row) { return row.ends_with("ffff"); });
+        })) << terminal.screenText();
+        terminal.resize(after);
+        ASSERT_TRUE(terminal.waitFor([&](const auto& rows) { return !rows.empty() && rows[0].size() <= std::size_t(after); }));
+        terminal.press("C-u");
+        terminal.type("xyz");
+        ASSERT_TRUE(terminal.waitForLastRow("*xyz")) << before << " to " << after << "\n" << terminal.screenText();
+        // Every other row is a piece of the banner, wrapped at whichever width.
+        const std::string bannerText = banner(Program::kova).substr(0, banner(Program::kova).size() - 1);
+        const std::vector<std::string> rows = terminal.rows();
+        for (std::size_t i = 0; i + 1 < rows.size() && rows[i] != "*xyz"; ++i) {
+            EXPECT_NE(bannerText.find(rows[i]), std::string::npos) << before << " to " << after << "\n" << terminal.screenText();
+        }
+    }
+}
+
+// Text typed into a line that wraps pushes the rest along over the row's end.
+TEST(Tmux, InsertingIntoAWrappedLineKeepsItsRest) {
+    SKIP_WITHOUT_TMUX();
+    SKIP_WITHOUT_LINE_EDITOR();
+    Workspace workspace;
+    Terminal terminal(workspace, programCommand(Program::kova));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.resize(30);
+    terminal.type("load aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeee");
+    ASSERT_TRUE(terminal.waitForLastRow("ccccccddddddddddeeeeeeeeee")) << terminal.screenText();
+    terminal.press("Home");
+    terminal.type("QQ");
+    terminal.type("RR");
+    ASSERT_TRUE(terminal.waitFor([](const auto& rows) {
+        const auto at = std::find(rows.begin(), rows.end(), "*QQRRload aaaaaaaaaabbbbbbbbbb");
+        return at != rows.end() && at + 1 != rows.end() && at[1] == "ccccccccccddddddddddeeeeeeeeee";
+    })) << terminal.screenText();
+}
+
 // Tab completes the command words and, where an argument takes one, the label names; a
 // choice of several is listed under the line, which is drawn again.
 TEST(Tmux, TabCompletesCommandWordsAndLabels) {

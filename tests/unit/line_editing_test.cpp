@@ -27,7 +27,8 @@ namespace {
 #ifdef KOVA_HAVE_HISTEDIT_HEADER
 // Our declarations against libedit's own header, where the development files are installed.
 static_assert(libedit::elPrompt == EL_PROMPT && libedit::elEditor == EL_EDITOR &&
-              libedit::elSignal == EL_SIGNAL && libedit::elBind == EL_BIND && libedit::elAddFunction == EL_ADDFN &&
+              libedit::elSignal == EL_SIGNAL && libedit::elBind == EL_BIND &&
+              libedit::elSetTerminalCapability == EL_SETTC && libedit::elAddFunction == EL_ADDFN &&
               libedit::elHistory == EL_HIST && libedit::elReadChar == EL_GETCFN &&
               libedit::elClientData == EL_CLIENTDATA && libedit::elRefresh == EL_REFRESH);
 static_assert(libedit::hSetSize == H_SETSIZE && libedit::hEnter == H_ENTER && libedit::hSetUnique == H_SETUNIQUE);
@@ -38,8 +39,12 @@ static_assert(sizeof(libedit::HistEvent) == sizeof(::HistEvent) &&
 static_assert(sizeof(libedit::LineInfo) == sizeof(::LineInfo) &&
               offsetof(libedit::LineInfo, cursor) == offsetof(::LineInfo, cursor) &&
               offsetof(libedit::LineInfo, lastchar) == offsetof(::LineInfo, lastchar));
+static_assert(sizeof(libedit::LineInfoW) == sizeof(::LineInfoW) &&
+              offsetof(libedit::LineInfoW, cursor) == offsetof(::LineInfoW, cursor) &&
+              offsetof(libedit::LineInfoW, lastchar) == offsetof(::LineInfoW, lastchar));
 static_assert(std::is_same_v<libedit::ReadCharFunction, int (*)(libedit::EditLine*, wchar_t*)> &&
-              std::is_same_v<decltype(&::el_line), const ::LineInfo* (*)(::EditLine*)>);
+              std::is_same_v<decltype(&::el_line), const ::LineInfo* (*)(::EditLine*)> &&
+              std::is_same_v<decltype(&::el_wline), const ::LineInfoW* (*)(::EditLine*)>);
 static_assert(std::is_same_v<decltype(&::el_wgets), const wchar_t* (*)(::EditLine*, int*)> &&
               std::is_same_v<decltype(&::el_wset), int (*)(::EditLine*, int, ...)> &&
               std::is_same_v<decltype(&::el_set), int (*)(::EditLine*, int, ...)> &&
