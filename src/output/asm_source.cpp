@@ -457,6 +457,15 @@ std::string placement(const SourceFileContext& context, const AsmDialect& dialec
     return text;
 }
 
+// The widths a fresh session would start the walk with: the start-up ones, or those of the
+// last mode switch below the start (a switch at the start the walk takes itself). Not the
+// widths the last listing left: the same range gives the same source whatever ran before.
+WidthState freshWidthsAt(const SourceFileContext& context, std::int32_t start) {
+    WidthState widths = WidthState::allEightBit();
+    context.listing.symbols.resolveListingStart(context.listing.operands.symbolAddress(shownOf(context, start)), widths);
+    return widths;
+}
+
 }  // namespace
 
 std::optional<std::string> writeAssemblerSource(const SourceFileContext& context, const AsmDialect& dialect,
@@ -485,6 +494,7 @@ std::optional<std::string> writeAssemblerSource(const SourceFileContext& context
     const AsmNames names(context.listing.symbols);
     SourceSink sink(body, dialect, context, context.listing.operands, names);
     context.listing.image.currentAddress = start;
+    context.listing.widths = freshWidthsAt(context, start);
     ListingWalk walk(context.listing);
     std::int64_t next = start;  // in 64 bits: an end at the top of the address range is passed
     while (next <= end && !body.failed()) {

@@ -12,11 +12,12 @@
 namespace kova {
 
 // Writes NAME.S, and NAME.CFG where the dialect links with one, for start..end (internal
-// addresses; the item that starts at end is written whole). The range is walked twice: once
-// to learn which labels have a line of their own (the others become equates at the top), once
-// to write. currentAddress is left behind the last item. On Ctrl-C or a failed write one line
-// is printed, the old files stay, currentAddress and the widths are as before, and the result
-// is empty; else it is the command that rebuilds the bytes.
+// addresses; the item that starts at end is written whole), from the widths a fresh session
+// would have there. One walk writes the body to a scratch file and learns which labels have
+// a line of their own (the others become equates at the top). currentAddress is left behind
+// the last item. On Ctrl-C or a failed write one line is printed, the old files stay (both,
+// or both new), currentAddress and the widths are as before, and the result is empty; else
+// it is the command that rebuilds the bytes.
 std::optional<std::string> writeAssemblerSource(const SourceFileContext& context, const AsmDialect& dialect,
                                                 std::string_view name, std::int32_t start, std::int32_t end);
 

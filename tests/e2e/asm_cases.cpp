@@ -321,6 +321,33 @@ INSTANTIATE_TEST_SUITE_P(
                                               "            jmp a:START"})}}}),
     CaseName());
 
+// Whatever ran before, ASM writes what a fresh session writes for the same range: the walk
+// starts from the start-up widths and the mode switches, not from the widths the last
+// listing or source file left.
+TEST(AsmWidths, OutputIsThatOfAFreshSession) {
+    // REP #$30, LDA #$1234, SEP #$30, LDA #$12, BRK 00, LDA #$1234 (16-bit after the switch at 000A)
+    const std::string image = bytes({0xC2, 0x30, 0xA9, 0x34, 0x12, 0xE2, 0x30, 0xA9, 0x12, 0x00, 0x00, 0xA9, 0x34,
+                                     0x12});
+    struct Before {
+        std::string commands;
+        std::string range;
+    };
+    for (const Before& before : {Before{"ASM A 0 4\n", "2 6"}, Before{"ASM A 0 4\n", "2 4"},
+                                 Before{"FOUT A 0 4\n", "7 8"}, Before{"DASM A 0 4\n", "B D"},
+                                 Before{"REG 1 B\nASM A 0 4\n", "B D"}, Before{"REG 0 9\nASM A 5 6\n", "B D"}}) {
+        const std::string reg = before.commands.starts_with("REG") ? before.commands.substr(0, before.commands.find('\n') + 1)
+                                                                   : std::string();
+        Workspace fresh;
+        fresh.write("T.BIN", image);
+        ASSERT_EQ(fresh.run(Program::kova, {}, "LOAD T.BIN\n" + reg + "ASM B " + before.range + "\n").exitStatus, 0);
+        Workspace after;
+        after.write("T.BIN", image);
+        ASSERT_EQ(after.run(Program::kova, {}, "LOAD T.BIN\n" + before.commands + "ASM B " + before.range + "\n").exitStatus,
+                  0);
+        EXPECT_EQ(after.read("B.S"), fresh.read("B.S")) << before.commands << "ASM B " << before.range;
+    }
+}
+
 // ------------------------------------------------------------------ round trips
 
 struct Target {
