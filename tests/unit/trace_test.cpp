@@ -317,6 +317,38 @@ TEST(JumpTables, CoveringRunsAreTheEntriesOfEveryCoveringTable) {
     }
 }
 
+// A table of 2-byte entries read by jumps in two banks: each bank's targets are followed,
+// though the entries are read once; and a jump with other widths meets the targets again.
+TEST_F(TraceTest, OneTableServesEveryBankAndWidthsItIsReachedWith) {
+    std::vector<std::uint8_t> image(0x20000, 0x00);
+    const auto put = [&](std::size_t at, std::initializer_list<std::uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    put(0x0000, {0x20, 0x20, 0x00});        // JSR $0020
+    put(0x0003, {0x22, 0x00, 0x00, 0x01});  // JSL $010000
+    put(0x0007, {0xC2, 0x30});              // REP #$30
+    put(0x0009, {0x6C, 0x00, 0x10});        // JMP ($1000) with 16-bit widths
+    put(0x0020, {0x6C, 0x00, 0x10});        // JMP ($1000) with 8-bit ones: the table in bank 0, targets too
+    put(0x1000, {0x00, 0x20, 0x00, 0x30});  // the table: 2000, 3000
+    put(0x2000, {0x60});
+    put(0x3000, {0x60});
+    put(0x10000, {0x20, 0x00, 0x80});       // JSR $8000 (bank 1), with 8-bit widths
+    put(0x10003, {0x6C, 0x00, 0x10});       // JMP ($1000): targets in bank 1
+    put(0x18000, {0x6C, 0x00, 0x10});       // the same table, the same bank, the same widths
+    put(0x12000, {0x6B});
+    put(0x13000, {0x6B});
+    ProgramState& state = load(image);
+    ASSERT_TRUE(addSymbol(state.symbols, 0x1000, "TABLE", "A", 2));
+    const Outcome out = trace(at({0}));
+    for (const std::int64_t target : {0x2000, 0x3000, 0x12000, 0x13000}) {
+        EXPECT_NE(out.trace.at(target) & trace_flag::jumped, 0) << std::hex << target;
+    }
+    // The targets in bank 0, reached with both widths, are joins.
+    ASSERT_EQ(noteKinds(out.flow), (std::vector<FlowNoteKind>{FlowNoteKind::join, FlowNoteKind::join}));
+    EXPECT_EQ(out.flow.notes[0].absolute + out.flow.notes[1].absolute, 0x2000 + 0x3000);
+    EXPECT_EQ(out.flow.targetsOutside, 0);
+}
+
 // Ctrl-C in the middle of a jump table's entries: the trace stops within a few thousand
 // steps, not at the end of the tables.
 TEST_F(TraceTest, CtrlCAmongTheEntriesOfManyTablesStopsTheTrace) {
