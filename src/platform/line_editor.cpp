@@ -283,14 +283,17 @@ private:
                 return -1;
             }
             const bool continued = terminal::takeContinued();
-            if (terminal::takeResized()) {
-                self.layOutForNewWidth(editor);
-            }
+            const bool resized = terminal::takeResized();
             if (continued) {
-                // The shell has written its lines since: the prompt and the line start afresh.
+                // The shell has written its lines since: the prompt and the line start afresh
+                // on the cursor's row, at whatever width the window has now (the shell, in
+                // front while we were stopped, may have had the resize).
+                self.el_.resize(editor);
                 std::fputs("\r", self.out_);
                 std::fflush(self.out_);
                 self.el_.set(editor, elRefresh);
+            } else if (resized) {
+                self.layOutForNewWidth(editor);
             }
         }
     }

@@ -506,6 +506,32 @@ TEST_F(StoppedAndContinued, ThePromptAndTheTypedLineComeBack) {
     EXPECT_EQ(rows[7], "*");
 }
 
+// A window narrowed while the program was stopped (the shell got the resize): the long line
+// comes back under the shell's lines, which stay as they are, and edits at the new width.
+TEST_F(StoppedAndContinued, ALongLineComesBackAtTheNewWidthBelowTheShell) {
+    SKIP_WITHOUT_LINE_EDITOR();
+    const std::string typed = "lab 1234 aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeee";
+    terminal_->type(typed);
+    ASSERT_TRUE(terminal_->waitForLastRow("*" + typed));
+    terminal_->press("C-z");
+    ASSERT_TRUE(terminal_->waitForLastRow("$")) << terminal_->screenText();
+    terminal_->resize(40);
+    terminal_->type("fg");
+    terminal_->press("Enter");
+    ASSERT_TRUE(terminal_->waitForLastRow(("*" + typed).substr(40))) << terminal_->screenText();
+    const std::vector<std::string> rows = terminal_->rows();
+    const auto line = std::find(rows.begin(), rows.end(), ("*" + typed).substr(0, 40));
+    ASSERT_NE(line, rows.end()) << terminal_->screenText();
+    EXPECT_NE(std::find(rows.begin(), line, "$ fg"), line) << terminal_->screenText();
+    terminal_->press("Home");
+    terminal_->type("Q");
+    const std::string edited = "*Q" + typed;
+    ASSERT_TRUE(terminal_->waitFor([&](const auto& rows) {
+        const auto at = std::find(rows.begin(), rows.end(), edited.substr(0, 40));
+        return at != rows.end() && at + 1 != rows.end() && at[1] == edited.substr(40);
+    })) << terminal_->screenText();
+}
+
 TEST_F(StoppedAndContinued, TheQuestionStillTakesOneKey) {
     for (std::string_view line : {"lab 8000 reset", "lab 9000 reset"}) {
         terminal_->type(line);
