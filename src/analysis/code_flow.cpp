@@ -225,6 +225,9 @@ private:
         for (std::size_t r = 0; r < covering.count && !result_.interrupted; ++r) {
             const TableRun& run = covering.runs[r];
             readEntries(run);
+            if (result_.interrupted) {
+                break;  // the entries may be read only in part
+            }
             const int targetBank = run.elementBytes == 2 ? bank : 0;  // 3-byte entries name their own
             const std::uint64_t key = (std::uint64_t(run.group) << 16) | (std::uint64_t(targetBank) << 8) | way;
             followed_[key].cover(run.first, run.end, [&](std::int64_t from, std::int64_t to) {
