@@ -131,6 +131,13 @@ public:
             return std::find(rows.begin(), rows.end(), text) != rows.end();
         });
     }
+    // Two rows, one right under the other: a line wrapped at the window's width.
+    bool waitForRowPair(std::string_view first, std::string_view second) {
+        return waitFor([&](const std::vector<std::string>& rows) {
+            const auto at = std::find(rows.begin(), rows.end(), first);
+            return at != rows.end() && at + 1 != rows.end() && at[1] == second;
+        });
+    }
     // The last row that is not empty.
     std::string lastRow() {
         const std::vector<std::string> all = rows();
@@ -320,10 +327,8 @@ TEST(Tmux, EditedLineFollowsTheWindowWidth) {
     terminal.type("XYZ");
     terminal.press("Home");
     terminal.type("Q");
-    ASSERT_TRUE(terminal.waitFor([](const auto& rows) {
-        const auto at = std::find(rows.begin(), rows.end(), "*Qload aaaaaaaaaabbbbbbbbbbccc");
-        return at != rows.end() && at + 1 != rows.end() && at[1] == "cccccccddddddddddeeeeeeeeeeXYZ";
-    })) << terminal.screenText();
+    ASSERT_TRUE(terminal.waitForRowPair("*Qload aaaaaaaaaabbbbbbbbbbccc", "cccccccddddddddddeeeeeeeeeeXYZ"))
+        << terminal.screenText();
 }
 
 // A line longer than the new width, narrower or wider: after the resize, Ctrl-U and new
@@ -368,10 +373,8 @@ TEST(Tmux, InsertingIntoAWrappedLineKeepsItsRest) {
     terminal.press("Home");
     terminal.type("QQ");
     terminal.type("RR");
-    ASSERT_TRUE(terminal.waitFor([](const auto& rows) {
-        const auto at = std::find(rows.begin(), rows.end(), "*QQRRload aaaaaaaaaabbbbbbbbbb");
-        return at != rows.end() && at + 1 != rows.end() && at[1] == "ccccccccccddddddddddeeeeeeeeee";
-    })) << terminal.screenText();
+    ASSERT_TRUE(terminal.waitForRowPair("*QQRRload aaaaaaaaaabbbbbbbbbb", "ccccccccccddddddddddeeeeeeeeee"))
+        << terminal.screenText();
 }
 
 // Tab completes the command words and, where an argument takes one, the label names; a
@@ -526,10 +529,7 @@ TEST_F(StoppedAndContinued, ALongLineComesBackAtTheNewWidthBelowTheShell) {
     terminal_->press("Home");
     terminal_->type("Q");
     const std::string edited = "*Q" + typed;
-    ASSERT_TRUE(terminal_->waitFor([&](const auto& rows) {
-        const auto at = std::find(rows.begin(), rows.end(), edited.substr(0, 40));
-        return at != rows.end() && at + 1 != rows.end() && at[1] == edited.substr(40);
-    })) << terminal_->screenText();
+    ASSERT_TRUE(terminal_->waitForRowPair(edited.substr(0, 40), edited.substr(40))) << terminal_->screenText();
 }
 
 TEST_F(StoppedAndContinued, TheQuestionStillTakesOneKey) {
