@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
+#include <unordered_map>
 
-#include "document/data_constant_types.hpp"
-#include "document/symbol_table.hpp"
-#include "document/target_image.hpp"
+#include "analysis/jump_tables.hpp"
 #include "isa/instruction.hpp"
+#include "document/target_image.hpp"
+#include "document/symbol_table.hpp"
 
 namespace kova {
 namespace {
@@ -18,14 +20,6 @@ constexpr std::size_t stackCapacity = 1 << 16;
 constexpr int interruptCheckEvery = 4096;
 
 enum class Carry : std::uint8_t { unknown, clear, set };
-
-// A data constant of type A or B: its elements are the targets of a jump through it.
-struct JumpTable {
-    std::int32_t first = 0;  // shown address of the first byte
-    std::int32_t end = 0;    // one past the last byte
-    int count = 0;
-    int elementBytes = 2;
-};
 
 // The image through a few cached blocks, so that a trace holds one byte of state per image
 // byte and no copy of the image; a read from the file only where a path enters a new block.
@@ -76,9 +70,8 @@ class FlowTracer {
 public:
     FlowTracer(const Document& document, const RunContext& run, std::int64_t size)
         : document_(document), run_(run), image_(document.image, size), size_(size),
-          origin_(document.symbols.origin()), is65816_(document.is65816()) {
+          origin_(document.symbols.origin()), is65816_(document.is65816()), tables_(document.symbols) {
         result_.flags.assign(static_cast<std::size_t>(size), 0);
-        collectJumpTables();
     }
 
     FlowResult run(std::span<const TraceEntryPoint> entries) {
@@ -102,7 +95,7 @@ public:
             // last one filled the stack, so the flags are read about once per overflow round.
             overflowed_ = false;
             std::int64_t scanned = 0;
-            for (; scanned < size_ && !overflowed_; ++scanned) {
+            for (; scanned < size_ && !overflowed_ && !stopped(); ++scanned) {
                 const std::int64_t offset = (rescanFrom_ + scanned) % size_;
                 if ((flagAt(offset) & pending) != 0) {
                     queue(offset);
@@ -116,6 +109,18 @@ public:
 
 private:
     std::uint8_t& flagAt(std::int64_t offset) { return result_.flags[static_cast<std::size_t>(offset)]; }
+
+    // One step of work; every so often a look at the interrupt flag. Every loop that can
+    // run long takes its steps through here.
+    bool stopped() {
+        if (++sinceCheck_ >= interruptCheckEvery) {
+            sinceCheck_ = 0;
+            if (run_.interrupted()) {
+                result_.interrupted = true;
+            }
+        }
+        return result_.interrupted;
+    }
 
     void note(FlowNoteKind kind, std::int64_t offset) {
         ++result_.noteCount;
@@ -183,56 +188,70 @@ private:
         queue(offset);
     }
 
-    void collectJumpTables() {
-        const SymbolTable& symbols = document_.symbols;
-        for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot(); ++slot) {
-            const SymbolRecord& record = symbols.record(slot);
-            const DataConstantType* type = dataConstantTypeOf(record.trimmedType());
-            if (type == nullptr || (type->letter != 'A' && type->letter != 'B') || record.count < 1) {
-                continue;
+    // The entries of a run as values read from the image, each entry once per trace; -1
+    // where the image holds no element.
+    void readEntries(const TableRun& run) {
+        read_[static_cast<std::size_t>(run.group)].cover(run.first, run.end, [&](std::int64_t from, std::int64_t to) {
+            std::vector<std::int32_t>& values = entries_[static_cast<std::size_t>(run.group)][from];
+            values.reserve(static_cast<std::size_t>((to - from) / run.elementBytes));
+            for (std::int64_t at = from; at < to && !stopped(); at += run.elementBytes) {
+                values.push_back(readEntry(at, run.elementBytes));
             }
-            const std::int64_t end = std::int64_t{record.address} + std::int64_t{record.count} * type->elementBytes;
-            tables_.push_back({record.address, static_cast<std::int32_t>(std::min<std::int64_t>(end, 0x7FFFFFFF)),
-                               record.count, type->elementBytes});
-        }
-        std::sort(tables_.begin(), tables_.end(),
-                  [](const JumpTable& a, const JumpTable& b) { return a.first < b.first; });
+        });
     }
 
-    // The targets of a jump or call through a pointer at `address`; false when no
-    // table covers it.
-    bool pushTableTargets(std::int32_t address, int bank, WidthState widths, bool emulation, std::uint8_t kind) {
-        const std::int32_t pointer = document_.toSymbolAddress(address);  // constants are kept there
-        auto after = std::upper_bound(tables_.begin(), tables_.end(), pointer,
-                                      [](std::int32_t value, const JumpTable& t) { return value < t.first; });
-        bool found = false;
-        // Tables of a symbol file may overlap; every one that covers the pointer counts.
-        for (auto it = tables_.begin(); it != after; ++it) {
-            if (pointer >= it->end) {
-                continue;
-            }
-            found = true;
-            for (int e = 0; e < it->count; ++e) {
-                const std::int64_t at = std::int64_t{it->first} + std::int64_t{e} * it->elementBytes;
-                const std::optional<std::int64_t> offset =
-                    at <= 0xFFFFFF ? offsetOfShown(static_cast<std::int32_t>(at)) : std::nullopt;
-                if (!offset || *offset + it->elementBytes > size_) {
-                    ++result_.targetsOutside;
-                    continue;
-                }
-                std::array<std::uint8_t, 3> element{};
-                image_.read(*offset, std::span(element.data(), static_cast<std::size_t>(it->elementBytes)));
-                std::int32_t value = 0;
-                for (int b = it->elementBytes - 1; b >= 0; --b) {
-                    value = (value << 8) | element[static_cast<std::size_t>(b)];
-                }
-                if (it->elementBytes == 2) {
-                    value |= bank << 16;
-                }
-                pushShown(value, widths, emulation, kind);
-            }
+    std::int32_t readEntry(std::int64_t at, int elementBytes) {
+        const std::optional<std::int64_t> offset =
+            at <= 0xFFFFFF ? offsetOfShown(static_cast<std::int32_t>(at)) : std::nullopt;
+        if (!offset || *offset + elementBytes > size_) {
+            return -1;
         }
-        return found;
+        std::array<std::uint8_t, 3> element{};
+        image_.read(*offset, std::span(element.data(), static_cast<std::size_t>(elementBytes)));
+        std::int32_t value = 0;
+        for (int b = elementBytes - 1; b >= 0; --b) {
+            value = (value << 8) | element[static_cast<std::size_t>(b)];
+        }
+        return value;
+    }
+
+    // The targets of a jump or call through a pointer at `address`; false when no table
+    // covers it. Each entry is followed once for each way in (call or jump, widths, and
+    // for 2-byte entries the bank), however many tables and jumps share it: the work is
+    // bounded by the entries, not by tables times jumps.
+    bool pushTableTargets(std::int32_t address, int bank, WidthState widths, bool emulation, std::uint8_t kind) {
+        const CoveringRuns covering = tables_.covering(document_.toSymbolAddress(address));  // constants are kept there
+        const std::uint8_t way = static_cast<std::uint8_t>(kind | traceWidthBits(widths, emulation));
+        for (std::size_t r = 0; r < covering.count && !result_.interrupted; ++r) {
+            const TableRun& run = covering.runs[r];
+            readEntries(run);
+            if (result_.interrupted) {
+                break;  // the entries may be read only in part
+            }
+            const int targetBank = run.elementBytes == 2 ? bank : 0;  // 3-byte entries name their own
+            const std::uint64_t key = (std::uint64_t(run.group) << 16) | (std::uint64_t(targetBank) << 8) | way;
+            followed_[key].cover(run.first, run.end, [&](std::int64_t from, std::int64_t to) {
+                const auto& runs = entries_[static_cast<std::size_t>(run.group)];
+                auto piece = std::prev(runs.upper_bound(from));
+                for (std::int64_t at = from; at < to && !stopped();) {
+                    const std::int64_t pieceEnd =
+                        piece->first + static_cast<std::int64_t>(piece->second.size()) * run.elementBytes;
+                    if (at >= pieceEnd) {
+                        ++piece;  // the pieces read tile the run
+                        continue;
+                    }
+                    const std::int32_t value =
+                        piece->second[static_cast<std::size_t>((at - piece->first) / run.elementBytes)];
+                    if (value < 0) {
+                        ++result_.targetsOutside;
+                    } else {
+                        pushShown(run.elementBytes == 2 ? value | (bank << 16) : value, widths, emulation, kind);
+                    }
+                    at += run.elementBytes;
+                }
+            });
+        }
+        return covering.count > 0;
     }
 
     void runPath(std::int64_t offset) {
@@ -265,12 +284,8 @@ private:
                     flags = static_cast<std::uint8_t>(flags & ~pending);
                 }
             }
-            if (++sinceCheck_ >= interruptCheckEvery) {
-                sinceCheck_ = 0;
-                if (run_.interrupted()) {
-                    result_.interrupted = true;
-                    return;
-                }
+            if (stopped()) {
+                return;
             }
             const std::int64_t absolute = origin_ + offset;
             const std::int32_t shown = document_.toShown(static_cast<std::int32_t>(absolute));
@@ -404,7 +419,11 @@ private:
     bool overflowed_ = false;
     std::int64_t rescanFrom_ = 0;
     int sinceCheck_ = interruptCheckEvery - 1;  // the first instruction checks
-    std::vector<JumpTable> tables_;
+    JumpTables tables_;
+    // Per table group: the spans read, and the entries read, by the first place of each piece.
+    std::array<SpanSet, maxTableGroups> read_;
+    std::array<std::map<std::int64_t, std::vector<std::int32_t>>, maxTableGroups> entries_;
+    std::unordered_map<std::uint64_t, SpanSet> followed_;  // by group, bank and way in
 };
 
 }  // namespace

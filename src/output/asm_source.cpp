@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "document/data_constant_types.hpp"
-#include "document/messages.hpp"
-#include "document/symbol_table.hpp"
-#include "document/target_image.hpp"
 #include "output/asm_format.hpp"
 #include "output/asm_names.hpp"
+#include "walk/document_operands.hpp"
+#include "walk/listing.hpp"
 #include "output/source_files.hpp"
+#include "document/target_image.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "platform/hex_text.hpp"
 #include "profiles/build_profile.hpp"
-#include "walk/document_operands.hpp"
-#include "walk/listing.hpp"
+#include "document/messages.hpp"
+#include "document/data_constant_types.hpp"
+#include "document/symbol_table.hpp"
 
 namespace kova {
 namespace {
@@ -459,6 +459,15 @@ std::string placement(const Document& document, const AsmDialect& dialect, std::
     return text;
 }
 
+// The widths a fresh session would start the walk with: the start-up ones, or those of the
+// last mode switch below the start (a switch at the start the walk takes itself). Not the
+// widths the last listing left: the same range gives the same source whatever ran before.
+WidthState freshWidthsAt(const Document& document, std::int32_t start) {
+    WidthState widths = WidthState::allEightBit();
+    document.symbols.resolveListingStart(document.toSymbolAddress(shownOf(document, start)), widths);
+    return widths;
+}
+
 }  // namespace
 
 AsmSourceResult writeAssemblerSource(const Document& document, const RunContext& run, const AsmDialect& dialect,
@@ -483,7 +492,7 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
     const AsmNames names(document.symbols);
     const DocumentOperands operands(document, run.profile);
     SourceSink sink(body, dialect, document, operands, names);
-    ListingWalk walk(document, operands, {start, document.widthState});
+    ListingWalk walk(document, operands, {start, freshWidthsAt(document, start)});
     std::int64_t next = start;  // in 64 bits: an end at the top of the address range is passed
     while (next <= end && !body.failed()) {
         if (run.interrupted()) {
@@ -520,22 +529,9 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
         }
         config.write(asmLinkerConfig(name, run.profile.programName, shownStart, static_cast<std::uint32_t>(next - start)));
     }
-    // Both files complete before either takes its place: a failure of the second keeps the
-    // old first one too.
-    if (!source.prepare()) {
-        config.abandon();
-        return cannotWrite(sourceName, source);
-    }
-    if (dialect.writesLinkerConfig && !config.prepare()) {
-        source.abandon();
-        return cannotWrite(configName, config);
-    }
-    if (!source.commit()) {
-        config.abandon();
-        return cannotWrite(sourceName, source);
-    }
-    if (dialect.writesLinkerConfig && !config.commit()) {
-        return cannotWrite(configName, config);
+    // The pair goes in together: the old source never meets a new configuration, or the reverse.
+    if (dialect.writesLinkerConfig ? !AtomicFileWriter::commitTogether(source, config) : !source.commit()) {
+        return config.failed() ? cannotWrite(configName, config) : cannotWrite(sourceName, source);
     }
     return {rebuild, walk.cursor()};
 }

@@ -12,11 +12,11 @@
 namespace kova {
 
 // Writes NAME.S, and NAME.CFG where the dialect links with one, for start..end (internal
-// addresses; the item that starts at end is written whole). The range is walked twice: once
-// to learn which labels have a line of their own (the others become equates at the top), once
-// to write; the walk starts with the document's widths. On Ctrl-C or a failed write one line
-// is printed, the old files stay, and the rebuild is empty; else it is the command that
-// rebuilds the bytes, and `end` where the walk ended.
+// addresses; the item that starts at end is written whole), from the widths a fresh session
+// would have there. One walk writes the body to a scratch file and learns which labels have
+// a line of their own (the others become equates at the top). On Ctrl-C or a failed write one
+// line is printed, the old files stay (both, or both new), and the rebuild is empty; else it is
+// the command that rebuilds the bytes, and `end` where the walk ended.
 struct AsmSourceResult {
     std::optional<std::string> rebuild;
     WalkCursor end;

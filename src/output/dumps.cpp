@@ -228,13 +228,6 @@ std::int32_t dumpBytes(const Document& document, const RunContext& run, std::int
     }
 
     if (destination == DumpDestination::file) {
-        progress.clear();
-        // The last byte dumped; unsigned so an address at the bottom of the range cannot overflow.
-        appendShownAddress(progress, document.toShown(static_cast<std::int32_t>(static_cast<std::uint32_t>(address) - 1u)));
-        console.moveToColumn(progressColumn);
-        console.print(progress);
-        console.print("\n");
-        console.setCursorVisible(false);
         const bool flushed = file.flush();
         unconfirmed.confirmUpTo(file.bytesWritten());
         if (!flushed) {
@@ -242,6 +235,13 @@ std::int32_t dumpBytes(const Document& document, const RunContext& run, std::int
             file.cutBackTo(file.lengthAtOpen() + unconfirmed.confirmedBytes());
             address = unconfirmed.firstAddress(address);
         }
+        progress.clear();
+        // The last byte kept; unsigned so an address at the bottom of the range cannot overflow.
+        appendShownAddress(progress, document.toShown(static_cast<std::int32_t>(static_cast<std::uint32_t>(address) - 1u)));
+        console.moveToColumn(progressColumn);
+        console.print(progress);
+        console.print("\n");
+        console.setCursorVisible(false);
         if (!file.close() || !flushed) {
             console.printLine(messages::cannotWrite(dumpFileName, file.errorText()));
         }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -11,23 +12,27 @@
 namespace kova {
 namespace {
 
-// A history file is small; anything larger is not one of ours and is left unread.
+// A history file is small; anything larger is not one of ours and is left unread. Saves
+// keep under it.
 constexpr std::int64_t largestHistoryFile = 8 << 20;
 
 bool isBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
-bool readWholeFile(const std::string& path, std::string& text) {
+enum class HistoryRead { read, absent, unreadable };
+
+HistoryRead readWholeFile(const std::string& path, std::string& text) {
     ReadOnlyFile file;
     if (!file.open(path)) {
-        return false;
+        struct stat status {};
+        return ::stat(path.c_str(), &status) != 0 && errno == ENOENT ? HistoryRead::absent : HistoryRead::unreadable;
     }
     const std::int64_t length = file.length();
     if (length > largestHistoryFile) {
-        return false;
+        return HistoryRead::unreadable;
     }
     text.resize(static_cast<std::size_t>(length));
     const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
-    return file.readAt(0, bytes);
+    return file.readAt(0, bytes) ? HistoryRead::read : HistoryRead::unreadable;
 }
 
 // mkdir -p for the folders above the file; the state folder is private to its user.
@@ -55,7 +60,7 @@ bool CommandHistory::add(std::string_view line) {
 
 void CommandHistory::load(const std::string& path) {
     std::string text;
-    if (!path.empty() && readWholeFile(path, text)) {
+    if (!path.empty() && readWholeFile(path, text) == HistoryRead::read) {
         loadText(text);
     }
 }
@@ -75,18 +80,32 @@ void CommandHistory::save(const std::string& path) const {
     if (path.empty() || addedHere_.empty()) {
         return;
     }
+    // A file that is there but cannot be read keeps its lines: no save over it.
+    std::string text;
+    const HistoryRead before = readWholeFile(path, text);
+    if (before == HistoryRead::unreadable) {
+        return;
+    }
     CommandHistory merged;
-    merged.load(path);
+    merged.loadText(text);
     for (const std::string& line : addedHere_) {
         merged.add(line);
+    }
+    // The newest lines that a load reads whole.
+    std::size_t first = merged.lines_.size();
+    for (std::int64_t bytes = 0; first > 0; --first) {
+        bytes += static_cast<std::int64_t>(merged.lines_[first - 1].size()) + 1;
+        if (bytes > largestHistoryFile) {
+            break;
+        }
     }
     makeParentFolders(path);
     AtomicFileWriter file;
     if (!file.open(path)) {
         return;
     }
-    for (const std::string& line : merged.lines_) {
-        file.write(line);
+    for (std::size_t i = first; i < merged.lines_.size(); ++i) {
+        file.write(merged.lines_[i]);
         file.write(std::string_view("\n"));
     }
     if (file.failed() || !file.commit()) {

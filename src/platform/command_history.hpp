@@ -1,6 +1,7 @@
 #pragma once
 // The lines typed at a terminal, kept from one run to the next in a small text file (one
-// line each, oldest first). A file that cannot be read or written is ignored silently.
+// line each, oldest first). A file that cannot be read or written is ignored silently, and a
+// file that is there but cannot be read is never saved over.
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -22,7 +23,8 @@ public:
     // The same for a history file's text.
     void loadText(std::string_view text);
     // Writes the file anew, with the lines added since by other runs kept: its lines as they
-    // are now, then the ones this run added. Nothing happens when this run added none.
+    // are now, then the ones this run added, the newest that a load reads whole. Nothing
+    // happens when this run added none or the file is there but cannot be read.
     void save(const std::string& path) const;
 
 private:

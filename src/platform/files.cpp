@@ -664,7 +664,6 @@ AtomicFileWriter::~AtomicFileWriter() { abandon(); }
 bool AtomicFileWriter::open(const std::string& path) {
     abandon();
     reset(-1);
-    prepared_ = false;
     if (hasNulByte(path)) {
         fail(EINVAL);
         return false;
@@ -740,25 +739,32 @@ bool AtomicFileWriter::createTemporary(const std::string& directory) {
     return true;
 }
 
-bool AtomicFileWriter::moveIntoPlace() {
-    const terminal::EndingSignalsBlocked blocked;
-    if (unnamed_) {
-        // Linked under a fresh name, then renamed over the old file: the replace stays atomic.
-        char self[64];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
-        const bool linked = takeFreshName(directory_, tempPath_, [&](const std::string& name) {
-            if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                return true;
-            }
-            return errno == ENOENT && ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
-        });
-        if (!linked) {
-            fail(errno);
-            tempPath_.clear();
-            return false;
-        }
-        unfinishedHandle_ = terminal::registerUnfinishedFile(tempPath_.c_str());
+// Gives an unnamed temporary file a fresh name beside the target. With the ending signals
+// blocked, as for the rename that follows.
+bool AtomicFileWriter::linkTemporary() {
+    if (!unnamed_ || !tempPath_.empty()) {
+        return true;
     }
+    // Linked under a fresh name, then renamed over the old file: the replace stays atomic.
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+    const bool linked = takeFreshName(directory_, tempPath_, [&](const std::string& name) {
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return true;
+        }
+        return errno == ENOENT && ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+    });
+    if (!linked) {
+        fail(errno);
+        tempPath_.clear();
+        return false;
+    }
+    unfinishedHandle_ = terminal::registerUnfinishedFile(tempPath_.c_str());
+    return true;
+}
+
+// With the ending signals blocked.
+bool AtomicFileWriter::renameIntoPlace() {
     const int replaced = replacesLargeFile_ ? holdLargeReplacedFile(path_) : -1;
     const bool renamed = ::rename(tempPath_.c_str(), path_.c_str()) == 0;
     if (!renamed) {
@@ -776,40 +782,83 @@ bool AtomicFileWriter::moveIntoPlace() {
     return renamed;
 }
 
-void AtomicFileWriter::forgetTemporaryName() {
-    terminal::forgetUnfinishedFile(unfinishedHandle_);
-    unfinishedHandle_ = -1;
-    tempPath_.clear();
+bool AtomicFileWriter::moveIntoPlace() {
+    const terminal::EndingSignalsBlocked blocked;
+    return linkTemporary() && renameIntoPlace();
 }
 
-bool AtomicFileWriter::prepare() {
+bool AtomicFileWriter::syncForCommit() {
     if (fd_ < 0) {
         return false;
-    }
-    if (prepared_) {
-        return true;
     }
     bool ok = flushBuffer() && finishSyncBehind();
     if (ok && ::fsync(fd_) != 0) {
         fail(errno);
         ok = false;
     }
-    // What the rename would say, before anything has moved.
-    struct stat target {};
-    if (ok && ::stat(path_.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
-        fail(EISDIR);
-        ok = false;
-    }
-    prepared_ = ok;
     return ok;
 }
 
-bool AtomicFileWriter::commit() {
-    if (fd_ < 0) {
+// A directory at the place makes the rename fail; known before any file moves.
+bool AtomicFileWriter::placeTakesAFile() {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fail(EISDIR);
         return false;
     }
-    bool ok = prepare();
-    ok = ok && moveIntoPlace();
+    return true;
+}
+
+bool AtomicFileWriter::commitTogether(AtomicFileWriter& first, AtomicFileWriter& second) {
+    bool ok = first.syncForCommit() && second.syncForCommit() && first.placeTakesAFile() && second.placeTakesAFile();
+    if (ok) {
+        const terminal::EndingSignalsBlocked blocked;
+        ok = first.linkTemporary() && second.linkTemporary();
+        // The first old file under a second name, to be put back should the second rename fail.
+        struct stat old {};
+        const bool hadOld = ok && ::lstat(first.path_.c_str(), &old) == 0;
+        std::string kept;
+        const bool keptOld = hadOld && takeFreshName(first.directory_, kept, [&](const std::string& name) {
+            return ::link(first.path_.c_str(), name.c_str()) == 0;
+        });
+        ok = ok && first.renameIntoPlace();
+        if (ok && !second.renameIntoPlace()) {
+            ok = false;
+            if (keptOld) {
+                ::rename(kept.c_str(), first.path_.c_str());
+            } else if (!hadOld) {
+                ::unlink(first.path_.c_str());
+            }
+        } else if (keptOld) {
+            // The old file's last name now: a large one is let go on another thread.
+            const int held = ok ? holdLargeReplacedFile(kept) : -1;
+            ::unlink(kept.c_str());
+            if (held >= 0) {
+                closeInBackground(held);
+            }
+        }
+    }
+    ok = first.closeDescriptor() && ok;
+    ok = second.closeDescriptor() && ok;
+    if (ok) {
+        syncDirectory(first.directory_);
+        if (second.directory_ != first.directory_) {
+            syncDirectory(second.directory_);
+        }
+    }
+    first.abandon();
+    second.abandon();
+    return ok;
+}
+
+void AtomicFileWriter::forgetTemporaryName() {
+    terminal::forgetUnfinishedFile(unfinishedHandle_);
+    unfinishedHandle_ = -1;
+    tempPath_.clear();
+}
+
+bool AtomicFileWriter::commit() {
+    bool ok = syncForCommit() && moveIntoPlace();
     ok = closeDescriptor() && ok;
     if (ok) {
         syncDirectory(directory_);

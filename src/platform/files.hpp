@@ -195,17 +195,22 @@ public:
     bool open(const std::string& path);
     // Adds everything written to the scratch file so far, copied inside the kernel where it can.
     bool append(ScratchFile& scratch);
-    // Flushes and syncs, and fails where a directory holds the name: all of commit but the
-    // move, after the last write. A command that writes two files prepares both before it
-    // commits either.
-    bool prepare();
-    // Prepares and moves into place; on failure the old file stays.
+    // Flushes, syncs and moves into place; on failure the old file stays.
     bool commit();
+    // Commits two files as one: both new files take their places, or both old ones stay and
+    // the writer that failed says why. Everything that can fail for want of room or for what
+    // is at a place (a directory) is done for both before the first rename; should the second
+    // rename still fail, the first old file is put back.
+    static bool commitTogether(AtomicFileWriter& first, AtomicFileWriter& second);
     // Drops the temporary file; the old file stays.
     void abandon();
 
 private:
     bool createTemporary(const std::string& directory);
+    bool syncForCommit();
+    bool placeTakesAFile();
+    bool linkTemporary();
+    bool renameIntoPlace();
     bool moveIntoPlace();
     void forgetTemporaryName();
 
@@ -215,7 +220,6 @@ private:
     int unfinishedHandle_ = -1;
     bool unnamed_ = false;    // created with O_TMPFILE: linked at commit
     bool replacesLargeFile_ = false;  // the old file's blocks are freed on another thread
-    bool prepared_ = false;
 };
 
 // A text file opened for appending (the dump file). Never blocks: a FIFO, device or socket

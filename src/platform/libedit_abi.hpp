@@ -23,11 +23,18 @@ struct LineInfo {
     const char* lastchar;
 };
 
+struct LineInfoW {
+    const wchar_t* buffer;
+    const wchar_t* cursor;
+    const wchar_t* lastchar;
+};
+
 // el_set / el_get operations.
 inline constexpr int elPrompt = 0;
 inline constexpr int elEditor = 2;
 inline constexpr int elSignal = 3;
 inline constexpr int elBind = 4;
+inline constexpr int elSetTerminalCapability = 6;
 inline constexpr int elAddFunction = 9;
 inline constexpr int elHistory = 10;
 inline constexpr int elReadChar = 13;
@@ -58,6 +65,7 @@ using WidePushFunction = void (*)(EditLine*, const wchar_t*);
 using ResetFunction = void (*)(EditLine*);
 using ResizeFunction = void (*)(EditLine*);
 using LineFunction = const LineInfo* (*)(EditLine*);
+using WideLineFunction = const LineInfoW* (*)(EditLine*);
 using InsertStringFunction = int (*)(EditLine*, const char*);
 using HistoryInitFunction = History* (*)();
 using HistoryEndFunction = void (*)(History*);

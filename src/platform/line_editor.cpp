@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cwchar>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -103,6 +104,7 @@ struct EditLineApi {
     ResetFunction reset;
     ResizeFunction resize;
     LineFunction line;
+    WideLineFunction wideLine;
     InsertStringFunction insertString;
     HistoryInitFunction historyInit;
     HistoryEndFunction historyEnd;
@@ -131,6 +133,7 @@ std::optional<EditLineApi> bindEditLine() {
     bind(api.reset, "el_reset");
     bind(api.resize, "el_resize");
     bind(api.line, "el_line");
+    bind(api.wideLine, "el_wline");
     bind(api.insertString, "el_insertstr");
     bind(api.historyInit, "history_init");
     bind(api.historyEnd, "history_end");
@@ -202,6 +205,12 @@ public:
             el_.set(editor_, elBind, key, "ed-move-to-end", nullptr);
         }
         el_.set(editor_, elBind, "\\e[3~", "ed-delete-next-char", nullptr);
+        // Insertion by the terminal's insert mode goes wrong where the line wraps (libedit
+        // forces the wrap and then clears the row it has left): without it the rest of
+        // the line is written anew.
+        for (const char* capability : {"im", "ic", "IC", "ei"}) {
+            el_.set(editor_, elSetTerminalCapability, capability, "", nullptr);
+        }
         if (settings_.completer) {
             // The wide form keeps our names: the narrow one copies them and never frees the copies.
             el_.wideSet(editor_, elAddFunction, L"kova-complete", L"Complete the word before the cursor",
@@ -274,16 +283,62 @@ private:
                 return -1;
             }
             const bool continued = terminal::takeContinued();
-            if (terminal::takeResized()) {
-                self.el_.resize(editor);  // the line is laid out for the new width
-            }
+            const bool resized = terminal::takeResized();
             if (continued) {
-                // The shell has written its lines since: the prompt and the line start afresh.
+                // The shell has written its lines since: the prompt and the line start afresh
+                // on the cursor's row, at whatever width the window has now (the shell, in
+                // front while we were stopped, may have had the resize).
+                self.el_.resize(editor);
                 std::fputs("\r", self.out_);
                 std::fflush(self.out_);
                 self.el_.set(editor, elRefresh);
+            } else if (resized) {
+                self.layOutForNewWidth(editor);
             }
         }
+    }
+
+    // The terminal has wrapped the line anew for its new width, as tmux, VTE and most
+    // terminals of today do, with the cursor on the same character: back to the prompt's
+    // first row, everything below cleared, and the line drawn again. libedit alone would
+    // draw from the row it last left the cursor on, leaving the old rows' text behind.
+    void layOutForNewWidth(EditLine* editor) {
+        const int width = windowWidth();
+        const LineInfoW* info = el_.wideLine(editor);
+        std::size_t columns = 0;
+        for (char c : prompt_) {
+            columns += static_cast<unsigned char>(c) < 0x20 ? 2 : 1;
+        }
+        for (const wchar_t* at = info->buffer; at < info->cursor; ++at) {
+            columns += shownColumns(*at);
+        }
+        std::string back = "\r";
+        if (const std::size_t row = columns / static_cast<std::size_t>(width); row > 0) {
+            back += "\x1b[" + std::to_string(row) + "A";
+        }
+        back += "\x1b[J";
+        std::fwrite(back.data(), 1, back.size(), out_);
+        std::fflush(out_);
+        el_.resize(editor);
+        el_.set(editor, elRefresh);
+    }
+
+    // The columns libedit gives a character: ^X for a control, \U+XXXX for what the locale
+    // cannot print.
+    static std::size_t shownColumns(wchar_t c) {
+        if (c < 0x20 || c == 0x7F) {
+            return 2;
+        }
+        const int width = ::wcwidth(c);
+        if (width >= 0) {
+            return static_cast<std::size_t>(width);
+        }
+        return c > 0xFFFF ? 8 : 7;
+    }
+
+    int windowWidth() const {
+        winsize size{};
+        return ::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
     }
 
     static unsigned char completeWord(EditLine* editor, int) {
@@ -305,8 +360,7 @@ private:
     }
 
     void showList(const std::vector<std::string>& words) {
-        winsize size{};
-        const int width = ::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+        const int width = windowWidth();
         std::string text = "\n";
         if (words.size() > mostListedWords) {
             const std::vector<std::string> shown(words.begin(), words.begin() + mostListedWords);

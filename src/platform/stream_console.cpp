@@ -259,8 +259,8 @@ void StreamConsole::flush() {
 
 void StreamConsole::writeOut(const char* data, std::size_t size) {
     // A closed or full screen must not stop the program; the output is dropped.
-    if (!outputFailed_ && writeAll(outputFd_, data, size).error != 0) {
-        outputFailed_ = true;
+    if (outputError_ == 0) {
+        outputError_ = writeAll(outputFd_, data, size).error;
     }
 }
 

@@ -34,6 +34,10 @@ public:
     bool inputEnded() const override { return inputEnded_ && inputPos_ == input_.size(); }
     bool isInteractive() const override { return inputIsTerminal_; }
 
+    // The errno of the first write to standard output that failed (its output is dropped
+    // from then on); 0 while every write went out.
+    int outputError() const { return outputError_; }
+
     // History file and completion for the line editor, used when both ends are a terminal.
     void setLineEditing(LineEditorSettings settings) { editorSettings_ = std::move(settings); }
 
@@ -68,7 +72,7 @@ private:
     bool inputIsTerminal_;
     bool outputIsTerminal_;
     bool cursorHidden_ = false;
-    bool outputFailed_ = false;
+    int outputError_ = 0;
     // A plain buffer: every listing line passes through here once.
     std::unique_ptr<char[]> output_;
     std::size_t outputSize_ = 0;

@@ -113,6 +113,8 @@ std::string manualPage(const BuildProfile& profile) {
     appendCommands(page, extendedCommandReference(profile));
     page += ".SS Command words\nThe words " + name + " takes, short forms in brackets: " + commandWordList(profile) +
             ". Any other word that ends in L lists 22 lines from the address or label before the L.\n";
+    page += ".SH EXIT STATUS\n0, or 1 when output to standard output was lost (a full disk, a closed pipe); a "
+            "line on standard error then says why.\n";
     page += ".SH ENVIRONMENT\n.TP\n.B LPT1\nThe printer device or file of the PDUMP and PXDUMP commands "
             "(default /dev/lp0).\n";
     page += ".TP\n.B XDG_STATE_HOME\nWhere the history is kept (default ~/.local/state).\n";

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "document/messages.hpp"
 #include "platform/ascii_case.hpp"
@@ -12,6 +13,7 @@
 #include "platform/files.hpp"
 #include "platform/stream_console.hpp"
 #include "platform/terminal_signals.hpp"
+#include "platform/write_all.hpp"
 #include "shell/command_line.hpp"
 #include "shell/completion.hpp"
 #include "shell/dispatcher.hpp"
@@ -136,6 +138,17 @@ void openClosedStandardDescriptors() {
     }
 }
 
+// 1 when output to the screen was lost (standard error says so), else 0.
+int exitStatus(StreamConsole& console) {
+    console.flush();
+    if (console.outputError() == 0) {
+        return 0;
+    }
+    const std::string line = messages::cannotWrite("standard output", std::strerror(console.outputError())) + "\n";
+    writeAll(STDERR_FILENO, line.data(), line.size());
+    return 1;
+}
+
 }  // namespace
 
 int runProgram(const BuildProfile& profile, int argc, char** argv) {
@@ -144,7 +157,7 @@ int runProgram(const BuildProfile& profile, int argc, char** argv) {
     if (tail == "--VERSION") {
         StreamConsole console(STDIN_FILENO, STDOUT_FILENO);
         console.printLine(helpBannerLine(profile));
-        return 0;
+        return exitStatus(console);
     }
     const TerminalModesGuard terminalModes;
     StreamConsole console(STDIN_FILENO, STDOUT_FILENO);
@@ -160,8 +173,7 @@ int runProgram(const BuildProfile& profile, int argc, char** argv) {
     if (startProgram(state, tail)) {
         runCommandLoop(state);
     }
-    console.flush();
-    return 0;
+    return exitStatus(console);
 }
 
 }  // namespace kova

@@ -210,6 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
              .expectedOutput = banner(Program::kova) + "**Error - Cannot write DIR.S: Is a directory\n*" +
                                "Error - Cannot write NODIR/A.S: No such file or directory\n*",
              .expectedFiles = {{"DIR.S/KEEP", "kept"}}, .absentFiles = {"DIR.CFG"}},
+        // A configuration that cannot take its place stops the source too: never a pair that
+        // does not match.
+        Case{.name = "ConfigAtADirectoryKeepsTheOldSource", .files = {{"G.BIN", "\xEA"}, {"D1.S", "old"},
+                                                                      {"D1.CFG/KEEP", "kept"}},
+             .input = "LOAD G.BIN\nASM D1 0 0\n",
+             .expectedOutput = banner(Program::kova) + "**Error - Cannot write D1.CFG: Is a directory\n*",
+             .expectedFiles = {{"D1.S", "old"}, {"D1.CFG/KEEP", "kept"}}},
         Case{.name = "FullDiskKeepsTheOldFile", .files = {{"G.BIN", std::string(4096, '\xEA')}, {"OUT.S", "old"}},
              .input = "LOAD G.BIN\nSYNTAX 64TASS\nASM OUT\n",
              .expectedOutput = banner(Program::kova) + "***Error - Cannot write OUT.S: File too large\n*",
@@ -313,6 +320,33 @@ INSTANTIATE_TEST_SUITE_P(
                                               "for this CPU in this assembler",
                                               "            jmp a:START"})}}}),
     CaseName());
+
+// Whatever ran before, ASM writes what a fresh session writes for the same range: the walk
+// starts from the start-up widths and the mode switches, not from the widths the last
+// listing or source file left.
+TEST(AsmWidths, OutputIsThatOfAFreshSession) {
+    // REP #$30, LDA #$1234, SEP #$30, LDA #$12, BRK 00, LDA #$1234 (16-bit after the switch at 000A)
+    const std::string image = bytes({0xC2, 0x30, 0xA9, 0x34, 0x12, 0xE2, 0x30, 0xA9, 0x12, 0x00, 0x00, 0xA9, 0x34,
+                                     0x12});
+    struct Before {
+        std::string commands;
+        std::string range;
+    };
+    for (const Before& before : {Before{"ASM A 0 4\n", "2 6"}, Before{"ASM A 0 4\n", "2 4"},
+                                 Before{"FOUT A 0 4\n", "7 8"}, Before{"DASM A 0 4\n", "B D"},
+                                 Before{"REG 1 B\nASM A 0 4\n", "B D"}, Before{"REG 0 9\nASM A 5 6\n", "B D"}}) {
+        const std::string reg = before.commands.starts_with("REG") ? before.commands.substr(0, before.commands.find('\n') + 1)
+                                                                   : std::string();
+        Workspace fresh;
+        fresh.write("T.BIN", image);
+        ASSERT_EQ(fresh.run(Program::kova, {}, "LOAD T.BIN\n" + reg + "ASM B " + before.range + "\n").exitStatus, 0);
+        Workspace after;
+        after.write("T.BIN", image);
+        ASSERT_EQ(after.run(Program::kova, {}, "LOAD T.BIN\n" + before.commands + "ASM B " + before.range + "\n").exitStatus,
+                  0);
+        EXPECT_EQ(after.read("B.S"), fresh.read("B.S")) << before.commands << "ASM B " << before.range;
+    }
+}
 
 // ------------------------------------------------------------------ round trips
 

@@ -81,6 +81,11 @@ RunResult Workspace::run(Program program, const std::vector<std::string>& argume
         ::dup2(in, STDIN_FILENO);
         ::dup2(outputPipe[1], STDOUT_FILENO);
         ::dup2(outputPipe[1], STDERR_FILENO);
+        if (options.outputFull) {
+            const int full = ::open("/dev/full", O_WRONLY);
+            ::dup2(full, STDOUT_FILENO);
+            ::close(full);
+        }
         if (options.inputClosed) {
             ::close(STDIN_FILENO);
         }
@@ -154,6 +159,10 @@ RunOptions failingOpens(const std::string& name) {
 
 RunOptions lockedDirectory(const std::string& path) {
     return RunOptions{.environment = withFaults({{"KOVA_TEST_LOCKED_DIRECTORY", path}})};
+}
+
+RunOptions failingRenames(const std::string& name) {
+    return RunOptions{.environment = withFaults({{"KOVA_TEST_FAIL_RENAMES", name}})};
 }
 
 RunOptions failingDataSyncs() { return RunOptions{.environment = withFaults({{"KOVA_TEST_FAIL_DATASYNC", "1"}})}; }

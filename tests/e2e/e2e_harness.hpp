@@ -38,6 +38,7 @@ struct RunOptions {
     long fileSizeLimit = 0;     // above 0: RLIMIT_FSIZE, with SIGXFSZ at its default action
     bool inputClosed = false;   // descriptor 0 closed instead of the script
     bool outputClosed = false;  // the screen is a pipe nobody reads: writes fail with EPIPE
+    bool outputFull = false;    // the screen is /dev/full (writes fail with ENOSPC); standard error is still read
 };
 
 // Options that make the program's reads of one file (the last part of its path) fail with
@@ -51,6 +52,8 @@ RunOptions failingOpens(const std::string& name);
 RunOptions lockedDirectory(const std::string& path);
 // The environment that preloads the same library and takes unnamed temporary files away.
 std::map<std::string, std::string> withoutUnnamedFiles();
+// Renames onto one file (the last part of its path) fail with EPERM.
+RunOptions failingRenames(const std::string& name);
 // fdatasync fails with EIO; fsync still succeeds.
 RunOptions failingDataSyncs();
 

@@ -131,6 +131,13 @@ public:
             return std::find(rows.begin(), rows.end(), text) != rows.end();
         });
     }
+    // Two rows, one right under the other: a line wrapped at the window's width.
+    bool waitForRowPair(std::string_view first, std::string_view second) {
+        return waitFor([&](const std::vector<std::string>& rows) {
+            const auto at = std::find(rows.begin(), rows.end(), first);
+            return at != rows.end() && at + 1 != rows.end() && at[1] == second;
+        });
+    }
     // The last row that is not empty.
     std::string lastRow() {
         const std::vector<std::string> all = rows();
@@ -320,10 +327,54 @@ TEST(Tmux, EditedLineFollowsTheWindowWidth) {
     terminal.type("XYZ");
     terminal.press("Home");
     terminal.type("Q");
-    ASSERT_TRUE(terminal.waitFor([](const auto& rows) {
-        const auto at = std::find(rows.begin(), rows.end(), "*Qload aaaaaaaaaabbbbbbbbbbccc");
-        return at != rows.end() && at + 1 != rows.end() && at[1] == "cccccccddddddddddeeeeeeeeeeXYZ";
-    })) << terminal.screenText();
+    ASSERT_TRUE(terminal.waitForRowPair("*Qload aaaaaaaaaabbbbbbbbbbccc", "cccccccddddddddddeeeeeeeeeeXYZ"))
+        << terminal.screenText();
+}
+
+// A line longer than the new width, narrower or wider: after the resize, Ctrl-U and new
+// text leave nothing of the old line on the screen and the rows above as they were.
+TEST(Tmux, ResizedWindowKeepsNoStaleText) {
+    SKIP_WITHOUT_TMUX();
+    SKIP_WITHOUT_LINE_EDITOR();
+    for (const auto& [before, after] : {std::pair(80, 40), std::pair(40, 80)}) {
+        Workspace workspace;
+        Terminal terminal(workspace, programCommand(Program::kova));
+        ASSERT_TRUE(terminal.waitForLastRow("*"));
+        terminal.resize(before);
+        const std::string typed = "lab 1234 aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeeeffffffffff";
+        terminal.type(typed);
+        ASSERT_TRUE(terminal.waitFor([](const auto& rows) {
+            return std::any_of(rows.begin(), rows.end(), [](const std::string& row) { return row.ends_with("ffff"); });
+        })) << terminal.screenText();
+        terminal.resize(after);
+        ASSERT_TRUE(terminal.waitFor([&](const auto& rows) { return !rows.empty() && rows[0].size() <= std::size_t(after); }));
+        terminal.press("C-u");
+        terminal.type("xyz");
+        ASSERT_TRUE(terminal.waitForLastRow("*xyz")) << before << " to " << after << "\n" << terminal.screenText();
+        // Every other row is a piece of the banner, wrapped at whichever width.
+        const std::string bannerText = banner(Program::kova).substr(0, banner(Program::kova).size() - 1);
+        const std::vector<std::string> rows = terminal.rows();
+        for (std::size_t i = 0; i + 1 < rows.size() && rows[i] != "*xyz"; ++i) {
+            EXPECT_NE(bannerText.find(rows[i]), std::string::npos) << before << " to " << after << "\n" << terminal.screenText();
+        }
+    }
+}
+
+// Text typed into a line that wraps pushes the rest along over the row's end.
+TEST(Tmux, InsertingIntoAWrappedLineKeepsItsRest) {
+    SKIP_WITHOUT_TMUX();
+    SKIP_WITHOUT_LINE_EDITOR();
+    Workspace workspace;
+    Terminal terminal(workspace, programCommand(Program::kova));
+    ASSERT_TRUE(terminal.waitForLastRow("*"));
+    terminal.resize(30);
+    terminal.type("load aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeee");
+    ASSERT_TRUE(terminal.waitForLastRow("ccccccddddddddddeeeeeeeeee")) << terminal.screenText();
+    terminal.press("Home");
+    terminal.type("QQ");
+    terminal.type("RR");
+    ASSERT_TRUE(terminal.waitForRowPair("*QQRRload aaaaaaaaaabbbbbbbbbb", "ccccccccccddddddddddeeeeeeeeee"))
+        << terminal.screenText();
 }
 
 // Tab completes the command words and, where an argument takes one, the label names; a
@@ -456,6 +507,29 @@ TEST_F(StoppedAndContinued, ThePromptAndTheTypedLineComeBack) {
     EXPECT_EQ(rows[5], "*load part");
     EXPECT_EQ(rows[6], "File not found - PART");
     EXPECT_EQ(rows[7], "*");
+}
+
+// A window narrowed while the program was stopped (the shell got the resize): the long line
+// comes back under the shell's lines, which stay as they are, and edits at the new width.
+TEST_F(StoppedAndContinued, ALongLineComesBackAtTheNewWidthBelowTheShell) {
+    SKIP_WITHOUT_LINE_EDITOR();
+    const std::string typed = "lab 1234 aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeee";
+    terminal_->type(typed);
+    ASSERT_TRUE(terminal_->waitForLastRow("*" + typed));
+    terminal_->press("C-z");
+    ASSERT_TRUE(terminal_->waitForLastRow("$")) << terminal_->screenText();
+    terminal_->resize(40);
+    terminal_->type("fg");
+    terminal_->press("Enter");
+    ASSERT_TRUE(terminal_->waitForLastRow(("*" + typed).substr(40))) << terminal_->screenText();
+    const std::vector<std::string> rows = terminal_->rows();
+    const auto line = std::find(rows.begin(), rows.end(), ("*" + typed).substr(0, 40));
+    ASSERT_NE(line, rows.end()) << terminal_->screenText();
+    EXPECT_NE(std::find(rows.begin(), line, "$ fg"), line) << terminal_->screenText();
+    terminal_->press("Home");
+    terminal_->type("Q");
+    const std::string edited = "*Q" + typed;
+    ASSERT_TRUE(terminal_->waitForRowPair(edited.substr(0, 40), edited.substr(40))) << terminal_->screenText();
 }
 
 TEST_F(StoppedAndContinued, TheQuestionStillTakesOneKey) {

@@ -112,7 +112,8 @@ TEST(Writers, LargeOldFilesAreReplacedWhole) {
     EXPECT_EQ(entryNames(workspace.path()), (std::set<std::string>{"T.BIN", "OUT.TXT", "LIST.TXT", "KEEP.TXT"}));
 }
 
-// A screen nobody reads any more ends nothing: the commands and the input run to their end.
+// A screen nobody reads any more ends nothing: the commands and the input run to their end,
+// and the exit status says that output was lost.
 TEST(Writers, ClosedScreenStopsNothing) {
     const std::string script = load + "DASM OUT\nFOUT LIST\nLAB 0 START\nSSYM S\nFDUMP 0 20\n";
     Workspace reference;
@@ -122,13 +123,31 @@ TEST(Writers, ClosedScreenStopsNothing) {
     Workspace workspace;
     workspace.write("T.BIN", std::string(5000, '\xEA'));
     const RunResult result = workspace.run(Program::kova, {}, script, RunOptions{.outputClosed = true});
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 1);
     for (const std::string name : {"OUT.TXT", "LIST.TXT", "S.DST", "ZAZUROD.TXT"}) {
         EXPECT_EQ(workspace.read(name), reference.read(name)) << name;
     }
 }
 
 // The new file takes the old one's mode, and its owner and group where that is permitted.
+// Output the screen did not take is not lost silently: standard error says so once, and the
+// exit status is 1; with every write taken it stays 0.
+TEST(Writers, LostScreenOutputEndsWithStatusOne) {
+    struct LostCase {
+        std::vector<std::string> arguments;
+        std::string input;
+    };
+    for (const LostCase& lost : {LostCase{{}, load + "D 0 FFFF\n"}, LostCase{{}, ""}, LostCase{{"--version"}, ""},
+                                 LostCase{{"/?"}, ""}}) {
+        Workspace workspace;
+        workspace.write("T.BIN", nops);
+        const RunResult result = workspace.run(Program::kova, lost.arguments, lost.input, RunOptions{.outputFull = true});
+        EXPECT_EQ(result.output, "Error - Cannot write standard output: No space left on device\n") << lost.input;
+        EXPECT_EQ(result.exitStatus, 1) << lost.input;
+        EXPECT_EQ(workspace.run(Program::kova, lost.arguments, lost.input).exitStatus, 0) << lost.input;
+    }
+}
+
 TEST(Writers, ReplacedFileKeepsModeAndOwner) {
     Workspace workspace;
     workspace.write("T.BIN", nops);
@@ -215,8 +234,40 @@ TEST(Writers, FailedSyncBehindALargeFileKeepsTheOldFile) {
     EXPECT_EQ(entryNames(workspace.path()), (std::set<std::string>{"BIG.BIN", "OUT.TXT"}));
 }
 
-// After a write fails, FDUMP keeps the dump file's whole lines only and the next dump starts
-// at the first line that is not there.
+// ASM's source and configuration go in together: when the second rename fails the first old
+// file is put back (or the new one taken away), and no other name is left.
+TEST(Writers, AsmPairGoesInTogether) {
+    struct PairCase {
+        std::vector<FixtureFile> before;
+        std::string failingName;
+        bool named = false;  // no unnamed temporary files
+    };
+    for (const PairCase& pair : {PairCase{{{"D1.S", "old source"}, {"D1.CFG", "old config"}}, "D1.CFG"},
+                                 PairCase{{{"D1.S", "old source"}, {"D1.CFG", "old config"}}, "D1.CFG", true},
+                                 PairCase{{}, "D1.CFG"}, PairCase{{{"D1.S", "old source"}}, "D1.S"}}) {
+        Workspace workspace;
+        workspace.write("T.BIN", nops);
+        std::set<std::string> names{"T.BIN"};
+        for (const FixtureFile& file : pair.before) {
+            workspace.write(file.name, file.content);
+            names.insert(file.name);
+        }
+        RunOptions options = failingRenames(pair.failingName);
+        if (pair.named) {
+            options.environment["KOVA_TEST_NO_TMPFILE"] = "1";
+        }
+        const RunResult result = workspace.run(Program::kova, {}, load + "ASM D1\n", options);
+        EXPECT_EQ(result.output, banner(Program::kova) + "**Error - Cannot write " + pair.failingName +
+                                     ": Operation not permitted\n*");
+        EXPECT_EQ(entryNames(workspace.path()), names);
+        for (const FixtureFile& file : pair.before) {
+            EXPECT_EQ(workspace.read(file.name), file.content) << file.name;
+        }
+    }
+}
+
+// After a write fails, FDUMP keeps the dump file's whole lines only, shows the last address
+// kept, and the next dump starts at the first line that is not there.
 TEST(Writers, FullDiskKeepsWholeDumpLines) {
     Workspace workspace;
     workspace.write("T.BIN", std::string(64, '\x41'));
@@ -229,7 +280,8 @@ TEST(Writers, FullDiskKeepsWholeDumpLines) {
                                            RunOptions{.fileSizeLimit = static_cast<long>(oldText.size() + 82 + 41)});
     EXPECT_EQ(workspace.read("ZAZUROD.TXT"), oldText + dumpLine);
     const std::string screenLine = "   $000010: 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41  -- AAAAAAAAAAAAAAAA\n";
-    EXPECT_NE(result.output.find("Error - Cannot write ZAZUROD.TXT: File too large\n*" + screenLine),
+    EXPECT_NE(result.output.find("Dumping to file.  Current address: $00000F\n"
+                                 "Error - Cannot write ZAZUROD.TXT: File too large\n*" + screenLine),
               std::string::npos)
         << result.output;
 }

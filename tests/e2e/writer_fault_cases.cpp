@@ -256,8 +256,12 @@ TEST_P(WriterFaultTable, OneErrorLineAndNothingElseChanges) {
 
     if (!succeeds(c)) {
         const std::string name = withPath(c.fault.path.empty() ? c.writer.file : "@" + c.writer.file, c.fault.path);
-        EXPECT_EQ(result.output, before + (showsWhatItWroteFirst(c) ? shown : "") + "Error - Cannot write " + name +
-                                     ": " + c.fault.reason + "\n*");
+        // A dump that keeps no whole line shows the address before its first one (its start
+        // is 0), where the next dump begins.
+        const std::string echoed = !showsWhatItWroteFirst(c) ? ""
+                                   : c.writer.appends        ? "Dumping to file.  Current address: $FFFFFF\n"
+                                                             : shown;
+        EXPECT_EQ(result.output, before + echoed + "Error - Cannot write " + name + ": " + c.fault.reason + "\n*");
         EXPECT_EQ(snapshot(workspace), arranged);
         return;
     }

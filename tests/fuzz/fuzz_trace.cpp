@@ -1,22 +1,32 @@
 // Hostile images for TRACE: a few leading bytes pick the program, the processor, the
-// origin, the entry points and a jump table; the rest is the image. The analysis must end,
-// stay inside the image, keep its flags consistent and leave the symbol table sound.
+// origin, the entry points, a jump table, many more tables over it that overlap, and a chain
+// of indirect jumps and calls through them; the rest is the image. The analysis must end
+// (within the fuzzer's timeout: its work is linear in the image and the tables), stay
+// inside the image, keep its flags consistent, follow every entry of every table that
+// covers a pointer it jumped through, and leave the symbol table sound.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "isa/instruction.hpp"
 #include "analysis/references.hpp"
 #include "analysis/trace_analysis.hpp"
+#include "document/data_constant_types.hpp"
 #include "fuzz_support.hpp"
-#include "isa/instruction.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
 #include "support/symbol_invariants.hpp"
 
 namespace {
 
-constexpr std::size_t headerBytes = 12;
+constexpr std::size_t headerBytes = 16;
+// A bound on the brute-force check of table targets, so that one input stays quick.
+constexpr std::int64_t mostEntriesChecked = 4'000'000;
 
 void checkFlags(const kova::ProgramState& state, const std::vector<std::uint8_t>& image,
                 const kova::TraceMap& trace) {
@@ -45,6 +55,85 @@ void checkFlags(const kova::ProgramState& state, const std::vector<std::uint8_t>
     }
 }
 
+// The image offset of the byte at a shown address, as the processor sees it, by the map's
+// hooks alone; -1 outside the image or for `bytes` that run past it.
+std::int64_t offsetOfShown(const kova::ProgramState& state, std::int64_t shown, std::int64_t size, int bytes) {
+    if (shown < 0 || shown > 0xFFFFFF) {
+        return -1;
+    }
+    const std::int32_t byteShown = state.document.toSymbolAddress(static_cast<std::int32_t>(shown));
+    const std::int32_t absolute = state.document.toAbsolute(byteShown);
+    const std::int64_t offset = std::int64_t{absolute} - state.document.symbols.origin();
+    if (offset < 0 || offset + bytes > size || state.document.toShown(absolute) != byteShown) {
+        return -1;
+    }
+    return offset;
+}
+
+// Every traced jump or call through a pointer reaches every entry, inside the image, of every
+// table that covers the pointer: worked out table by table, entry by entry, from the records.
+void checkTableTargets(const kova::ProgramState& state, const std::vector<std::uint8_t>& image,
+                       const kova::TraceMap& trace) {
+    using namespace kova::trace_flag;
+    const auto size = static_cast<std::int64_t>(image.size());
+    std::set<std::tuple<std::int32_t, int, std::uint8_t>> checked;  // pointer, bank, kind
+    std::int64_t budget = mostEntriesChecked;
+    for (std::int64_t i = 0; i < size && budget > 0; ++i) {
+        const std::uint8_t flags = trace.flags[static_cast<std::size_t>(i)];
+        if ((flags & start) == 0) {
+            continue;
+        }
+        const kova::WidthState widths = state.document.is65816() ? kova::tracedWidths(flags) : kova::WidthState();
+        std::array<std::uint8_t, 4> bytes{};
+        for (std::size_t b = 0; b < bytes.size() && i + static_cast<std::int64_t>(b) < size; ++b) {
+            bytes[b] = image[static_cast<std::size_t>(i) + b];
+        }
+        const std::int64_t absolute = state.document.symbols.origin() + i;
+        const std::int32_t shown = state.document.toShown(static_cast<std::int32_t>(absolute));
+        const int bank = static_cast<int>((static_cast<std::uint32_t>(shown) >> 16) & 0xFF);
+        const kova::DecodedInstruction decoded = kova::decodeInstruction(
+            bytes, state.document.cpu, widths, {static_cast<std::int32_t>(absolute), static_cast<std::uint8_t>(bank)});
+        const kova::Flow flow = decoded.descriptor().flow;
+        if (!decoded.valid || (flow != kova::Flow::jumpIndirect && flow != kova::Flow::callIndirect)) {
+            continue;
+        }
+        const std::uint8_t kind = flow == kova::Flow::callIndirect ? called : jumped;
+        const std::int32_t pointer = state.document.toSymbolAddress(decoded.target);
+        if (!checked.emplace(pointer, bank, kind).second) {
+            continue;
+        }
+        for (int slot = kova::firstLabelSlot; slot < state.document.symbols.nextFreeSlot(); ++slot) {
+            const kova::SymbolRecord& record = state.document.symbols.record(slot);
+            const kova::DataConstantType* type = kova::dataConstantTypeOf(record.trimmedType());
+            if (type == nullptr || (type->letter != 'A' && type->letter != 'B') || record.count < 1) {
+                continue;
+            }
+            const int elementBytes = type->elementBytes;
+            const std::int64_t first = record.address;
+            if (pointer < first || pointer >= first + std::int64_t{record.count} * elementBytes) {
+                continue;
+            }
+            for (int e = 0; e < record.count && budget > 0; ++e, --budget) {
+                const std::int64_t at = offsetOfShown(state, first + std::int64_t{e} * elementBytes, size, elementBytes);
+                if (at < 0) {
+                    continue;
+                }
+                std::int64_t value = 0;
+                for (int b = elementBytes - 1; b >= 0; --b) {
+                    value = (value << 8) | image[static_cast<std::size_t>(at + b)];
+                }
+                if (elementBytes == 2) {
+                    value |= std::int64_t{bank} << 16;
+                }
+                const std::int64_t target = offsetOfShown(state, value, size, 1);
+                if (target >= 0 && (trace.flags[static_cast<std::size_t>(target)] & kind) == 0) {
+                    kova::fuzz::fail("an entry of a table that covers a traced jump's pointer was not followed");
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,7 +146,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // kova: 6502, 65C02, 65816 or W65C02 (CpuType 1 to 4).
     const kova::CpuType cpu = telvo ? kova::CpuType::wdc65816 : static_cast<kova::CpuType>(1 + (data[0] >> 2) % 4);
     const std::int32_t origin = telvo ? 0 : (data[1] << 8);
-    std::string imageText(reinterpret_cast<const char*>(data) + headerBytes, size - headerBytes);
+    std::vector<std::uint8_t> image(data + headerBytes, data + size);
+    // A chain of indirect calls and jumps from the first entry point, through the tables.
+    const std::size_t chainStart = data[8] | (data[9] << 8);
+    const std::size_t chainLength = data[15] % 64;
+    constexpr std::uint8_t indirect[] = {0xFC, 0xFC, 0x7C, 0x6C, 0xDC};  // JSR (a,X), JMP (a,X), JMP (a), JML [a]
+    for (std::size_t k = 0; k < chainLength && chainStart + 3 * k + 2 < image.size(); ++k) {
+        const std::size_t at = chainStart + 3 * k;
+        const std::uint32_t pointer = static_cast<std::uint32_t>((data[3] | (data[4] << 8)) + (k * 7) % 64);
+        image[at] = indirect[(k + data[15] / 64) % std::size(indirect)];
+        image[at + 1] = static_cast<std::uint8_t>(pointer);
+        image[at + 2] = static_cast<std::uint8_t>(pointer >> 8);
+    }
+    const std::string imageText(image.begin(), image.end());
     scratch.enter({{"IMG.BIN", imageText}});
     {
         kova::fuzz::FuzzConsole console("A\n", true);
@@ -80,10 +181,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (state.document.symbols.insertSymbol(state.document.symbols.nextFreeSlot())) {
             state.document.symbols.commitNextFreeSlot();
         }
+        // Up to 63 more that overlap it and each other, of either size, short or near the
+        // longest DC takes.
+        const int step = 1 + (data[13] & 7);
+        for (int t = 0; t < data[12] % 64; ++t) {
+            kova::SymbolRecord& more = state.document.symbols.record(state.document.symbols.nextFreeSlot());
+            more.address = tableAt + 1 + t * step;
+            more.count = static_cast<std::int16_t>((data[14] & 0x80) != 0 ? 0x3FFF - (data[14] & 0x7F) * t
+                                                                           : 1 + (data[14] + 5 * t) % 128);
+            more.setName(std::to_string(t).insert(0, 1, 'T'));
+            const bool banked = (data[13] & 0x08) != 0 || ((data[13] & 0x10) != 0 && t % 2 == 1);
+            more.setType(banked ? "LA" : "A");
+            if (state.document.symbols.insertSymbol(state.document.symbols.nextFreeSlot())) {
+                state.document.symbols.commitNextFreeSlot();
+            } else {
+                more = kova::SymbolRecord{};
+            }
+        }
         state.document.symbols.record(kova::firstModeSwitchSlot).address = shownOrigin + data[6];
         state.document.symbols.record(kova::firstModeSwitchSlot).setType(std::string("E") + char('0' + (data[7] & 3)));
 
-        const std::vector<std::uint8_t> image(data + headerBytes, data + size);
         const kova::Document& document = state.document;
         std::vector<kova::TraceEntryPoint> entries;
         if (fromVectors) {
@@ -97,8 +214,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         kova::FlowResult flow = kova::traceFromEntryPoints(document, state.run, entries);
+        const bool whole = !flow.interrupted && !flow.readFailed;
         const kova::TraceMap trace{state.document.traceKey(), std::move(flow.flags)};
         checkFlags(state, image, trace);
+        if (whole) {
+            checkTableTargets(state, image, trace);
+        }
         const kova::TracePlan plan = kova::planTraceRecords(document, state.run, trace, entries);
         for (const kova::SymbolRecord& record : plan.records) {
             if (record.trimmedType() == "L" && !trace.isInstructionStart(state.document.toAbsolute(record.address))) {

@@ -14,6 +14,8 @@
 //   user without write permission on it (root may write anywhere): an unnamed temporary file
 //   in it, or an open that would create a file there, fails with EACCES. Files already there
 //   open as their own permissions allow.
+// - KOVA_TEST_FAIL_RENAMES names a file that renames onto fail with EPERM, as in a sticky
+//   directory where another user owns it.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -179,4 +181,14 @@ extern "C" int fdatasync(int fd) {
     using SyncFunction = int (*)(int);
     auto next = reinterpret_cast<SyncFunction>(::dlsym(RTLD_NEXT, "fdatasync"));
     return next(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+    if (isNamed(to, "KOVA_TEST_FAIL_RENAMES")) {
+        errno = EPERM;
+        return -1;
+    }
+    using RenameFunction = int (*)(const char*, const char*);
+    auto next = reinterpret_cast<RenameFunction>(::dlsym(RTLD_NEXT, "rename"));
+    return next(from, to);
 }

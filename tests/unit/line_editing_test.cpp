@@ -27,7 +27,8 @@ namespace {
 #ifdef KOVA_HAVE_HISTEDIT_HEADER
 // Our declarations against libedit's own header, where the development files are installed.
 static_assert(libedit::elPrompt == EL_PROMPT && libedit::elEditor == EL_EDITOR &&
-              libedit::elSignal == EL_SIGNAL && libedit::elBind == EL_BIND && libedit::elAddFunction == EL_ADDFN &&
+              libedit::elSignal == EL_SIGNAL && libedit::elBind == EL_BIND &&
+              libedit::elSetTerminalCapability == EL_SETTC && libedit::elAddFunction == EL_ADDFN &&
               libedit::elHistory == EL_HIST && libedit::elReadChar == EL_GETCFN &&
               libedit::elClientData == EL_CLIENTDATA && libedit::elRefresh == EL_REFRESH);
 static_assert(libedit::hSetSize == H_SETSIZE && libedit::hEnter == H_ENTER && libedit::hSetUnique == H_SETUNIQUE);
@@ -38,8 +39,12 @@ static_assert(sizeof(libedit::HistEvent) == sizeof(::HistEvent) &&
 static_assert(sizeof(libedit::LineInfo) == sizeof(::LineInfo) &&
               offsetof(libedit::LineInfo, cursor) == offsetof(::LineInfo, cursor) &&
               offsetof(libedit::LineInfo, lastchar) == offsetof(::LineInfo, lastchar));
+static_assert(sizeof(libedit::LineInfoW) == sizeof(::LineInfoW) &&
+              offsetof(libedit::LineInfoW, cursor) == offsetof(::LineInfoW, cursor) &&
+              offsetof(libedit::LineInfoW, lastchar) == offsetof(::LineInfoW, lastchar));
 static_assert(std::is_same_v<libedit::ReadCharFunction, int (*)(libedit::EditLine*, wchar_t*)> &&
-              std::is_same_v<decltype(&::el_line), const ::LineInfo* (*)(::EditLine*)>);
+              std::is_same_v<decltype(&::el_line), const ::LineInfo* (*)(::EditLine*)> &&
+              std::is_same_v<decltype(&::el_wline), const ::LineInfoW* (*)(::EditLine*)>);
 static_assert(std::is_same_v<decltype(&::el_wgets), const wchar_t* (*)(::EditLine*, int*)> &&
               std::is_same_v<decltype(&::el_wset), int (*)(::EditLine*, int, ...)> &&
               std::is_same_v<decltype(&::el_set), int (*)(::EditLine*, int, ...)> &&
@@ -200,6 +205,45 @@ TEST_F(HistoryFile, AFileThatCannotBeUsedIsIgnored) {
     history.save(folder_ + "/file/history");  // a file where a folder should be
     history.save("");
     EXPECT_EQ(read(folder_ + "/file"), "x");
+}
+
+// A file this program could not read is left as it is: saving over it would lose its lines.
+TEST_F(HistoryFile, AFileThatCannotBeReadIsLeftAlone) {
+    const std::string path = folder_ + "/history";
+    const std::string large(9 << 20, 'x');  // over what a load reads
+    std::ofstream(path, std::ios::binary) << large;
+    CommandHistory history;
+    history.load(path);
+    EXPECT_TRUE(history.lines().empty());
+    history.add("typed");
+    history.save(path);
+    EXPECT_TRUE(read(path) == large);  // not printed: 9 MiB
+}
+
+// What is saved always loads again: the longest lines the editor takes, a thousand of them,
+// are cut to the newest that fit.
+TEST_F(HistoryFile, WhatIsSavedCanBeReadBack) {
+    const std::string path = folder_ + "/history";
+    CommandHistory first;
+    for (int i = 0; i < 1000; ++i) {
+        first.add(std::to_string(i) + std::string(64 << 10, 'a'));
+    }
+    first.save(path);
+    CommandHistory second;
+    second.load(path);
+    ASSERT_FALSE(second.lines().empty());
+    EXPECT_EQ(second.lines().back(), first.lines().back());
+    const std::size_t kept = second.lines().size();
+    EXPECT_GT(kept, 100u);
+    EXPECT_TRUE(std::equal(second.lines().begin(), second.lines().end(), first.lines().end() - static_cast<long>(kept)));
+    // And the next run's save keeps them.
+    second.add("newer");
+    second.save(path);
+    CommandHistory third;
+    third.load(path);
+    ASSERT_EQ(third.lines().size(), kept + 1);  // a short line more still fits
+    EXPECT_EQ(third.lines().back(), "newer");
+    EXPECT_EQ(third.lines()[kept - 1], first.lines().back());
 }
 
 struct PathCase {

@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <vector>
 
+#include "walk/listing.hpp"
+#include "analysis/jump_tables.hpp"
 #include "analysis/references.hpp"
 #include "analysis/trace_analysis.hpp"
 #include "commands/arguments.hpp"
@@ -249,6 +253,170 @@ TEST_F(TraceTest, CallThroughAMarkedTableGoesOnAtTheReturnPoint) {
             EXPECT_EQ(console_.takeOutput().substr(0, listed.size()), listed);
         }
     }
+}
+
+// The identity map, counting its conversions: the work a trace does, whatever it spends it
+// on, and a Ctrl-C that comes after a given amount of it.
+std::int64_t conversions = 0;
+std::int64_t interruptAfterConversions = -1;
+volatile std::sig_atomic_t conversionInterrupt = 0;
+std::int32_t countedIdentity(std::int32_t address) {
+    if (++conversions == interruptAfterConversions) {
+        conversionInterrupt = 1;
+    }
+    return address;
+}
+constexpr MemoryMap countingMap{"COUNTING", countedIdentity, countedIdentity, countedIdentity, 0, RomSpeed::either};
+
+// 64 KiB: 2-byte pointers below 8000 to `jumps` instructions from 8000 on that jump or call
+// through ($2F00,X); a pointer every table below covers.
+std::vector<std::uint8_t> tableJumpImage(int jumps) {
+    std::vector<std::uint8_t> image(0x10000, 0xEA);
+    for (int at = 0; at < 0x8000; at += 2) {
+        const int target = 0x8000 + 3 * ((at / 2) % jumps);
+        image[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(target);
+        image[static_cast<std::size_t>(at + 1)] = static_cast<std::uint8_t>(target >> 8);
+    }
+    for (int k = 0; k < jumps; ++k) {
+        const auto at = static_cast<std::size_t>(0x8000 + 3 * k);
+        image[at] = k % 2 == 0 ? 0x7C : 0xFC;  // JMP ($2F00,X), JSR ($2F00,X)
+        image[at + 1] = 0x00;
+        image[at + 2] = 0x2F;
+    }
+    return image;
+}
+
+// Many tables that overlap, of both sizes and every phase, read by many jumps: the trace is
+// the one of a table per size and phase that spans them all, and costs what that one costs,
+// a small multiple of the image however many tables and jumps there are.
+TEST_F(TraceTest, OverlappingTablesCostWhatTheirUnionCosts) {
+    constexpr int jumps = 64;
+    struct Tables {
+        char letter;
+        int step, first, count;
+    };
+    const Tables overlapping[] = {{'A', 2, 0, 48}, {'A', 2, 0x101, 16}, {'B', 3, 0x200, 8}, {'B', 3, 0x301, 8}};
+    const auto traceTables = [&](bool asUnion) {
+        Document& doc = load(tableJumpImage(jumps));
+        doc.memoryMap = &countingMap;
+        int name = 0;
+        for (const Tables& tables : overlapping) {
+            const std::string_view type = tables.letter == 'A' ? "A" : "LA";
+            // The union: from the lowest first byte to the highest end.
+            for (int i = 0; i < (asUnion ? 1 : tables.count); ++i) {
+                const std::int16_t count = asUnion ? static_cast<std::int16_t>(0x3FFF + (tables.count - 1))
+                                                   : std::int16_t{0x3FFF};
+                EXPECT_TRUE(addSymbol(doc.symbols, tables.first + tables.step * i, std::to_string(name++).insert(0, 1, 'T'),
+                                      type, count));
+            }
+        }
+        conversions = 0;
+        FlowResult flow = traceFromEntryPoints(doc, run(), at({0x8000}));
+        return std::pair(std::move(flow), conversions);
+    };
+    const auto [many, manyConversions] = traceTables(false);
+    const auto [one, oneConversions] = traceTables(true);
+    EXPECT_EQ(many.flags, one.flags);
+    for (int k = 0; k < jumps; ++k) {
+        EXPECT_EQ(many.flags[static_cast<std::size_t>(0x8000 + 3 * k)] & trace_flag::code, trace_flag::start) << k;
+    }
+    EXPECT_EQ(many.instructions, one.instructions);
+    EXPECT_LE(manyConversions, oneConversions);
+    EXPECT_LE(oneConversions, 16 * 0x10000);
+}
+
+// The runs a pointer reaches hold exactly the entries of the tables that cover it, on random
+// tables that overlap in every way.
+TEST(JumpTables, CoveringRunsAreTheEntriesOfEveryCoveringTable) {
+    std::mt19937 random(7341);
+    for (int round = 0; round < 200; ++round) {
+        SymbolTable symbols;
+        struct Table {
+            std::int64_t first;
+            int count, step;
+        };
+        std::vector<Table> tables;
+        const int span = 64 + static_cast<int>(random() % 512);
+        for (int i = 0; i < 1 + static_cast<int>(random() % 12); ++i) {
+            const bool banked = random() % 2 == 0;
+            const Table table{static_cast<std::int64_t>(random() % static_cast<unsigned>(span)), 1 + static_cast<int>(random() % 40), banked ? 3 : 2};
+            if (addSymbol(symbols, static_cast<std::int32_t>(table.first), std::to_string(i).insert(0, 1, 'T'),
+                          banked ? "LA" : "A", static_cast<std::int16_t>(table.count))) {
+                tables.push_back(table);
+            }
+        }
+        ASSERT_TRUE(addSymbol(symbols, span + 1, "NOTJUMP", "H", 100));  // not a jump table
+        const JumpTables index(symbols);
+        for (std::int32_t pointer = 0; pointer < span + 130; ++pointer) {
+            std::set<std::pair<std::int64_t, int>> expected;  // place, element size
+            for (const Table& t : tables) {
+                if (pointer >= t.first && pointer < t.first + std::int64_t{t.count} * t.step) {
+                    for (int e = 0; e < t.count; ++e) {
+                        expected.emplace(t.first + std::int64_t{e} * t.step, t.step);
+                    }
+                }
+            }
+            std::set<std::pair<std::int64_t, int>> found;
+            const CoveringRuns covering = index.covering(pointer);
+            for (std::size_t r = 0; r < covering.count; ++r) {
+                const TableRun& run = covering.runs[r];
+                for (std::int64_t at = run.first; at < run.end; at += run.elementBytes) {
+                    EXPECT_TRUE(found.emplace(at, run.elementBytes).second) << round << " " << pointer;
+                }
+            }
+            ASSERT_EQ(found, expected) << round << " " << pointer;
+        }
+    }
+}
+
+// A table of 2-byte entries read by jumps in two banks: each bank's targets are followed,
+// though the entries are read once; and a jump with other widths meets the targets again.
+TEST_F(TraceTest, OneTableServesEveryBankAndWidthsItIsReachedWith) {
+    std::vector<std::uint8_t> image(0x20000, 0x00);
+    const auto put = [&](std::size_t at, std::initializer_list<std::uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    put(0x0000, {0x20, 0x20, 0x00});        // JSR $0020
+    put(0x0003, {0x22, 0x00, 0x00, 0x01});  // JSL $010000
+    put(0x0007, {0xC2, 0x30});              // REP #$30
+    put(0x0009, {0x6C, 0x00, 0x10});        // JMP ($1000) with 16-bit widths
+    put(0x0020, {0x6C, 0x00, 0x10});        // JMP ($1000) with 8-bit ones: the table in bank 0, targets too
+    put(0x1000, {0x00, 0x20, 0x00, 0x30});  // the table: 2000, 3000
+    put(0x2000, {0x60});
+    put(0x3000, {0x60});
+    put(0x10000, {0x20, 0x00, 0x80});       // JSR $8000 (bank 1), with 8-bit widths
+    put(0x10003, {0x6C, 0x00, 0x10});       // JMP ($1000): targets in bank 1
+    put(0x18000, {0x6C, 0x00, 0x10});       // the same table, the same bank, the same widths
+    put(0x12000, {0x6B});
+    put(0x13000, {0x6B});
+    Document& doc = load(image);
+    ASSERT_TRUE(addSymbol(doc.symbols, 0x1000, "TABLE", "A", 2));
+    const Outcome out = trace(at({0}));
+    for (const std::int64_t target : {0x2000, 0x3000, 0x12000, 0x13000}) {
+        EXPECT_NE(out.trace.at(target) & trace_flag::jumped, 0) << std::hex << target;
+    }
+    // The targets in bank 0, reached with both widths, are joins.
+    ASSERT_EQ(noteKinds(out.flow), (std::vector<FlowNoteKind>{FlowNoteKind::join, FlowNoteKind::join}));
+    EXPECT_EQ(out.flow.notes[0].absolute + out.flow.notes[1].absolute, 0x2000 + 0x3000);
+    EXPECT_EQ(out.flow.targetsOutside, 0);
+}
+
+// Ctrl-C in the middle of a jump table's entries: the trace stops within a few thousand
+// steps, not at the end of the tables.
+TEST_F(TraceTest, CtrlCAmongTheEntriesOfManyTablesStopsTheTrace) {
+    Document& doc = load(tableJumpImage(64));
+    doc.memoryMap = &countingMap;
+    for (int i = 0; i < 64; ++i) {
+        ASSERT_TRUE(addSymbol(doc.symbols, 2 * i, std::to_string(i).insert(0, 1, 'T'), "A", 0x3FFF));
+    }
+    conversionInterrupt = 0;
+    run_->interruptFlag = &conversionInterrupt;
+    conversions = 0;
+    interruptAfterConversions = 20000;  // inside the first jump's entries
+    const FlowResult flow = traceFromEntryPoints(doc, run(), at({0x8000}));
+    interruptAfterConversions = -1;
+    EXPECT_TRUE(flow.interrupted);
+    EXPECT_LT(conversions, 20000 + 50000);
 }
 
 TEST_F(TraceTest, DataAndTextBetweenRoutinesGetOnlyTheBytesTheWalkNeeds) {
