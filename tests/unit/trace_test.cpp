@@ -266,7 +266,7 @@ std::int32_t countedIdentity(std::int32_t address) {
     }
     return address;
 }
-constexpr MemoryMap countingMap{"COUNTING", countedIdentity, countedIdentity, countedIdentity, 0, RomSpeed::either};
+constexpr MemoryMap countingMap{"COUNTING", countedIdentity, countedIdentity, countedIdentity, 0, RomSpeed::either, {}};
 
 // 64 KiB: 2-byte pointers below 8000 to `jumps` instructions from 8000 on that jump or call
 // through ($2F00,X); a pointer every table below covers.
