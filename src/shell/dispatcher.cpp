@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "commands/commands.hpp"
+#include "document/project_messages.hpp"
 
 namespace kova {
 namespace {
@@ -106,6 +107,8 @@ void dispatchCommand(ProgramState& state, std::string_view line) {
     }
     if (!args.word.empty() && args.word.back() == 'L') {
         runList(state, args);
+    } else if (state.run.batch && !args.word.empty()) {
+        state.run.console.printLine(messages::unknownCommand(args.word));
     }
 }
 
