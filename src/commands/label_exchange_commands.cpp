@@ -2,6 +2,7 @@
 #include <string>
 
 #include "commands/commands.hpp"
+#include "document/emulator_label_files.hpp"
 #include "document/label_import.hpp"
 #include "document/messages.hpp"
 #include "formats/platform_registers.hpp"
@@ -44,7 +45,7 @@ void runImport(ProgramState& state, const CommandArgs& args) {
         state.run.console.printLine("Error - IMPORT takes one file name, such as GAME.MLB");
         return;
     }
-    const std::string& name = args.arg(1);
+    const std::string name(args.typedArg(1));
     const std::optional<std::string> text = readLabelFile(state, name);
     if (!text) {
         return;
@@ -64,15 +65,60 @@ void runImport(ProgramState& state, const CommandArgs& args) {
                   std::move(filePlan.plan));
 }
 
+namespace {
+
+// Writes one exported file whole and prints what went into it; false when it failed.
+bool writeExport(Console& console, const std::string& path, std::string_view shownName, const ExportText& exported) {
+    AtomicFileWriter file;
+    if (!(file.open(pathForWriting(path)) && file.write(exported.text) && file.commit())) {
+        file.abandon();
+        console.printLine(messages::cannotWrite(shownName, file.errorText()));
+        return false;
+    }
+    std::string summary = std::to_string(exported.written) + " labels written to " + std::string(shownName);
+    if (exported.leftOut > 0) {
+        summary += "; " + std::to_string(exported.leftOut) + " left out, their addresses do not fit the format";
+    }
+    if (exported.renamed > 0) {
+        summary += "; " + std::to_string(exported.renamed) + " names written with _ in place of characters the format "
+                   "cannot hold";
+    }
+    console.printLine(summary);
+    return true;
+}
+
+// EXPORT alone: the files the emulators look for beside the ROM.
+void exportBesideRom(ProgramState& state) {
+    Console& console = state.run.console;
+    if (!state.document.image.fileOpen()) {
+        console.printLine(messages::noFileOpenForCommand);
+        return;
+    }
+    const bool nes = !state.document.is65816();
+    for (const EmulatorLabelFile& file : emulatorLabelFiles(state.document, nes)) {
+        const std::size_t slash = file.path.rfind('/');
+        const std::string_view shown = std::string_view(file.path).substr(slash == std::string::npos ? 0 : slash + 1);
+        if (!writeExport(console, file.path, shown, file.text)) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 void runExport(ProgramState& state, const CommandArgs& args) {
     Console& console = state.run.console;
-    if (args.count != 1) {
+    if (args.count > 1) {
         console.printLine("Error - EXPORT takes one file name, such as GAME.MLB");
         return;
     }
-    const std::string& name = args.arg(1);
+    if (args.count == 0 && state.document.symbols.nextFreeSlot() != firstLabelSlot) {
+        exportBesideRom(state);
+        return;
+    }
+    const std::string name(args.typedArg(1));
     const LabelFormatRow* row = labelFormatForName(name);
-    if (row == nullptr) {
+    if (args.count == 1 && row == nullptr) {
         console.printLine("Error - EXPORT writes .LBL, .SYM, .MLB or .NL files");
         return;
     }
@@ -84,22 +130,7 @@ void runExport(ProgramState& state, const CommandArgs& args) {
         console.printLine(messages::noFileOpenForCommand);  // ROM labels are file offsets
         return;
     }
-    const ExportText exported = labelFileText(state.document, row->format);
-    AtomicFileWriter file;
-    if (!(file.open(pathForWriting(name)) && file.write(exported.text) && file.commit())) {
-        file.abandon();
-        console.printLine(messages::cannotWrite(name, file.errorText()));
-        return;
-    }
-    std::string summary = std::to_string(exported.written) + " labels written to " + name;
-    if (exported.leftOut > 0) {
-        summary += "; " + std::to_string(exported.leftOut) + " left out, their addresses do not fit the format";
-    }
-    if (exported.renamed > 0) {
-        summary += "; " + std::to_string(exported.renamed) + " names written with _ in place of characters the format "
-                   "cannot hold";
-    }
-    console.printLine(summary);
+    writeExport(console, name, name, labelFileText(state.document, row->format));
 }
 
 void runPlatform(ProgramState& state, const CommandArgs& args) {

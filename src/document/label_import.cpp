@@ -170,7 +170,8 @@ void confirmAndAdd(Document& document, const RunContext& run, std::string_view t
     }
 }
 
-ExportText labelFileText(const Document& document, LabelFormat format) {
+ExportText labelFileText(const Document& document, LabelFormat format,
+                         const std::function<bool(const ExportEntry&)>& keep) {
     const SymbolTable& symbols = document.symbols;
     std::vector<int> slots;
     for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot(); ++slot) {
@@ -194,6 +195,9 @@ ExportText labelFileText(const Document& document, LabelFormat format) {
         // A name from LAB may hold ":", "#", ";" and the like, which would break the line.
         const CleanedName name = cleanLabelName(entry.trimmedName());
         const ExportEntry exported{entry.address, inImage ? absolute - origin : -1, name.name};
+        if (keep && !keep(exported)) {
+            continue;
+        }
         if (row.write(out.text, exported, console)) {
             ++out.written;
             out.renamed += name.changed ? 1 : 0;

@@ -2,6 +2,7 @@
 // Adding many labels at once (IMPORT, PLATFORM) and writing them out (EXPORT): the plan of
 // what would be added, the add question, and the label file text of the table.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,7 +88,9 @@ struct ExportText {
     long renamed = 0;  // names written as IMPORT would read them: other characters as "_"
 };
 
-// The table's labels and data constants, by address, as a file of the format.
-ExportText labelFileText(const Document& document, LabelFormat format);
+// The table's labels and data constants, by address, as a file of the format; with `keep`,
+// only the entries it keeps (one bank of a set of files).
+ExportText labelFileText(const Document& document, LabelFormat format,
+                         const std::function<bool(const ExportEntry&)>& keep = {});
 
 }  // namespace kova

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          "$zz#bad#\r\n$0400##\r\n"}},
              .input = setup + "IMPORT game.nes.0.nl\nA\nLAB BUFFER\n",
              .expectedOutput = afterSetup +
-                               "GAME.NES.0.NL (FCEUX name list): 2 labels to add, 4 skipped, 0 renamed\n" +
+                               "game.nes.0.nl (FCEUX name list): 2 labels to add, 4 skipped, 0 renamed\n" +
                                lines({"  Line 3: address 000300 already has label BUFFER", "  Line 5: not a label"}) +
                                question + "A\n2 labels imported, 4 skipped, 0 renamed\n**" +
                                labLines("300", "BUFFER") + "*"},
@@ -146,13 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
              .files = {{"GAME.NES", game}},
              .input = exportSetup + "EXPORT OUT.LBL\nEXPORT OUT.SYM\nEXPORT out.mlb\nEXPORT OUT.NL\n",
              .expectedOutput = afterSetup + "****5 labels written to OUT.LBL\n*5 labels written to OUT.SYM\n" +
-                               "*5 labels written to OUT.MLB\n" +
+                               "*5 labels written to out.mlb\n" +
                                "*4 labels written to OUT.NL; 1 left out, their addresses do not fit the format\n*",
              .expectedFiles = {{"OUT.LBL", "al 000010 .PTR\nal 002000 .PPUCTRL\nal 008000 .RESET\nal 008010 .TABLE\n"
                                            "al 012345 .FAR\n"},
                                {"OUT.SYM", "[labels]\n00:0010 PTR\n00:2000 PPUCTRL\n00:8000 RESET\n00:8010 TABLE\n"
                                            "01:2345 FAR\n"},
-                               {"OUT.MLB", "NesInternalRam:0010:PTR\nNesRegister:2000:PPUCTRL\nNesPrgRom:0000:RESET\n"
+                               {"out.mlb", "NesInternalRam:0010:PTR\nNesRegister:2000:PPUCTRL\nNesPrgRom:0000:RESET\n"
                                            "NesPrgRom:0010:TABLE\nNesRegister:12345:FAR\n"},
                                {"OUT.NL", "$0010#PTR#\n$2000#PPUCTRL#\n$8000#RESET#\n$8010#TABLE#\n"}}},
         Case{.name = "NamesWithCharactersTheFormatsCannotHold",
@@ -163,10 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "AReplacedFileOnlyWhenWritten",
              .files = {{"GAME.NES", game}, {"OLD.LBL", "old\n"}},
              .input = "EXPORT OLD.LBL\nLAB 8000 RESET\nEXPORT OLD.TXT\nEXPORT OLD.MLB\nEXPORT NODIR/OUT.LBL\n"
-                      "EXPORT\n",
+                      "EXPORT\nEXPORT A.LBL B.LBL\n",
              .expectedOutput = kova + "*Error - No labels defined\n**Error - EXPORT writes .LBL, .SYM, .MLB or .NL files\n"
                                       "*Error - No file open for disassembly\n"
                                       "*Error - Cannot write NODIR/OUT.LBL: No such file or directory\n"
+                                      "*Error - No file open for disassembly\n"
                                       "*Error - EXPORT takes one file name, such as GAME.MLB\n*",
              .expectedFiles = {{"OLD.LBL", "old\n"}},
              .absentFiles = {"OLD.TXT", "OLD.MLB"}}),
