@@ -22,6 +22,7 @@ struct CommandRow {
 
 constexpr std::uint32_t firstArgument = 1u << 1;
 constexpr std::uint32_t startAndEnd = (1u << 2) | (1u << 3);
+constexpr std::uint32_t everyArgument = ~1u;
 
 // In the order the words are tested. Each handler makes its own argument checks. The extended
 // commands follow the classic ones; none ends in "L" or shortens a classic word.
@@ -60,8 +61,8 @@ constexpr CommandRow commandTable[] = {
     {"INFO", "", nullptr, RunsWhen::always, runInfo},
     {"SYNTAX", "", nullptr, RunsWhen::always, runSyntax},
     {"ASM", "", nullptr, RunsWhen::oneOrMoreArguments, runAsm},
-    {"TRACE", "", nullptr, RunsWhen::always, runTrace},
-    {"XREF", "", nullptr, RunsWhen::oneOrMoreArguments, runXref},
+    {"TRACE", "", nullptr, RunsWhen::always, runTrace, everyArgument},
+    {"XREF", "", nullptr, RunsWhen::oneOrMoreArguments, runXref, firstArgument},
 };
 
 bool belongsTo(const CommandRow& row, const BuildProfile& profile) {

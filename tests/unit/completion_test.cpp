@@ -39,6 +39,8 @@ TEST(CommandLineCompletion, OffersCommandWordsAndLabelsWhereTheyFit) {
         {"new_name_of_lab_is_no_label", false, "lab 8000 r", {}, true, 1},
         {"numbers_are_no_label_position", false, "find r", {}, true, 1},
         {"org_only_in_kova", true, "org r", {}, true, 1},
+        {"xref_target", false, "xref re", {"RESET", "RESTART"}, true, 2},
+        {"every_entry_point_of_trace", true, "trace reset d", {"DRAW"}, true, 1},
     };
     CaptureConsole console;
     ProgramState kova(kovaProfile(), console);
