@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "document/label_names.hpp"
+#include "document/long_names.hpp"
 #include "document/replace_question.hpp"
 #include "platform/console.hpp"
 #include "platform/hex_text.hpp"
@@ -52,7 +53,7 @@ void ImportPlanner::skip(int line, std::string_view reason) {
     skipWith(line, [reason] { return std::string(reason); });
 }
 
-void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawName) {
+void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawName, std::string_view comment) {
     if (address < 0 || address > highestAddress) {
         skip(line, "address past FFFFFF");
         return;
@@ -97,6 +98,11 @@ void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawNa
         ++plan_.renamed;
         note(line, [&] { return shownName(rawName) + " renamed " + cleaned.name; });
     }
+    // The name is kept whole beside the short one.
+    const bool longName = rawName != cleaned.name && isLongName(rawName);
+    if (longName || !comment.empty()) {
+        plan_.extras.push_back({at, longName ? std::string(rawName) : std::string(), cleaned.name, std::string(comment)});
+    }
 }
 
 FilePlan planLabelFile(const Document& document, const RunContext& run, std::string_view text,
@@ -123,7 +129,7 @@ FilePlan planLabelFile(const Document& document, const RunContext& run, std::str
             case LineKind::problem: planner.skip(number, entry.problem); break;
             case LineKind::label: {
                 if (entry.where == AddressKind::bus) {
-                    planner.offer(number, document.toSymbolAddress(entry.address), entry.name);  // a mirror: its byte's label
+                    planner.offer(number, document.toSymbolAddress(entry.address), entry.name, entry.comment);  // a mirror: its byte's label
                 } else if (imageBytes < 0) {
                     planner.skip(number, "a ROM offset needs an open file");
                 } else if (entry.address >= imageBytes || origin + entry.address > highestAddress) {
@@ -131,7 +137,8 @@ FilePlan planLabelFile(const Document& document, const RunContext& run, std::str
                                                              std::min<std::int64_t>(entry.address, 0xFFFFFFFF))) +
                                              " is outside the image");
                 } else {
-                    planner.offer(number, document.toShown(static_cast<std::int32_t>(origin + entry.address)), entry.name);
+                    planner.offer(number, document.toShown(static_cast<std::int32_t>(origin + entry.address)), entry.name,
+                                  entry.comment);
                 }
                 break;
             }
@@ -162,6 +169,15 @@ void confirmAndAdd(Document& document, const RunContext& run, std::string_view t
             return;
         }
         document.symbols = std::move(plan.table);
+        // A name another place already shows, or a comment the user wrote, stays as it is.
+        for (const ImportPlan::Extra& extra : plan.extras) {
+            if (!extra.longName.empty() && !document.names.addressOf(document.symbols, extra.longName)) {
+                document.names.set(extra.address, extra.longName, extra.classic);
+            }
+            if (!extra.comment.empty()) {
+                document.annotations.comments.try_emplace(extra.address, extra.comment);
+            }
+        }
     }
     console.printLine(std::to_string(added) + " labels imported, " + countsText(plan));
     if (plan.notAdded > 0) {
@@ -192,9 +208,14 @@ ExportText labelFileText(const Document& document, LabelFormat format,
         const SymbolRecord& entry = symbols.record(slot);
         const std::int32_t absolute = document.toAbsolute(entry.address);
         const bool inImage = absolute >= origin && absolute - origin < imageBytes && document.toShown(absolute) == entry.address;
-        // A name from LAB may hold ":", "#", ";" and the like, which would break the line.
-        const CleanedName name = cleanLabelName(entry.trimmedName());
-        const ExportEntry exported{entry.address, inImage ? absolute - origin : -1, name.name};
+        // A name from LAB may hold ":", "#", ";" and the like, which would break the line; a
+        // long name holds none of them.
+        const std::string_view longName = document.names.of(symbols, entry);
+        const CleanedName name = longName.empty() ? cleanLabelName(entry.trimmedName()) : CleanedName{std::string(longName)};
+        const ExportEntry exported{entry.address, inImage ? absolute - origin : -1, name.name,
+                                   format == LabelFormat::mesen || format == LabelFormat::fceux
+                                       ? document.annotations.commentAt(entry.address)
+                                       : std::string_view()};
         if (keep && !keep(exported)) {
             continue;
         }

@@ -28,6 +28,14 @@ struct ImportPlan {
     long notAdded = 0;  // labels that would pass the table's capacity
     std::vector<std::string> problems;  // the first few, one line each
     long problemCount = 0;
+    // What the table's short names cannot hold: the name as the file wrote it, and comments.
+    struct Extra {
+        std::int32_t address;
+        std::string longName;  // empty: the classic name is the name
+        std::string classic;
+        std::string comment;
+    };
+    std::vector<Extra> extras;
 
     long added() const { return table.nextFreeSlot() - firstNewSlot; }
 };
@@ -42,7 +50,7 @@ public:
     explicit ImportPlanner(const SymbolTable& symbols) : plan_(symbols) {}
 
     // A label at a shown address; line 0 when it comes from no file.
-    void offer(int line, std::int64_t address, std::string_view rawName);
+    void offer(int line, std::int64_t address, std::string_view rawName, std::string_view comment = {});
     // A line that should have been a label and is not used.
     void skip(int line, std::string_view reason);
     // A comment, section header or other line that holds no label.

@@ -53,6 +53,15 @@ bool confirmAdd(Console& console) {
     return key == 'A' || key == 'a';
 }
 
+bool confirmQuitWithoutSaving(Console& console) {
+    if (!console.asksQuestions()) {
+        return true;
+    }
+    console.printLine(messages::unsavedFacts);
+    const int key = askForKey(console, messages::quitWithoutSaving);
+    return key == 'Q' || key == 'q' || key == noKey;
+}
+
 bool clearWayForNewSymbol(Console& console, SymbolTable& symbols, int slotByName, int slotByAddress) {
     if (slotByName < 0 && slotByAddress < 0) {
         return true;

@@ -36,6 +36,7 @@ struct SymbolRecord {
     int switchWidth() const;
     void setName(std::string_view text);  // pads with blanks, cuts at 10
     void setType(std::string_view text);  // pads with blanks, cuts at 2
+    bool operator==(const SymbolRecord&) const = default;
 };
 
 // Bytes per element of a data constant type ("A" 2, "LA" 3, "LW" 4, "H" and "S" 1,
@@ -87,6 +88,7 @@ public:
 
     std::int16_t addressIndexEntry(int position) const { return addressIndex_[static_cast<std::size_t>(position)]; }
     std::int16_t nameIndexEntry(int position) const { return nameIndex_[static_cast<std::size_t>(position)]; }
+    bool operator==(const SymbolTable&) const = default;
 
 private:
     int probeAddress(std::int32_t address) const;

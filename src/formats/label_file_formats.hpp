@@ -29,6 +29,7 @@ struct LabelLine {
     AddressKind where = AddressKind::bus;
     std::int64_t address = 0;  // may be past FFFFFF: the caller checks the range
     std::string_view name;     // as written in the file
+    std::string_view comment;  // the label's comment, where the format has one
     std::string problem;       // why a problem line is skipped
 };
 
@@ -44,6 +45,7 @@ struct ExportEntry {
     std::int32_t address;     // as shown
     std::int64_t romOffset;   // -1 when the address is not in the image
     std::string_view name;
+    std::string_view comment;  // written where the format holds one; one line
 };
 
 struct LabelFormatRow {

@@ -18,6 +18,8 @@ struct CommandRow {
     CommandHandler handler;
     // The arguments that may name a label (bit n: argument n), offered by Tab completion.
     std::uint32_t labelArguments = 0;
+    // A change the command makes to the user's facts is a step UNDO takes back.
+    bool undoable = true;
 };
 
 constexpr std::uint32_t firstArgument = 1u << 1;
@@ -63,6 +65,13 @@ constexpr CommandRow commandTable[] = {
     {"ASM", "", nullptr, RunsWhen::oneOrMoreArguments, runAsm},
     {"TRACE", "", nullptr, RunsWhen::always, runTrace, everyArgument},
     {"XREF", "", nullptr, RunsWhen::oneOrMoreArguments, runXref, firstArgument},
+    {"NAME", "", nullptr, RunsWhen::always, runName, firstArgument},
+    {"REM", "", nullptr, RunsWhen::always, runRem, firstArgument},
+    {"NOTE", "", nullptr, RunsWhen::always, runNote, firstArgument},
+    {"UNDO", "", nullptr, RunsWhen::always, runUndo, 0, false},
+    {"REDO", "", nullptr, RunsWhen::always, runRedo, 0, false},
+    {"SAVE", "", nullptr, RunsWhen::always, runSave, 0, false},
+    {"OPEN", "", nullptr, RunsWhen::always, runOpen, 0, false},
 };
 
 bool belongsTo(const CommandRow& row, const BuildProfile& profile) {
@@ -101,7 +110,15 @@ void dispatchCommand(ProgramState& state, std::string_view line) {
             continue;  // not a command of this program: an unknown word
         }
         if (argumentCountFits(row.runsWhen, args.count)) {
+            if (!row.undoable) {
+                row.handler(state, args);
+                return;
+            }
+            UserFacts before = userFactsOf(state.document);
             row.handler(state, args);
+            if (!sameUserFacts(before, state.document)) {
+                state.document.undo.record(args.typedLine, std::move(before));
+            }
         }
         // DELL ends here too: a word that matched a command is not also an address form.
         return;

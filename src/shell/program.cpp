@@ -14,6 +14,7 @@
 #include "platform/stream_console.hpp"
 #include "platform/terminal_signals.hpp"
 #include "shell/batch_console.hpp"
+#include "commands/project_commands.hpp"
 #include "shell/command_line.hpp"
 #include "shell/completion.hpp"
 #include "shell/dispatcher.hpp"
@@ -91,6 +92,11 @@ bool startProgram(ProgramState& state, std::string_view tail) {
             dispatchCommand(state, "LSYM " + base);
         } else {
             loadDefaultSymbols(state);
+        }
+        // The project beside the ROM holds all of the disassembly, the records too.
+        if (const std::string project = projectPathBesideRom(state.document);
+            !project.empty() && findExistingFile(project)) {
+            openProjectFile(state, project);
         }
         return true;
     }

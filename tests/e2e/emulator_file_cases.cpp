@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "Press 'A' to add, any other key to cancel: A\n1 labels imported, 0 skipped, 0 renamed\n"
                                "**2 labels written to Out.Mlb\n*",
              .expectedFiles = {{"nrom-template.nes.0.nl", "$8000#RESET#\n"},
-                               {"Out.Mlb", "NesPrgRom:0000:RESET\nNesPrgRom:0002:TWO\n"}},
+                               {"Out.Mlb", "NesPrgRom:0000:RESET\nNesPrgRom:0002:two\n"}},
              .absentFiles = {"NROM-TEMPLATE.NES.0.NL", "OUT.MLB"}},
         Case{.name = "TelvoWritesMesensFileOnly",
              .program = Program::telvo,

@@ -66,12 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
                                       "  Line 4: memory type NesChrRom has no address here"}) +
                                question + "A\n5 labels imported, 3 skipped, 0 renamed\n**" +
                                lines({listingLine(0x8000, "8D 00 20", "STA PPUCTRL", "RESET"),
-                                      listingLine(0x8003, "AD 02 20", "LDA $2002", "OLD_STYLE"),
-                                      listingLine(0x8006, "20 10 80", "JSR SUB"),
+                                      listingLine(0x8003, "AD 02 20", "LDA $2002", "old_style"),
+                                      listingLine(0x8006, "20 10 80", "JSR sub"),
                                       listingLine(0x8009, "4C 00 80", "JMP RESET"),
                                       listingLine(0x800C, "EA", "NOP "), listingLine(0x800D, "EA", "NOP "),
                                       listingLine(0x800E, "EA", "NOP "), listingLine(0x800F, "EA", "NOP "),
-                                      listingLine(0x8010, "85 10", "STA PTR", "SUB"),
+                                      listingLine(0x8010, "85 10", "STA ptr ; the subroutine", "sub"),
                                       listingLine(0x8012, "60", "RTS ")}) +
                                [] {
                                    std::string rest;
@@ -281,15 +281,16 @@ TEST(LabelFileFromLd65, ImportedNamesShowInTheListing) {
 
     const RunResult run = workspace.run(
         Program::kova, {}, "CPU 6502\nHEDR 10\nORG 8000\nLOAD GAME.NES\nIMPORT GAME.LBL\nA\nPLATFORM NES\nA\n8000L\n");
-    const std::string listing = lines({listingLine(0x8000, "78", "SEI ", "RESET_HAND"),
-                                       listingLine(0x8001, "A2 FF", "LDX #$FF"), listingLine(0x8003, "9A", "TXS "),
-                                       listingLine(0x8004, "2C 02 20", "BIT PPUSTATUS", "WAIT_VBLAN"),
-                                       listingLine(0x8007, "10 FB", "BPL WAIT_VBLAN"),
-                                       listingLine(0x8009, "20 0F 80", "JSR UPDATE_FRA", "MAIN_LOOP"),
-                                       listingLine(0x800C, "4C 09 80", "JMP MAIN_LOOP"),
-                                       listingLine(0x800F, "E6 10", "INC FRAME_COUN", "UPDATE_FRA"),
+    // The names as ld65 wrote them, whole: a name longer than the field widens it.
+    const std::string listing = lines({"008000 78          reset_handler SEI ", listingLine(0x8001, "A2 FF", "LDX #$FF"),
+                                       listingLine(0x8003, "9A", "TXS "),
+                                       "008004 2C 02 20    wait_vblank BIT PPUSTATUS",
+                                       listingLine(0x8007, "10 FB", "BPL wait_vblank"),
+                                       listingLine(0x8009, "20 0F 80", "JSR update_frame_counter", "main_loop"),
+                                       listingLine(0x800C, "4C 09 80", "JMP main_loop"),
+                                       "00800F E6 10       update_frame_counter INC frame_counter",
                                        listingLine(0x8011, "60", "RTS "),
-                                       listingLine(0x8012, "40", "RTI ", "NMI_HANDLE")});
+                                       "008012 40          nmi_handler RTI "});
     EXPECT_NE(run.output.find("A\n6 labels imported, 0 skipped, 5 renamed\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("A\n33 labels imported, 0 skipped, 0 renamed\n**" + listing),
               std::string::npos)
@@ -333,7 +334,7 @@ TEST(LabelFileFromLd65, ACProgramsLabelsByAddress) {
     const std::string mainLine = "**" + hex6(mainAddress) + " ";
     const std::size_t at = run.output.find(mainLine);
     ASSERT_NE(at, std::string::npos) << run.output;
-    EXPECT_EQ(run.output.substr(at + 2 + 19, 11), "_MAIN      ") << run.output;
+    EXPECT_EQ(run.output.substr(at + 2 + 19, 11), "_main      ") << run.output;
 }
 
 }  // namespace

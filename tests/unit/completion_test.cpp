@@ -22,8 +22,9 @@ TEST(CommandLineCompletion, OffersCommandWordsAndLabelsWhereTheyFit) {
     const std::vector<CompleteCase> cases = {
         {"command_word", false, "gr", {"GRAB"}, true, 2},
         {"short_words_too", false, "px", {"PXD", "PXDUMP"}, true, 2},
-        {"kova_has_cpu_and_org", false, "o", {"ORG"}, true, 1},
-        {"telvo_has_no_org", true, "o", {}, true, 1},
+        {"kova_has_cpu_and_org", false, "or", {"ORG"}, true, 2},
+        {"telvo_has_no_org", true, "or", {}, true, 2},
+        {"open_in_both", true, "op", {"OPEN"}, true, 2},
         {"telvo_has_sfx", true, "sf", {"SFX"}, true, 2},
         {"extended_command", false, "helpx", {"HELPX"}, true, 5},
         {"label_for_the_list_form", false, "res", {"RESET", "RESTART"}, false, 3},
