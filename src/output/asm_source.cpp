@@ -432,7 +432,7 @@ std::string equates(const Document& document, const AsmDialect& dialect, const A
             padTo(text, lineStart, commentColumn);
             text.append(dialect.comment);
             text.append(" was ");
-            text.append(asmCommentText(document.symbols.record(slot).trimmedName()));
+            text.append(asmCommentText(names.original(slot)));
         }
         text.push_back('\n');
     }
