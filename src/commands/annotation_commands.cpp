@@ -15,14 +15,10 @@ namespace {
 // The place a typed argument names: hex digits as an address (its symbol's address), else
 // a long name in any case or a classic label. -1 when there is none.
 std::int32_t placeOf(const ProgramState& state, const CommandArgs& args, int n) {
-    const std::string_view typed = args.typedArg(n);
     if (isHexText(args.arg(n))) {
         return isSixDigitHex(args.arg(n)) ? state.document.toSymbolAddress(hexValue(args.arg(n))) : -1;
     }
-    if (const std::optional<std::int32_t> address = state.document.names.addressOf(state.document.symbols, typed)) {
-        return *address;
-    }
-    return state.document.symbols.addressOfLabel(args.arg(n));
+    return addressOrName(state.document, args.arg(n), args.typedArg(n));
 }
 
 bool needsPlace(ProgramState& state, const CommandArgs& args, std::int32_t& address) {

@@ -54,7 +54,7 @@ std::optional<std::vector<TraceEntryPoint>> givenEntryPoints(ProgramState& state
     std::vector<TraceEntryPoint> entries;
     for (int i = 1; i <= args.count; ++i) {
         const std::string& text = args.arg(i);
-        const std::int32_t shown = addressOrLabel(state.document.symbols, text);
+        const std::int32_t shown = addressOrName(state.document, text, args.typedArg(i));
         if (shown == -1) {
             state.run.console.printLine("Error - Label " + text + " is not defined");
             return std::nullopt;
@@ -158,7 +158,7 @@ void runXref(ProgramState& state, const CommandArgs& args) {
         return;
     }
     const std::string& text = args.arg(1);
-    const std::int32_t target = addressOrLabel(state.document.symbols, text);
+    const std::int32_t target = addressOrName(state.document, text, args.typedArg(1));
     if (target == -1) {
         state.run.console.printLine("Error - Label " + text + " is not defined");
         return;

@@ -49,6 +49,19 @@ void appendText(std::string& out, std::string_view text) {
     }
 }
 
+// A number in as few hex digits as it takes.
+void appendNumber(std::string& out, std::uint64_t value) {
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = hexDigits[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    while (n > 0) {
+        out.push_back(digits[--n]);
+    }
+}
+
 void appendAddress(std::string& out, std::int32_t address) {
     appendHex(out, static_cast<std::uint32_t>(address), 6);
 }
@@ -144,11 +157,11 @@ std::string projectText(const Project& project) {
     out.append("image ");
     appendToken(out, project.image);
     out.append("\nsize ");
-    appendHex(out, static_cast<std::uint64_t>(project.size), 1);
+    appendNumber(out, static_cast<std::uint64_t>(project.size));
     out.append("\ncrc32 ");
     appendHex(out, project.crc32, 8);
     out.append("\nheader ");
-    appendHex(out, static_cast<std::uint32_t>(project.headerLength), 1);
+    appendNumber(out, static_cast<std::uint32_t>(project.headerLength));
     out.append("\ncpu ");
     appendToken(out, project.cpu);
     out.append("\nmap ");
@@ -215,11 +228,11 @@ std::string projectText(const Project& project) {
     }
     if (project.traceLength > 0) {
         out.append("trace-length ");
-        appendHex(out, static_cast<std::uint64_t>(project.traceLength), 1);
+        appendNumber(out, static_cast<std::uint64_t>(project.traceLength));
         out.push_back('\n');
         for (const auto& [offset, bytes] : project.traceBlocks) {
             out.append("trace ");
-            appendHex(out, static_cast<std::uint64_t>(offset), 8);
+            appendHex(out, static_cast<std::uint32_t>(offset), 8);
             out.push_back(' ');
             for (char c : bytes) {
                 const auto byte = static_cast<unsigned char>(c);

@@ -16,6 +16,8 @@ bool sameUserFacts(const UserFacts& facts, const Document& document) {
 }
 
 void restoreUserFacts(Document& document, UserFacts facts) {
+    // The origin is the image's setting, not a fact UNDO takes back.
+    facts.symbols.record(originSlot) = document.symbols.record(originSlot);
     document.symbols = std::move(facts.symbols);
     document.names = std::move(facts.names);
     document.annotations = std::move(facts.annotations);

@@ -20,6 +20,8 @@ struct CommandRow {
     std::uint32_t labelArguments = 0;
     // A change the command makes to the user's facts is a step UNDO takes back.
     bool undoable = true;
+    // Its label arguments may be long names in any case (Tab offers them as written).
+    bool readsLongNames = false;
 };
 
 constexpr std::uint32_t firstArgument = 1u << 1;
@@ -33,7 +35,7 @@ constexpr CommandRow commandTable[] = {
     {"HELP", "?", nullptr, RunsWhen::always, runHelp},
     {"CPU", "", &BuildProfile::hasCpuChoice, RunsWhen::always, runCpu},
     {"DELL", "", nullptr, RunsWhen::always, runDell, firstArgument},
-    {"ORG", "", &BuildProfile::hasOrgCommand, RunsWhen::always, runOrg, firstArgument},
+    {"ORG", "", &BuildProfile::hasOrgCommand, RunsWhen::always, runOrg, firstArgument, false},
     {"HEDR", "", nullptr, RunsWhen::always, runHedr},
     {"FIND", "", nullptr, RunsWhen::always, runFind},
     {"SFX", "", &BuildProfile::hasSfxAbsCommands, RunsWhen::exactlyOneArgument, runSfx},
@@ -63,11 +65,11 @@ constexpr CommandRow commandTable[] = {
     {"INFO", "", nullptr, RunsWhen::always, runInfo},
     {"SYNTAX", "", nullptr, RunsWhen::always, runSyntax},
     {"ASM", "", nullptr, RunsWhen::oneOrMoreArguments, runAsm},
-    {"TRACE", "", nullptr, RunsWhen::always, runTrace, everyArgument},
-    {"XREF", "", nullptr, RunsWhen::oneOrMoreArguments, runXref, firstArgument},
-    {"NAME", "", nullptr, RunsWhen::always, runName, firstArgument},
-    {"REM", "", nullptr, RunsWhen::always, runRem, firstArgument},
-    {"NOTE", "", nullptr, RunsWhen::always, runNote, firstArgument},
+    {"TRACE", "", nullptr, RunsWhen::always, runTrace, everyArgument, true, true},
+    {"XREF", "", nullptr, RunsWhen::oneOrMoreArguments, runXref, firstArgument, true, true},
+    {"NAME", "", nullptr, RunsWhen::always, runName, firstArgument, true, true},
+    {"REM", "", nullptr, RunsWhen::always, runRem, firstArgument, true, true},
+    {"NOTE", "", nullptr, RunsWhen::always, runNote, firstArgument, true, true},
     {"UNDO", "", nullptr, RunsWhen::always, runUndo, 0, false},
     {"REDO", "", nullptr, RunsWhen::always, runRedo, 0, false},
     {"SAVE", "", nullptr, RunsWhen::always, runSave, 0, false},
@@ -146,6 +148,11 @@ std::vector<std::string_view> commandWords(const BuildProfile& profile) {
 bool takesLabelAt(const BuildProfile& profile, std::string_view typed, std::size_t position) {
     const CommandRow* row = rowOf(profile, typed);
     return row != nullptr && position < 32 && (row->labelArguments >> position & 1u) != 0;
+}
+
+bool readsLongNames(const BuildProfile& profile, std::string_view typed) {
+    const CommandRow* row = rowOf(profile, typed);
+    return row != nullptr && row->readsLongNames;
 }
 
 std::string_view commandWordOf(const BuildProfile& profile, std::string_view typed) {
