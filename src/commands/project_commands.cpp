@@ -135,14 +135,6 @@ bool openProjectFile(ProgramState& state, const std::string& name) {
         console.printLine(messages::projectNotOpened(name, *reason));
         return false;
     }
-    if (withTrace && state.document.currentTrace() == nullptr && project.traceLength > 0) {
-        state.document.trace = TraceMap{};
-    }
-    // A trace of another length than the image belongs to no image here.
-    if (state.document.currentTrace() != nullptr &&
-        static_cast<std::int64_t>(state.document.trace.flags.size()) != state.document.image.imageLength()) {
-        state.document.trace = TraceMap{};
-    }
     state.document.undo = UndoLog{};
     rememberSaved(state.document, *path);
     return true;

@@ -303,7 +303,7 @@ std::variant<Project, ProjectReadError> readProjectText(std::string_view text) {
             return true;
         }
         if (word == "trace") {
-            const std::optional<std::int64_t> offset = hexNumberOf(nextWord(rest), 10);
+            const std::optional<std::int64_t> offset = hexNumberOf(nextWord(rest), 8);
             if (!sawTraceLength || !offset || rest.empty() || rest.size() % 2 != 0 ||
                 rest.size() > 2 * traceBlockBytes || *offset + static_cast<std::int64_t>(rest.size() / 2) >
                                                           project.traceLength) {

@@ -11,7 +11,13 @@
 namespace kova {
 namespace {
 
-constexpr CpuType cpuTypes[] = {CpuType::mos6502, CpuType::wdc65c02, CpuType::wdc65816, CpuType::w65c02};
+// The words CPU takes, as the project file writes them.
+struct CpuWord {
+    CpuType cpu;
+    std::string_view word;
+};
+constexpr CpuWord cpuWords[] = {
+    {CpuType::mos6502, "6502"}, {CpuType::wdc65c02, "65C02"}, {CpuType::wdc65816, "65816"}, {CpuType::w65c02, "W65C02"}};
 
 struct SyntaxWord {
     AssemblerSyntax syntax;
@@ -43,7 +49,11 @@ std::string addressText(std::int32_t address) {
 Project projectOf(const Document& document) {
     Project project;
     project.headerLength = document.image.headerLength;
-    project.cpu = std::string(cpuTypeName(document.cpu));
+    for (const CpuWord& row : cpuWords) {
+        if (row.cpu == document.cpu) {
+            project.cpu = std::string(row.word);
+        }
+    }
     project.map = std::string(document.memoryMap->name);
     for (const SyntaxWord& row : syntaxWords) {
         if (row.syntax == document.assemblerSyntax) {
@@ -88,9 +98,9 @@ Project projectOf(const Document& document) {
 
 std::optional<std::string> applyProject(Document& document, const Project& project, bool withTrace) {
     const CpuType* cpu = nullptr;
-    for (const CpuType& type : cpuTypes) {
-        if (cpuTypeName(type) == project.cpu) {
-            cpu = &type;
+    for (const CpuWord& row : cpuWords) {
+        if (row.word == project.cpu) {
+            cpu = &row.cpu;
         }
     }
     if (cpu == nullptr) {
@@ -154,7 +164,8 @@ std::optional<std::string> applyProject(Document& document, const Project& proje
     document.names = std::move(names);
     document.annotations = project.annotations;
     document.trace = TraceMap{};
-    if (withTrace && project.traceLength > 0) {
+    // The analysis of another length belongs to another image.
+    if (withTrace && project.traceLength > 0 && project.traceLength == document.image.imageLength()) {
         document.trace.key = document.traceKey();
         document.trace.flags.assign(static_cast<std::size_t>(project.traceLength), 0);
         for (const auto& [offset, bytes] : project.traceBlocks) {
