@@ -17,7 +17,7 @@ namespace {
 
 // Far beyond the project of any image: a mistaken OPEN of a disc image is refused.
 constexpr std::int64_t largestProjectFile = 512 * 1024 * 1024;
-constexpr std::size_t crcPiece = 1 << 20;
+constexpr std::size_t crcPiece = 64 * 1024;
 
 std::optional<std::uint32_t> fileCrc(const std::string& path, std::int64_t& length, std::string& reason) {
     ReadOnlyFile file;
@@ -162,12 +162,18 @@ void runSave(ProgramState& state, const CommandArgs& args) {
         return;
     }
     const std::string path = pathForWriting(name);
-    Project project = projectOf(state.document);
+    Project project = projectOf(state.document, false);
     project.image = imageNameFor(state.document.image.path(), path);
     project.size = length;
     project.crc32 = *crc;
+    const TraceMap* trace = state.document.currentTrace();
     AtomicFileWriter file;
-    if (!(file.open(path) && file.write(projectText(project)) && file.commit())) {
+    bool written = file.open(path);
+    if (written) {
+        writeProjectText(project, trace != nullptr ? std::span<const std::uint8_t>(trace->flags) : std::span<const std::uint8_t>(),
+                         [&](std::string_view piece) { written = written && file.write(piece); });
+    }
+    if (!(written && file.commit())) {
         file.abandon();
         console.printLine(messages::cannotWrite(name, file.errorText()));
         return;

@@ -148,11 +148,37 @@ std::optional<ProjectRecord> recordOf(std::int32_t address, std::string_view res
     return record;
 }
 
+constexpr std::size_t pieceBytes = 64 * 1024;
+
+void appendTraceLine(std::string& out, std::int64_t offset, std::span<const std::uint8_t> bytes) {
+    out.append("trace ");
+    appendHex(out, static_cast<std::uint32_t>(offset), 8);
+    out.push_back(' ');
+    for (const std::uint8_t byte : bytes) {
+        out.push_back(hexDigits[byte >> 4]);
+        out.push_back(hexDigits[byte & 0xF]);
+    }
+    out.push_back('\n');
+}
+
 }  // namespace
 
 std::string projectText(const Project& project) {
+    std::string text;
+    writeProjectText(project, {}, [&text](std::string_view piece) { text.append(piece); });
+    return text;
+}
+
+void writeProjectText(const Project& project, std::span<const std::uint8_t> trace,
+                      const std::function<void(std::string_view)>& put) {
     std::string out;
-    out.reserve(256 + project.records.size() * 40 + project.traceBlocks.size() * (2 * traceBlockBytes + 16));
+    out.reserve(pieceBytes + 1024);
+    const auto flushIfFull = [&] {
+        if (out.size() >= pieceBytes) {
+            put(out);
+            out.clear();
+        }
+    };
     out.append(projectFileHeader).push_back('\n');
     out.append("image ");
     appendToken(out, project.image);
@@ -225,24 +251,29 @@ std::string projectText(const Project& project) {
             }
             ++notes;
         }
+        flushIfFull();
     }
-    if (project.traceLength > 0) {
+    const std::int64_t traceLength = trace.empty() ? project.traceLength : static_cast<std::int64_t>(trace.size());
+    if (traceLength > 0) {
         out.append("trace-length ");
-        appendNumber(out, static_cast<std::uint64_t>(project.traceLength));
+        appendNumber(out, static_cast<std::uint64_t>(traceLength));
         out.push_back('\n');
-        for (const auto& [offset, bytes] : project.traceBlocks) {
-            out.append("trace ");
-            appendHex(out, static_cast<std::uint32_t>(offset), 8);
-            out.push_back(' ');
-            for (char c : bytes) {
-                const auto byte = static_cast<unsigned char>(c);
-                out.push_back(hexDigits[byte >> 4]);
-                out.push_back(hexDigits[byte & 0xF]);
+        if (trace.empty()) {
+            for (const auto& [offset, bytes] : project.traceBlocks) {
+                appendTraceLine(out, offset, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+                flushIfFull();
             }
-            out.push_back('\n');
+        }
+        // Blocks of only zeros (bytes TRACE never reached) are left out.
+        for (std::size_t offset = 0; offset < trace.size(); offset += traceBlockBytes) {
+            const std::span<const std::uint8_t> block = trace.subspan(offset, std::min(traceBlockBytes, trace.size() - offset));
+            if (std::any_of(block.begin(), block.end(), [](std::uint8_t flags) { return flags != 0; })) {
+                appendTraceLine(out, static_cast<std::int64_t>(offset), block);
+                flushIfFull();
+            }
         }
     }
-    return out;
+    put(out);
 }
 
 std::variant<Project, ProjectReadError> readProjectText(std::string_view text) {

@@ -3,7 +3,9 @@
 // places sorted by address, so that a project diffs and merges well. The pure writer and
 // reader; project_state.* moves a document to and from it.
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -47,6 +49,11 @@ struct Project {
 inline constexpr std::size_t traceBlockBytes = 64;
 
 std::string projectText(const Project& project);
+// The same text in pieces of at most a few KiB, with TRACE's flags from `trace` (one byte per
+// image byte, all of them) in place of the project's blocks when it is not empty: a large
+// analysis is written without a copy.
+void writeProjectText(const Project& project, std::span<const std::uint8_t> trace,
+                      const std::function<void(std::string_view)>& put);
 
 struct ProjectReadError {
     int line = 0;

@@ -46,7 +46,7 @@ std::string addressText(std::int32_t address) {
 
 }  // namespace
 
-Project projectOf(const Document& document) {
+Project projectOf(const Document& document, bool withTrace) {
     Project project;
     project.headerLength = document.image.headerLength;
     for (const CpuWord& row : cpuWords) {
@@ -78,7 +78,7 @@ Project projectOf(const Document& document) {
         }
     }
     project.annotations = document.annotations;
-    if (const TraceMap* trace = document.currentTrace()) {
+    if (const TraceMap* trace = withTrace ? document.currentTrace() : nullptr) {
         project.traceLength = static_cast<std::int64_t>(trace->flags.size());
         const std::uint8_t* flags = trace->flags.data();
         for (std::size_t offset = 0; offset < trace->flags.size(); offset += traceBlockBytes) {

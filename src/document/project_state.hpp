@@ -22,7 +22,8 @@ struct SavedProject {
 };
 
 // The document's facts as a project; the image's name, size and CRC-32 are the caller's.
-Project projectOf(const Document& document);
+// TRACE's flags only with `withTrace` (SAVE writes them from the document, uncopied).
+Project projectOf(const Document& document, bool withTrace = true);
 
 // Puts a project's facts into the document, whose image the caller has opened; TRACE's flags
 // only when `withTrace`. On an error nothing changes and the reason comes back.

@@ -3,6 +3,7 @@
 // the standard one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <variant>
@@ -107,6 +108,36 @@ TEST(Crc32, StandardCheckValueInAnyPieces) {
     for (std::size_t split = 0; split <= bytes.size(); ++split) {
         EXPECT_EQ(crc32Update(crc32Update(0, bytes.first(split)), bytes.subspan(split)), 0xCBF43926u) << split;
     }
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+// SAVE writes the flags from the document's own array; the text is the one of the blocks.
+TEST(ProjectFile, FlagsFromTheArrayWriteAsTheirBlocks) {
+    std::vector<std::uint8_t> flags(300, 0);
+    flags[0] = 0x5D;
+    flags[70] = 0x02;
+    flags[299] = 0x1D;
+    Project project;
+    project.traceLength = 300;
+    for (std::size_t offset = 0; offset < flags.size(); offset += traceBlockBytes) {
+        const std::size_t length = std::min(traceBlockBytes, flags.size() - offset);
+        if (std::any_of(flags.begin() + offset, flags.begin() + offset + length, [](std::uint8_t f) { return f != 0; })) {
+            project.traceBlocks[static_cast<std::int64_t>(offset)] =
+                std::string(reinterpret_cast<const char*>(flags.data() + offset), length);
+        }
+    }
+    ASSERT_EQ(project.traceBlocks.size(), 3u);
+    std::string pieces;
+    Project withoutBlocks = project;
+    withoutBlocks.traceBlocks.clear();
+    writeProjectText(withoutBlocks, flags, [&pieces](std::string_view piece) { pieces.append(piece); });
+    EXPECT_EQ(pieces, projectText(project));
+    EXPECT_NE(pieces.find("trace 00000100 " + std::string(86, '0') + "1D\n"), std::string::npos) << pieces;
 }
 
 }  // namespace
