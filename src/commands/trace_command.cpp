@@ -8,6 +8,7 @@
 #include "analysis/trace_analysis.hpp"
 #include "commands/arguments.hpp"
 #include "commands/commands.hpp"
+#include "document/data_constant_types.hpp"
 #include "document/messages.hpp"
 #include "document/replace_question.hpp"
 #include "walk/listing.hpp"
@@ -147,6 +148,13 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
         return;
     }
     const TraceAdded added = addTraceRecords(state.document, plan);
+    // Its labels are guesses, kept apart from the user's names.
+    for (const SymbolRecord& record : plan.records) {
+        if (dataConstantTypeOf(record.trimmedType()) == nullptr) {
+            state.document.generated.byAddress[record.address] = std::string(record.trimmedName());
+        }
+    }
+    state.document.generated.prune(state.document.symbols);
     if (added.notAdded > 0) {
         state.run.console.printLine(std::to_string(added.notAdded) + " not added: the symbol table is full.");
     }

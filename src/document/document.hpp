@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "document/annotations.hpp"
+#include "document/generated_names.hpp"
 #include "document/long_names.hpp"
 #include "document/project_state.hpp"
 #include "document/symbol_table.hpp"
@@ -34,6 +35,7 @@ struct Document {
     // The user's long names of records, comments and notes.
     LongNames names;
     Annotations annotations;
+    GeneratedNames generated;
     // The steps UNDO and REDO take.
     UndoLog undo;
     // The project file in use and what it holds.

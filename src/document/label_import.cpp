@@ -65,6 +65,11 @@ void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawNa
         return;
     }
     SymbolTable& table = plan_.table;
+    if (const int existing = table.findSlotByAddress(at);
+        existing >= 0 && generated_ != nullptr && generated_->isGenerated(table, at)) {
+        table.deleteSymbol(existing);  // a guess: the file's name replaces it
+        ++plan_.replacedGuesses;
+    }
     if (const int existing = table.findSlotByAddress(at); existing >= 0) {
         skipWith(line, [&] {
             return "address " + hexText(static_cast<std::uint32_t>(at), 6) + " already has label " +
@@ -116,7 +121,7 @@ FilePlan planLabelFile(const Document& document, const RunContext& run, std::str
         document.image.fileOpen() ? document.image.imageLength() : -1;
     const std::int64_t origin = document.symbols.origin();
 
-    ImportPlanner planner(document.symbols);
+    ImportPlanner planner(document.symbols, &document.generated);
     ReadContext context;
     const bool finished = forEachLine(text, [&](int number, std::string_view line) {
         if (number % 4096 == 0 && run.interrupted()) {
@@ -169,6 +174,7 @@ void confirmAndAdd(Document& document, const RunContext& run, std::string_view t
             return;
         }
         document.symbols = std::move(plan.table);
+        document.generated.prune(document.symbols);
         // A name another place already shows, or a comment the user wrote, stays as it is.
         for (const ImportPlan::Extra& extra : plan.extras) {
             if (!extra.longName.empty() && !document.names.addressOf(document.symbols, extra.longName)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/document.hpp"
+#include "document/generated_names.hpp"
 #include "document/run_context.hpp"
 #include "document/symbol_table.hpp"
 #include "formats/label_file_formats.hpp"
@@ -37,7 +38,9 @@ struct ImportPlan {
     };
     std::vector<Extra> extras;
 
-    long added() const { return table.nextFreeSlot() - firstNewSlot; }
+    long replacedGuesses = 0;  // TRACE's made-up names the file's names replace
+
+    long added() const { return table.nextFreeSlot() - firstNewSlot + replacedGuesses; }
 };
 
 inline constexpr std::size_t namedProblems = 5;
@@ -47,7 +50,9 @@ inline constexpr std::size_t namedProblems = 5;
 // at the address keeps it; a name already taken gets a numbered variant.
 class ImportPlanner {
 public:
-    explicit ImportPlanner(const SymbolTable& symbols) : plan_(symbols) {}
+    // A label TRACE made up (in `generated`) gives way to the file's name for its place.
+    explicit ImportPlanner(const SymbolTable& symbols, const GeneratedNames* generated = nullptr)
+        : plan_(symbols), generated_(generated) {}
 
     // A label at a shown address; line 0 when it comes from no file.
     void offer(int line, std::int64_t address, std::string_view rawName, std::string_view comment = {});
@@ -68,6 +73,7 @@ private:
     bool nameTaken(const std::string& name) const { return plan_.table.findSlotByName(name) >= 0; }
 
     ImportPlan plan_;
+    const GeneratedNames* generated_;
     std::unordered_map<std::string, int> nextNumber_;  // per taken name, the next variant to try
 };
 

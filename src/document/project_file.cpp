@@ -203,6 +203,7 @@ void writeProjectText(const Project& project, std::span<const std::uint8_t> trac
     auto switches = project.modeSwitches.begin();
     auto records = project.records.begin();
     auto names = project.longNames.begin();
+    auto generated = project.generated.begin();
     auto comments = project.annotations.comments.begin();
     auto notes = project.annotations.notes.begin();
     constexpr std::int64_t none = INT64_MAX;
@@ -210,6 +211,7 @@ void writeProjectText(const Project& project, std::span<const std::uint8_t> trac
         const std::int64_t next = std::min({switches != project.modeSwitches.end() ? switches->address : none,
                                             records != project.records.end() ? records->address : none,
                                             names != project.longNames.end() ? names->first : none,
+                                            generated != project.generated.end() ? *generated : none,
                                             comments != project.annotations.comments.end() ? comments->first : none,
                                             notes != project.annotations.notes.end() ? notes->first : none});
         if (next == none) {
@@ -227,6 +229,10 @@ void writeProjectText(const Project& project, std::span<const std::uint8_t> trac
             out.append(" record");
             appendRecordFields(out, *records);
             out.push_back('\n');
+        }
+        for (; generated != project.generated.end() && *generated == at; ++generated) {
+            appendAddress(out, at);
+            out.append(" generated\n");
         }
         if (names != project.longNames.end() && names->first == at) {
             appendAddress(out, at);
@@ -367,6 +373,13 @@ std::variant<Project, ProjectReadError> readProjectText(std::string_view text) {
                 return fail("a bad " + std::string(kind));
             }
             (kind == "switch" ? project.modeSwitches : project.records).push_back(*record);
+            return true;
+        }
+        if (kind == "generated") {
+            if (!rest.empty()) {
+                return fail("a bad generated");
+            }
+            project.generated.push_back(at);
             return true;
         }
         if (kind == "name") {

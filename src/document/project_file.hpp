@@ -39,6 +39,7 @@ struct Project {
     std::vector<ProjectRecord> modeSwitches;  // by address
     std::vector<ProjectRecord> records;       // labels and data constants, by address
     std::map<std::int32_t, std::string> longNames;
+    std::vector<std::int32_t> generated;  // the records whose names TRACE made up, by address
     Annotations annotations;
     // TRACE's flags, one byte per image byte after the origin; blocks of only zeros left out.
     std::int64_t traceLength = 0;

@@ -77,6 +77,11 @@ Project projectOf(const Document& document, bool withTrace) {
             project.longNames.emplace(address, entry.name);
         }
     }
+    for (const auto& [address, name] : document.generated.byAddress) {
+        if (document.generated.isGenerated(symbols, address)) {
+            project.generated.push_back(address);
+        }
+    }
     project.annotations = document.annotations;
     if (const TraceMap* trace = withTrace ? document.currentTrace() : nullptr) {
         project.traceLength = static_cast<std::int64_t>(trace->flags.size());
@@ -156,6 +161,15 @@ std::optional<std::string> applyProject(Document& document, const Project& proje
         names.set(address, name, table.record(slot).trimmedName());
     }
 
+    GeneratedNames generated;
+    for (const std::int32_t address : project.generated) {
+        const int slot = table.findSlotByAddress(address);
+        if (slot < 0) {
+            return "the generated name at " + addressText(address) + " has no record";
+        }
+        generated.byAddress[address] = std::string(table.record(slot).trimmedName());
+    }
+
     document.cpu = *cpu;
     document.memoryMap = map;
     document.assemblerSyntax = syntax->syntax;
@@ -163,6 +177,7 @@ std::optional<std::string> applyProject(Document& document, const Project& proje
     document.symbols = std::move(table);
     document.names = std::move(names);
     document.annotations = project.annotations;
+    document.generated = std::move(generated);
     document.trace = TraceMap{};
     // The analysis of another length belongs to another image.
     if (withTrace && project.traceLength > 0 && project.traceLength == document.image.imageLength()) {

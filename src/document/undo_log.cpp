@@ -7,12 +7,12 @@
 namespace kova {
 
 UserFacts userFactsOf(const Document& document) {
-    return {document.symbols, document.names, document.annotations};
+    return {document.symbols, document.names, document.annotations, document.generated};
 }
 
 bool sameUserFacts(const UserFacts& facts, const Document& document) {
     return facts.symbols == document.symbols && facts.names == document.names &&
-           facts.annotations == document.annotations;
+           facts.annotations == document.annotations && facts.generated == document.generated;
 }
 
 void restoreUserFacts(Document& document, UserFacts facts) {
@@ -21,6 +21,7 @@ void restoreUserFacts(Document& document, UserFacts facts) {
     document.symbols = std::move(facts.symbols);
     document.names = std::move(facts.names);
     document.annotations = std::move(facts.annotations);
+    document.generated = std::move(facts.generated);
 }
 
 void UndoLog::record(std::string line, UserFacts before) {

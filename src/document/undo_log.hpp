@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/annotations.hpp"
+#include "document/generated_names.hpp"
 #include "document/long_names.hpp"
 #include "document/symbol_table.hpp"
 
@@ -19,6 +20,7 @@ struct UserFacts {
     SymbolTable symbols;
     LongNames names;
     Annotations annotations;
+    GeneratedNames generated;
     bool operator==(const UserFacts&) const = default;
 };
 

@@ -60,6 +60,10 @@ Project randomProject(std::mt19937& random) {
                     project.annotations.notes[place].push_back(randomText(random, 80, false));
                 }
                 break;
+            case 4:
+                project.records.push_back(randomRecord(random, place));
+                project.generated.push_back(place);
+                break;
             default: project.records.push_back(randomRecord(random, place)); break;
         }
     }
