@@ -201,9 +201,8 @@ void rememberSaved(Document& document, std::string path) {
 }
 
 bool hasUnsavedFacts(const Document& document) {
-    LongNames names = document.names;
-    names.prune(document.symbols);
-    return !(names == document.saved.names) || !(document.annotations == document.saved.annotations) ||
+    // A name whose record has gone since counts as a change: the question errs on the safe side.
+    return !(document.names == document.saved.names) || !(document.annotations == document.saved.annotations) ||
            traceCrcOf(document) != document.saved.traceCrc;
 }
 

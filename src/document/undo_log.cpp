@@ -5,55 +5,100 @@
 #include "document/document.hpp"
 
 namespace kova {
+namespace {
 
-UserFacts userFactsOf(const Document& document) {
-    return {document.symbols, document.names, document.annotations, document.generated};
+// A smaller fact changed since the last look: the step keeps the old one, the look the new.
+template <class Fact>
+void noteChange(Fact& seen, const Fact& now, std::optional<Fact>& before) {
+    if (!(seen == now)) {
+        before = std::move(seen);
+        seen = now;
+    }
 }
 
-bool sameUserFacts(const UserFacts& facts, const Document& document) {
-    return facts.symbols == document.symbols && facts.names == document.names &&
-           facts.annotations == document.annotations && facts.generated == document.generated;
-}
+}  // namespace
 
-void restoreUserFacts(Document& document, UserFacts facts) {
-    // The origin is the image's setting, not a fact UNDO takes back.
-    facts.symbols.record(originSlot) = document.symbols.record(originSlot);
-    document.symbols = std::move(facts.symbols);
-    document.names = std::move(facts.names);
-    document.annotations = std::move(facts.annotations);
-    document.generated = std::move(facts.generated);
-}
-
-void UndoLog::record(std::string line, UserFacts before) {
-    done_.push_back({std::move(line), std::move(before)});
+void UndoLog::settle(Document& document, std::optional<std::string> line) {
+    SymbolTable& symbols = document.symbols;
+    const SymbolTable& table = symbols;
+    Step step;
+    const auto look = [&](int slot) {
+        SymbolRecord& seen = records_[static_cast<std::size_t>(slot)];
+        const SymbolRecord& now = table.record(slot);
+        if (!(seen == now)) {
+            // The origin is the image's setting, not a fact UNDO takes back.
+            if (slot != originSlot) {
+                step.slots.emplace_back(slot, seen);
+            }
+            seen = now;
+        }
+    };
+    if (!looked_ || symbols.generation() != generation_) {
+        records_.resize(symbolSlotCount);
+        for (int slot = 0; slot < symbolSlotCount; ++slot) {
+            look(slot);
+        }
+    } else {
+        for (const int slot : symbols.touchedSlots()) {
+            look(slot);
+        }
+    }
+    symbols.clearTouched();
+    generation_ = symbols.generation();
+    step.nextFree = nextFree_;
+    nextFree_ = symbols.nextFreeSlot();
+    noteChange(names_, document.names, step.names);
+    noteChange(annotations_, document.annotations, step.annotations);
+    noteChange(generated_, document.generated, step.generated);
+    const bool changed = !step.slots.empty() || step.nextFree != nextFree_ || step.names || step.annotations ||
+                         step.generated;
+    if (!looked_ || !changed || !line) {
+        looked_ = true;
+        return;
+    }
+    step.line = std::move(*line);
+    done_.push_back(std::move(step));
     if (done_.size() > steps) {
         done_.pop_front();
     }
     undone_.clear();
 }
 
-std::optional<std::string> UndoLog::undo(Document& document) {
-    if (done_.empty()) {
-        return std::nullopt;
+UndoLog::Step UndoLog::swapIn(Document& document, Step step) {
+    Step other;
+    other.line = step.line;
+    const SymbolTable& table = document.symbols;
+    for (const auto& [slot, entry] : step.slots) {
+        other.slots.emplace_back(slot, table.record(slot));
     }
-    Step step = std::move(done_.back());
-    done_.pop_back();
-    UserFacts now = userFactsOf(document);
-    restoreUserFacts(document, std::move(step.other));
-    undone_.push_back({step.line, std::move(now)});
-    return step.line;
+    other.nextFree = table.nextFreeSlot();
+    document.symbols.restoreSlots(step.slots, step.nextFree);
+    if (step.names) {
+        other.names = std::exchange(document.names, std::move(*step.names));
+    }
+    if (step.annotations) {
+        other.annotations = std::exchange(document.annotations, std::move(*step.annotations));
+    }
+    if (step.generated) {
+        other.generated = std::exchange(document.generated, std::move(*step.generated));
+    }
+    return other;
 }
 
-std::optional<std::string> UndoLog::redo(Document& document) {
-    if (undone_.empty()) {
+std::optional<std::string> UndoLog::move(Document& document, std::deque<Step>& from, std::deque<Step>& to) {
+    if (from.empty()) {
         return std::nullopt;
     }
-    Step step = std::move(undone_.back());
-    undone_.pop_back();
-    UserFacts now = userFactsOf(document);
-    restoreUserFacts(document, std::move(step.other));
-    done_.push_back({step.line, std::move(now)});
-    return step.line;
+    settle(document, std::nullopt);  // the look is the document as it is
+    Step step = std::move(from.back());
+    from.pop_back();
+    to.push_back(swapIn(document, std::move(step)));
+    settle(document, std::nullopt);
+    return to.back().line;
 }
+
+std::optional<std::string> UndoLog::undo(Document& document) { return move(document, done_, undone_); }
+
+std::optional<std::string> UndoLog::redo(Document& document) { return move(document, undone_, done_); }
 
 }  // namespace kova

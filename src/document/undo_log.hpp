@@ -1,10 +1,13 @@
 #pragma once
-// UNDO and REDO: the user's facts (the symbol table's records, long names, comments, notes)
-// as they were before each command that changed them, with the command's line.
+// UNDO and REDO: each command that changed the user's facts (the symbol table's records, long
+// names, comments, notes, TRACE's generated names) is one step, kept as the slots and facts it
+// changed, before and after, with the command's line.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/annotations.hpp"
@@ -16,37 +19,46 @@ namespace kova {
 
 struct Document;
 
-struct UserFacts {
-    SymbolTable symbols;
-    LongNames names;
-    Annotations annotations;
-    GeneratedNames generated;
-    bool operator==(const UserFacts&) const = default;
-};
-
-UserFacts userFactsOf(const Document& document);
-bool sameUserFacts(const UserFacts& facts, const Document& document);
-void restoreUserFacts(Document& document, UserFacts facts);
-
 class UndoLog {
 public:
     static constexpr std::size_t steps = 128;
 
-    // The command `line` changed the facts from `before`: one step back. Clears what REDO had.
-    void record(std::string line, UserFacts before);
-    // Puts the facts before the last step back into the document; the step's line, or
-    // nullopt when there is none.
+    // After every command: what changed since the last look becomes a step named `line`
+    // (none for nullopt, as after UNDO itself), and the look is taken again. It looks only at
+    // the slots the command wrote, unless the whole table was replaced.
+    void settle(Document& document, std::optional<std::string> line);
+    // Takes the last step back (or makes the last undone one again); its line, or nullopt
+    // when there is none.
     std::optional<std::string> undo(Document& document);
     std::optional<std::string> redo(Document& document);
-    bool empty() const { return done_.empty(); }
 
 private:
+    // The facts on the other side of a step: the slots it changed as they were, and the
+    // smaller facts whole where they changed. The side it leads to is the document itself,
+    // taken when the step is taken.
     struct Step {
         std::string line;
-        UserFacts other;  // the facts on the other side of the step
+        std::vector<std::pair<int, SymbolRecord>> slots;
+        int nextFree = firstLabelSlot;
+        std::optional<LongNames> names;
+        std::optional<Annotations> annotations;
+        std::optional<GeneratedNames> generated;
     };
+    // Puts the step's side into the document and returns the side it replaced.
+    static Step swapIn(Document& document, Step step);
+    std::optional<std::string> move(Document& document, std::deque<Step>& from, std::deque<Step>& to);
+
+    // The facts as the last look saw them.
+    bool looked_ = false;
+    std::uint64_t generation_ = 0;
+    std::vector<SymbolRecord> records_;
+    int nextFree_ = firstLabelSlot;
+    LongNames names_;
+    Annotations annotations_;
+    GeneratedNames generated_;
+
     std::deque<Step> done_;
-    std::vector<Step> undone_;
+    std::deque<Step> undone_;
 };
 
 }  // namespace kova

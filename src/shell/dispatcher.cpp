@@ -112,15 +112,10 @@ void dispatchCommand(ProgramState& state, std::string_view line) {
             continue;  // not a command of this program: an unknown word
         }
         if (argumentCountFits(row.runsWhen, args.count)) {
-            if (!row.undoable) {
-                row.handler(state, args);
-                return;
-            }
-            UserFacts before = userFactsOf(state.document);
             row.handler(state, args);
-            if (!sameUserFacts(before, state.document)) {
-                state.document.undo.record(args.typedLine, std::move(before));
-            }
+            // The change the command made is a step of UNDO's; UNDO's own is none.
+            state.document.undo.settle(state.document,
+                                       row.undoable ? std::optional<std::string>(args.typedLine) : std::nullopt);
         }
         // DELL ends here too: a word that matched a command is not also an address form.
         return;

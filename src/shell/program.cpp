@@ -98,6 +98,7 @@ bool startProgram(ProgramState& state, std::string_view tail) {
             !project.empty() && findExistingFile(project)) {
             openProjectFile(state, project);
         }
+        state.document.undo = UndoLog{};  // what start-up loaded is no step to take back
         return true;
     }
     state.run.console.bell();

@@ -158,9 +158,25 @@ void ListingWalk::addExtras(ListingLine& line, const SymbolRecord* record, std::
                                                               : std::string_view();
     line.comment = firstLine ? document_.annotations.commentAt(shown) : std::string_view();
     line.note = firstLine ? document_.annotations.noteAt(shown) : std::span<const std::string>();
+    line.extras = !line.name.empty() || !line.comment.empty() || !line.note.empty();
     // Comments and notes are typed text: the screen form checks them.
     if (!line.comment.empty() || !line.note.empty()) {
         line.plainText = false;
+    }
+}
+
+void ListingWalk::addInstructionExtras(ListingLine& line, const SymbolRecord* record, std::int32_t shown,
+                                       std::size_t textLength) {
+    line.plainText = plainNames_;
+    line.textRoom = instructionText_.size();
+    addExtras(line, record, shown, true);
+    if (longOperandNames_ && textLength > 0) {
+        const std::size_t length = restoreLongOperandNames(textLength);
+        if (length != textLength) {
+            line.text = longText_;
+            line.textRoom = longText_.size();
+            line.extras = true;
+        }
     }
 }
 
@@ -278,16 +294,7 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     line.length = decoded.length;
     line.widths = widths;
     if (extras_) [[unlikely]] {
-        line.plainText = plainNames_;
-        line.textRoom = instructionText_.size();
-        addExtras(line, record, shown, true);
-        if (longOperandNames_ && textLength > 0) {
-            const std::size_t length = restoreLongOperandNames(textLength);
-            if (length != textLength) {
-                line.text = longText_;
-                line.textRoom = longText_.size();
-            }
-        }
+        addInstructionExtras(line, record, shown, textLength);
     }
     sink.line(line);
     return {1, next};

@@ -52,8 +52,9 @@ struct ListingLine {
     std::string_view name;
     std::string_view comment;
     std::span<const std::string> note;
+    bool extras = false;  // any of the three: the sinks' fast ways do not apply
 
-    bool hasExtras() const { return !name.empty() || !comment.empty() || !note.empty(); }
+    bool hasExtras() const { return extras; }
 
     // True when the screen form differs from the file form: target bytes, or a name from
     // outside with bytes that show as glyphs.
@@ -127,6 +128,9 @@ private:
     bool longOperandNames_ = false;
     std::string longText_;
     void addExtras(ListingLine& line, const SymbolRecord* record, std::int32_t shown, bool firstLine);
+    // Out of line: the usual instruction line is not made to wait for it.
+    [[gnu::noinline, gnu::cold]] void addInstructionExtras(ListingLine& line, const SymbolRecord* record,
+                                                            std::int32_t shown, std::size_t textLength);
     std::size_t restoreLongOperandNames(std::size_t textLength);
 };
 
