@@ -95,12 +95,7 @@ void runRem(ProgramState& state, const CommandArgs& args) {
     if (!needsPlace(state, args, address)) {
         return;
     }
-    const std::string_view text = args.typedRest(2);
-    if (text.empty()) {
-        state.document.annotations.comments.erase(address);
-    } else {
-        state.document.annotations.comments[address] = std::string(text);
-    }
+    state.document.annotations.setComment(address, args.typedRest(2));
 }
 
 void runNote(ProgramState& state, const CommandArgs& args) {
@@ -110,9 +105,9 @@ void runNote(ProgramState& state, const CommandArgs& args) {
     }
     const std::string_view text = args.typedRest(2);
     if (text.empty()) {
-        state.document.annotations.notes.erase(address);
+        state.document.annotations.eraseNote(address);
     } else {
-        state.document.annotations.notes[address].emplace_back(text);
+        state.document.annotations.addNoteLine(address, text);
     }
 }
 

@@ -29,8 +29,7 @@ void runSsym(ProgramState& state, const CommandArgs& args) {
         return;
     }
     // The record file holds each long name as its record's short one.
-    state.document.names.prune(symbols);
-    if (const std::size_t shortened = state.document.names.all().size(); shortened > 0) {
+    if (const std::size_t shortened = state.document.names.countShown(symbols); shortened > 0) {
         state.run.console.printLine(messages::namesShortened(shortened, fileName));
     }
 }

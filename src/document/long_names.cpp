@@ -4,7 +4,6 @@
 
 #include "document/label_names.hpp"
 #include "document/symbol_table.hpp"
-#include "platform/ascii_case.hpp"
 #include "platform/hex_text.hpp"
 
 namespace kova {
@@ -17,6 +16,38 @@ bool isLongName(std::string_view name) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '@' ||
                c == '.';
     });
+}
+
+namespace {
+
+char upperOf(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::uint64_t foldedHash(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(upperOf(c))) * 1099511628211ull;
+    }
+    return hash;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return upperOf(x) == upperOf(y);
+           });
+}
+
+}  // namespace
+
+template <class Each>
+bool LongNames::anyHolder(std::string_view name, Each&& each) const {
+    const auto [first, last] = byFoldedHash_.equal_range(foldedHash(name));
+    for (auto it = first; it != last; ++it) {
+        const auto entry = byAddress_.find(it->second);
+        if (entry != byAddress_.end() && sameIgnoringCase(entry->second.name, name) && each(it->second, entry->second)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool LongNames::current(const SymbolTable& symbols, std::int32_t address, const LongName& entry) const {
@@ -37,46 +68,81 @@ std::string_view LongNames::of(const SymbolTable& symbols, const SymbolRecord& r
 }
 
 std::optional<std::int32_t> LongNames::addressOf(const SymbolTable& symbols, std::string_view name) const {
-    const auto found = byFoldedName_.find(upperCased(name));
-    if (found == byFoldedName_.end()) {
-        return std::nullopt;
+    std::optional<std::int32_t> found;
+    anyHolder(name, [&](std::int32_t address, const LongName& entry) {
+        if (current(symbols, address, entry)) {
+            found = address;
+        }
+        return found.has_value();
+    });
+    return found;
+}
+
+// The one change of the entry at an address, noted with what it replaced.
+void LongNames::put(std::int32_t address, std::optional<LongName> entry) {
+    const auto found = byAddress_.find(address);
+    Change change{address, std::nullopt};
+    if (found != byAddress_.end()) {
+        const auto [first, last] = byFoldedHash_.equal_range(foldedHash(found->second.name));
+        for (auto it = first; it != last; ++it) {
+            if (it->second == address) {
+                byFoldedHash_.erase(it);
+                break;
+            }
+        }
+        change.before = std::move(found->second);
+        byAddress_.erase(found);
     }
-    const auto entry = byAddress_.find(found->second);
-    if (entry == byAddress_.end() || !current(symbols, found->second, entry->second)) {
-        return std::nullopt;
+    if (!change.before && !entry) {
+        return;  // nothing there, nothing to put: no change
     }
-    return found->second;
+    changes_.push_back(std::move(change));
+    if (entry) {
+        byFoldedHash_.emplace(foldedHash(entry->name), address);
+        byAddress_.emplace(address, std::move(*entry));
+    }
 }
 
 void LongNames::set(std::int32_t address, std::string_view name, std::string_view classic) {
-    erase(address);
-    byAddress_[address] = LongName{std::string(name), std::string(classic)};
-    byFoldedName_[upperCased(name)] = address;
+    put(address, LongName{std::string(name), std::string(classic)});
 }
 
-void LongNames::erase(std::int32_t address) {
-    const auto found = byAddress_.find(address);
-    if (found == byAddress_.end()) {
-        return;
+bool LongNames::setUnlessShown(const SymbolTable& symbols, std::int32_t address, std::string_view name,
+                               std::string_view classic) {
+    if (anyHolder(name, [&](std::int32_t holder, const LongName& entry) {
+            return holder != address && current(symbols, holder, entry);
+        })) {
+        return false;
     }
-    const auto folded = byFoldedName_.find(upperCased(found->second.name));
-    if (folded != byFoldedName_.end() && folded->second == address) {
-        byFoldedName_.erase(folded);
-    }
-    byAddress_.erase(found);
+    set(address, name, classic);
+    return true;
 }
+
+void LongNames::erase(std::int32_t address) { put(address, std::nullopt); }
 
 void LongNames::prune(const SymbolTable& symbols) {
-    for (auto it = byAddress_.begin(); it != byAddress_.end();) {
-        if (current(symbols, it->first, it->second)) {
-            ++it;
-            continue;
+    std::vector<std::int32_t> gone;
+    for (const auto& [address, entry] : byAddress_) {
+        if (!current(symbols, address, entry)) {
+            gone.push_back(address);
         }
-        const auto folded = byFoldedName_.find(upperCased(it->second.name));
-        if (folded != byFoldedName_.end() && folded->second == it->first) {
-            byFoldedName_.erase(folded);
-        }
-        it = byAddress_.erase(it);
+    }
+    for (const std::int32_t address : gone) {
+        erase(address);
+    }
+}
+
+std::size_t LongNames::countShown(const SymbolTable& symbols) const {
+    std::size_t count = 0;
+    for (const auto& [address, entry] : byAddress_) {
+        count += current(symbols, address, entry) ? 1 : 0;
+    }
+    return count;
+}
+
+void LongNames::revert(const std::vector<Change>& changes) {
+    for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+        put(change->address, change->before);
     }
 }
 

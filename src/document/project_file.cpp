@@ -204,16 +204,16 @@ void writeProjectText(const Project& project, std::span<const std::uint8_t> trac
     auto records = project.records.begin();
     auto names = project.longNames.begin();
     auto generated = project.generated.begin();
-    auto comments = project.annotations.comments.begin();
-    auto notes = project.annotations.notes.begin();
+    auto comments = project.annotations.comments().begin();
+    auto notes = project.annotations.notes().begin();
     constexpr std::int64_t none = INT64_MAX;
     for (;;) {
         const std::int64_t next = std::min({switches != project.modeSwitches.end() ? switches->address : none,
                                             records != project.records.end() ? records->address : none,
                                             names != project.longNames.end() ? names->first : none,
                                             generated != project.generated.end() ? *generated : none,
-                                            comments != project.annotations.comments.end() ? comments->first : none,
-                                            notes != project.annotations.notes.end() ? notes->first : none});
+                                            comments != project.annotations.comments().end() ? comments->first : none,
+                                            notes != project.annotations.notes().end() ? notes->first : none});
         if (next == none) {
             break;
         }
@@ -241,14 +241,14 @@ void writeProjectText(const Project& project, std::span<const std::uint8_t> trac
             out.push_back('\n');
             ++names;
         }
-        if (comments != project.annotations.comments.end() && comments->first == at) {
+        if (comments != project.annotations.comments().end() && comments->first == at) {
             appendAddress(out, at);
             out.append(" comment ");
             appendText(out, comments->second);
             out.push_back('\n');
             ++comments;
         }
-        if (notes != project.annotations.notes.end() && notes->first == at) {
+        if (notes != project.annotations.notes().end() && notes->first == at) {
             for (const std::string& line : notes->second) {
                 appendAddress(out, at);
                 out.append(" note ");
@@ -395,11 +395,12 @@ std::variant<Project, ProjectReadError> readProjectText(std::string_view text) {
                 return fail("a bad " + std::string(kind));
             }
             if (kind == "comment") {
-                if (!project.annotations.comments.emplace(at, *value).second) {
+                if (!project.annotations.commentAt(at).empty()) {
                     return fail("a second comment at one address");
                 }
+                project.annotations.setComment(at, *value);
             } else {
-                project.annotations.notes[at].push_back(*value);
+                project.annotations.addNoteLine(at, *value);
             }
             return true;
         }

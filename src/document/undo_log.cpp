@@ -47,11 +47,19 @@ void UndoLog::settle(Document& document, std::optional<std::string> line) {
     generation_ = symbols.generation();
     step.nextFree = nextFree_;
     nextFree_ = symbols.nextFreeSlot();
-    noteChange(names_, document.names, step.names);
-    noteChange(annotations_, document.annotations, step.annotations);
+    // Names and annotations note their own changes; one assigned whole (OPEN, which starts the
+    // log afresh) has none to take back.
+    bool namesReplaced = false;
+    bool annotationsReplaced = false;
+    step.names = document.names.takeChanges(namesReplaced);
+    step.annotations = document.annotations.takeChanges(annotationsReplaced);
+    if (namesReplaced || annotationsReplaced) {
+        step.names.clear();
+        step.annotations.clear();
+    }
     noteChange(generated_, document.generated, step.generated);
-    const bool changed = !step.slots.empty() || step.nextFree != nextFree_ || step.names || step.annotations ||
-                         step.generated;
+    const bool changed = !step.slots.empty() || step.nextFree != nextFree_ || !step.names.empty() ||
+                         !step.annotations.empty() || step.generated;
     if (!looked_ || !changed || !line) {
         looked_ = true;
         return;
@@ -73,12 +81,12 @@ UndoLog::Step UndoLog::swapIn(Document& document, Step step) {
     }
     other.nextFree = table.nextFreeSlot();
     document.symbols.restoreSlots(step.slots, step.nextFree);
-    if (step.names) {
-        other.names = std::exchange(document.names, std::move(*step.names));
-    }
-    if (step.annotations) {
-        other.annotations = std::exchange(document.annotations, std::move(*step.annotations));
-    }
+    // Taking the changes back notes new ones: the way forward again.
+    bool replaced = false;
+    document.names.revert(step.names);
+    other.names = document.names.takeChanges(replaced);
+    document.annotations.revert(step.annotations);
+    other.annotations = document.annotations.takeChanges(replaced);
     if (step.generated) {
         other.generated = std::exchange(document.generated, std::move(*step.generated));
     }

@@ -40,8 +40,8 @@ private:
         std::string line;
         std::vector<std::pair<int, SymbolRecord>> slots;
         int nextFree = firstLabelSlot;
-        std::optional<LongNames> names;
-        std::optional<Annotations> annotations;
+        std::vector<LongNames::Change> names;  // the changes the step made, to take back
+        std::vector<Annotations::Change> annotations;
         std::optional<GeneratedNames> generated;
     };
     // Puts the step's side into the document and returns the side it replaced.
@@ -53,8 +53,6 @@ private:
     std::uint64_t generation_ = 0;
     std::vector<SymbolRecord> records_;
     int nextFree_ = firstLabelSlot;
-    LongNames names_;
-    Annotations annotations_;
     GeneratedNames generated_;
 
     std::deque<Step> done_;

@@ -141,6 +141,27 @@ INSTANTIATE_TEST_SUITE_P(
                                                   "trace-length 20",
                                                   "trace 00000000 DD02021D0202000000000000000000005D02021D0000000000"
                                                   "00000000000000"})}}},
+        Case{.name = "CommentsTravelThroughLabelFilesAndTheListFile",
+             .files = {{"P.BIN", program},
+                       {"IN.MLB", "NesPrgRom:0000:Start:the entry\nNesPrgRom:0010:readPort:reads $9000\n"
+                                  "NesRegister:9000:PortStatus\n"}},
+             .input = setup + "IMPORT IN.MLB\nA\nNOTE 8010 The reader\nEXPORT OUT.MLB\nEXPORT OUT.NL\n"
+                              "FOUT LST 8010 8013\n",
+             .expectedOutput = kova + "****IN.MLB (Mesen label file): 3 labels to add, 0 skipped, 0 renamed\n"
+                                      "Press 'A' to add, any other key to cancel: A\n3 labels imported, 0 skipped, "
+                                      "0 renamed\n***3 labels written to OUT.MLB\n*3 labels written to OUT.NL\n*" +
+                               lines({"; The reader", "008010 AD 00 90    readPort   LDA PortStatus ; reads $9000",
+                                      listingLine(0x8013, "60", "RTS ")}) +
+                               "*",
+             .expectedFiles = {{"OUT.MLB", "NesPrgRom:0000:Start:the entry\nNesPrgRom:0010:readPort:reads $9000\n"
+                                           "NesRegister:9000:PortStatus\n"},
+                               {"OUT.NL", "$8000#Start#the entry\n$8010#readPort#reads $9000\n$9000#PortStatus#\n"},
+                               {"LST.TXT", crlf(lines({";**************************************************", ";",
+                                                       ";  This 65816 disassembly was produced using KOVA", ";",
+                                                       ";**************************************************",
+                                                       "          ORG   $8010", "; The reader",
+                                                       "008010 AD 00 90    readPort   LDA PortStatus ; reads $9000",
+                                                       listingLine(0x8013, "60", "RTS ")}))}}},
         Case{.name = "QuitAsksOnlyForUnsavedFacts",
              .files = {{"P.BIN", program}},
              .input = setup + "REM 8010 reads\nQUIT\nN\nSAVE P.kproj\nQUIT\n",

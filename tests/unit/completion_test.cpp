@@ -75,5 +75,31 @@ TEST(CommandLineCompletion, ShortWordsLeadToTheirCommandInItsProgram) {
     EXPECT_EQ(commandWordOf(kovaProfile(), "SFX"), "");
 }
 
+
+// The commands that read long names offer them as written; the classic ones, whose lines are
+// upper-cased, only the short names they can look up.
+TEST(CommandLineCompletion, LongNamesWhereTheCommandReadsThem) {
+    CaptureConsole console;
+    ProgramState state(kovaProfile(), console);
+    addSymbol(state.document.symbols, 0x8000, "CHECKUPBUT");
+    addSymbol(state.document.symbols, 0x8010, "CHAIN");
+    state.document.names.set(0x8000, "CheckUpButtonDone", "CHECKUPBUT");
+    const struct {
+        std::string typed;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"xref ch", {"CHAIN", "CheckUpButtonDone"}},
+        {"trace 8000 checkup", {"CheckUpButtonDone"}},
+        {"rem Che", {"CheckUpButtonDone"}},
+        {"note c", {"CHAIN", "CheckUpButtonDone"}},
+        {"name chai", {"CHAIN"}},
+        {"lab ch", {"CHAIN", "CHECKUPBUT"}},
+        {"dell checkupbut", {"CHECKUPBUT"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(completeCommandLine(state, c.typed).words, c.words) << c.typed;
+    }
+}
+
 }  // namespace
 }  // namespace kova

@@ -54,10 +54,10 @@ Project randomProject(std::mt19937& random) {
         switch (few(random)) {
             case 0: project.modeSwitches.push_back(randomRecord(random, place)); break;
             case 1: project.longNames[place] = randomText(random, 64, false); break;
-            case 2: project.annotations.comments[place] = randomText(random, 80, false); break;
+            case 2: project.annotations.setComment(place, randomText(random, 80, false)); break;
             case 3:
                 for (int line = few(random) + 1; line > 0; --line) {
-                    project.annotations.notes[place].push_back(randomText(random, 80, false));
+                    project.annotations.addNoteLine(place, randomText(random, 80, false));
                 }
                 break;
             case 4:
@@ -98,7 +98,7 @@ TEST(ProjectFile, LinesOfPlacesAreSortedByAddress) {
     project.records = {{0x8000, "L", 1, "A"}, {0x9000, "L", 1, "C"}};
     project.modeSwitches = {{0x8800, "E0", 1, ""}};
     project.longNames = {{0x9000, "Later"}, {0x8000, "First"}};
-    project.annotations.comments = {{0x8800, "between"}};
+    project.annotations.setComment(0x8800, "between");
     const std::string text = projectText(project);
     const std::string places = text.substr(text.find("008000"));
     EXPECT_EQ(places, "008000 record L 1 A\n008000 name First\n008800 switch E0 1 %\n008800 comment between\n"
