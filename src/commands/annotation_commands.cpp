@@ -7,7 +7,6 @@
 #include "document/messages.hpp"
 #include "document/project_messages.hpp"
 #include "document/replace_question.hpp"
-#include "platform/ascii_case.hpp"
 
 namespace kova {
 namespace {
@@ -35,19 +34,6 @@ bool needsPlace(ProgramState& state, const CommandArgs& args, std::int32_t& addr
     return true;
 }
 
-// True when another place than `address` shows the name (case ignored).
-bool nameShownElsewhere(const Document& document, std::string_view name, std::int32_t address) {
-    if (const auto owner = document.names.addressOf(document.symbols, name); owner && *owner != address) {
-        return true;
-    }
-    const int slot = document.symbols.findSlotByName(upperCased(name));
-    if (slot < 0 || document.symbols.record(slot).address == address) {
-        return false;
-    }
-    // A record with a long name of its own shows that one instead.
-    return document.names.of(document.symbols, document.symbols.record(slot)).empty();
-}
-
 }  // namespace
 
 void runName(ProgramState& state, const CommandArgs& args) {
@@ -65,7 +51,7 @@ void runName(ProgramState& state, const CommandArgs& args) {
         return;
     }
     Document& document = state.document;
-    if (nameShownElsewhere(document, name, address)) {
+    if (nameShownElsewhere(document.names, document.symbols, name, address)) {
         state.run.console.printLine(messages::nameTaken(name));
         return;
     }

@@ -177,8 +177,9 @@ void confirmAndAdd(Document& document, const RunContext& run, std::string_view t
         document.generated.prune(document.symbols);
         // A name another place already shows, or a comment the user wrote, stays as it is.
         for (const ImportPlan::Extra& extra : plan.extras) {
-            if (!extra.longName.empty()) {
-                document.names.setUnlessShown(document.symbols, extra.address, extra.longName, extra.classic);
+            if (!extra.longName.empty() &&
+                !nameShownElsewhere(document.names, document.symbols, extra.longName, extra.address)) {
+                document.names.set(extra.address, extra.longName, extra.classic);
             }
             if (!extra.comment.empty() && document.annotations.commentAt(extra.address).empty()) {
                 document.annotations.setComment(extra.address, extra.comment);

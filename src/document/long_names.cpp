@@ -107,17 +107,6 @@ void LongNames::set(std::int32_t address, std::string_view name, std::string_vie
     put(address, LongName{std::string(name), std::string(classic)});
 }
 
-bool LongNames::setUnlessShown(const SymbolTable& symbols, std::int32_t address, std::string_view name,
-                               std::string_view classic) {
-    if (anyHolder(name, [&](std::int32_t holder, const LongName& entry) {
-            return holder != address && current(symbols, holder, entry);
-        })) {
-        return false;
-    }
-    set(address, name, classic);
-    return true;
-}
-
 void LongNames::erase(std::int32_t address) { put(address, std::nullopt); }
 
 void LongNames::prune(const SymbolTable& symbols) {
@@ -144,6 +133,23 @@ void LongNames::revert(const std::vector<Change>& changes) {
     for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
         put(change->address, change->before);
     }
+}
+
+bool nameShownElsewhere(const LongNames& names, const SymbolTable& symbols, std::string_view name,
+                        std::int32_t address) {
+    if (const auto owner = names.addressOf(symbols, name); owner && *owner != address) {
+        return true;
+    }
+    std::string upper(name);
+    for (char& c : upper) {
+        c = upperOf(c);
+    }
+    const int slot = symbols.findSlotByName(upper);
+    if (slot < 0 || symbols.record(slot).address == address) {
+        return false;
+    }
+    // A record with a long name of its own shows that one instead.
+    return names.of(symbols, symbols.record(slot)).empty();
 }
 
 std::string_view shownName(const LongNames& names, const SymbolTable& symbols, const SymbolRecord& record) {

@@ -62,9 +62,6 @@ public:
     std::optional<std::int32_t> addressOf(const SymbolTable& symbols, std::string_view name) const;
     // Gives the record at `address` (whose classic name is `classic`) the long name.
     void set(std::int32_t address, std::string_view name, std::string_view classic);
-    // The same, unless another record shows the name (any case): then false, nothing changed.
-    bool setUnlessShown(const SymbolTable& symbols, std::int32_t address, std::string_view name,
-                        std::string_view classic);
     void erase(std::int32_t address);
     // Drops the names whose records have gone or changed.
     void prune(const SymbolTable& symbols);
@@ -97,6 +94,11 @@ private:
     std::vector<Change> changes_;
     bool replaced_ = false;
 };
+
+// True when a record at another address than `address` shows the name (any case): by its
+// long name, or by its short one where it has no long name.
+bool nameShownElsewhere(const LongNames& names, const SymbolTable& symbols, std::string_view name,
+                        std::int32_t address);
 
 // The name an output shows for a record: its long name, else its classic name.
 std::string_view shownName(const LongNames& names, const SymbolTable& symbols, const SymbolRecord& record);

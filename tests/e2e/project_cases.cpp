@@ -162,6 +162,25 @@ INSTANTIATE_TEST_SUITE_P(
                                                        "          ORG   $8010", "; The reader",
                                                        "008010 AD 00 90    readPort   LDA PortStatus ; reads $9000",
                                                        listingLine(0x8013, "60", "RTS ")}))}}},
+        Case{.name = "ImportedNamesStayUniqueWithoutRegardToCase",
+             .files = {{"P.BIN", program}, {"U.LBL", "al 008000 .reset\nal 008003 .RESET\nal 008006 .Reset_2\n"}},
+             .input = setup + "IMPORT U.LBL\nA\n8000L\n",
+             .expectedOutput = kova + "****U.LBL (VICE label file): 3 labels to add, 0 skipped, 2 renamed\n"
+                                      "  Line 2: RESET renamed RESET_2\n  Line 3: Reset_2 renamed RESET_2_2\n"
+                                      "Press 'A' to add, any other key to cancel: A\n"
+                                      "3 labels imported, 0 skipped, 2 renamed\n**" +
+                               lines({listingLine(0x8000, "20 10 80", "JSR $8010", "reset"),
+                                      listingLine(0x8003, "4C 00 80", "JMP reset", "RESET_2"),
+                                      listingLine(0x8006, "EA", "NOP ", "RESET_2_2")}) +
+                               [] {
+                                   std::string rest;
+                                   for (int i = 1; i < 10; ++i) {
+                                       rest += listingLine(0x8006 + i, "EA", "NOP ") + "\n";
+                                   }
+                                   return rest;
+                               }() +
+                               lines({listingLine(0x8010, "AD 00 90", "LDA $9000"), listingLine(0x8013, "60", "RTS ")}) +
+                               brkLines(0x8014, 8) + "*"},
         Case{.name = "QuitAsksOnlyForUnsavedFacts",
              .files = {{"P.BIN", program}},
              .input = setup + "REM 8010 reads\nQUIT\nN\nSAVE P.kproj\nQUIT\n",

@@ -1,6 +1,7 @@
 // Random bytes as an outside label file: IMPORT it over the fixture image, then EXPORT the
 // table in every format and IMPORT each file into a fresh program; each must give back the
-// labels the format can hold, at the same addresses with the same names.
+// labels the format can hold, at the same addresses with the same names as the outputs show
+// them.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -26,10 +27,12 @@ struct Setup {
     bool origin8000;  // HEDR 10 and ORG 8000 in kova, so ROM offsets go through both
 };
 
-Labels labelsOf(const kova::SymbolTable& table) {
+// Each label as the outputs show it: the file's own name where the table keeps it whole.
+Labels labelsOf(const kova::Document& document) {
+    const kova::SymbolTable& table = document.symbols;
     Labels labels;
     for (int slot = kova::firstLabelSlot; slot < table.nextFreeSlot(); ++slot) {
-        labels.emplace(table.record(slot).address, std::string(table.record(slot).trimmedName()));
+        labels.emplace(table.record(slot).address, std::string(document.shownNameOf(table.record(slot))));
     }
     return labels;
 }
@@ -54,7 +57,7 @@ Labels imported(const Setup& setup, const std::string& file, bool exportAll) {
     if (const std::string fault = kova::symbolInvariantFault(state.document.symbols); !fault.empty()) {
         kova::fuzz::fail("after IMPORT " + file + ": " + fault);
     }
-    const Labels labels = labelsOf(state.document.symbols);
+    const Labels labels = labelsOf(state.document);
     for (const char* name : exportAll ? outNames : std::span<const char* const>{}) {
         run(state, console, std::string("EXPORT ") + name);
     }
