@@ -2,6 +2,7 @@
 #include <string>
 
 #include "commands/commands.hpp"
+#include "commands/whole_files.hpp"
 #include "document/emulator_label_files.hpp"
 #include "document/label_import.hpp"
 #include "document/messages.hpp"
@@ -15,27 +16,7 @@ namespace {
 constexpr std::int64_t largestLabelFile = 64 * 1024 * 1024;
 
 std::optional<std::string> readLabelFile(ProgramState& state, const std::string& name) {
-    const std::optional<std::string> path = findExistingFile(name);
-    if (!path) {
-        state.run.console.printLine("Error - File " + name + " not found");
-        return std::nullopt;
-    }
-    ReadOnlyFile file;
-    if (!file.open(*path)) {
-        state.run.console.printLine(messages::cannotRead(name, file.errorText()));
-        return std::nullopt;
-    }
-    const std::int64_t length = file.length();
-    if (length > largestLabelFile) {
-        state.run.console.printLine("Error - " + name + " is too large for a label file");
-        return std::nullopt;
-    }
-    std::string text(static_cast<std::size_t>(length), '\0');
-    if (!file.readAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()))) {
-        state.run.console.printLine(messages::cannotRead(name, file.errorText()));
-        return std::nullopt;
-    }
-    return text;
+    return readWholeFile(state.run.console, name, largestLabelFile, "a label file");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/commands.hpp"
+#include "commands/whole_files.hpp"
 #include "document/messages.hpp"
 #include "document/project_file.hpp"
 #include "document/project_messages.hpp"
@@ -57,25 +58,6 @@ std::string imageNameFor(const std::string& imagePath, const std::string& projec
     return image.lexically_normal().string();
 }
 
-std::optional<std::string> readWholeFile(ProgramState& state, const std::string& name, const std::string& path) {
-    ReadOnlyFile file;
-    if (!file.open(path)) {
-        state.run.console.printLine(messages::cannotRead(name, file.errorText()));
-        return std::nullopt;
-    }
-    const std::int64_t length = file.length();
-    if (length > largestProjectFile) {
-        state.run.console.printLine(messages::projectTooLarge(name));
-        return std::nullopt;
-    }
-    std::string text(static_cast<std::size_t>(length), '\0');
-    if (!file.readAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()))) {
-        state.run.console.printLine(messages::cannotRead(name, file.errorText()));
-        return std::nullopt;
-    }
-    return text;
-}
-
 }  // namespace
 
 std::string projectPathBesideRom(const Document& document) {
@@ -91,15 +73,12 @@ std::string projectPathBesideRom(const Document& document) {
 bool openProjectFile(ProgramState& state, const std::string& name) {
     Console& console = state.run.console;
     const std::optional<std::string> path = findExistingFile(name);
-    if (!path) {
-        console.printLine(messages::fileNotFound(name));
-        return false;
-    }
-    const std::optional<std::string> text = readWholeFile(state, name, *path);
-    if (!text) {
+    std::optional<std::string> text = readWholeFile(console, name, largestProjectFile, "a project file");
+    if (!path || !text) {
         return false;
     }
     const std::variant<Project, ProjectReadError> read = readProjectText(*text);
+    text.reset();  // the project holds all it needs
     if (const ProjectReadError* error = std::get_if<ProjectReadError>(&read)) {
         console.printLine(messages::projectLineWrong(name, error->line, error->reason));
         return false;

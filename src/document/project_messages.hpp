@@ -30,9 +30,6 @@ inline std::string redone(std::string_view line) { return "Redone: " + screenTex
 inline constexpr std::string_view saveTakesOneName = "Error - SAVE takes at most one file name";
 inline constexpr std::string_view openTakesOneName = "Error - OPEN takes one file name, such as GAME.kproj";
 inline std::string projectSaved(std::string_view name) { return "Project saved to " + screenText(name); }
-inline std::string projectTooLarge(std::string_view name) {
-    return "Error - " + screenText(name) + " is too large for a project file";
-}
 inline std::string projectLineWrong(std::string_view name, int line, std::string_view reason) {
     return "Error - " + screenText(name) + " line " + std::to_string(line) + ": " + screenText(reason);
 }
