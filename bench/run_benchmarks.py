@@ -20,7 +20,8 @@ telvo-maps (DASM under MAP HIROM against the start-up map), dasm6502 and dasmw65
 (against cat and grep -c -F), grab (against cp), import (IMPORT of a Mesen file of 6016 labels
 against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM), info (INFO's
 checksum over 64 MiB, against sum -s), trace816 (TRACE from the vectors of the 4 MiB image,
-against the same run without it).
+against the same run without it), project816 (OPEN of the project file of that image after TRACE
+against its DASM, and SAVE after OPEN against DASM after OPEN).
 
 Every peer writes its real output to a file (grep's output to /dev/null would let it stop at
 the first match); only cat, whose output is the input file itself, writes to /dev/null, where
@@ -492,6 +493,31 @@ def main():
             f"no TRACE (+{extra / 1024:.1f} MiB)", r["trace816-base"], "< 0.5 s, <= 2 bytes/byte",
             statistics.median(times(t)) < 0.5 and per_byte <= 2.0)
 
+    def project816():
+        # The project of the 4 MiB image after TRACE (its records and analysis): OPEN against a
+        # DASM of the image, and SAVE against a DASM in the same session, in the same rounds.
+        for stale in ("P816.kproj",):
+            (workdir / stale).unlink(missing_ok=True)
+        bench.run(Peer("project-make", [kova], "LOAD IMG816.BIN\nLSYM IMG816\nTRACE\nA\nSAVE P816.kproj\nQ\n"))
+        if not (workdir / "P816.kproj").exists():
+            raise Missing("P816.kproj")
+        lines = count_lines(workdir / "P816.kproj")
+        r = run_rounds([Peer("project-open", [kova], "OPEN P816.kproj\nQ\n"),
+                        Peer("project-dasm", [kova], "LOAD IMG816.BIN\nLSYM IMG816\nDASM PL816\nQ\n",
+                             fresh=["PL816.TXT"]),
+                        Peer("project-open-save", [kova], "OPEN P816.kproj\nSAVE PS816.kproj\nQ\n",
+                             fresh=["PS816.kproj"]),
+                        Peer("project-open-dasm", [kova], "OPEN P816.kproj\nDASM PD816\nQ\n", fresh=["PD816.TXT"])],
+                       rounds(9))
+        if (workdir / "PS816.kproj").read_bytes() != (workdir / "P816.kproj").read_bytes():
+            notes.append("the project saved after OPEN differs from the one opened")
+        o = r["project-open"]
+        row(f"kova: OPEN of a traced 4 MiB project ({lines} lines)", o, "", "DASM of the image", r["project-dasm"],
+            "<= 1x DASM", ratio_of(o, r["project-dasm"]) <= 1)
+        s = r["project-open-save"]
+        row("kova: OPEN, then SAVE of it", s, "", "OPEN, then DASM", r["project-open-dasm"], "<= 1x (SAVE <= DASM)",
+            ratio_of(s, r["project-open-dasm"]) <= 1)
+
     def asm816():
         load = "LOAD IMG816.BIN\nLSYM IMG816\n"
         r = run_rounds([Peer("asm-dasm816", [kova], load + "DASM BASE816\nQ\n", fresh=["BASE816.TXT"]),
@@ -542,7 +568,7 @@ def main():
              ("dasm816sym", dasm816sym), ("page816", page816), ("asm816", asm816),
              ("telvo816", telvo816), ("telvo-maps", telvo_maps),
              ("dasm6502", dasm6502), ("dasmw65c02", dasmw65c02), ("find", find), ("grab", grab),
-             ("import", import_export), ("info", info), ("trace816", trace816)]
+             ("import", import_export), ("info", info), ("trace816", trace816), ("project816", project816)]
     for name, case in cases:
         if only and name not in only:
             continue

@@ -20,4 +20,14 @@ std::int32_t symbolAddressOrLabel(const ProgramState& state, std::string_view te
     return state.document.symbols.addressOfLabel(text);
 }
 
+std::int32_t addressOrName(const Document& document, std::string_view text, std::string_view typed) {
+    if (isHexText(text)) {
+        return hexValue(text);
+    }
+    if (const std::optional<std::int32_t> address = document.names.addressOf(document.symbols, typed)) {
+        return *address;
+    }
+    return document.symbols.addressOfLabel(text);
+}
+
 }  // namespace kova

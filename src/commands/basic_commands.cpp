@@ -1,10 +1,18 @@
 // QUIT, HELP and HELPX.
 #include "commands/commands.hpp"
+#include "document/project_state.hpp"
+#include "document/replace_question.hpp"
 #include "profiles/extended_help.hpp"
 
 namespace kova {
 
-void runQuit(ProgramState& state, const CommandArgs&) { state.quitRequested = true; }
+void runQuit(ProgramState& state, const CommandArgs&) {
+    // What the classic records cannot hold is lost unless saved: ask first.
+    if (hasUnsavedFacts(state.document) && !confirmQuitWithoutSaving(state.run.console)) {
+        return;
+    }
+    state.quitRequested = true;
+}
 
 namespace {
 

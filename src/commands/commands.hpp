@@ -31,6 +31,13 @@ void runLsym(ProgramState& state, const CommandArgs& args);
 void runImport(ProgramState& state, const CommandArgs& args);
 void runExport(ProgramState& state, const CommandArgs& args);
 void runPlatform(ProgramState& state, const CommandArgs& args);
+void runName(ProgramState& state, const CommandArgs& args);
+void runRem(ProgramState& state, const CommandArgs& args);
+void runNote(ProgramState& state, const CommandArgs& args);
+void runUndo(ProgramState& state, const CommandArgs& args);
+void runRedo(ProgramState& state, const CommandArgs& args);
+void runSave(ProgramState& state, const CommandArgs& args);
+void runOpen(ProgramState& state, const CommandArgs& args);
 // disasm/
 void runCpu(ProgramState& state, const CommandArgs& args);
 void runList(ProgramState& state, const CommandArgs& args);  // "L" and "[addr/label]L"

@@ -4,6 +4,8 @@
 #include "platform/files.hpp"
 #include "platform/screen_text.hpp"
 #include "commands/commands.hpp"
+#include "commands/whole_files.hpp"
+#include "document/emulator_label_files.hpp"
 #include "document/label_import.hpp"
 #include "document/messages.hpp"
 #include "formats/platform_registers.hpp"
@@ -16,27 +18,7 @@ namespace {
 constexpr std::int64_t largestLabelFile = 64 * 1024 * 1024;
 
 std::optional<std::string> readLabelFile(ProgramState& state, const std::string& name) {
-    const std::optional<std::string> path = findExistingFile(name);
-    if (!path) {
-        state.run.console.printLine("Error - File " + screenText(name) + " not found");
-        return std::nullopt;
-    }
-    ReadOnlyFile file;
-    if (!file.open(*path)) {
-        state.run.console.printLine(messages::cannotRead(name, file.errorText()));
-        return std::nullopt;
-    }
-    const std::int64_t length = file.length();
-    if (length > largestLabelFile) {
-        state.run.console.printLine("Error - " + screenText(name) + " is too large for a label file");
-        return std::nullopt;
-    }
-    std::string text(static_cast<std::size_t>(length), '\0');
-    if (!file.readAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()))) {
-        state.run.console.printLine(messages::cannotRead(name, file.errorText()));
-        return std::nullopt;
-    }
-    return text;
+    return readWholeFile(state.run.console, name, largestLabelFile, "a label file");
 }
 
 }  // namespace
@@ -46,7 +28,7 @@ void runImport(ProgramState& state, const CommandArgs& args) {
         state.run.console.printLine("Error - IMPORT takes one file name, such as GAME.MLB");
         return;
     }
-    const std::string& name = args.arg(1);
+    const std::string name(args.typedArg(1));
     const std::optional<std::string> text = readLabelFile(state, name);
     if (!text) {
         return;
@@ -66,15 +48,63 @@ void runImport(ProgramState& state, const CommandArgs& args) {
     confirmAndAdd(state.document, state.run, title, std::move(filePlan.plan));
 }
 
+namespace {
+
+// Writes one exported file whole and prints what went into it; false when it failed.
+bool writeExport(Console& console, const std::string& path, std::string_view shownName, const ExportText& exported) {
+    AtomicFileWriter file;
+    if (!(file.open(pathForWriting(path)) && file.write(exported.text) && file.commit())) {
+        file.abandon();
+        console.printLine(messages::cannotWrite(shownName, file.errorText()));
+        return false;
+    }
+    std::string summary = std::to_string(exported.written) + " labels written to " + std::string(shownName);
+    if (exported.leftOut > 0) {
+        summary += "; " + std::to_string(exported.leftOut) + " left out, their addresses do not fit the format";
+    }
+    if (exported.samePlace > 0) {
+        summary += "; " + std::to_string(exported.samePlace) + " left out, their places have a label already";
+    }
+    if (exported.renamed > 0) {
+        summary += "; " + std::to_string(exported.renamed) + " names written with _ in place of characters the format "
+                   "cannot hold";
+    }
+    console.printLine(summary);
+    return true;
+}
+
+// EXPORT alone: the files the emulators look for beside the ROM.
+void exportBesideRom(ProgramState& state) {
+    Console& console = state.run.console;
+    if (!state.document.image.fileOpen()) {
+        console.printLine(messages::noFileOpenForCommand);
+        return;
+    }
+    const bool nes = !state.document.is65816();
+    for (const EmulatorLabelFile& file : emulatorLabelFiles(state.document, nes)) {
+        const std::size_t slash = file.path.rfind('/');
+        const std::string_view shown = std::string_view(file.path).substr(slash == std::string::npos ? 0 : slash + 1);
+        if (!writeExport(console, file.path, shown, file.text)) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 void runExport(ProgramState& state, const CommandArgs& args) {
     Console& console = state.run.console;
-    if (args.count != 1) {
+    if (args.count > 1) {
         console.printLine("Error - EXPORT takes one file name, such as GAME.MLB");
         return;
     }
-    const std::string& name = args.arg(1);
+    if (args.count == 0 && state.document.symbols.nextFreeSlot() != firstLabelSlot) {
+        exportBesideRom(state);
+        return;
+    }
+    const std::string name(args.typedArg(1));
     const LabelFormatRow* row = labelFormatForName(name);
-    if (row == nullptr) {
+    if (args.count == 1 && row == nullptr) {
         console.printLine("Error - EXPORT writes .LBL, .SYM, .MLB or .NL files");
         return;
     }
@@ -91,24 +121,7 @@ void runExport(ProgramState& state, const CommandArgs& args) {
         console.printLine(messages::interrupted);
         return;
     }
-    AtomicFileWriter file;
-    if (!(file.open(pathForWriting(name)) && file.write(exported.text) && file.commit())) {
-        file.abandon();
-        console.printLine(messages::cannotWrite(name, file.errorText()));
-        return;
-    }
-    std::string summary = std::to_string(exported.written) + " labels written to " + screenText(name);
-    if (exported.leftOut > 0) {
-        summary += "; " + std::to_string(exported.leftOut) + " left out, their addresses do not fit the format";
-    }
-    if (exported.samePlace > 0) {
-        summary += "; " + std::to_string(exported.samePlace) + " left out, their places have a label already";
-    }
-    if (exported.renamed > 0) {
-        summary += "; " + std::to_string(exported.renamed) + " names written with _ in place of characters the format "
-                   "cannot hold";
-    }
-    console.printLine(summary);
+    writeExport(console, name, screenText(name), exported);
 }
 
 void runPlatform(ProgramState& state, const CommandArgs& args) {

@@ -4,6 +4,7 @@
 #include "commands/commands.hpp"
 #include "commands/file_names.hpp"
 #include "document/messages.hpp"
+#include "document/project_messages.hpp"
 #include "document/symbol_files.hpp"
 #include "platform/files.hpp"
 
@@ -25,6 +26,11 @@ void runSsym(ProgramState& state, const CommandArgs& args) {
     if (!ok) {
         file.abandon();
         state.run.console.printLine(messages::cannotWrite(fileName, file.errorText()));
+        return;
+    }
+    // The record file holds each long name as its record's short one.
+    if (const std::size_t shortened = state.document.names.countShown(symbols); shortened > 0) {
+        state.run.console.printLine(messages::namesShortened(shortened, fileName));
     }
 }
 

@@ -11,15 +11,18 @@ CommandArgs tokenizeCommand(std::string_view line) {
     line = line.substr(begin, end - begin);
 
     CommandArgs args;
+    args.typedLine = std::string(line);
     int element = 0;
     std::string* target = &args.word;
-    for (char c : line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
         if (c == ' ') {
             ++element;
             if (element > maxArguments) {
                 break;
             }
             args.count = element;
+            args.starts[static_cast<std::size_t>(element)] = i + 1;
             target = &args.elements[static_cast<std::size_t>(element)];
             continue;
         }

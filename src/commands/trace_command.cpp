@@ -8,6 +8,7 @@
 #include "analysis/trace_analysis.hpp"
 #include "commands/arguments.hpp"
 #include "commands/commands.hpp"
+#include "document/data_constant_types.hpp"
 #include "document/messages.hpp"
 #include "document/replace_question.hpp"
 #include "platform/screen_text.hpp"
@@ -55,7 +56,7 @@ std::optional<std::vector<TraceEntryPoint>> givenEntryPoints(ProgramState& state
     std::vector<TraceEntryPoint> entries;
     for (int i = 1; i <= args.count; ++i) {
         const std::string& text = args.arg(i);
-        const std::int32_t shown = addressOrLabel(state.document.symbols, text);
+        const std::int32_t shown = addressOrName(state.document, text, args.typedArg(i));
         if (shown == -1) {
             state.run.console.printLine("Error - Label " + screenText(text) + " is not defined");
             return std::nullopt;
@@ -148,6 +149,13 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
         return;
     }
     const TraceAdded added = addTraceRecords(state.document, plan);
+    // Its labels are guesses, kept apart from the user's names.
+    for (const SymbolRecord& record : plan.records) {
+        if (dataConstantTypeOf(record.trimmedType()) == nullptr) {
+            state.document.generated.byAddress[record.address] = std::string(record.trimmedName());
+        }
+    }
+    state.document.generated.prune(state.document.symbols);
     if (added.notAdded > 0) {
         state.run.console.printLine(std::to_string(added.notAdded) + " not added: the symbol table is full.");
     }
@@ -159,7 +167,7 @@ void runXref(ProgramState& state, const CommandArgs& args) {
         return;
     }
     const std::string& text = args.arg(1);
-    const std::int32_t target = addressOrLabel(state.document.symbols, text);
+    const std::int32_t target = addressOrName(state.document, text, args.typedArg(1));
     if (target == -1) {
         state.run.console.printLine("Error - Label " + screenText(text) + " is not defined");
         return;

@@ -4,9 +4,14 @@
 // functions take the part they read; commands change it.
 #include <cstdint>
 
+#include "document/annotations.hpp"
+#include "document/generated_names.hpp"
+#include "document/long_names.hpp"
+#include "document/project_state.hpp"
 #include "document/symbol_table.hpp"
 #include "document/target_image.hpp"
 #include "document/trace_map.hpp"
+#include "document/undo_log.hpp"
 #include "formats/memory_maps.hpp"
 #include "isa/opcode_table.hpp"
 #include "isa/width_state.hpp"
@@ -27,6 +32,14 @@ struct Document {
     AssemblerSyntax assemblerSyntax = AssemblerSyntax::ca65;
     // The last TRACE that ran to its end, with the image it belongs to.
     TraceMap trace;
+    // The user's long names of records, comments and notes.
+    LongNames names;
+    Annotations annotations;
+    GeneratedNames generated;
+    // The steps UNDO and REDO take.
+    UndoLog undo;
+    // The project file in use and what it holds.
+    SavedProject saved;
 
     // The address hooks of the memory map in use.
     std::int32_t toShown(std::int32_t absolute) const { return memoryMap->absoluteToSfx(absolute); }
@@ -35,6 +48,8 @@ struct Document {
     // of an image byte becomes the shown address of that byte, so one label serves all its
     // mirrors. Unchanged under the start-up maps.
     std::int32_t toSymbolAddress(std::int32_t address) const { return memoryMap->symbolAddress(address); }
+    // The name outputs show for a record: its long name, else its classic name.
+    std::string_view shownNameOf(const SymbolRecord& record) const { return shownName(names, symbols, record); }
     bool is65816() const { return cpu == CpuType::wdc65816; }
     TraceKey traceKey() const {
         return {image.openCount(), symbols.origin(), image.headerLength, image.fileLength(), cpu};

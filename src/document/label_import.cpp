@@ -5,6 +5,9 @@
 #include <set>
 #include <utility>
 
+#include "document/label_names.hpp"
+#include "document/long_names.hpp"
+#include "document/replace_question.hpp"
 #include "platform/console.hpp"
 #include "platform/hex_text.hpp"
 #include "platform/screen_text.hpp"
@@ -104,7 +107,7 @@ void ImportPlanner::skip(int line, std::string_view reason) {
     skipWith(line, [reason] { return std::string(reason); });
 }
 
-void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawName) {
+void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawName, std::string_view comment) {
     if (!inAddressRange(address)) {
         skip(line, "address past FFFFFF");
         return;
@@ -116,6 +119,11 @@ void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawNa
         return;
     }
     SymbolTable& table = plan_.table;
+    if (const int existing = table.findSlotByAddress(at);
+        existing >= 0 && generated_ != nullptr && generated_->isGenerated(table, at)) {
+        table.deleteSymbol(existing);  // a guess: the file's name replaces it
+        ++plan_.replacedGuesses;
+    }
     if (const int existing = table.findSlotByAddress(at); existing >= 0) {
         skipWith(line, [&] {
             return "address " + hexText(static_cast<std::uint32_t>(at), 6) + " already has label " +
@@ -149,6 +157,11 @@ void ImportPlanner::offer(int line, std::int64_t address, std::string_view rawNa
         ++plan_.renamed;
         note(line, [&] { return shownName(rawName) + " renamed " + cleaned.name; });
     }
+    // The name is kept whole beside the short one.
+    const bool longName = rawName != cleaned.name && isLongName(rawName);
+    if (longName || !comment.empty()) {
+        plan_.extras.push_back({at, longName ? std::string(rawName) : std::string(), cleaned.name, std::string(comment)});
+    }
 }
 
 FilePlan planLabelFile(const Document& document, const RunContext& run, std::string_view text,
@@ -164,7 +177,7 @@ FilePlan planLabelFile(const Document& document, const RunContext& run, std::str
     const PrgRom prg = prgRomOf(document);
     const SaveRamWindow& saveRam = document.memoryMap->saveRam;
 
-    ImportPlanner planner(document.symbols);
+    ImportPlanner planner(document.symbols, &document.generated);
     ReadContext context;
     const bool finished = forEachLine(text, [&](int number, std::string_view line) {
         if (number % 4096 == 0 && run.interrupted()) {
@@ -182,12 +195,12 @@ FilePlan planLabelFile(const Document& document, const RunContext& run, std::str
                     const std::int64_t address = inAddressRange(entry.address)
                                                      ? document.toSymbolAddress(static_cast<std::int32_t>(entry.address))
                                                      : entry.address;
-                    planner.offer(number, address, entry.name);
+                    planner.offer(number, address, entry.name, entry.comment);
                 } else if (entry.where == AddressKind::saveRam) {
                     if (entry.address >= saveRam.size()) {
                         planner.skip(number, "address past the end of " + std::string(entry.memoryType));
                     } else {
-                        planner.offer(number, saveRam.addressOf(entry.address), entry.name);
+                        planner.offer(number, saveRam.addressOf(entry.address), entry.name, entry.comment);
                     }
                 } else if (imageBytes < 0) {
                     planner.skip(number, "a ROM offset needs an open file");
@@ -197,7 +210,8 @@ FilePlan planLabelFile(const Document& document, const RunContext& run, std::str
                                                              std::min<std::int64_t>(entry.address, 0xFFFFFFFF))) +
                                              (prg.fromHeader ? " is outside the PRG ROM" : " is outside the image"));
                 } else {
-                    planner.offer(number, document.toShown(static_cast<std::int32_t>(origin + at)), entry.name);
+                    planner.offer(number, document.toShown(static_cast<std::int32_t>(origin + at)), entry.name,
+                                  entry.comment);
                 }
                 break;
             }
@@ -228,6 +242,17 @@ void confirmAndAdd(Document& document, const RunContext& run, std::string_view t
             return;
         }
         document.symbols = std::move(plan.table);
+        document.generated.prune(document.symbols);
+        // A name another place already shows, or a comment the user wrote, stays as it is.
+        for (const ImportPlan::Extra& extra : plan.extras) {
+            if (!extra.longName.empty() &&
+                !nameShownElsewhere(document.names, document.symbols, extra.longName, extra.address)) {
+                document.names.set(extra.address, extra.longName, extra.classic);
+            }
+            if (!extra.comment.empty() && document.annotations.commentAt(extra.address).empty()) {
+                document.annotations.setComment(extra.address, extra.comment);
+            }
+        }
     }
     console.printLine(std::to_string(added) + " labels imported, " + countsText(plan));
     if (plan.notAdded > 0) {
@@ -236,7 +261,8 @@ void confirmAndAdd(Document& document, const RunContext& run, std::string_view t
     }
 }
 
-ExportText labelFileText(const Document& document, LabelFormat format) {
+ExportText labelFileText(const Document& document, LabelFormat format,
+                         const std::function<bool(const ExportEntry&)>& keep) {
     const SymbolTable& symbols = document.symbols;
     std::vector<int> slots;
     for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot(); ++slot) {
@@ -256,9 +282,17 @@ ExportText labelFileText(const Document& document, LabelFormat format) {
     std::set<std::pair<MemoryKind, std::int64_t>> places;
     for (int slot : slots) {
         const SymbolRecord& entry = symbols.record(slot);
-        // A name from LAB may hold ":", "#", ";" and the like, which would break the line.
-        const CleanedName name = cleanLabelName(entry.trimmedName());
-        const ExportEntry exported{entry.address, memoryPlaceOf(document, prg, entry.address, console), name.name};
+        // A name from LAB may hold ":", "#", ";" and the like, which would break the line; a
+        // long name holds none of them.
+        const std::string_view longName = document.names.of(symbols, entry);
+        const CleanedName name = longName.empty() ? cleanLabelName(entry.trimmedName()) : CleanedName{std::string(longName)};
+        const ExportEntry exported{entry.address, memoryPlaceOf(document, prg, entry.address, console), name.name,
+                                   format == LabelFormat::mesen || format == LabelFormat::fceux
+                                       ? document.annotations.commentAt(entry.address)
+                                       : std::string_view()};
+        if (keep && !keep(exported)) {
+            continue;
+        }
         const bool placeTaken =
             row.placesByMemory && exported.place && !places.emplace(exported.place->kind, exported.place->offset).second;
         if (placeTaken) {

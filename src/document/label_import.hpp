@@ -2,6 +2,7 @@
 // Adding many labels at once (IMPORT, PLATFORM) and writing them out (EXPORT): the plan of
 // what would be added, the add question, and the label file text of the table.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "document/document.hpp"
+#include "document/generated_names.hpp"
 #include "document/run_context.hpp"
 #include "document/symbol_table.hpp"
 #include "formats/label_file_formats.hpp"
@@ -27,8 +29,18 @@ struct ImportPlan {
     long notAdded = 0;  // labels that would pass the table's capacity
     std::vector<std::string> problems;  // the first few, one line each
     long problemCount = 0;
+    // What the table's short names cannot hold: the name as the file wrote it, and comments.
+    struct Extra {
+        std::int32_t address;
+        std::string longName;  // empty: the classic name is the name
+        std::string classic;
+        std::string comment;
+    };
+    std::vector<Extra> extras;
 
-    long added() const { return table.nextFreeSlot() - firstNewSlot; }
+    long replacedGuesses = 0;  // TRACE's made-up names the file's names replace
+
+    long added() const { return table.nextFreeSlot() - firstNewSlot + replacedGuesses; }
 };
 
 inline constexpr std::size_t namedProblems = 5;
@@ -38,10 +50,12 @@ inline constexpr std::size_t namedProblems = 5;
 // at the address keeps it; a name already taken gets a numbered variant.
 class ImportPlanner {
 public:
-    explicit ImportPlanner(const SymbolTable& symbols) : plan_(symbols) {}
+    // A label TRACE made up (in `generated`) gives way to the file's name for its place.
+    explicit ImportPlanner(const SymbolTable& symbols, const GeneratedNames* generated = nullptr)
+        : plan_(symbols), generated_(generated) {}
 
     // A label at a shown address; line 0 when it comes from no file.
-    void offer(int line, std::int64_t address, std::string_view rawName);
+    void offer(int line, std::int64_t address, std::string_view rawName, std::string_view comment = {});
     // A line that should have been a label and is not used.
     void skip(int line, std::string_view reason);
     // A comment, section header or other line that holds no label.
@@ -59,6 +73,7 @@ private:
     bool nameTaken(const std::string& name) const { return plan_.table.findSlotByName(name) >= 0; }
 
     ImportPlan plan_;
+    const GeneratedNames* generated_;
     std::unordered_map<std::string, int> nextNumber_;  // per taken name, the next variant to try
 };
 
@@ -88,7 +103,9 @@ struct ExportText {
     long renamed = 0;  // names written as IMPORT would read them: other characters as "_"
 };
 
-// The table's labels and data constants, by address, as a file of the format.
-ExportText labelFileText(const Document& document, LabelFormat format);
+// The table's labels and data constants, by address, as a file of the format; with `keep`,
+// only the entries it keeps (one bank of a set of files).
+ExportText labelFileText(const Document& document, LabelFormat format,
+                         const std::function<bool(const ExportEntry&)>& keep = {});
 
 }  // namespace kova

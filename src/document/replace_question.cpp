@@ -3,6 +3,7 @@
 #include <string>
 
 #include "document/messages.hpp"
+#include "document/project_messages.hpp"
 #include "document/symbol_table.hpp"
 #include "platform/console.hpp"
 #include "platform/hex_text.hpp"
@@ -36,13 +37,29 @@ bool confirmReplace(Console& console, const SymbolRecord& existing, bool foundBy
         console.printLine("This address is already associated with label " + screenText(existing.trimmedName()) +
                           ".");
     }
+    if (!console.asksQuestions()) {
+        console.printLine(messages::notReplacedInBatch);
+        return false;
+    }
     const int key = askForKey(console, "Press 'R' to replace, any other key to cancel: ");
     return key == 'R' || key == 'r';
 }
 
 bool confirmAdd(Console& console) {
+    if (!console.asksQuestions()) {
+        return true;  // a batch run adds what it was told to add
+    }
     const int key = askForKey(console, "Press 'A' to add, any other key to cancel: ");
     return key == 'A' || key == 'a';
+}
+
+bool confirmQuitWithoutSaving(Console& console) {
+    if (!console.asksQuestions()) {
+        return true;
+    }
+    console.printLine(messages::unsavedFacts);
+    const int key = askForKey(console, messages::quitWithoutSaving);
+    return key == 'Q' || key == 'q' || key == noKey;
 }
 
 bool clearWayForNewSymbol(Console& console, SymbolTable& symbols, int slotByName, int slotByAddress) {

@@ -17,6 +17,10 @@ bool confirmReplace(Console& console, const SymbolRecord& existing, bool foundBy
 // The question before many records are added at once: true for A or a.
 bool confirmAdd(Console& console);
 
+// The question before QUIT loses what is not saved: true for Q or q, and at the end of input.
+// A batch run asks nothing and quits.
+bool confirmQuitWithoutSaving(Console& console);
+
 // The record found by name (else by address) stands in the way of a new one: asks, and
 // deletes it on R. True when the way is clear (nothing found, or deleted).
 bool clearWayForNewSymbol(Console& console, SymbolTable& symbols, int slotByName, int slotByAddress);

@@ -16,6 +16,8 @@ struct RunContext {
     std::string printerPath = "/dev/lp0";
     // Set from a signal handler when the user interrupts a running command.
     const volatile std::sig_atomic_t* interruptFlag = nullptr;
+    // A script run with --batch: unknown words are errors, no question is asked.
+    bool batch = false;
 
     bool interrupted() const { return interruptFlag != nullptr && *interruptFlag != 0; }
 };

@@ -1,6 +1,8 @@
 #include "document/symbol_table.hpp"
 
+#include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "document/data_constant_types.hpp"
 #include "platform/screen_text.hpp"
@@ -93,10 +95,81 @@ int elementSize(std::string_view trimmedType) {
     return type != nullptr ? type->elementBytes : 0;
 }
 
-SymbolTable::SymbolTable() : slots_(symbolSlotCount), addressIndex_(indexSize, -1), nameIndex_(indexSize, -1) {
+namespace {
+
+std::atomic<std::uint64_t> lastGeneration{0};
+
+}  // namespace
+
+SymbolTable::SymbolTable()
+    : slots_(symbolSlotCount), addressIndex_(indexSize, -1), nameIndex_(indexSize, -1),
+      touchedMark_(symbolSlotCount), generation_(++lastGeneration) {
     slots_[originSlot].address = 0;
     slots_[originSlot].setName("START");
     slots_[originSlot].setType("O");
+}
+
+SymbolTable::SymbolTable(const SymbolTable& other)
+    : slots_(other.slots_), addressIndex_(other.addressIndex_), nameIndex_(other.nameIndex_),
+      nextFreeSlot_(other.nextFreeSlot_), indexedCount_(other.indexedCount_),
+      namesNeedingGlyphs_(other.namesNeedingGlyphs_), touchedMark_(symbolSlotCount), generation_(++lastGeneration) {}
+
+SymbolTable::SymbolTable(SymbolTable&& other) noexcept
+    : slots_(std::move(other.slots_)), addressIndex_(std::move(other.addressIndex_)),
+      nameIndex_(std::move(other.nameIndex_)), nextFreeSlot_(other.nextFreeSlot_), indexedCount_(other.indexedCount_),
+      namesNeedingGlyphs_(other.namesNeedingGlyphs_), touchedMark_(symbolSlotCount), generation_(++lastGeneration) {}
+
+SymbolTable& SymbolTable::operator=(const SymbolTable& other) {
+    if (this != &other) {
+        slots_ = other.slots_;
+        addressIndex_ = other.addressIndex_;
+        nameIndex_ = other.nameIndex_;
+        nextFreeSlot_ = other.nextFreeSlot_;
+        indexedCount_ = other.indexedCount_;
+        namesNeedingGlyphs_ = other.namesNeedingGlyphs_;
+        generation_ = ++lastGeneration;
+    }
+    return *this;
+}
+
+SymbolTable& SymbolTable::operator=(SymbolTable&& other) noexcept {
+    if (this != &other) {
+        slots_ = std::move(other.slots_);
+        addressIndex_ = std::move(other.addressIndex_);
+        nameIndex_ = std::move(other.nameIndex_);
+        nextFreeSlot_ = other.nextFreeSlot_;
+        indexedCount_ = other.indexedCount_;
+        namesNeedingGlyphs_ = other.namesNeedingGlyphs_;
+        generation_ = ++lastGeneration;
+    }
+    return *this;
+}
+
+void SymbolTable::clearTouched() {
+    for (const int slot : touched_) {
+        touchedMark_[static_cast<std::size_t>(slot)] = false;
+    }
+    touched_.clear();
+}
+
+void SymbolTable::rebuildIndexes() {
+    std::fill(addressIndex_.begin(), addressIndex_.end(), std::int16_t{-1});
+    std::fill(nameIndex_.begin(), nameIndex_.end(), std::int16_t{-1});
+    indexedCount_ = 0;
+    namesNeedingGlyphs_ = 0;
+    for (int slot = firstLabelSlot; slot < nextFreeSlot_; ++slot) {
+        if (slots_[static_cast<std::size_t>(slot)].address != -1) {
+            insertSymbol(slot);
+        }
+    }
+}
+
+void SymbolTable::restoreSlots(const std::vector<std::pair<int, SymbolRecord>>& slots, int nextFreeSlot) {
+    for (const auto& [slot, entry] : slots) {
+        record(slot) = entry;
+    }
+    nextFreeSlot_ = nextFreeSlot;
+    rebuildIndexes();
 }
 
 int SymbolTable::addressHash(std::int32_t address) {
@@ -180,19 +253,19 @@ bool SymbolTable::insertSymbol(int slot) {
     if (slot < firstLabelSlot || slot > lastSymbolSlot) {
         return false;
     }
-    const SymbolRecord& entry = record(slot);
+    const SymbolRecord& entry = std::as_const(*this).record(slot);
     if (!inAddressRange(entry.address)) {
         return false;
     }
 
     const ProbeResult byAddress = probeIndex(addressIndex_, addressHash(entry.address),
-                                             [&](int other) { return record(other).address == entry.address; });
+                                             [&](int other) { return std::as_const(*this).record(other).address == entry.address; });
     if (byAddress.free < 0) {
         return false;  // a repeated address, or a full index
     }
     const std::string_view name = entry.trimmedName();
     const ProbeResult byName =
-        probeIndex(nameIndex_, nameHash(name), [&](int other) { return record(other).trimmedName() == name; });
+        probeIndex(nameIndex_, nameHash(name), [&](int other) { return std::as_const(*this).record(other).trimmedName() == name; });
     if (byName.free < 0) {
         return false;
     }
@@ -212,7 +285,7 @@ bool SymbolTable::insertSymbol(int slot) {
 void SymbolTable::removeFromIndex(std::vector<std::int16_t>& index, int gap, bool byAddress) {
     const auto at = [&index](int position) -> std::int16_t& { return index[static_cast<std::size_t>(position)]; };
     const auto homeOf = [this, byAddress](int slot) {
-        return byAddress ? addressHash(record(slot).address) : nameHash(record(slot).nameText());
+        return byAddress ? addressHash(std::as_const(*this).record(slot).address) : nameHash(std::as_const(*this).record(slot).nameText());
     };
     at(gap) = -1;
     int position = nextProbe(gap);
@@ -230,27 +303,27 @@ void SymbolTable::deleteSymbol(int slot) {
     if (slot < firstLabelSlot || slot >= nextFreeSlot_) {
         return;
     }
-    const int addressGap = addressPosition(record(slot).address);
+    const int addressGap = addressPosition(std::as_const(*this).record(slot).address);
     if (addressGap >= 0) {
         removeFromIndex(addressIndex_, addressGap, true);
         --indexedCount_;
-        if (nameNeedsGlyphs(record(slot))) {
+        if (nameNeedsGlyphs(std::as_const(*this).record(slot))) {
             --namesNeedingGlyphs_;
         }
     }
-    const int nameGap = namePosition(record(slot).nameText());
+    const int nameGap = namePosition(std::as_const(*this).record(slot).nameText());
     if (nameGap >= 0) {
         removeFromIndex(nameIndex_, nameGap, false);
     }
 
     const int last = nextFreeSlot_ - 1;
     if (slot != last) {
-        record(slot) = record(last);
-        const int addressAt = addressPosition(record(last).address);
+        record(slot) = std::as_const(*this).record(last);
+        const int addressAt = addressPosition(std::as_const(*this).record(last).address);
         if (addressAt >= 0) {
             addressIndex_[static_cast<std::size_t>(addressAt)] = static_cast<std::int16_t>(slot);
         }
-        const int nameAt = namePosition(record(last).nameText());
+        const int nameAt = namePosition(std::as_const(*this).record(last).nameText());
         if (nameAt >= 0) {
             nameIndex_[static_cast<std::size_t>(nameAt)] = static_cast<std::int16_t>(slot);
         }

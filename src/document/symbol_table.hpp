@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "isa/width_state.hpp"
@@ -36,6 +37,7 @@ struct SymbolRecord {
     int switchWidth() const;
     void setName(std::string_view text);  // pads with blanks, cuts at 10
     void setType(std::string_view text);  // pads with blanks, cuts at 2
+    bool operator==(const SymbolRecord&) const = default;
 };
 
 // Bytes per element of a data constant type ("A" 2, "LA" 3, "LW" 4, "H" and "S" 1,
@@ -45,6 +47,12 @@ int elementSize(std::string_view trimmedType);
 class SymbolTable {
 public:
     SymbolTable();  // allocates every slot and both indexes; empty table, origin 0
+    // A copy is another table: its own generation, and every slot counts as changed.
+    SymbolTable(const SymbolTable& other);
+    SymbolTable(SymbolTable&& other) noexcept;
+    SymbolTable& operator=(const SymbolTable& other);
+    SymbolTable& operator=(SymbolTable&& other) noexcept;
+    ~SymbolTable() = default;
 
     static int addressHash(std::int32_t address);
     static int nameHash(std::string_view name);
@@ -74,7 +82,10 @@ public:
     // constant covering the address without starting at it, or -1.
     int resolveListingStart(std::int32_t address, WidthState& widths) const;
 
-    SymbolRecord& record(int slot) { return slots_[static_cast<std::size_t>(slot)]; }
+    SymbolRecord& record(int slot) {
+        touch(slot);
+        return slots_[static_cast<std::size_t>(slot)];
+    }
     const SymbolRecord& record(int slot) const { return slots_[static_cast<std::size_t>(slot)]; }
     int nextFreeSlot() const { return nextFreeSlot_; }
     // The caller filled slot nextFreeSlot() and insertSymbol accepted it.
@@ -87,8 +98,30 @@ public:
 
     std::int16_t addressIndexEntry(int position) const { return addressIndex_[static_cast<std::size_t>(position)]; }
     std::int16_t nameIndexEntry(int position) const { return nameIndex_[static_cast<std::size_t>(position)]; }
+    // The same records in the same slots (the indexes follow from them).
+    bool operator==(const SymbolTable& other) const {
+        return nextFreeSlot_ == other.nextFreeSlot_ && slots_ == other.slots_;
+    }
+
+    // What UNDO needs to see the change a command made without looking at every slot: the
+    // slots handed out for writing since the last clearTouched, and a number that changes
+    // whenever the whole table was replaced.
+    std::uint64_t generation() const { return generation_; }
+    const std::vector<int>& touchedSlots() const { return touched_; }
+    void clearTouched();
+    // Puts records back (UNDO): the slots as given, the next free slot, both indexes rebuilt.
+    void restoreSlots(const std::vector<std::pair<int, SymbolRecord>>& slots, int nextFreeSlot);
 
 private:
+    void touch(int slot) {
+        const auto at = static_cast<std::size_t>(slot);
+        if (!touchedMark_[at]) {
+            touchedMark_[at] = true;
+            touched_.push_back(slot);
+        }
+    }
+    void rebuildIndexes();
+
     int probeAddress(std::int32_t address) const;
     int addressPosition(std::int32_t address) const;
     int namePosition(std::string_view name) const;
@@ -100,6 +133,9 @@ private:
     int nextFreeSlot_ = firstLabelSlot;
     int indexedCount_ = 0;  // entries in the address index
     int namesNeedingGlyphs_ = 0;  // of the indexed records
+    std::vector<bool> touchedMark_;
+    std::vector<int> touched_;
+    std::uint64_t generation_;
 };
 
 }  // namespace kova

@@ -70,6 +70,11 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+LabelLine withComment(LabelLine line, std::string_view comment) {
+    line.comment = trimmed(comment);
+    return line;
+}
+
 LabelLine labelAt(AddressKind where, std::int64_t address, std::string_view name) {
     LabelLine line;
     line.kind = LineKind::label;
@@ -265,7 +270,7 @@ bool isMesenType(std::string_view type) {
 }
 
 struct MesenFields {
-    std::string_view type, address, label;
+    std::string_view type, address, label, comment;
     bool complete = false;  // type, address and label fields present
 };
 
@@ -283,6 +288,7 @@ MesenFields mesenFields(std::string_view line) {
     fields.address = line.substr(first + 1, second - first - 1);
     const std::size_t third = line.find(':', second + 1);
     fields.label = line.substr(second + 1, third == std::string_view::npos ? std::string_view::npos : third - second - 1);
+    fields.comment = third == std::string_view::npos ? std::string_view() : line.substr(third + 1);
     fields.complete = true;
     return fields;
 }
@@ -321,9 +327,9 @@ LabelLine mesenRead(std::string_view line, ReadContext&) {
         LabelLine label = labelAt(*space == MesenSpace::prgRom ? AddressKind::romOffset : AddressKind::saveRam, start,
                                   trimmed(fields.label));
         label.memoryType = fields.type;
-        return label;
+        return withComment(label, fields.comment);
     }
-    return labelAt(AddressKind::bus, busAddressOf(*space, start), trimmed(fields.label));
+    return withComment(labelAt(AddressKind::bus, busAddressOf(*space, start), trimmed(fields.label)), fields.comment);
 }
 
 // Mesen's name of each memory, per console.
@@ -353,7 +359,11 @@ bool mesenWrite(std::string& out, const ExportEntry& entry, MesenConsole console
         if (type.console == console && type.kind == entry.place->kind) {
             out.append(type.name).push_back(':');
             appendHexAtLeast(out, static_cast<std::uint64_t>(entry.place->offset), 4);
-            out.append(":").append(entry.name).push_back('\n');
+            out.append(":").append(entry.name);
+            if (!entry.comment.empty()) {
+                out.append(":").append(entry.comment);
+            }
+            out.push_back('\n');
             return true;
         }
     }
@@ -389,6 +399,7 @@ constexpr BusRegion busRegions[] = {
 struct FceuxFields {
     std::int64_t address = -1;
     std::string_view name;
+    std::string_view comment;
     bool complete = false;
 };
 
@@ -409,6 +420,7 @@ FceuxFields fceuxFields(std::string_view text) {
     fields.address = hexNumber(addressPart.substr(0, slash));
     const std::string_view rest = text.substr(hash + 1);
     fields.name = trimmed(rest.substr(0, rest.find('#')));
+    fields.comment = rest.find('#') == std::string_view::npos ? std::string_view() : trimmed(rest.substr(rest.find('#') + 1));
     fields.complete = fields.address >= 0;
     return fields;
 }
@@ -430,7 +442,7 @@ LabelLine fceuxRead(std::string_view line, ReadContext&) {
     if (fields.name.empty()) {
         return lineOf(LineKind::notLabel);
     }
-    return labelAt(AddressKind::bus, fields.address, fields.name);
+    return withComment(labelAt(AddressKind::bus, fields.address, fields.name), fields.comment);
 }
 
 bool fceuxWrite(std::string& out, const ExportEntry& entry, MesenConsole) {
@@ -439,7 +451,7 @@ bool fceuxWrite(std::string& out, const ExportEntry& entry, MesenConsole) {
     }
     out.push_back('$');
     appendHex(out, static_cast<std::uint32_t>(entry.address), 4);
-    out.append("#").append(entry.name).append("#\n");
+    out.append("#").append(entry.name).append("#").append(entry.comment).push_back('\n');
     return true;
 }
 

@@ -33,6 +33,7 @@ struct LabelLine {
     std::int64_t address = 0;  // may be past FFFFFF: the caller checks the range
     std::string_view name;     // as written in the file
     std::string_view memoryType;  // Mesen's type of an offset, for the problem of one past its end
+    std::string_view comment;  // the label's comment, where the format has one
     std::string problem;       // why a problem line is skipped
 };
 
@@ -69,6 +70,7 @@ struct ExportEntry {
     std::int32_t address;               // as shown
     std::optional<MemoryPlace> place;   // nullopt: no memory holds it
     std::string_view name;
+    std::string_view comment;  // written where the format holds one; one line
 };
 
 struct LabelFormatRow {

@@ -1,5 +1,7 @@
 #include "output/asm_names.hpp"
 
+#include "document/long_names.hpp"
+
 #include <algorithm>
 #include <array>
 #include <set>
@@ -91,30 +93,35 @@ std::string asmCommentText(std::string_view name) {
     return out;
 }
 
-AsmNames::AsmNames(const SymbolTable& symbols)
+AsmNames::AsmNames(const SymbolTable& symbols, const LongNames* longNames)
     : names_(static_cast<std::size_t>(std::min(symbols.nextFreeSlot(), symbolSlotCount))),
-      renamed_(names_.size()) {
+      renamed_(names_.size()),
+      originals_(names_.size()) {
     std::vector<int> order;
     for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot() && slot <= lastSymbolSlot; ++slot) {
-        if (symbols.record(slot).address != -1 && !symbols.record(slot).trimmedName().empty()) {
+        const SymbolRecord& record = symbols.record(slot);
+        originals_[static_cast<std::size_t>(slot)] =
+            longNames != nullptr ? shownName(*longNames, symbols, record) : record.trimmedName();
+        if (record.address != -1 && !record.trimmedName().empty()) {
             order.push_back(slot);
         }
     }
+    const auto nameOf = [this](int slot) { return originals_[static_cast<std::size_t>(slot)]; };
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         const SymbolRecord& ra = symbols.record(a);
         const SymbolRecord& rb = symbols.record(b);
         if (ra.address != rb.address) {
             return ra.address < rb.address;
         }
-        if (ra.trimmedName() != rb.trimmedName()) {
-            return ra.trimmedName() < rb.trimmedName();
+        if (nameOf(a) != nameOf(b)) {
+            return nameOf(a) < nameOf(b);
         }
         return a < b;
     });
     std::set<std::string, std::less<>> taken;  // upper case
     std::vector<int> toRename;
     for (int slot : order) {
-        const std::string_view name = symbols.record(slot).trimmedName();
+        const std::string_view name = nameOf(slot);
         if (keepsName(name) && taken.insert(upperText(name)).second) {
             names_[static_cast<std::size_t>(slot)] = std::string(name);
         } else {
@@ -122,7 +129,7 @@ AsmNames::AsmNames(const SymbolTable& symbols)
         }
     }
     for (int slot : toRename) {
-        const std::string base = baseOfRename(symbols.record(slot).trimmedName());
+        const std::string base = baseOfRename(nameOf(slot));
         std::string candidate = base;
         for (int suffix = 2; !taken.insert(upperText(candidate)).second; ++suffix) {
             candidate = base + "_" + std::to_string(suffix);
@@ -130,6 +137,12 @@ AsmNames::AsmNames(const SymbolTable& symbols)
         names_[static_cast<std::size_t>(slot)] = std::move(candidate);
         renamed_[static_cast<std::size_t>(slot)] = true;
     }
+}
+
+std::string_view AsmNames::original(int slot) const {
+    return slot >= 0 && static_cast<std::size_t>(slot) < originals_.size()
+               ? originals_[static_cast<std::size_t>(slot)]
+               : std::string_view();
 }
 
 std::string_view AsmNames::name(int slot) const {

@@ -14,19 +14,24 @@
 namespace kova {
 
 class SymbolTable;
+class LongNames;
 
 class AsmNames {
 public:
-    // Works out the names of every label and data constant in the table.
-    explicit AsmNames(const SymbolTable& symbols);
+    // Works out the names of every label and data constant in the table, from their long
+    // names where `longNames` gives one.
+    explicit AsmNames(const SymbolTable& symbols, const LongNames* longNames = nullptr);
 
     // The name to write for the record in `slot`; empty for a record without a name.
     std::string_view name(int slot) const;
     bool renamed(int slot) const;
+    // The name the record had before the assembler's rules.
+    std::string_view original(int slot) const;
 
 private:
     std::vector<std::string> names_;  // by slot
     std::vector<bool> renamed_;
+    std::vector<std::string_view> originals_;
 };
 
 // True for a register, mnemonic or alias of either assembler (any case).

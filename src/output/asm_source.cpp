@@ -139,14 +139,22 @@ public:
         if (is65816_ && line.instruction != nullptr) {
             widths(line.widths);
         }
-        if (line.instruction != nullptr && !namesLine(symbols_, line, is65816_) && plainInstructionLine(line)) {
+        if (line.instruction != nullptr && !namesLine(symbols_, line, is65816_) && !line.hasExtras() &&
+            plainInstructionLine(line)) {
             return;
+        }
+        for (const std::string& note : line.note) {
+            out_.append(dialect_.comment).append(" ").append(asmCommentText(note)).push_back('\n');
         }
         const std::size_t lineStart = label(line);
         if (line.instruction != nullptr) {
             instruction(line, lineStart);
         } else if (line.data != nullptr) {
             data(line);
+        }
+        if (!line.comment.empty()) {
+            padTo(out_, lineStart, commentColumn);
+            out_.append(" ").append(dialect_.comment).append(" ").append(asmCommentText(line.comment));
         }
         out_.push_back('\n');
         // Lines gather in a piece of a few KiB: one write call per piece, not per line.
@@ -212,7 +220,7 @@ private:
             out_.append(" ");
             out_.append(name);
             out_.append(" was ");
-            out_.append(asmCommentText(record->trimmedName()));
+            out_.append(asmCommentText(names_.original(slot)));
             out_.push_back('\n');
         }
         const std::size_t start = out_.size();
@@ -424,7 +432,7 @@ std::string equates(const Document& document, const AsmDialect& dialect, const A
             padTo(text, lineStart, commentColumn);
             text.append(dialect.comment);
             text.append(" was ");
-            text.append(asmCommentText(document.symbols.record(slot).trimmedName()));
+            text.append(asmCommentText(names.original(slot)));
         }
         text.push_back('\n');
     }
@@ -489,7 +497,7 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
     if (!body.open(sourcePath)) {
         return cannotWrite(sourceName, body);
     }
-    const AsmNames names(document.symbols);
+    const AsmNames names(document.symbols, &document.names);
     const DocumentOperands operands(document, run.profile);
     SourceSink sink(body, dialect, document, operands, names);
     ListingWalk walk(document, operands, {start, freshWidthsAt(document, start)});

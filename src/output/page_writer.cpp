@@ -304,6 +304,10 @@ private:
                std::all_of(bytes.begin(), bytes.end(), [first](std::uint8_t b) { return b == first; });
     }
 
+public:
+    const Document& document() const { return document_; }
+
+private:
     const Document& document_;
     const OperandContext& operands_;
     const TraceMap* trace_;  // what TRACE found in this image, or null
@@ -339,7 +343,7 @@ public:
         const bool isLabel = isNamedRecord(line);
         // Nearly every line: an instruction that shows no name, with no markup around it,
         // laid out in a piece of the writer's buffer taken for many lines at once.
-        if (!hasId && !hasName && !isData && !isLabel) {
+        if (!hasId && !hasName && !isData && !isLabel && !line.hasExtras()) {
             if (static_cast<std::size_t>(limit_ - cursor_) >= longestPlainPageLine || takeRoom()) {
                 cursor_ += putPlainPageLine(cursor_, line);
                 return;
@@ -375,6 +379,11 @@ private:
         const bool isData = line.instruction == nullptr;
         const bool isLabel = isNamedRecord(line);
         buffer_.clear();
+        for (const std::string& note : line.note) {
+            buffer_.append("<span class=\"cm\">; ");
+            appendHtmlText(buffer_, note);
+            buffer_.append("</span>\n");
+        }
         const bool wrapped = hasId || isData || isLabel;
         if (wrapped) {
             buffer_.append("<span");
@@ -391,13 +400,21 @@ private:
         std::array<char, screenHeadWidth> head;
         fillScreenHead(head, line);
         buffer_.append(head.data(), head.size());
-        if (isLabel) {
+        if (isLabel && !line.name.empty()) {
+            appendHtmlText(buffer_, line.name);
+            buffer_.append(nameFieldBlanks.size() > line.name.size() ? nameFieldBlanks.size() - line.name.size() : 0, ' ');
+        } else if (isLabel) {
             appendHtmlText(buffer_, line.record->nameText());
         } else {
             buffer_.append(nameFieldBlanks);
         }
         buffer_.push_back(' ');
         appendText(line, hasName);
+        if (!line.comment.empty()) {
+            buffer_.append(" <span class=\"cm\">; ");
+            appendHtmlText(buffer_, line.comment);
+            buffer_.append("</span>");
+        }
         if (wrapped) {
             buffer_.append("</span>");
         }
@@ -582,7 +599,7 @@ void appendIndex(std::string& out, const PageSurvey& survey) {
             out.append("<li><a href=\"#");
             appendId(out, label.shown);
             out.append("\">");
-            appendHtmlText(out, label.record->trimmedName());
+            appendHtmlText(out, survey.document().shownNameOf(*label.record));
             out.append("</a> ");
             appendHex(out, static_cast<std::uint32_t>(label.shown) & 0xFFFFFF, 6);
             out.append("</li>\n");

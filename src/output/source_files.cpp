@@ -31,7 +31,7 @@ public:
         : file_(file), console_(console), layout_(layout) {}
 
     void line(const ListingLine& line) override {
-        if (line.text.size() <= longestFastText && !line.needsScreenForm()) {
+        if (line.text.size() <= longestFastText && !line.needsScreenForm() && !line.hasExtras()) {
             fastLine(line);
         } else {
             bufferedLine(line);
@@ -85,6 +85,14 @@ private:
 
     // Out of line: the fast path then needs fewer registers saved.
     [[gnu::noinline]] void bufferedLine(const ListingLine& line) {
+        if (!line.note.empty()) {
+            buffer_.clear();
+            appendNoteLines(buffer_, line, "\r\n", false);
+            file_.write(buffer_);
+            buffer_.clear();
+            appendNoteLines(buffer_, line, "\n", true);
+            console_.print(buffer_);
+        }
         buffer_.clear();
         append(buffer_, line, false);
         buffer_.append("\r\n");

@@ -74,6 +74,8 @@ public:
     virtual bool inputEnded() const = 0;
     // True when keys come from a person at a terminal.
     virtual bool isInteractive() const = 0;
+    // False when no question may be asked (a script in batch mode): the asker decides alone.
+    virtual bool asksQuestions() const { return true; }
 
 protected:
     // What printPlain cannot put into the lent room.

@@ -21,6 +21,13 @@ constexpr ExtendedHelpLine extendedHelpText[] = {
     {"ASM name [start end]", "Create source that reassembles to the same bytes", both},
     {"TRACE [addr/label...]", "Find code from the vectors or entry points", both},
     {"XREF addr/label", "List the instructions that refer to an address", both},
+    {"NAME addr name", "Give an address a name of up to 64 characters", both},
+    {"REM addr [text]", "Set or remove the comment at an address", both},
+    {"NOTE addr [text]", "Add a line to the note above an address; none: remove", both},
+    {"UNDO", "Take back the last change to names, records, comments, notes", both},
+    {"REDO", "Make again the change UNDO took back", both},
+    {"SAVE [file]", "Save the whole disassembly as a project file", both},
+    {"OPEN file", "Open a project file: image, records, names, notes, analysis", both},
     {"CPU W65C02", "Specify the W65C02 CPU (bit ops, WAI, STP)", kova},
 };
 

@@ -30,6 +30,23 @@ void addLabelNames(const SymbolTable& symbols, const std::string& prefix, std::v
     }
 }
 
+// The names a command that reads long names takes: each record's shown name, long or short.
+void addShownNames(const Document& document, std::string_view prefix, std::vector<std::string>& words) {
+    const SymbolTable& symbols = document.symbols;
+    const std::string upperPrefix = upperCased(prefix);
+    for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot(); ++slot) {
+        const std::string_view longName = document.names.of(symbols, symbols.record(slot));
+        if (longName.empty()) {
+            const std::string_view name = symbols.record(slot).trimmedName();
+            if (name.starts_with(upperPrefix) && typableName(name)) {
+                words.emplace_back(name);
+            }
+        } else if (upperCased(longName).starts_with(upperPrefix) && !isHexText(longName)) {
+            words.emplace_back(longName);
+        }
+    }
+}
+
 }  // namespace
 
 Completion completeCommandLine(const ProgramState& state, std::string_view textBeforeCursor) {
@@ -60,8 +77,13 @@ Completion completeCommandLine(const ProgramState& state, std::string_view textB
             addLabelNames(state.document.symbols, prefix, completion.words);
             commandWordsOnly = completion.words.size() == commandCount;
         }
-    } else if (takesLabelAt(state.run.profile, upperCased(field.substr(0, field.find(' '))), position)) {
-        addLabelNames(state.document.symbols, prefix, completion.words);
+    } else if (const std::string word = upperCased(field.substr(0, field.find(' ')));
+               takesLabelAt(state.run.profile, word, position)) {
+        if (readsLongNames(state.run.profile, word)) {
+            addShownNames(state.document, partial, completion.words);
+        } else {
+            addLabelNames(state.document.symbols, prefix, completion.words);
+        }
     }
     std::sort(completion.words.begin(), completion.words.end());
     completion.words.erase(std::unique(completion.words.begin(), completion.words.end()), completion.words.end());

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "commands/commands.hpp"
+#include "document/project_messages.hpp"
 
 namespace kova {
 namespace {
@@ -17,10 +18,15 @@ struct CommandRow {
     CommandHandler handler;
     // The arguments that may name a label (bit n: argument n), offered by Tab completion.
     std::uint32_t labelArguments = 0;
+    // A change the command makes to the user's facts is a step UNDO takes back.
+    bool undoable = true;
+    // Its label arguments may be long names in any case (Tab offers them as written).
+    bool readsLongNames = false;
 };
 
 constexpr std::uint32_t firstArgument = 1u << 1;
 constexpr std::uint32_t startAndEnd = (1u << 2) | (1u << 3);
+constexpr std::uint32_t everyArgument = ~1u;
 
 // In the order the words are tested. Each handler makes its own argument checks. The extended
 // commands follow the classic ones; none ends in "L" or shortens a classic word.
@@ -29,7 +35,7 @@ constexpr CommandRow commandTable[] = {
     {"HELP", "?", nullptr, RunsWhen::always, runHelp},
     {"CPU", "", &BuildProfile::hasCpuChoice, RunsWhen::always, runCpu},
     {"DELL", "", nullptr, RunsWhen::always, runDell, firstArgument},
-    {"ORG", "", &BuildProfile::hasOrgCommand, RunsWhen::always, runOrg, firstArgument},
+    {"ORG", "", &BuildProfile::hasOrgCommand, RunsWhen::always, runOrg, firstArgument, false},
     {"HEDR", "", nullptr, RunsWhen::always, runHedr},
     {"FIND", "", nullptr, RunsWhen::always, runFind},
     {"SFX", "", &BuildProfile::hasSfxAbsCommands, RunsWhen::exactlyOneArgument, runSfx},
@@ -59,8 +65,15 @@ constexpr CommandRow commandTable[] = {
     {"INFO", "", nullptr, RunsWhen::always, runInfo},
     {"SYNTAX", "", nullptr, RunsWhen::always, runSyntax},
     {"ASM", "", nullptr, RunsWhen::oneOrMoreArguments, runAsm},
-    {"TRACE", "", nullptr, RunsWhen::always, runTrace},
-    {"XREF", "", nullptr, RunsWhen::oneOrMoreArguments, runXref},
+    {"TRACE", "", nullptr, RunsWhen::always, runTrace, everyArgument, true, true},
+    {"XREF", "", nullptr, RunsWhen::oneOrMoreArguments, runXref, firstArgument, true, true},
+    {"NAME", "", nullptr, RunsWhen::always, runName, firstArgument, true, true},
+    {"REM", "", nullptr, RunsWhen::always, runRem, firstArgument, true, true},
+    {"NOTE", "", nullptr, RunsWhen::always, runNote, firstArgument, true, true},
+    {"UNDO", "", nullptr, RunsWhen::always, runUndo, 0, false},
+    {"REDO", "", nullptr, RunsWhen::always, runRedo, 0, false},
+    {"SAVE", "", nullptr, RunsWhen::always, runSave, 0, false},
+    {"OPEN", "", nullptr, RunsWhen::always, runOpen, 0, false},
 };
 
 bool belongsTo(const CommandRow& row, const BuildProfile& profile) {
@@ -100,12 +113,17 @@ void dispatchCommand(ProgramState& state, std::string_view line) {
         }
         if (argumentCountFits(row.runsWhen, args.count)) {
             row.handler(state, args);
+            // The change the command made is a step of UNDO's; UNDO's own is none.
+            state.document.undo.settle(state.document,
+                                       row.undoable ? std::optional<std::string>(args.typedLine) : std::nullopt);
         }
         // DELL ends here too: a word that matched a command is not also an address form.
         return;
     }
     if (!args.word.empty() && args.word.back() == 'L') {
         runList(state, args);
+    } else if (state.run.batch && !args.word.empty()) {
+        state.run.console.printLine(messages::unknownCommand(args.word));
     }
 }
 
@@ -125,6 +143,11 @@ std::vector<std::string_view> commandWords(const BuildProfile& profile) {
 bool takesLabelAt(const BuildProfile& profile, std::string_view typed, std::size_t position) {
     const CommandRow* row = rowOf(profile, typed);
     return row != nullptr && position < 32 && (row->labelArguments >> position & 1u) != 0;
+}
+
+bool readsLongNames(const BuildProfile& profile, std::string_view typed) {
+    const CommandRow* row = rowOf(profile, typed);
+    return row != nullptr && row->readsLongNames;
 }
 
 std::string_view commandWordOf(const BuildProfile& profile, std::string_view typed) {

@@ -16,5 +16,7 @@ std::vector<std::string_view> commandWords(const BuildProfile& profile);
 std::string_view commandWordOf(const BuildProfile& profile, std::string_view typed);
 // True when argument `position` (1 for the first) of the typed command may be a label name.
 bool takesLabelAt(const BuildProfile& profile, std::string_view typed, std::size_t position);
+// True when the typed command's label arguments may be long names, in any case.
+bool readsLongNames(const BuildProfile& profile, std::string_view typed);
 
 }  // namespace kova

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,7 +14,9 @@
 #include "platform/files.hpp"
 #include "platform/stream_console.hpp"
 #include "platform/terminal_signals.hpp"
+#include "commands/project_commands.hpp"
 #include "platform/write_all.hpp"
+#include "shell/batch_console.hpp"
 #include "shell/command_line.hpp"
 #include "shell/completion.hpp"
 #include "shell/dispatcher.hpp"
@@ -92,6 +95,12 @@ bool startProgram(ProgramState& state, std::string_view tail) {
         } else {
             loadDefaultSymbols(state);
         }
+        // The project beside the ROM holds all of the disassembly, the records too.
+        if (const std::string project = projectPathBesideRom(state.document);
+            !project.empty() && findExistingFile(project)) {
+            openProjectFile(state, project);
+        }
+        state.document.undo = UndoLog{};  // what start-up loaded is no step to take back
         return true;
     }
     state.run.console.bell();
@@ -149,10 +158,60 @@ int exitStatus(StreamConsole& console) {
     return 1;
 }
 
+constexpr std::string_view batchOption = "--batch";
+
+// kova --batch SCRIPT [filespec]: the script's lines are the commands, no question is asked,
+// and the exit status is 1 when any command failed (2 when the script cannot be read).
+int runBatch(const BuildProfile& profile, int argc, char** argv) {
+    const auto refuse = [](std::string_view message) {
+        StreamConsole screen(STDIN_FILENO, STDOUT_FILENO);
+        screen.printLine(message);
+        screen.flush();
+        return 2;
+    };
+    if (argc < 3) {
+        return refuse("Error - --batch takes the name of a script file");
+    }
+    const std::string scriptName = argv[2];
+    int script = STDIN_FILENO;
+    if (scriptName != "-") {
+        const std::optional<std::string> path = findExistingFile(scriptName);
+        script = ::open(path.value_or(scriptName).c_str(), O_RDONLY | O_CLOEXEC);
+        if (script < 0) {
+            return refuse(messages::cannotRead(scriptName, std::strerror(errno)));
+        }
+    }
+    int status = 0;
+    {
+        const TerminalModesGuard terminalModes;
+        StreamConsole input(script, STDOUT_FILENO);
+        BatchConsole console(input);
+        ProgramState state(profile, console);
+        state.run.batch = true;
+        state.run.interruptFlag = terminal::interruptFlag();
+        if (const char* printer = std::getenv("LPT1"); printer != nullptr && *printer != '\0') {
+            state.run.printerPath = printer;
+        }
+        if (startProgram(state, commandTail(argc - 2, argv + 2))) {
+            runCommandLoop(state);
+        }
+        console.flush();
+        // A failed command, or screen output that was lost.
+        status = console.failed() || exitStatus(input) != 0 ? 1 : 0;
+    }
+    if (script != STDIN_FILENO) {
+        ::close(script);
+    }
+    return status;
+}
+
 }  // namespace
 
 int runProgram(const BuildProfile& profile, int argc, char** argv) {
     openClosedStandardDescriptors();
+    if (argc >= 2 && std::string_view(argv[1]) == batchOption) {
+        return runBatch(profile, argc, argv);
+    }
     const std::string tail = commandTail(argc, argv);
     if (tail == "--VERSION") {
         StreamConsole console(STDIN_FILENO, STDOUT_FILENO);

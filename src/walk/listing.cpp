@@ -67,9 +67,24 @@ void appendLineText(std::string& out, const ListingLine& line, bool forScreen) {
     } else {
         out.append(line.text);
     }
+    if (!line.comment.empty()) {
+        out.append(" ; ");
+        if (forScreen) {
+            appendScreenText(out, line.comment);
+        } else {
+            out.append(line.comment);
+        }
+    }
 }
 
 void appendNameField(std::string& out, const ListingLine& line, bool forScreen) {
+    if (!line.name.empty()) {
+        // A long name is plain text; it widens the field rather than being cut.
+        out.append(line.name);
+        out.append(line.name.size() < blankName.size() ? blankName.size() - line.name.size() : 0, ' ');
+        out.push_back(' ');
+        return;
+    }
     const std::string_view name = line.record != nullptr ? line.record->nameText() : blankName;
     if (forScreen) {
         appendScreenText(out, name);
@@ -86,6 +101,11 @@ public:
         buffer_.clear();
         appendScreenLayout(buffer_, line, true);
         buffer_.push_back('\n');
+        if (!line.note.empty()) {
+            std::string note;
+            appendNoteLines(note, line, "\n", true);
+            console_.print(note);
+        }
         if (line.plainText) {
             console_.printPlain(buffer_);
         } else {
@@ -101,7 +121,11 @@ private:
 }  // namespace
 
 bool ListingLine::textNeedsScreenForm() const {
-    return textHasTargetBytes || needsScreenGlyphs(text) || (record != nullptr && needsScreenGlyphs(record->nameText()));
+    if (textHasTargetBytes || needsScreenGlyphs(text) || (record != nullptr && needsScreenGlyphs(record->nameText()))) {
+        return true;
+    }
+    return needsScreenGlyphs(comment) ||
+           std::any_of(note.begin(), note.end(), [](const std::string& text) { return needsScreenGlyphs(text); });
 }
 
 void appendScreenLayout(std::string& out, const ListingLine& line, bool forScreen) {
@@ -117,6 +141,67 @@ void appendSourceLayout(std::string& out, const ListingLine& line, bool forScree
     appendLineText(out, line, forScreen);
 }
 
+void appendNoteLines(std::string& out, const ListingLine& line, std::string_view lineEnd, bool forScreen) {
+    for (const std::string& text : line.note) {
+        out.append("; ");
+        if (forScreen) {
+            appendScreenText(out, text);
+        } else {
+            out.append(text);
+        }
+        out.append(lineEnd);
+    }
+}
+
+void ListingWalk::addExtras(ListingLine& line, const SymbolRecord* record, std::int32_t shown, bool firstLine) {
+    line.name = record != nullptr && !record->isModeSwitch() ? document_.names.of(document_.symbols, *record)
+                                                              : std::string_view();
+    line.comment = firstLine ? document_.annotations.commentAt(shown) : std::string_view();
+    line.note = firstLine ? document_.annotations.noteAt(shown) : std::span<const std::string>();
+    line.extras = !line.name.empty() || !line.comment.empty() || !line.note.empty();
+    // Comments and notes are typed text: the screen form checks them.
+    if (!line.comment.empty() || !line.note.empty()) {
+        line.plainText = false;
+    }
+}
+
+void ListingWalk::addInstructionExtras(ListingLine& line, const SymbolRecord* record, std::int32_t shown,
+                                       std::size_t textLength) {
+    line.plainText = plainNames_;
+    line.textRoom = instructionText_.size();
+    addExtras(line, record, shown, true);
+    if (longOperandNames_ && textLength > 0) {
+        const std::size_t length = restoreLongOperandNames(textLength);
+        if (length != textLength) {
+            line.text = longText_;
+            line.textRoom = longText_.size();
+            line.extras = true;
+        }
+    }
+}
+
+// The printer cuts a name at its limit; a long name is put back whole in a text of its own.
+std::size_t ListingWalk::restoreLongOperandNames(std::size_t textLength) {
+    const OperandPlaces places = operandPlaces(decoded_, operands_);
+    std::string_view text(instructionText_.data(), textLength);
+    bool restored = false;
+    for (const ShownOperand& place : places.view()) {
+        const std::string_view name = operands_.nameAt(place.value);
+        if (name.size() <= nameLengthLimit) {
+            continue;
+        }
+        if (!restored) {
+            longText_.assign(text);
+            restored = true;
+        }
+        const std::size_t at = longText_.find(name.substr(0, nameLengthLimit), 4);
+        if (at != std::string::npos && longText_.compare(at, name.size(), name) != 0) {
+            longText_.insert(at + nameLengthLimit, name.substr(nameLengthLimit));
+        }
+    }
+    return restored ? longText_.size() : textLength;
+}
+
 ListingWalk::ListingWalk(const Document& document, const OperandContext& operands, WalkCursor start)
     : document_(document), operands_(operands), cursor_(start) {
     const SymbolTable& symbols = document_.symbols;
@@ -130,6 +215,10 @@ ListingWalk::ListingWalk(const Document& document, const OperandContext& operand
         plainNames_ = plainNames_ && !needsScreenGlyphs(symbols.record(slot).nameText());
     }
     instructionLine_.plainText = plainNames_;
+    extras_ = !document_.names.empty() || !document_.annotations.empty();
+    for (const auto& [address, entry] : document_.names.all()) {
+        longOperandNames_ = longOperandNames_ || entry.name.size() > nameLengthLimit;
+    }
 }
 
 void ListingWalk::readBytes(std::int64_t address, std::span<std::uint8_t> out) {
@@ -204,6 +293,9 @@ ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* r
     line.absoluteAddress = start;
     line.length = decoded.length;
     line.widths = widths;
+    if (extras_) [[unlikely]] {
+        addInstructionExtras(line, record, shown, textLength);
+    }
     sink.line(line);
     return {1, next};
 }
@@ -252,6 +344,9 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         line.widths = cursor_.widths;
         line.data = &data;
         line.dataBytes = std::span<const std::uint8_t>(bytes.data(), lineBytes);
+        if (extras_) [[unlikely]] {
+            addExtras(line, line.record, shown, lines == 0);
+        }
         sink.line(line);
         ++lines;
         done += static_cast<std::int64_t>(lineBytes);

@@ -47,6 +47,14 @@ struct ListingLine {
     // (the walk knows from the symbol table, which looks at names as they enter): the screen
     // form is the file form, plain printable text, with no check needed.
     bool plainText = false;
+    // What the user added: the long name for the name field (empty: the record's own), the
+    // comment at the end of the line and the note above it (on an item's first line).
+    std::string_view name;
+    std::string_view comment;
+    std::span<const std::string> note;
+    bool extras = false;  // any of the three: the sinks' fast ways do not apply
+
+    bool hasExtras() const { return extras; }
 
     // True when the screen form differs from the file form: target bytes, or a name from
     // outside with bytes that show as glyphs.
@@ -114,6 +122,16 @@ private:
     std::bitset<16384> switchFilter_;
     bool plainNames_ = false;  // every name a line can show is plain text
     OperandHints hints_;
+    // The document has long names, comments or notes: lines look them up.
+    bool extras_ = false;
+    // A long name may pass the printer's cut: operand names are put back whole.
+    bool longOperandNames_ = false;
+    std::string longText_;
+    void addExtras(ListingLine& line, const SymbolRecord* record, std::int32_t shown, bool firstLine);
+    // Out of line: the usual instruction line is not made to wait for it.
+    [[gnu::noinline, gnu::cold]] void addInstructionExtras(ListingLine& line, const SymbolRecord* record,
+                                                            std::int32_t shown, std::size_t textLength);
+    std::size_t restoreLongOperandNames(std::size_t textLength);
 };
 
 // Columns 1-19 of a screen or list file line: address, blank, instruction bytes. Inline,
@@ -139,6 +157,8 @@ inline void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingL
 void appendScreenLayout(std::string& out, const ListingLine& line, bool forScreen);
 // Source file: name field and text.
 void appendSourceLayout(std::string& out, const ListingLine& line, bool forScreen);
+// The note above a line: each of its lines as "; text" and the line end.
+void appendNoteLines(std::string& out, const ListingLine& line, std::string_view lineEnd, bool forScreen);
 
 // The document's cursor: the current address and the widths the last listing left.
 inline WalkCursor documentCursor(const Document& document) {

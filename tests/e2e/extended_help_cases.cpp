@@ -32,6 +32,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    "ASM name [start end]  - Create source that reassembles to the same bytes",
                                    "TRACE [addr/label...] - Find code from the vectors or entry points",
                                    "XREF addr/label       - List the instructions that refer to an address",
+                                   "NAME addr name        - Give an address a name of up to 64 characters",
+                                   "REM addr [text]       - Set or remove the comment at an address",
+                                   "NOTE addr [text]      - Add a line to the note above an address; none: remove",
+                                   "UNDO                  - Take back the last change to names, records, comments, notes",
+                                   "REDO                  - Make again the change UNDO took back",
+                                   "SAVE [file]           - Save the whole disassembly as a project file",
+                                   "OPEN file             - Open a project file: image, records, names, notes, analysis",
                                    "CPU W65C02            - Specify the W65C02 CPU (bit ops, WAI, STP)",
                                }) +
                                "*"},
@@ -49,6 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    "ASM name [start end]  - Create source that reassembles to the same bytes",
                                    "TRACE [addr/label...] - Find code from the vectors or entry points",
                                    "XREF addr/label       - List the instructions that refer to an address",
+                                   "NAME addr name        - Give an address a name of up to 64 characters",
+                                   "REM addr [text]       - Set or remove the comment at an address",
+                                   "NOTE addr [text]      - Add a line to the note above an address; none: remove",
+                                   "UNDO                  - Take back the last change to names, records, comments, notes",
+                                   "REDO                  - Make again the change UNDO took back",
+                                   "SAVE [file]           - Save the whole disassembly as a project file",
+                                   "OPEN file             - Open a project file: image, records, names, notes, analysis",
                                }) +
                                "*"}),
     CaseName());

@@ -66,12 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
                                       "  Line 4: memory type NesChrRom has no address here"}) +
                                question + "A\n5 labels imported, 3 skipped, 0 renamed\n**" +
                                lines({listingLine(0x8000, "8D 00 20", "STA PPUCTRL", "RESET"),
-                                      listingLine(0x8003, "AD 02 20", "LDA $2002", "OLD_STYLE"),
-                                      listingLine(0x8006, "20 10 80", "JSR SUB"),
+                                      listingLine(0x8003, "AD 02 20", "LDA $2002", "old_style"),
+                                      listingLine(0x8006, "20 10 80", "JSR sub"),
                                       listingLine(0x8009, "4C 00 80", "JMP RESET"),
                                       listingLine(0x800C, "EA", "NOP "), listingLine(0x800D, "EA", "NOP "),
                                       listingLine(0x800E, "EA", "NOP "), listingLine(0x800F, "EA", "NOP "),
-                                      listingLine(0x8010, "85 10", "STA PTR", "SUB"),
+                                      listingLine(0x8010, "85 10", "STA ptr ; the subroutine", "sub"),
                                       listingLine(0x8012, "60", "RTS ")}) +
                                [] {
                                    std::string rest;
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "  Line 2: ROM offset 4000 is outside the PRG ROM\n" + question +
                                "A\n1 labels imported, 1 skipped, 0 renamed\n**" + labLines("C003", "HIGH") +
                                "*1 labels written to BACK.MLB\n*",
-             .expectedFiles = {{"BACK.MLB", "NesPrgRom:0003:HIGH\n"}}},
+             .expectedFiles = {{"BACK.MLB", "NesPrgRom:0003:high\n"}}},
         Case{.name = "MesenInTelvoThroughTheMapAfterACopierHeader",
              .program = Program::telvo,
              .files = {{"GAME.SFC", std::string(0x200, '\0') + std::string(0x10000, '\xEA')},
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          "$zz#bad#\r\n$0400##\r\n"}},
              .input = setup + "IMPORT game.nes.0.nl\nA\nLAB BUFFER\n",
              .expectedOutput = afterSetup +
-                               "GAME.NES.0.NL (FCEUX name list): 2 labels to add, 4 skipped, 0 renamed\n" +
+                               "game.nes.0.nl (FCEUX name list): 2 labels to add, 4 skipped, 0 renamed\n" +
                                lines({"  Line 3: address 000300 already has label BUFFER", "  Line 5: not a label"}) +
                                question + "A\n2 labels imported, 4 skipped, 0 renamed\n**" +
                                labLines("300", "BUFFER") + "*"},
@@ -158,14 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
              .files = {{"GAME.NES", game}},
              .input = exportSetup + "EXPORT OUT.LBL\nEXPORT OUT.SYM\nEXPORT out.mlb\nEXPORT OUT.NL\n",
              .expectedOutput = afterSetup + "****5 labels written to OUT.LBL\n*5 labels written to OUT.SYM\n" +
-                               "*4 labels written to OUT.MLB; 1 left out, their addresses do not fit the format\n" +
+                               "*4 labels written to out.mlb; 1 left out, their addresses do not fit the format\n" +
                                "*4 labels written to OUT.NL; 1 left out, their addresses do not fit the format\n*",
              .expectedFiles = {{"OUT.LBL", "al 000010 .PTR\nal 002000 .PPUCTRL\nal 008000 .RESET\nal 008010 .TABLE\n"
                                            "al 012345 .FAR\n"},
                                {"OUT.SYM", "[labels]\n00:0010 PTR\n00:2000 PPUCTRL\n00:8000 RESET\n00:8010 TABLE\n"
                                            "01:2345 FAR\n"},
                                // No memory of the NES holds 012345.
-                               {"OUT.MLB", "NesInternalRam:0010:PTR\nNesRegister:2000:PPUCTRL\nNesPrgRom:0000:RESET\n"
+                               {"out.mlb", "NesInternalRam:0010:PTR\nNesRegister:2000:PPUCTRL\nNesPrgRom:0000:RESET\n"
                                            "NesPrgRom:0010:TABLE\n"},
                                {"OUT.NL", "$0010#PTR#\n$2000#PPUCTRL#\n$8000#RESET#\n$8010#TABLE#\n"}}},
         // Each label in the memory that holds it: WRAM from bank 7E and the low mirrors,
@@ -205,10 +205,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "AReplacedFileOnlyWhenWritten",
              .files = {{"GAME.NES", game}, {"OLD.LBL", "old\n"}},
              .input = "EXPORT OLD.LBL\nLAB 8000 RESET\nEXPORT OLD.TXT\nEXPORT OLD.MLB\nEXPORT NODIR/OUT.LBL\n"
-                      "EXPORT\n",
+                      "EXPORT\nEXPORT A.LBL B.LBL\n",
              .expectedOutput = kova + "*Error - No labels defined\n**Error - EXPORT writes .LBL, .SYM, .MLB or .NL files\n"
                                       "*Error - No file open for disassembly\n"
                                       "*Error - Cannot write NODIR/OUT.LBL: No such file or directory\n"
+                                      "*Error - No file open for disassembly\n"
                                       "*Error - EXPORT takes one file name, such as GAME.MLB\n*",
              .expectedFiles = {{"OLD.LBL", "old\n"}},
              .absentFiles = {"OLD.TXT", "OLD.MLB"}}),
@@ -322,15 +323,16 @@ TEST(LabelFileFromLd65, ImportedNamesShowInTheListing) {
 
     const RunResult run = workspace.run(
         Program::kova, {}, "CPU 6502\nHEDR 10\nORG 8000\nLOAD GAME.NES\nIMPORT GAME.LBL\nA\nPLATFORM NES\nA\n8000L\n");
-    const std::string listing = lines({listingLine(0x8000, "78", "SEI ", "RESET_HAND"),
-                                       listingLine(0x8001, "A2 FF", "LDX #$FF"), listingLine(0x8003, "9A", "TXS "),
-                                       listingLine(0x8004, "2C 02 20", "BIT PPUSTATUS", "WAIT_VBLAN"),
-                                       listingLine(0x8007, "10 FB", "BPL WAIT_VBLAN"),
-                                       listingLine(0x8009, "20 0F 80", "JSR UPDATE_FRA", "MAIN_LOOP"),
-                                       listingLine(0x800C, "4C 09 80", "JMP MAIN_LOOP"),
-                                       listingLine(0x800F, "E6 10", "INC FRAME_COUN", "UPDATE_FRA"),
+    // The names as ld65 wrote them, whole: a name longer than the field widens it.
+    const std::string listing = lines({"008000 78          reset_handler SEI ", listingLine(0x8001, "A2 FF", "LDX #$FF"),
+                                       listingLine(0x8003, "9A", "TXS "),
+                                       "008004 2C 02 20    wait_vblank BIT PPUSTATUS",
+                                       listingLine(0x8007, "10 FB", "BPL wait_vblank"),
+                                       listingLine(0x8009, "20 0F 80", "JSR update_frame_counter", "main_loop"),
+                                       listingLine(0x800C, "4C 09 80", "JMP main_loop"),
+                                       "00800F E6 10       update_frame_counter INC frame_counter",
                                        listingLine(0x8011, "60", "RTS "),
-                                       listingLine(0x8012, "40", "RTI ", "NMI_HANDLE")});
+                                       "008012 40          nmi_handler RTI "});
     EXPECT_NE(run.output.find("A\n6 labels imported, 0 skipped, 5 renamed\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("A\n33 labels imported, 0 skipped, 0 renamed\n**" + listing),
               std::string::npos)
@@ -374,7 +376,7 @@ TEST(LabelFileFromLd65, ACProgramsLabelsByAddress) {
     const std::string mainLine = "**" + hex6(mainAddress) + " ";
     const std::size_t at = run.output.find(mainLine);
     ASSERT_NE(at, std::string::npos) << run.output;
-    EXPECT_EQ(run.output.substr(at + 2 + 19, 11), "_MAIN      ") << run.output;
+    EXPECT_EQ(run.output.substr(at + 2 + 19, 11), "_main      ") << run.output;
 }
 
 }  // namespace

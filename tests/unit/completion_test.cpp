@@ -22,8 +22,9 @@ TEST(CommandLineCompletion, OffersCommandWordsAndLabelsWhereTheyFit) {
     const std::vector<CompleteCase> cases = {
         {"command_word", false, "gr", {"GRAB"}, true, 2},
         {"short_words_too", false, "px", {"PXD", "PXDUMP"}, true, 2},
-        {"kova_has_cpu_and_org", false, "o", {"ORG"}, true, 1},
-        {"telvo_has_no_org", true, "o", {}, true, 1},
+        {"kova_has_cpu_and_org", false, "or", {"ORG"}, true, 2},
+        {"telvo_has_no_org", true, "or", {}, true, 2},
+        {"open_in_both", true, "op", {"OPEN"}, true, 2},
         {"telvo_has_sfx", true, "sf", {"SFX"}, true, 2},
         {"extended_command", false, "helpx", {"HELPX"}, true, 5},
         {"label_for_the_list_form", false, "res", {"RESET", "RESTART"}, false, 3},
@@ -39,6 +40,8 @@ TEST(CommandLineCompletion, OffersCommandWordsAndLabelsWhereTheyFit) {
         {"new_name_of_lab_is_no_label", false, "lab 8000 r", {}, true, 1},
         {"numbers_are_no_label_position", false, "find r", {}, true, 1},
         {"org_only_in_kova", true, "org r", {}, true, 1},
+        {"xref_target", false, "xref re", {"RESET", "RESTART"}, true, 2},
+        {"every_entry_point_of_trace", true, "trace reset d", {"DRAW"}, true, 1},
     };
     CaptureConsole console;
     ProgramState kova(kovaProfile(), console);
@@ -70,6 +73,32 @@ TEST(CommandLineCompletion, ShortWordsLeadToTheirCommandInItsProgram) {
     EXPECT_EQ(commandWordOf(kovaProfile(), "PXD"), "PXDUMP");
     EXPECT_EQ(commandWordOf(telvoProfile(), "CPU"), "");
     EXPECT_EQ(commandWordOf(kovaProfile(), "SFX"), "");
+}
+
+
+// The commands that read long names offer them as written; the classic ones, whose lines are
+// upper-cased, only the short names they can look up.
+TEST(CommandLineCompletion, LongNamesWhereTheCommandReadsThem) {
+    CaptureConsole console;
+    ProgramState state(kovaProfile(), console);
+    addSymbol(state.document.symbols, 0x8000, "CHECKUPBUT");
+    addSymbol(state.document.symbols, 0x8010, "CHAIN");
+    state.document.names.set(0x8000, "CheckUpButtonDone", "CHECKUPBUT");
+    const struct {
+        std::string typed;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"xref ch", {"CHAIN", "CheckUpButtonDone"}},
+        {"trace 8000 checkup", {"CheckUpButtonDone"}},
+        {"rem Che", {"CheckUpButtonDone"}},
+        {"note c", {"CHAIN", "CheckUpButtonDone"}},
+        {"name chai", {"CHAIN"}},
+        {"lab ch", {"CHAIN", "CHECKUPBUT"}},
+        {"dell checkupbut", {"CHECKUPBUT"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(completeCommandLine(state, c.typed).words, c.words) << c.typed;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,209 @@
+#include "document/project_state.hpp"
+
+#include <utility>
+
+#include "document/document.hpp"
+#include "document/replace_question.hpp"
+#include "platform/ascii_case.hpp"
+#include "platform/crc32.hpp"
+#include "platform/hex_text.hpp"
+
+namespace kova {
+namespace {
+
+// The words CPU takes, as the project file writes them.
+struct CpuWord {
+    CpuType cpu;
+    std::string_view word;
+};
+constexpr CpuWord cpuWords[] = {
+    {CpuType::mos6502, "6502"}, {CpuType::wdc65c02, "65C02"}, {CpuType::wdc65816, "65816"}, {CpuType::w65c02, "W65C02"}};
+
+struct SyntaxWord {
+    AssemblerSyntax syntax;
+    std::string_view word;
+};
+constexpr SyntaxWord syntaxWords[] = {{AssemblerSyntax::ca65, "CA65"}, {AssemblerSyntax::tass64, "64TASS"}};
+
+ProjectRecord projectRecordOf(const SymbolRecord& record) {
+    return {record.address, std::string(record.trimmedType()), record.count, std::string(record.trimmedName())};
+}
+
+SymbolRecord symbolRecordOf(const ProjectRecord& record) {
+    SymbolRecord out;
+    out.address = record.address;
+    out.count = record.count;
+    out.setName(record.name);
+    out.setType(record.type);
+    return out;
+}
+
+std::string addressText(std::int32_t address) {
+    std::string text;
+    appendHex(text, static_cast<std::uint32_t>(address), 6);
+    return text;
+}
+
+}  // namespace
+
+Project projectOf(const Document& document, bool withTrace) {
+    Project project;
+    project.headerLength = document.image.headerLength;
+    for (const CpuWord& row : cpuWords) {
+        if (row.cpu == document.cpu) {
+            project.cpu = std::string(row.word);
+        }
+    }
+    project.map = std::string(document.memoryMap->name);
+    for (const SyntaxWord& row : syntaxWords) {
+        if (row.syntax == document.assemblerSyntax) {
+            project.syntax = std::string(row.word);
+        }
+    }
+    const SymbolTable& symbols = document.symbols;
+    project.origin = projectRecordOf(symbols.record(originSlot));
+    for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && symbols.record(slot).address != -1; ++slot) {
+        project.modeSwitches.push_back(projectRecordOf(symbols.record(slot)));
+    }
+    for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot(); ++slot) {
+        project.records.push_back(projectRecordOf(symbols.record(slot)));
+    }
+    const auto byAddress = [](const ProjectRecord& a, const ProjectRecord& b) { return a.address < b.address; };
+    std::stable_sort(project.modeSwitches.begin(), project.modeSwitches.end(), byAddress);
+    std::stable_sort(project.records.begin(), project.records.end(), byAddress);
+    for (const auto& [address, entry] : document.names.all()) {
+        const int slot = symbols.findSlotByAddress(address);
+        if (slot >= 0 && symbols.record(slot).trimmedName() == entry.classic) {
+            project.longNames.emplace(address, entry.name);
+        }
+    }
+    for (const auto& [address, name] : document.generated.byAddress) {
+        if (document.generated.isGenerated(symbols, address)) {
+            project.generated.push_back(address);
+        }
+    }
+    project.annotations = document.annotations;
+    if (const TraceMap* trace = withTrace ? document.currentTrace() : nullptr) {
+        project.traceLength = static_cast<std::int64_t>(trace->flags.size());
+        const std::uint8_t* flags = trace->flags.data();
+        for (std::size_t offset = 0; offset < trace->flags.size(); offset += traceBlockBytes) {
+            const std::size_t length = std::min(traceBlockBytes, trace->flags.size() - offset);
+            bool any = false;
+            for (std::size_t i = 0; i < length && !any; ++i) {
+                any = flags[offset + i] != 0;
+            }
+            if (any) {
+                project.traceBlocks.emplace(static_cast<std::int64_t>(offset),
+                                            std::string(reinterpret_cast<const char*>(flags + offset), length));
+            }
+        }
+    }
+    return project;
+}
+
+std::optional<std::string> applyProject(Document& document, const Project& project, bool withTrace) {
+    const CpuType* cpu = nullptr;
+    for (const CpuWord& row : cpuWords) {
+        if (row.word == project.cpu) {
+            cpu = &row.cpu;
+        }
+    }
+    if (cpu == nullptr) {
+        return "no processor " + project.cpu;
+    }
+    const MemoryMap* map = document.memoryMap;
+    if (project.map != map->name) {
+        map = findSnesMemoryMap(project.map);
+        if (map == nullptr || document.memoryMap == &identityMap) {
+            return "no memory map " + project.map + " in this program";
+        }
+    }
+    const SyntaxWord* syntax = nullptr;
+    for (const SyntaxWord& row : syntaxWords) {
+        syntax = row.word == project.syntax ? &row : syntax;
+    }
+    if (syntax == nullptr) {
+        return "no assembler syntax " + project.syntax;
+    }
+
+    SymbolTable table;
+    table.record(originSlot) = symbolRecordOf(project.origin);
+    if (project.modeSwitches.size() > static_cast<std::size_t>(lastModeSwitchSlot)) {
+        return "more mode switches than the table holds";
+    }
+    int switchSlot = firstModeSwitchSlot;
+    for (const ProjectRecord& record : project.modeSwitches) {
+        if (record.type.empty() || record.type[0] != 'E') {
+            return "the switch at " + addressText(record.address) + " is no mode switch";
+        }
+        table.record(switchSlot++) = symbolRecordOf(record);
+    }
+    for (const ProjectRecord& record : project.records) {
+        if (table.labelsFull()) {
+            return "more records than the table holds";
+        }
+        if (!record.type.empty() && record.type[0] == 'E') {
+            return "the record at " + addressText(record.address) + " is a mode switch";
+        }
+        if (!enterSymbol(table, record.address, record.name, record.type, record.count)) {
+            return "a second record at " + addressText(record.address) + " or of the name " + record.name;
+        }
+    }
+    LongNames names;
+    for (const auto& [address, name] : project.longNames) {
+        const int slot = table.findSlotByAddress(address);
+        if (slot < 0 || !isLongName(name)) {
+            return "the name " + name + " at " + addressText(address) + " has no record";
+        }
+        if (names.addressOf(table, name)) {
+            return "the name " + name + " twice";
+        }
+        names.set(address, name, table.record(slot).trimmedName());
+    }
+
+    GeneratedNames generated;
+    for (const std::int32_t address : project.generated) {
+        const int slot = table.findSlotByAddress(address);
+        if (slot < 0) {
+            return "the generated name at " + addressText(address) + " has no record";
+        }
+        generated.byAddress[address] = std::string(table.record(slot).trimmedName());
+    }
+
+    document.cpu = *cpu;
+    document.memoryMap = map;
+    document.assemblerSyntax = syntax->syntax;
+    document.image.headerLength = project.headerLength;
+    document.symbols = std::move(table);
+    document.names = std::move(names);
+    document.annotations = project.annotations;
+    document.generated = std::move(generated);
+    document.trace = TraceMap{};
+    // The analysis of another length belongs to another image.
+    if (withTrace && project.traceLength > 0 && project.traceLength == document.image.imageLength()) {
+        document.trace.key = document.traceKey();
+        document.trace.flags.assign(static_cast<std::size_t>(project.traceLength), 0);
+        for (const auto& [offset, bytes] : project.traceBlocks) {
+            std::copy(bytes.begin(), bytes.end(), document.trace.flags.begin() + offset);
+        }
+    }
+    return std::nullopt;
+}
+
+std::uint32_t traceCrcOf(const Document& document) {
+    const TraceMap* trace = document.currentTrace();
+    return trace == nullptr ? 0 : crc32Update(0, trace->flags) | 1u;  // never 0 with a trace
+}
+
+void rememberSaved(Document& document, std::string path) {
+    document.names.prune(document.symbols);
+    document.saved = SavedProject{std::move(path), document.names, document.annotations, traceCrcOf(document)};
+}
+
+bool hasUnsavedFacts(const Document& document) {
+    // A name whose record has gone since counts as a change: the question errs on the safe side.
+    return !(document.names == document.saved.names) || !(document.annotations == document.saved.annotations) ||
+           traceCrcOf(document) != document.saved.traceCrc;
+}
+
+}  // namespace kova

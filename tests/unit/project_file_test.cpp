@@ -1,0 +1,148 @@
+// The project file's text both ways: random projects (fixed seeds) write and read back to the
+// same project, the hostile bytes of names and comments included; the CRC-32 it records is
+// the standard one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <variant>
+
+#include "document/project_file.hpp"
+#include "platform/crc32.hpp"
+
+namespace kova {
+namespace {
+
+std::string randomText(std::mt19937& random, std::size_t longest, bool allowEmpty) {
+    std::uniform_int_distribution<std::size_t> length(allowEmpty ? 0 : 1, longest);
+    // Mostly printable, with blanks, "%", controls, CR and bytes past ASCII mixed in.
+    static constexpr char awkward[] = {' ', '%', '\r', '\t', '\x7F', '\x01', static_cast<char>(0xE9), '#', ':'};
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::uniform_int_distribution<int> printable(0x21, 0x7E);
+    std::uniform_int_distribution<std::size_t> awkwardIndex(0, sizeof awkward - 1);
+    std::string text(length(random), ' ');
+    for (char& c : text) {
+        c = pick(random) == 0 ? awkward[awkwardIndex(random)] : static_cast<char>(printable(random));
+    }
+    return text;
+}
+
+ProjectRecord randomRecord(std::mt19937& random, std::int32_t address) {
+    std::uniform_int_distribution<int> count(-32768, 32767);
+    return {address, randomText(random, 2, true), static_cast<std::int16_t>(count(random)), randomText(random, 10, true)};
+}
+
+Project randomProject(std::mt19937& random) {
+    std::uniform_int_distribution<std::int32_t> address(0, 0xFFFFFF);
+    std::uniform_int_distribution<int> few(0, 6);
+    Project project;
+    project.image = randomText(random, 40, true);
+    project.size = std::uniform_int_distribution<std::int64_t>(0, 0xFFFFFFFFFFLL)(random);
+    project.crc32 = static_cast<std::uint32_t>(random());
+    project.headerLength = address(random);
+    project.cpu = randomText(random, 6, true);
+    project.map = randomText(random, 8, true);
+    project.syntax = randomText(random, 6, true);
+    project.origin = randomRecord(random, address(random));
+    std::vector<std::int32_t> places;
+    for (int i = few(random) * 3; i > 0; --i) {
+        places.push_back(address(random));
+    }
+    std::sort(places.begin(), places.end());
+    for (std::int32_t place : places) {
+        switch (few(random)) {
+            case 0: project.modeSwitches.push_back(randomRecord(random, place)); break;
+            case 1: project.longNames[place] = randomText(random, 64, false); break;
+            case 2: project.annotations.setComment(place, randomText(random, 80, false)); break;
+            case 3:
+                for (int line = few(random) + 1; line > 0; --line) {
+                    project.annotations.addNoteLine(place, randomText(random, 80, false));
+                }
+                break;
+            case 4:
+                project.records.push_back(randomRecord(random, place));
+                project.generated.push_back(place);
+                break;
+            default: project.records.push_back(randomRecord(random, place)); break;
+        }
+    }
+    if (few(random) > 2) {
+        project.traceLength = 0x10000;
+        for (int block = few(random); block > 0; --block) {
+            const std::int64_t offset = std::uniform_int_distribution<std::int64_t>(0, 1023)(random) * 64;
+            std::string bytes = randomText(random, traceBlockBytes, false);
+            project.traceBlocks[offset] = std::move(bytes);
+        }
+    }
+    return project;
+}
+
+TEST(ProjectFile, RandomProjectsReadBackWhole) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        const Project project = randomProject(random);
+        const std::string text = projectText(project);
+        const auto read = readProjectText(text);
+        const Project* back = std::get_if<Project>(&read);
+        ASSERT_NE(back, nullptr) << "seed " << seed << ": line " << std::get<ProjectReadError>(read).line << ": "
+                                 << std::get<ProjectReadError>(read).reason << "\n" << text;
+        EXPECT_TRUE(*back == project) << "seed " << seed << "\n" << text;
+        // One fact a line: no byte of a name or comment ends a line or starts a new one.
+        EXPECT_EQ(projectText(*back), text) << "seed " << seed;
+    }
+}
+
+TEST(ProjectFile, LinesOfPlacesAreSortedByAddress) {
+    Project project;
+    project.records = {{0x8000, "L", 1, "A"}, {0x9000, "L", 1, "C"}};
+    project.modeSwitches = {{0x8800, "E0", 1, ""}};
+    project.longNames = {{0x9000, "Later"}, {0x8000, "First"}};
+    project.annotations.setComment(0x8800, "between");
+    const std::string text = projectText(project);
+    const std::string places = text.substr(text.find("008000"));
+    EXPECT_EQ(places, "008000 record L 1 A\n008000 name First\n008800 switch E0 1 %\n008800 comment between\n"
+                      "009000 record L 1 C\n009000 name Later\n");
+}
+
+TEST(Crc32, StandardCheckValueInAnyPieces) {
+    const std::string check = "123456789";
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(check.data()), check.size());
+    EXPECT_EQ(crc32Update(0, bytes), 0xCBF43926u);
+    for (std::size_t split = 0; split <= bytes.size(); ++split) {
+        EXPECT_EQ(crc32Update(crc32Update(0, bytes.first(split)), bytes.subspan(split)), 0xCBF43926u) << split;
+    }
+}
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+// SAVE writes the flags from the document's own array; the text is the one of the blocks.
+TEST(ProjectFile, FlagsFromTheArrayWriteAsTheirBlocks) {
+    std::vector<std::uint8_t> flags(300, 0);
+    flags[0] = 0x5D;
+    flags[70] = 0x02;
+    flags[299] = 0x1D;
+    Project project;
+    project.traceLength = 300;
+    for (std::size_t offset = 0; offset < flags.size(); offset += traceBlockBytes) {
+        const std::size_t length = std::min(traceBlockBytes, flags.size() - offset);
+        if (std::any_of(flags.begin() + offset, flags.begin() + offset + length, [](std::uint8_t f) { return f != 0; })) {
+            project.traceBlocks[static_cast<std::int64_t>(offset)] =
+                std::string(reinterpret_cast<const char*>(flags.data() + offset), length);
+        }
+    }
+    ASSERT_EQ(project.traceBlocks.size(), 3u);
+    std::string pieces;
+    Project withoutBlocks = project;
+    withoutBlocks.traceBlocks.clear();
+    writeProjectText(withoutBlocks, flags, [&pieces](std::string_view piece) { pieces.append(piece); });
+    EXPECT_EQ(pieces, projectText(project));
+    EXPECT_NE(pieces.find("trace 00000100 " + std::string(86, '0') + "1D\n"), std::string::npos) << pieces;
+}
+
+}  // namespace
+}  // namespace kova
