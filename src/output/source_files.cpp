@@ -1,5 +1,6 @@
 #include "output/source_files.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <cstring>
@@ -30,7 +31,7 @@ public:
     FileSink(AtomicFileWriter& file, Console& console, FileLayout layout)
         : file_(file), console_(console), layout_(layout) {}
 
-    void line(const ListingLine& line) override {
+    [[gnu::always_inline]] void line(const ListingLine& line) override {
         if (line.text.size() <= longestFastText && !line.needsScreenForm()) {
             fastLine(line);
         } else {
@@ -53,34 +54,76 @@ private:
     static constexpr std::size_t textBlock = longestInstructionText;
     static_assert(screenHeadWidth + 11 + textBlock <= lineRoom);
 
-    // The usual line, whose screen form equals its file form: laid out once, in place at
-    // the end of the file's buffer, and the same bytes go to the screen.
-    void fastLine(const ListingLine& line) {
-        std::array<char, Console::plainBlock> spare;  // the file has failed
-        char* const reserved = file_.reserve(spare.size());
-        char* const out = reserved != nullptr ? reserved : spare.data();
+    // The usual line, whose screen form equals its file form: laid out in place at the end of
+    // the file's buffer and of the screen's at once. Each piece is stored in both, so neither
+    // is read back while its stores are still on their way (a stall on every line).
+    [[gnu::always_inline]] void fastLine(const ListingLine& line) {
+        std::array<char, lineRoom> fileSpare;  // the file has failed
+        std::array<char, lineRoom> screenSpare;  // no room lent on the screen
+        char* const reserved = file_.reserve(lineRoom);
+        char* const file = reserved != nullptr ? reserved : fileSpare.data();
+        char* const lent = console_.plainLineRoom();
+        char* const screen = lent != nullptr ? lent : screenSpare.data();
         std::size_t n = 0;
         if (layout_ == FileLayout::list) {
-            fillScreenHead(std::span<char, screenHeadWidth>(out, screenHeadWidth), line);
+            fillScreenHead(std::span<char, screenHeadWidth>(file, screenHeadWidth), line);
+            fillScreenHead(std::span<char, screenHeadWidth>(screen, screenHeadWidth), line);
             n = screenHeadWidth;
         }
-        const std::string_view name = line.record != nullptr ? line.record->nameText() : blankName;
-        std::memcpy(out + n, name.data(), blankName.size());
+        const char* const name = line.record != nullptr ? line.record->nameText().data() : blankName.data();
+        copyToBoth<blankName.size()>(file + n, screen + n, name);
         n += blankName.size();
-        out[n++] = ' ';
+        file[n] = ' ';
+        screen[n] = ' ';
+        ++n;
         if (line.textRoom >= textBlock && line.text.size() <= textBlock) {
-            std::memcpy(out + n, line.text.data(), textBlock);
+            copyToBoth<textBlock>(file + n, screen + n, line.text.data());
         } else {
-            std::memcpy(out + n, line.text.data(), line.text.size());
+            std::memcpy(file + n, line.text.data(), line.text.size());
+            std::memcpy(screen + n, line.text.data(), line.text.size());
         }
         n += line.text.size();
-        out[n] = '\n';
-        console_.printPlainBlock(std::string_view(out, n + 1));  // printable text: nothing to check
-        out[n] = '\r';
-        out[n + 1] = '\n';
+        file[n] = '\r';
+        file[n + 1] = '\n';
+        screen[n] = '\n';
+        if (lent != nullptr) {
+            console_.commitPlainLine(n + 1);
+        } else {
+            console_.printPlain(std::string_view(screen, n + 1));  // printable text: nothing to check
+        }
         if (reserved != nullptr) {
             file_.commitReserved(n + 2);
         }
+    }
+
+    // A copy of fixed size to both places, word by word, each word loaded once and stored
+    // twice: a copy of the whole at once may be made a string move or go through the stack,
+    // both of which cost more at these lengths.
+    template <std::size_t size>
+    static void copyToBoth(char* a, char* b, const char* from) {
+        if constexpr (size >= 16) {
+            copyWordToBoth<16>(a, b, from);
+            copyToBoth<size - 16>(a + 16, b + 16, from + 16);
+        } else if constexpr (size >= 8) {
+            copyWordToBoth<8>(a, b, from);
+            copyToBoth<size - 8>(a + 8, b + 8, from + 8);
+        } else if constexpr (size >= 2) {
+            copyWordToBoth<2>(a, b, from);
+            copyToBoth<size - 2>(a + 2, b + 2, from + 2);
+        } else if constexpr (size == 1) {
+            a[0] = from[0];
+            b[0] = from[0];
+        }
+    }
+    template <std::size_t size>
+    static void copyWordToBoth(char* a, char* b, const char* from) {
+        struct Word {
+            char bytes[size];
+        };
+        Word word;
+        std::memcpy(&word, from, size);
+        std::memcpy(a, &word, size);
+        std::memcpy(b, &word, size);
     }
 
     // Out of line: the fast path then needs fewer registers saved.
@@ -140,14 +183,12 @@ WalkedFile writeFile(const Document& document, const RunContext& run, std::strin
     FileSink sink(file, run.console, layout);
     const DocumentOperands operands(document, run.profile);
     ListingWalk walk(document, operands, {start, document.widthState});
-    // In 64 bits: an end at the top of the address range is passed, not wrapped around.
-    std::int64_t position = start;
     // Read once: the loop's checks then cost no reloads.
     const volatile std::sig_atomic_t* const interrupt = run.interruptFlag;
     const TargetImage& image = document.image;
-    while (position <= end && !file.failed() && (interrupt == nullptr || *interrupt == 0) && !image.readFailed()) {
-        position = walk.item(sink).next;
-    }
+    walk.walkThrough(sink, end, [&] {
+        return !file.failed() && (interrupt == nullptr || *interrupt == 0) && !image.readFailed();
+    });
     const auto failed = [&](auto message) {
         run.console.printLine(message);
         return WalkedFile{false, walk.cursor()};

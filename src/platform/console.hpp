@@ -28,22 +28,16 @@ public:
         }
         printPlainSlow(text);
     }
-    // As printPlain, for text at the start of a buffer of at least plainBlock readable bytes:
-    // a copy of fixed size, which costs less than one of the text's length.
+    // The longest line plainLineRoom gives room for.
     static constexpr std::size_t plainBlock = 128;
-    void printPlainBlock(std::string_view text) {
-        if (text.size() <= plainRoom_ && text.size() <= plainBlock && !text.empty() && text.back() == '\n') {
-            // Two fixed sizes: most source lines fit the smaller.
-            if (text.size() <= plainBlock / 2) {
-                std::memcpy(plainEnd_, text.data(), plainBlock / 2);
-            } else {
-                std::memcpy(plainEnd_, text.data(), plainBlock);
-            }
-            plainEnd_ += text.size();
-            plainRoom_ -= text.size();
-            return;
-        }
-        printPlainSlow(text);
+    // Room for one whole plain line of at most plainBlock bytes, laid out in place by a caller
+    // that writes it elsewhere too: no copy back from one place to the other. Null when none
+    // is lent or it is used up (printPlain then takes the line). commitPlainLine(n) adds the
+    // first n bytes, the last of them the line end.
+    char* plainLineRoom() const { return plainRoom_ >= plainBlock ? plainEnd_ : nullptr; }
+    void commitPlainLine(std::size_t n) {
+        plainEnd_ += n;
+        plainRoom_ -= n;
     }
     void printLine(std::string_view text) {
         print(text);
@@ -81,8 +75,7 @@ protected:
 
     // The free part of an output buffer that printPlain fills without a call: the owner lends
     // it (plainEnd_ at the end of what it holds) and takes it back, with what was added, before
-    // it touches the buffer itself. Null and 0: nothing lent. plainBlock bytes past the room
-    // are writable too.
+    // it touches the buffer itself. Null and 0: nothing lent.
     char* plainEnd_ = nullptr;
     std::size_t plainRoom_ = 0;
 };
