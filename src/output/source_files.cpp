@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "document/messages.hpp"
 #include "document/symbol_table.hpp"
@@ -26,20 +27,27 @@ constexpr std::string_view blankName = "          ";
 enum class FileLayout { source, list };
 
 // Each line goes to the file, then to the screen in the same form.
+template <FileLayout layout>
 class FileSink final : public ListingSink {
 public:
-    FileSink(AtomicFileWriter& file, Console& console, FileLayout layout)
-        : file_(file), console_(console), layout_(layout) {}
+    FileSink(AtomicFileWriter& file, Console& console) : file_(file), console_(console) {}
+
+    // The text goes straight into the file's buffer, behind the line's address, bytes and
+    // name fields: nothing to copy when the line comes.
+    [[gnu::always_inline]] char* instructionTextRoom() override {
+        room_ = file_.reserve(lineRoom);
+        return room_ != nullptr ? room_ + prefixWidth : nullptr;
+    }
 
     [[gnu::always_inline]] void line(const ListingLine& line) override {
         if (line.text.size() <= longestFastText && !line.needsScreenForm()) {
             fastLine(line);
         } else {
-            bufferedLine(line);
+            otherLine(line);
         }
         // Counting per line breaks a data constant across pages at the same line as
         // counting per item and re-checking inside constants would.
-        if (layout_ == FileLayout::list && ++pageCounter_ > pageLines) {
+        if (layout == FileLayout::list && ++pageCounter_ > pageLines) {
             file_.write(pageBreak);
             pageCounter_ = 0;
         }
@@ -47,87 +55,64 @@ public:
 
 private:
     static constexpr std::size_t longestFastText = 96;
-
+    static constexpr std::size_t prefixWidth = (layout == FileLayout::list ? screenHeadWidth : 0) + 11;
     static constexpr std::size_t lineRoom = screenHeadWidth + 11 + longestFastText + 2;
-    static_assert(lineRoom <= Console::plainBlock);
+    static_assert(lineRoom <= Console::plainBlock && lineRoom <= BufferedWriter::reserveLimit);
     // Instruction text comes in a buffer of this size, copied whole.
     static constexpr std::size_t textBlock = longestInstructionText;
-    static_assert(screenHeadWidth + 11 + textBlock <= lineRoom);
+    static_assert(prefixWidth + textBlock <= lineRoom);
 
     // The usual line, whose screen form equals its file form: laid out in place at the end of
-    // the file's buffer and of the screen's at once. Each piece is stored in both, so neither
-    // is read back while its stores are still on their way (a stall on every line).
+    // the file's buffer, where an instruction's text already is, and copied from there to the
+    // screen.
     [[gnu::always_inline]] void fastLine(const ListingLine& line) {
-        std::array<char, lineRoom> fileSpare;  // the file has failed
-        std::array<char, lineRoom> screenSpare;  // no room lent on the screen
-        char* const reserved = file_.reserve(lineRoom);
-        char* const file = reserved != nullptr ? reserved : fileSpare.data();
-        char* const lent = console_.plainLineRoom();
-        char* const screen = lent != nullptr ? lent : screenSpare.data();
-        std::size_t n = 0;
-        if (layout_ == FileLayout::list) {
-            fillScreenHead(std::span<char, screenHeadWidth>(file, screenHeadWidth), line);
-            fillScreenHead(std::span<char, screenHeadWidth>(screen, screenHeadWidth), line);
-            n = screenHeadWidth;
+        char* file = std::exchange(room_, nullptr);
+        const bool inPlace = file != nullptr && line.text.data() == file + prefixWidth;
+        if (!inPlace) {
+            file = file_.reserve(lineRoom);
         }
-        const char* const name = line.record != nullptr ? line.record->nameText().data() : blankName.data();
-        copyToBoth<blankName.size()>(file + n, screen + n, name);
-        n += blankName.size();
-        file[n] = ' ';
-        screen[n] = ' ';
-        ++n;
-        if (line.textRoom >= textBlock && line.text.size() <= textBlock) {
-            copyToBoth<textBlock>(file + n, screen + n, line.text.data());
+        std::array<char, lineRoom> spare;  // the file has failed
+        char* const out = file != nullptr ? file : spare.data();
+        if (layout == FileLayout::list) {
+            fillScreenHead(std::span<char, screenHeadWidth>(out, screenHeadWidth), line);
+        }
+        const std::string_view name = line.record != nullptr ? line.record->nameText() : blankName;
+        char* const nameField = out + prefixWidth - 11;
+        std::memcpy(nameField, name.data(), blankName.size());
+        nameField[blankName.size()] = ' ';
+        if (inPlace) {
+            // printed there by the walk
+        } else if (line.textRoom >= textBlock && line.text.size() <= textBlock) {
+            copyBlock<textBlock>(out + prefixWidth, line.text.data());
         } else {
-            std::memcpy(file + n, line.text.data(), line.text.size());
-            std::memcpy(screen + n, line.text.data(), line.text.size());
+            std::memcpy(out + prefixWidth, line.text.data(), line.text.size());
         }
-        n += line.text.size();
-        file[n] = '\r';
-        file[n + 1] = '\n';
-        screen[n] = '\n';
-        if (lent != nullptr) {
-            console_.commitPlainLine(n + 1);
-        } else {
-            console_.printPlain(std::string_view(screen, n + 1));  // printable text: nothing to check
-        }
-        if (reserved != nullptr) {
+        const std::size_t n = prefixWidth + line.text.size();
+        out[n] = '\n';
+        echo(out, n);
+        out[n] = '\r';
+        out[n + 1] = '\n';
+        if (file != nullptr) {
             file_.commitReserved(n + 2);
         }
     }
 
-    // A copy of fixed size to both places, word by word, each word loaded once and stored
-    // twice: a copy of the whole at once may be made a string move or go through the stack,
-    // both of which cost more at these lengths.
-    template <std::size_t size>
-    static void copyToBoth(char* a, char* b, const char* from) {
-        if constexpr (size >= 16) {
-            copyWordToBoth<16>(a, b, from);
-            copyToBoth<size - 16>(a + 16, b + 16, from + 16);
-        } else if constexpr (size >= 8) {
-            copyWordToBoth<8>(a, b, from);
-            copyToBoth<size - 8>(a + 8, b + 8, from + 8);
-        } else if constexpr (size >= 2) {
-            copyWordToBoth<2>(a, b, from);
-            copyToBoth<size - 2>(a + 2, b + 2, from + 2);
-        } else if constexpr (size == 1) {
-            a[0] = from[0];
-            b[0] = from[0];
+    // Out of line: the fast path then needs fewer registers saved.
+    [[gnu::noinline]] void otherLine(const ListingLine& line) {
+        const char* const room = std::exchange(room_, nullptr);
+        if (room != nullptr && line.text.data() == room + prefixWidth) {
+            // The text is in the room the next write fills: keep a copy first.
+            roomText_.assign(line.text);
+            ListingLine copy = line;
+            copy.text = roomText_;
+            copy.textRoom = roomText_.size();
+            bufferedLine(copy);
+        } else {
+            bufferedLine(line);
         }
     }
-    template <std::size_t size>
-    static void copyWordToBoth(char* a, char* b, const char* from) {
-        struct Word {
-            char bytes[size];
-        };
-        Word word;
-        std::memcpy(&word, from, size);
-        std::memcpy(a, &word, size);
-        std::memcpy(b, &word, size);
-    }
 
-    // Out of line: the fast path then needs fewer registers saved.
-    [[gnu::noinline]] void bufferedLine(const ListingLine& line) {
+    void bufferedLine(const ListingLine& line) {
         buffer_.clear();
         append(buffer_, line, false);
         buffer_.append("\r\n");
@@ -143,19 +128,52 @@ private:
         console_.print(buffer_);
     }
 
-    void append(std::string& out, const ListingLine& line, bool forScreen) const {
-        if (layout_ == FileLayout::source) {
+    static void append(std::string& out, const ListingLine& line, bool forScreen) {
+        if (layout == FileLayout::source) {
             appendSourceLayout(out, line, forScreen);
         } else {
             appendScreenLayout(out, line, forScreen);
         }
     }
 
+    // The n bytes of a fast line and its line end to the screen, from a buffer with room for
+    // a copy of plainBlock bytes.
+    void echo(const char* line, std::size_t n) {
+        char* const room = console_.plainLineRoom();
+        if (room == nullptr) {
+            console_.printPlain(std::string_view(line, n + 1));  // printable text: nothing to check
+        } else if (n < Console::plainBlock / 2) {
+            // A copy of fixed size costs less than one of the line's length; most lines
+            // fit the smaller.
+            copyBlock<Console::plainBlock / 2>(room, line);
+            console_.commitPlainLine(n + 1);
+        } else {
+            copyBlock<Console::plainBlock>(room, line);
+            console_.commitPlainLine(n + 1);
+        }
+    }
+
+    // A copy of fixed size in words of 16 bytes: a copy of the whole at once may be made a
+    // string move, which costs more at these lengths.
+    template <std::size_t size>
+    static void copyBlock(char* to, const char* from) {
+        static_assert(size % 16 == 0);
+        for (std::size_t at = 0; at < size; at += 16) {
+            struct Word {
+                char bytes[16];
+            } word;
+            std::memcpy(&word, from + at, 16);
+            std::memcpy(to + at, &word, 16);
+        }
+    }
+
     AtomicFileWriter& file_;
     Console& console_;
-    FileLayout layout_;
     int pageCounter_ = 0;
+    // The room given for the next instruction's text, until its line comes.
+    char* room_ = nullptr;
     std::string buffer_;
+    std::string roomText_;
 };
 
 void writeHeader(AtomicFileWriter& file, const Document& document, const BuildProfile& profile, std::int32_t start) {
@@ -171,8 +189,9 @@ void writeHeader(AtomicFileWriter& file, const Document& document, const BuildPr
     file.write(header);
 }
 
+template <FileLayout layout>
 WalkedFile writeFile(const Document& document, const RunContext& run, std::string_view name, std::int32_t start,
-                     std::int32_t end, FileLayout layout) {
+                     std::int32_t end) {
     const std::string fileName = std::string(name) + ".TXT";
     AtomicFileWriter file;
     if (!file.open(pathForWriting(fileName))) {
@@ -180,7 +199,7 @@ WalkedFile writeFile(const Document& document, const RunContext& run, std::strin
         return {false, documentCursor(document)};
     }
     writeHeader(file, document, run.profile, start);
-    FileSink sink(file, run.console, layout);
+    FileSink<layout> sink(file, run.console);
     const DocumentOperands operands(document, run.profile);
     ListingWalk walk(document, operands, {start, document.widthState});
     // Read once: the loop's checks then cost no reloads.
@@ -211,12 +230,12 @@ WalkedFile writeFile(const Document& document, const RunContext& run, std::strin
 
 WalkedFile writeSourceFile(const Document& document, const RunContext& run, std::string_view name,
                            std::int32_t start, std::int32_t end) {
-    return writeFile(document, run, name, start, end, FileLayout::source);
+    return writeFile<FileLayout::source>(document, run, name, start, end);
 }
 
 WalkedFile writeListFile(const Document& document, const RunContext& run, std::string_view name,
                          std::int32_t start, std::int32_t end) {
-    return writeFile(document, run, name, start, end, FileLayout::list);
+    return writeFile<FileLayout::list>(document, run, name, start, end);
 }
 
 }  // namespace kova

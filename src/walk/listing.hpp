@@ -64,6 +64,10 @@ public:
     // A sink that reads only addresses and decoded instructions spares the walk the
     // instruction text (a survey walk before the real one).
     virtual bool needsInstructionText() const { return true; }
+    // Where the walk prints the text of the instruction it hands over next: a sink that lays
+    // out lines in a buffer of its own gives the place there, and the text is in place when
+    // the line comes. At least longestInstructionText bytes; null: the walk's own buffer.
+    virtual char* instructionTextRoom() { return nullptr; }
 
 protected:
     ~ListingSink() = default;
@@ -189,9 +193,12 @@ ItemResult ListingWalk::instructionItem(Sink& sink, const SymbolRecord* record, 
     place.bank = static_cast<std::uint8_t>(static_cast<std::uint32_t>(shown) >> 16);  // of the 24-bit address
     DecodedInstruction& decoded = decoded_;
     std::size_t textLength = 0;
+    char* text = instructionText_.data();
     if (sink.needsInstructionText()) {
-        textLength = decodeAndPrintInstruction(decoded, instructionText_, bytes, document_.cpu, widths, place,
-                                               operands_, hints_);
+        char* const room = sink.instructionTextRoom();
+        text = room != nullptr ? room : text;
+        textLength = decodeAndPrintInstruction(decoded, std::span<char, longestInstructionText>(text, longestInstructionText),
+                                               bytes, document_.cpu, widths, place, operands_, hints_);
     } else {
         decodeInstructionInto(decoded, bytes, document_.cpu, widths, place);
     }
@@ -200,7 +207,7 @@ ItemResult ListingWalk::instructionItem(Sink& sink, const SymbolRecord* record, 
     line.shownAddress = shown;
     line.bytes = std::span<const std::uint8_t>(bytes.data(), decoded.length);
     line.record = record;
-    line.text = std::string_view(instructionText_.data(), textLength);
+    line.text = std::string_view(text, textLength);
     line.absoluteAddress = start;
     line.length = decoded.length;
     line.widths = widths;
