@@ -90,7 +90,7 @@ void appendSourceLayout(std::string& out, const ListingLine& line, bool forScree
 }
 
 ListingWalk::ListingWalk(const Document& document, const OperandContext& operands, WalkCursor start)
-    : document_(document), operands_(operands), cursor_(start) {
+    : document_(document), operands_(operands), origin_(document.symbols.origin()), cursor_(start) {
     const SymbolTable& symbols = document_.symbols;
     instructionLine_.instruction = &decoded_;
     instructionLine_.textRoom = instructionText_.size();

@@ -135,7 +135,7 @@ private:
                         std::int64_t start, std::int32_t shown, WidthState widths);
     void readBytes(std::int64_t address, std::span<std::uint8_t> out) {
         // Relative to the origin so that no address past the 32-bit range is ever formed.
-        const std::int64_t relative = address - document_.symbols.origin();
+        const std::int64_t relative = address - origin_;
         if (relative > std::numeric_limits<std::int32_t>::max() || relative < std::numeric_limits<std::int32_t>::min()) {
             std::fill(out.begin(), out.end(), std::uint8_t{0});
             return;
@@ -145,6 +145,7 @@ private:
 
     const Document& document_;
     const OperandContext& operands_;
+    const std::int32_t origin_;  // the document's, at hand
     WalkCursor cursor_;
     std::array<char, longestInstructionText> instructionText_;
     // The instruction line and its decoding, kept between items and written field by field:
@@ -188,9 +189,9 @@ ItemResult ListingWalk::instructionItem(Sink& sink, const SymbolRecord* record, 
     if (document_.image.readFailed()) {
         return {0, start};  // nothing is shown for bytes that could not be read
     }
-    InstructionPlace place{};  // padding zeroed too: then built in a register
-    place.address = static_cast<std::int32_t>(start);
-    place.bank = static_cast<std::uint8_t>(static_cast<std::uint32_t>(shown) >> 16);  // of the 24-bit address
+    // The bank is the upper 8 bits of the 24-bit shown address.
+    const InstructionPlace place{static_cast<std::int32_t>(start),
+                                 static_cast<std::uint8_t>(static_cast<std::uint32_t>(shown) >> 16)};
     DecodedInstruction& decoded = decoded_;
     std::size_t textLength = 0;
     char* text = instructionText_.data();
@@ -226,10 +227,19 @@ inline void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingL
         const auto pair = static_cast<std::size_t>((address >> (16 - 8 * i)) & 0xFF) * 2;
         std::memcpy(head.data() + 2 * i, hexDigitPairs.data() + pair, 2);
     }
-    // Four bytes fill columns 8-19 ("hh " each); the field has room for no more.
+    // Four bytes fill columns 8-19 ("hh " each); the field has room for no more. Every pair
+    // is written, blanks past the line's bytes: a loop over the line's length would be
+    // mispredicted on most lines.
     const std::size_t shown = std::min<std::size_t>(line.bytes.size(), 4);
-    for (std::size_t i = 0; i < shown; ++i) {
-        std::memcpy(head.data() + 7 + 3 * i, hexDigitPairs.data() + 2u * line.bytes[i], 2);
+    if (shown == 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::uint16_t pair;
+        std::memcpy(&pair, hexDigitPairs.data() + 2u * line.bytes[std::min(i, shown - 1)], 2);
+        constexpr std::uint16_t blanks = 0x2020;
+        pair = i < shown ? pair : blanks;
+        std::memcpy(head.data() + 7 + 3 * i, &pair, 2);
     }
 }
 
