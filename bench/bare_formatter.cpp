@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -205,22 +207,26 @@ int main(int argc, char** argv) {
         std::perror("open");
         return 1;
     }
-    std::vector<std::uint8_t> image;
-    for (;;) {
-        const std::size_t at = image.size();
-        image.resize(at + (1 << 20));
-        const ssize_t n = ::read(in, image.data() + at, 1 << 20);
-        if (n < 0) {
+    // Read whole into a buffer of the file's size, allocated once and not cleared first: a
+    // buffer grown piece by piece, each piece zeroed and the whole moved as it grows, costs
+    // more than the walk's reads of the same bytes through kova's block cache.
+    struct stat inStat {};
+    if (::fstat(in, &inStat) != 0) {
+        std::perror("fstat");
+        return 1;
+    }
+    const auto length = static_cast<std::size_t>(inStat.st_size);
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(length + 8);
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t n = ::read(in, buffer.get() + done, length - done);
+        if (n <= 0) {
             std::perror("read");
             return 1;
         }
-        image.resize(at + static_cast<std::size_t>(n));
-        if (n == 0) {
-            break;
-        }
+        done += static_cast<std::size_t>(n);
     }
-    const std::size_t length = image.size();
-    image.resize(length + 8, 0);  // the last item reads zeros past the end
+    std::memset(buffer.get() + length, 0, 8);  // the last item reads zeros past the end
+    const std::span<const std::uint8_t> image(buffer.get(), length + 8);
 
     const auto templates = makeTemplates();
     kova::BackgroundSync syncBehind;
