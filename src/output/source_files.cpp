@@ -97,35 +97,22 @@ private:
         }
     }
 
-    // Out of line: the fast path then needs fewer registers saved.
+    // Out of line: the fast path then needs fewer registers saved. Both forms are laid out
+    // before the file's is written: the text may be in the room that write fills.
     [[gnu::noinline]] void otherLine(const ListingLine& line) {
-        const char* const room = std::exchange(room_, nullptr);
-        if (room != nullptr && line.text.data() == room + prefixWidth) {
-            // The text is in the room the next write fills: keep a copy first.
-            roomText_.assign(line.text);
-            ListingLine copy = line;
-            copy.text = roomText_;
-            copy.textRoom = roomText_.size();
-            bufferedLine(copy);
-        } else {
-            bufferedLine(line);
-        }
-    }
-
-    void bufferedLine(const ListingLine& line) {
+        room_ = nullptr;
         buffer_.clear();
         append(buffer_, line, false);
+        screen_.clear();
+        if (line.needsScreenForm()) {
+            append(screen_, line, true);
+        } else {
+            screen_.assign(buffer_);
+        }
+        screen_.push_back('\n');
         buffer_.append("\r\n");
         file_.write(buffer_);
-        if (line.needsScreenForm()) {
-            buffer_.clear();
-            append(buffer_, line, true);
-            buffer_.push_back('\n');
-        } else {
-            buffer_.resize(buffer_.size() - 2);
-            buffer_.push_back('\n');
-        }
-        console_.print(buffer_);
+        console_.print(screen_);
     }
 
     static void append(std::string& out, const ListingLine& line, bool forScreen) {
@@ -173,7 +160,7 @@ private:
     // The room given for the next instruction's text, until its line comes.
     char* room_ = nullptr;
     std::string buffer_;
-    std::string roomText_;
+    std::string screen_;
 };
 
 void writeHeader(AtomicFileWriter& file, const Document& document, const BuildProfile& profile, std::int32_t start) {
