@@ -31,12 +31,14 @@ template <FileLayout layout>
 class FileSink final : public ListingSink {
 public:
     FileSink(AtomicFileWriter& file, Console& console) : file_(file), console_(console) {}
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
 
     // The text goes straight into the file's buffer, behind the line's address, bytes and
     // name fields: nothing to copy when the line comes.
     [[gnu::always_inline]] char* instructionTextRoom() override {
-        room_ = file_.reserve(lineRoom);
-        return room_ != nullptr ? room_ + prefixWidth : nullptr;
+        takeRoom();
+        return file_.at != nullptr ? file_.at + prefixWidth : nullptr;
     }
 
     [[gnu::always_inline]] void line(const ListingLine& line) override {
@@ -48,10 +50,14 @@ public:
         // Counting per line breaks a data constant across pages at the same line as
         // counting per item and re-checking inside constants would.
         if (layout == FileLayout::list && ++pageCounter_ > pageLines) {
-            file_.write(pageBreak);
+            giveBackRoom();
+            file_.writer.write(pageBreak);
             pageCounter_ = 0;
         }
     }
+
+    // After the walk, before anything else is printed or the file is committed.
+    void finish() { giveBackRoom(); }
 
 private:
     static constexpr std::size_t longestFastText = 96;
@@ -62,17 +68,51 @@ private:
     static constexpr std::size_t textBlock = longestInstructionText;
     static_assert(prefixWidth + textBlock <= lineRoom);
 
-    // The usual line, whose screen form equals its file form: laid out in place at the end of
-    // the file's buffer, where an instruction's text already is, and copied from there to the
-    // screen.
+    // Room at the end of the file's buffer or the screen's, taken for many lines at once and
+    // given back with what was laid out when it runs short or something else is written: no
+    // bookkeeping in the writer or the console per line. `at` is null while none is held.
+    struct Room {
+        char* start = nullptr;
+        char* at = nullptr;
+        char* end = nullptr;
+        bool hasLine(std::size_t size) const { return at != nullptr && size <= static_cast<std::size_t>(end - at); }
+    };
+
+    // Room for one more fast line in both places where there is any.
+    [[gnu::always_inline]] void takeRoom() {
+        if (!file_.hasLine(lineRoom) || !screen_.hasLine(Console::plainBlock)) [[unlikely]] {
+            takeMoreRoom();
+        }
+    }
+    [[gnu::noinline]] void takeMoreRoom() {
+        giveBackRoom();
+        char* const file = file_.writer.reserve(BufferedWriter::reserveLimit);
+        file_ = file != nullptr ? Room{file, file, file + BufferedWriter::reserveLimit} : Room{};
+        file_.flushAt = file != nullptr ? file + file_.writer.roomBeforeFlush() : nullptr;
+        const std::span<char> screen = console_.plainLineRoom();
+        screen_ = !screen.empty() ? Room{screen.data(), screen.data(), screen.data() + screen.size()} : Room{};
+    }
+    void giveBackRoom() {
+        if (file_.at != nullptr) {
+            file_.writer.commitReserved(static_cast<std::size_t>(file_.at - file_.start));
+        }
+        if (screen_.at != nullptr) {
+            console_.commitPlainLines(static_cast<std::size_t>(screen_.at - screen_.start));
+        }
+        file_ = {};
+        screen_ = {};
+    }
+
+    // The usual line, whose screen form equals its file form: laid out in place in the
+    // file's room, where an instruction's text already is, and copied from there to the
+    // screen's.
     [[gnu::always_inline]] void fastLine(const ListingLine& line) {
-        char* file = std::exchange(room_, nullptr);
-        const bool inPlace = file != nullptr && line.text.data() == file + prefixWidth;
+        const bool inPlace = file_.at != nullptr && line.text.data() == file_.at + prefixWidth;
         if (!inPlace) {
-            file = file_.reserve(lineRoom);
+            takeRoom();
         }
         std::array<char, lineRoom> spare;  // the file has failed
-        char* const out = file != nullptr ? file : spare.data();
+        char* const out = file_.at != nullptr ? file_.at : spare.data();
         if (layout == FileLayout::list) {
             fillScreenHead(std::span<char, screenHeadWidth>(out, screenHeadWidth), line);
         }
@@ -92,27 +132,32 @@ private:
         echo(out, n);
         out[n] = '\r';
         out[n + 1] = '\n';
-        if (file != nullptr) {
-            file_.commitReserved(n + 2);
+        if (file_.at != nullptr) {
+            file_.at += n + 2;
+            // Where a commit per line would write the buffer out: so does this, and a write
+            // that fails stops the walk after the same line.
+            if (file_.at >= file_.flushAt) {
+                giveBackRoom();
+            }
         }
     }
 
     // Out of line: the fast path then needs fewer registers saved. Both forms are laid out
     // before the file's is written: the text may be in the room that write fills.
     [[gnu::noinline]] void otherLine(const ListingLine& line) {
-        room_ = nullptr;
         buffer_.clear();
         append(buffer_, line, false);
-        screen_.clear();
+        screenText_.clear();
         if (line.needsScreenForm()) {
-            append(screen_, line, true);
+            append(screenText_, line, true);
         } else {
-            screen_.assign(buffer_);
+            screenText_.assign(buffer_);
         }
-        screen_.push_back('\n');
+        screenText_.push_back('\n');
         buffer_.append("\r\n");
-        file_.write(buffer_);
-        console_.print(screen_);
+        giveBackRoom();
+        file_.writer.write(buffer_);
+        console_.print(screenText_);
     }
 
     static void append(std::string& out, const ListingLine& line, bool forScreen) {
@@ -126,18 +171,19 @@ private:
     // The n bytes of a fast line and its line end to the screen, from a buffer with room for
     // a copy of plainBlock bytes.
     void echo(const char* line, std::size_t n) {
-        char* const room = console_.plainLineRoom();
+        char* const room = screen_.at;
         if (room == nullptr) {
             console_.printPlain(std::string_view(line, n + 1));  // printable text: nothing to check
-        } else if (n < Console::plainBlock / 2) {
-            // A copy of fixed size costs less than one of the line's length; most lines
-            // fit the smaller.
+            return;
+        }
+        // A copy of fixed size costs less than one of the line's length; most lines fit the
+        // smaller.
+        if (n < Console::plainBlock / 2) {
             copyBlock<Console::plainBlock / 2>(room, line);
-            console_.commitPlainLine(n + 1);
         } else {
             copyBlock<Console::plainBlock>(room, line);
-            console_.commitPlainLine(n + 1);
         }
+        screen_.at += n + 1;
     }
 
     // A copy of fixed size in words of 16 bytes: a copy of the whole at once may be made a
@@ -154,13 +200,21 @@ private:
         }
     }
 
-    AtomicFileWriter& file_;
+    struct FileRoom : Room {
+        explicit FileRoom(AtomicFileWriter& writer) : writer(writer) {}
+        FileRoom& operator=(const Room& room) {
+            static_cast<Room&>(*this) = room;
+            return *this;
+        }
+        AtomicFileWriter& writer;
+        const char* flushAt = nullptr;
+    };
+    FileRoom file_;
+    Room screen_;
     Console& console_;
     int pageCounter_ = 0;
-    // The room given for the next instruction's text, until its line comes.
-    char* room_ = nullptr;
     std::string buffer_;
-    std::string screen_;
+    std::string screenText_;
 };
 
 void writeHeader(AtomicFileWriter& file, const Document& document, const BuildProfile& profile, std::int32_t start) {
@@ -195,6 +249,7 @@ WalkedFile writeFile(const Document& document, const RunContext& run, std::strin
     walk.walkThrough(sink, end, [&] {
         return !file.failed() && (interrupt == nullptr || *interrupt == 0) && !image.readFailed();
     });
+    sink.finish();
     const auto failed = [&](auto message) {
         run.console.printLine(message);
         return WalkedFile{false, walk.cursor()};

@@ -2,6 +2,7 @@
 // The screen and keyboard as the commands see them.
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,12 +31,13 @@ public:
     }
     // The longest line plainLineRoom gives room for.
     static constexpr std::size_t plainBlock = 128;
-    // Room for one whole plain line of at most plainBlock bytes, laid out in place by a caller
-    // that writes it elsewhere too: no copy back from one place to the other. Null when none
-    // is lent or it is used up (printPlain then takes the line). commitPlainLine(n) adds the
-    // first n bytes, the last of them the line end.
-    char* plainLineRoom() const { return plainRoom_ >= plainBlock ? plainEnd_ : nullptr; }
-    void commitPlainLine(std::size_t n) {
+    // The lent room, for a caller that lays out whole plain lines in place; empty when less
+    // than plainBlock is lent (printPlain then takes the line). commitPlainLines(n) adds the
+    // first n bytes, which end with a line end; nothing else may be printed before that.
+    std::span<char> plainLineRoom() const {
+        return plainRoom_ >= plainBlock ? std::span<char>(plainEnd_, plainRoom_) : std::span<char>();
+    }
+    void commitPlainLines(std::size_t n) {
         plainEnd_ += n;
         plainRoom_ -= n;
     }
