@@ -122,19 +122,16 @@ RecordRole roleOf(const SymbolRecord& record, const DataConstantType*& data) {
 
 }  // namespace
 
-ListingWalk::ItemSymbols ListingWalk::symbolsAt(std::int32_t shown, WidthState widths) const {
+ListingWalk::ItemSymbols ListingWalk::symbolsAt(int switchSlot, int slot, WidthState widths) const {
     const SymbolTable& symbols = document_.symbols;
     // A mode switch sets the widths; a label or constant at the same address still names
-    // the line and decides the item. Most lines have no switch with matching low bits.
-    const int switchSlot =
-        switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF) ? symbols.findModeSwitchAt(shown) : -1;
-    // A switch with a digit other than 0-3 (only from a symbol file) is listed as if absent.
+    // the line and decides the item. A switch with a digit other than 0-3 (only from a symbol
+    // file) is listed as if absent.
     const SymbolRecord* modeSwitch =
         switchSlot >= 0 && symbols.record(switchSlot).switchWidth() >= 0 ? &symbols.record(switchSlot) : nullptr;
     if (modeSwitch != nullptr) {
         widths = WidthState::fromBits(modeSwitch->switchWidth());
     }
-    const int slot = symbols.findSlotByAddress(shown);
     if (slot < 0) {
         return {modeSwitch, nullptr, widths};
     }

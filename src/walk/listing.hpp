@@ -126,8 +126,9 @@ private:
     // The item at the cursor; moves the cursor past it.
     template <class Sink>
     ItemResult step(Sink& sink, WalkCursor& cursor);
-    // Looks up the symbols at a shown address, the walk's widths there being `widths`.
-    ItemSymbols symbolsAt(std::int32_t shown, WidthState widths) const;
+    // What the mode switch and the label or constant found at an item's address (either slot
+    // -1 when none) make of it, the walk's widths there being `widths`.
+    ItemSymbols symbolsAt(int switchSlot, int slot, WidthState widths) const;
     template <class Sink>
     ItemResult instructionItem(Sink& sink, const SymbolRecord* record, std::int64_t start, std::int32_t shown,
                                WidthState& widths);
@@ -168,9 +169,19 @@ ItemResult ListingWalk::step(Sink& sink, WalkCursor& cursor) {
     WidthState widths = eightBitOnly_ ? WidthState::allEightBit() : cursor.widths;
     const std::int64_t start = cursor.address;
     const std::int32_t shown = hints_.showsInternal ? cursor.address : operands_.shownAddress(cursor.address);
-    // Without symbols no line needs the lookups.
-    const ItemSymbols symbols = namesAddresses_ ? symbolsAt(shown, widths) : ItemSymbols{nullptr, nullptr, widths};
-    widths = symbols.widths;
+    // Without symbols no line needs the lookups; with them most lines find nothing, and only
+    // a line that does looks further. Most lines have no switch with matching low bits.
+    ItemSymbols symbols{nullptr, nullptr, widths};
+    if (namesAddresses_) {
+        const SymbolTable& table = document_.symbols;
+        const int switchSlot =
+            switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF) ? table.findModeSwitchAt(shown) : -1;
+        const int slot = table.findSlotByAddress(shown);
+        if (switchSlot >= 0 || slot >= 0) {
+            symbols = symbolsAt(switchSlot, slot, widths);
+            widths = symbols.widths;
+        }
+    }
     const ItemResult result = symbols.data != nullptr
                                   ? dataItem(sink, *symbols.record, *symbols.data, start, shown, widths)
                                   : instructionItem(sink, symbols.record, start, shown, widths);
