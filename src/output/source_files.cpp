@@ -38,6 +38,7 @@ public:
     // name fields: nothing to copy when the line comes.
     [[gnu::always_inline]] char* instructionTextRoom() override {
         takeRoom();
+        echoPending();
         return file_.at != nullptr ? file_.at + prefixWidth : nullptr;
     }
 
@@ -78,9 +79,11 @@ private:
         bool hasLine(std::size_t size) const { return at != nullptr && size <= static_cast<std::size_t>(end - at); }
     };
 
-    // Room for one more fast line in both places where there is any.
+    // Room for one more fast line in both places where there is any; on the screen for its
+    // echo and the last line's, which may still be to come.
+    static constexpr std::size_t screenRoom = 2 * Console::plainBlock;
     [[gnu::always_inline]] void takeRoom() {
-        if (!file_.hasLine(lineRoom) || !screen_.hasLine(Console::plainBlock)) [[unlikely]] {
+        if (!file_.hasLine(lineRoom) || !screen_.hasLine(screenRoom)) [[unlikely]] {
             takeMoreRoom();
         }
     }
@@ -89,10 +92,14 @@ private:
         char* const file = file_.writer.reserve(BufferedWriter::reserveLimit);
         file_ = file != nullptr ? Room{file, file, file + BufferedWriter::reserveLimit} : Room{};
         file_.flushAt = file != nullptr ? file + file_.writer.roomBeforeFlush() : nullptr;
-        const std::span<char> screen = console_.plainLineRoom();
-        screen_ = !screen.empty() ? Room{screen.data(), screen.data(), screen.data() + screen.size()} : Room{};
+        // Without the file's room a line is laid out aside and printed at once: no room is held
+        // on the screen then, where that print goes.
+        const std::span<char> screen = file != nullptr ? console_.plainLineRoom() : std::span<char>();
+        screen_ = screen.size() >= screenRoom ? Room{screen.data(), screen.data(), screen.data() + screen.size()}
+                                              : Room{};
     }
     void giveBackRoom() {
+        echoPending();
         if (file_.at != nullptr) {
             file_.writer.commitReserved(static_cast<std::size_t>(file_.at - file_.start));
         }
@@ -105,11 +112,13 @@ private:
 
     // The usual line, whose screen form equals its file form: laid out in place in the
     // file's room, where an instruction's text already is, and copied from there to the
-    // screen's.
+    // screen's as the next line begins. By then its bytes have long reached the cache:
+    // copied at once, the copy would wait for them on every line.
     [[gnu::always_inline]] void fastLine(const ListingLine& line) {
         const bool inPlace = file_.at != nullptr && line.text.data() == file_.at + prefixWidth;
         if (!inPlace) {
             takeRoom();
+            echoPending();
         }
         std::array<char, lineRoom> spare;  // the file has failed
         char* const out = file_.at != nullptr ? file_.at : spare.data();
@@ -128,10 +137,16 @@ private:
             std::memcpy(out + prefixWidth, line.text.data(), line.text.size());
         }
         const std::size_t n = prefixWidth + line.text.size();
-        out[n] = '\n';
-        echo(out, n);
         out[n] = '\r';
         out[n + 1] = '\n';
+        if (file_.at != nullptr && screen_.at != nullptr) {
+            pending_ = out;
+            pendingLength_ = n;
+        } else {
+            out[n] = '\n';
+            console_.printPlain(std::string_view(out, n + 1));  // printable text: nothing to check
+            out[n] = '\r';
+        }
         if (file_.at != nullptr) {
             file_.at += n + 2;
             // Where a commit per line would write the buffer out: so does this, and a write
@@ -168,22 +183,22 @@ private:
         }
     }
 
-    // The n bytes of a fast line and its line end to the screen, from a buffer with room for
-    // a copy of plainBlock bytes.
-    void echo(const char* line, std::size_t n) {
-        char* const room = screen_.at;
-        if (room == nullptr) {
-            console_.printPlain(std::string_view(line, n + 1));  // printable text: nothing to check
+    // The last fast line to the screen, from the file's room, which has room for a copy of
+    // plainBlock bytes there, as the screen's room has.
+    void echoPending() {
+        if (pendingLength_ == 0) {
             return;
         }
         // A copy of fixed size costs less than one of the line's length; most lines fit the
         // smaller.
-        if (n < Console::plainBlock / 2) {
-            copyBlock<Console::plainBlock / 2>(room, line);
+        if (pendingLength_ < Console::plainBlock / 2) {
+            copyBlock<Console::plainBlock / 2>(screen_.at, pending_);
         } else {
-            copyBlock<Console::plainBlock>(room, line);
+            copyBlock<Console::plainBlock>(screen_.at, pending_);
         }
-        screen_.at += n + 1;
+        screen_.at[pendingLength_] = '\n';
+        screen_.at += pendingLength_ + 1;
+        pendingLength_ = 0;
     }
 
     // A copy of fixed size in words of 16 bytes: a copy of the whole at once may be made a
@@ -211,6 +226,10 @@ private:
     };
     FileRoom file_;
     Room screen_;
+    // The last fast line, in the file's room, until its echo; its length without the line
+    // end, 0 when none waits.
+    const char* pending_ = nullptr;
+    std::size_t pendingLength_ = 0;
     Console& console_;
     int pageCounter_ = 0;
     std::string buffer_;
