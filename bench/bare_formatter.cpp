@@ -2,16 +2,21 @@
 // same file kova writes for a 65816 image without symbols (origin 0, widths from REP and SEP
 // only), and with --echo the same lines on standard output as kova's screen echo. No walk, no
 // symbol lookups, no console: one precomputed template per opcode and width, hex digits from
-// a table, plain buffered writes, the file synced at the end as kova syncs what it writes.
+// a table, plain buffered writes. The file is written the way kova writes one: an unnamed
+// temporary file in the output's directory, synced behind its growing end and once more at
+// the end, then linked under a fresh name, renamed over the output and its directory synced.
 // bench/run_benchmarks.py checks its output byte for byte against kova's.
 // Usage: kova_bench_bare dasm|fout IMAGE OUTPUT [--echo]
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -194,27 +199,34 @@ int main(int argc, char** argv) {
     const bool list = std::string_view(argv[1]) == "fout";
     const bool echo = argc >= 5 && std::string_view(argv[4]) == "--echo";
     const int in = ::open(argv[2], O_RDONLY);
-    const int outFd = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string outPath = argv[3];
+    const std::size_t slash = outPath.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : outPath.substr(0, slash + 1);
+    const int outFd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (in < 0 || outFd < 0) {
         std::perror("open");
         return 1;
     }
-    std::vector<std::uint8_t> image;
-    for (;;) {
-        const std::size_t at = image.size();
-        image.resize(at + (1 << 20));
-        const ssize_t n = ::read(in, image.data() + at, 1 << 20);
-        if (n < 0) {
+    // Read whole into a buffer of the file's size, allocated once and not cleared first: a
+    // buffer grown piece by piece, each piece zeroed and the whole moved as it grows, costs
+    // more than the walk's reads of the same bytes through kova's block cache.
+    struct stat inStat {};
+    if (::fstat(in, &inStat) != 0) {
+        std::perror("fstat");
+        return 1;
+    }
+    const auto length = static_cast<std::size_t>(inStat.st_size);
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(length + 8);
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t n = ::read(in, buffer.get() + done, length - done);
+        if (n <= 0) {
             std::perror("read");
             return 1;
         }
-        image.resize(at + static_cast<std::size_t>(n));
-        if (n == 0) {
-            break;
-        }
+        done += static_cast<std::size_t>(n);
     }
-    const std::size_t length = image.size();
-    image.resize(length + 8, 0);  // the last item reads zeros past the end
+    std::memset(buffer.get() + length, 0, 8);  // the last item reads zeros past the end
+    const std::span<const std::uint8_t> image(buffer.get(), length + 8);
 
     const auto templates = makeTemplates();
     kova::BackgroundSync syncBehind;
@@ -314,12 +326,25 @@ int main(int argc, char** argv) {
     }
     file.flush();
     screen.flush();
-    // Written as kova writes a file: on the disk, and its directory entry too, before it counts.
+    // Written as kova writes a file: on the disk before it takes its name, the mode a create
+    // gives, the directory synced after the rename.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(outFd, 0666 & ~mask);
     const bool synced = syncBehind.finish() == 0 && ::fsync(outFd) == 0;
-    const int directory = ::open(".", O_RDONLY | O_DIRECTORY);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", outFd);
+    const std::string temporary = directory + ".bare-" + std::to_string(::getpid());
+    const bool placed = synced && ::linkat(AT_FDCWD, self, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0 &&
+                        ::rename(temporary.c_str(), outPath.c_str()) == 0;
+    const bool closed = ::close(outFd) == 0;
+    const int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directoryFd >= 0) {
+        ::fsync(directoryFd);
+        ::close(directoryFd);
     }
-    return ::close(outFd) == 0 && synced ? 0 : 1;
+    if (!placed) {
+        std::perror("rename");
+    }
+    return placed && closed ? 0 : 1;
 }

@@ -27,10 +27,15 @@ Every peer writes its real output to a file (grep's output to /dev/null would le
 the first match); only cat, whose output is the input file itself, writes to /dev/null, where
 it still reads every byte. Before a run the output files of the last one are removed and dirty
 pages written back, outside the timed part. kova syncs every file it writes before the file
-counts as written, a large one behind its growing end on a thread; the bare formatter does
-the same, and cp's baseline syncs its copy. The bare formatter's files and screen echo are
-checked byte for byte against kova's. The peak memory is the child's own ru_maxrss (the
-launcher, bench/run_child.cpp, is small).
+counts as written, a large one behind its growing end on a thread, and renames it into place;
+the bare formatter writes its file the same way (an unnamed temporary file, synced behind and
+at the end, linked, renamed, the directory synced) with buffers of kova's size, and cp's
+baseline syncs its copy. The bare formatter's files and screen echo are checked byte for byte
+against kova's. The peak memory is the child's own ru_maxrss (the launcher,
+bench/run_child.cpp, is small).
+
+Targets of DASM, FOUT and ASM: DASM and FOUT of the 4 MiB image each within 1.2 x the bare
+formatter's DASM and FOUT with the screen echo, ASM within 1.5 x DASM (with the symbols both).
 
 Python 3 standard library only. Exit status 0 even when a target is missed: the targets are
 reported, not asserted.
@@ -333,13 +338,14 @@ def main():
         items = source_item_lines(workdir / "OUT816.TXT")
         d = r["dasm816"]
         row(f"kova: DASM of 4 MiB 65816, no symbols ({items} item lines)", d,
-            fmt_rate(items / statistics.median(times(d))), "bare formatter, echo", r["bare-dasm"], "<= 1.5x bare",
-            ratio_of(d, r["bare-dasm"]) <= 1.5)
+            fmt_rate(items / statistics.median(times(d))), "bare formatter, echo", r["bare-dasm"], "<= 1.2x bare",
+            ratio_of(d, r["bare-dasm"]) <= 1.2)
         f = r["fout816"]
         fitems = list_item_lines(workdir / "LST816.TXT")
         row(f"kova: FOUT of 4 MiB 65816, no symbols ({fitems} item lines)", f,
-            fmt_rate(fitems / statistics.median(times(f))), "kova DASM", d, "<= 1.1x DASM", ratio_of(f, d) <= 1.1)
-        row("kova: FOUT (as above)", f, "", "bare formatter FOUT, echo", r["bare-fout"], "(floor)")
+            fmt_rate(fitems / statistics.median(times(f))), "bare formatter FOUT, echo", r["bare-fout"],
+            "<= 1.2x bare FOUT", ratio_of(f, r["bare-fout"]) <= 1.2)
+        row("kova: FOUT (as above)", f, "", "kova DASM", d, "(FOUT over DASM)")
         row("bare formatter: DASM without the echo", r["bare-dasm-quiet"], "", "bare formatter, echo", r["bare-dasm"],
             "(floor)")
         # What FOUT's larger file and echo cost with no formatting to speak of: the floor of
@@ -359,7 +365,7 @@ def main():
             "bare formatter (no symbols)", r["bare-dasm"], ">= 5 M lines/s", rate >= 5e6)
         f = r["fout816sym"]
         row("kova: FOUT of the same", f, fmt_rate(list_item_lines(workdir / "SYML816.TXT") / statistics.median(times(f))),
-            "kova DASM with symbols", d, "<= 1.1x DASM", ratio_of(f, d) <= 1.1)
+            "kova DASM with symbols", d, "(FOUT over DASM)")
 
     def page816():
         load = "LOAD IMG816.BIN\nLSYM IMG816\n"

@@ -611,8 +611,10 @@ void appendIndex(std::string& out, const PageSurvey& survey) {
     out.append("</nav>\n");
 }
 
-// One walk of the range; false when Ctrl-C ended it.
-bool walkRange(ListingWalk& walk, const RunContext& run, const PageRequest& request, ListingSink& sink) {
+// One walk of the range; false when Ctrl-C ended it. On the sink's own type, so that the
+// walk calls it without a virtual call.
+template <class Sink>
+bool walkRange(ListingWalk& walk, const RunContext& run, const PageRequest& request, Sink& sink) {
     std::int64_t position = request.start;
     // Ctrl-C is looked at every so many items, the first among them: a few microseconds.
     constexpr int checkEvery = 256;

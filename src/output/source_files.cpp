@@ -1,10 +1,12 @@
 #include "output/source_files.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "document/messages.hpp"
 #include "document/symbol_table.hpp"
@@ -25,102 +27,218 @@ constexpr std::string_view blankName = "          ";
 enum class FileLayout { source, list };
 
 // Each line goes to the file, then to the screen in the same form.
+template <FileLayout layout>
 class FileSink final : public ListingSink {
 public:
-    FileSink(AtomicFileWriter& file, Console& console, FileLayout layout)
-        : file_(file), console_(console), layout_(layout) {}
+    FileSink(AtomicFileWriter& file, Console& console) : file_(file), console_(console) {}
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
 
-    void line(const ListingLine& line) override {
+    // The text goes straight into the file's buffer, behind the line's address, bytes and
+    // name fields: nothing to copy when the line comes.
+    [[gnu::always_inline]] char* instructionTextRoom() override {
+        takeRoom();
+        echoPending();
+        return file_.at != nullptr ? file_.at + prefixWidth : nullptr;
+    }
+
+    [[gnu::always_inline]] void line(const ListingLine& line) override {
         if (line.text.size() <= longestFastText && !line.needsScreenForm() && !line.hasExtras()) {
             fastLine(line);
         } else {
-            bufferedLine(line);
+            otherLine(line);
         }
         // Counting per line breaks a data constant across pages at the same line as
         // counting per item and re-checking inside constants would.
-        if (layout_ == FileLayout::list && ++pageCounter_ > pageLines) {
-            file_.write(pageBreak);
+        if (layout == FileLayout::list && ++pageCounter_ > pageLines) {
+            giveBackRoom();
+            file_.writer.write(pageBreak);
             pageCounter_ = 0;
         }
     }
 
+    // After the walk, before anything else is printed or the file is committed.
+    void finish() { giveBackRoom(); }
+
 private:
     static constexpr std::size_t longestFastText = 96;
-
+    static constexpr std::size_t prefixWidth = (layout == FileLayout::list ? screenHeadWidth : 0) + 11;
     static constexpr std::size_t lineRoom = screenHeadWidth + 11 + longestFastText + 2;
-    static_assert(lineRoom <= Console::plainBlock);
+    static_assert(lineRoom <= Console::plainBlock && lineRoom <= BufferedWriter::reserveLimit);
     // Instruction text comes in a buffer of this size, copied whole.
     static constexpr std::size_t textBlock = longestInstructionText;
-    static_assert(screenHeadWidth + 11 + textBlock <= lineRoom);
+    static_assert(prefixWidth + textBlock <= lineRoom);
 
-    // The usual line, whose screen form equals its file form: laid out once, in place at
-    // the end of the file's buffer, and the same bytes go to the screen.
-    void fastLine(const ListingLine& line) {
-        std::array<char, Console::plainBlock> spare;  // the file has failed
-        char* const reserved = file_.reserve(spare.size());
-        char* const out = reserved != nullptr ? reserved : spare.data();
-        std::size_t n = 0;
-        if (layout_ == FileLayout::list) {
+    // Room at the end of the file's buffer or the screen's, taken for many lines at once and
+    // given back with what was laid out when it runs short or something else is written: no
+    // bookkeeping in the writer or the console per line. `at` is null while none is held.
+    struct Room {
+        char* start = nullptr;
+        char* at = nullptr;
+        char* end = nullptr;
+        bool hasLine(std::size_t size) const { return at != nullptr && size <= static_cast<std::size_t>(end - at); }
+    };
+
+    // Room for one more fast line in both places where there is any; on the screen for its
+    // echo and the last line's, which may still be to come.
+    static constexpr std::size_t screenRoom = 2 * Console::plainBlock;
+    [[gnu::always_inline]] void takeRoom() {
+        if (!file_.hasLine(lineRoom) || !screen_.hasLine(screenRoom)) [[unlikely]] {
+            takeMoreRoom();
+        }
+    }
+    [[gnu::noinline]] void takeMoreRoom() {
+        giveBackRoom();
+        char* const file = file_.writer.reserve(BufferedWriter::reserveLimit);
+        file_ = file != nullptr ? Room{file, file, file + BufferedWriter::reserveLimit} : Room{};
+        file_.flushAt = file != nullptr ? file + file_.writer.roomBeforeFlush() : nullptr;
+        // Without the file's room a line is laid out aside and printed at once: no room is held
+        // on the screen then, where that print goes.
+        const std::span<char> screen = file != nullptr ? console_.plainLineRoom() : std::span<char>();
+        screen_ = screen.size() >= screenRoom ? Room{screen.data(), screen.data(), screen.data() + screen.size()}
+                                              : Room{};
+    }
+    void giveBackRoom() {
+        echoPending();
+        if (file_.at != nullptr) {
+            file_.writer.commitReserved(static_cast<std::size_t>(file_.at - file_.start));
+        }
+        if (screen_.at != nullptr) {
+            console_.commitPlainLines(static_cast<std::size_t>(screen_.at - screen_.start));
+        }
+        file_ = {};
+        screen_ = {};
+    }
+
+    // The usual line, whose screen form equals its file form: laid out in place in the
+    // file's room, where an instruction's text already is, and copied from there to the
+    // screen's as the next line begins. By then its bytes have long reached the cache:
+    // copied at once, the copy would wait for them on every line.
+    [[gnu::always_inline]] void fastLine(const ListingLine& line) {
+        const bool inPlace = file_.at != nullptr && line.text.data() == file_.at + prefixWidth;
+        if (!inPlace) {
+            takeRoom();
+            echoPending();
+        }
+        std::array<char, lineRoom> spare;  // the file has failed
+        char* const out = file_.at != nullptr ? file_.at : spare.data();
+        if (layout == FileLayout::list) {
             fillScreenHead(std::span<char, screenHeadWidth>(out, screenHeadWidth), line);
-            n = screenHeadWidth;
         }
         const std::string_view name = line.record != nullptr ? line.record->nameText() : blankName;
-        std::memcpy(out + n, name.data(), blankName.size());
-        n += blankName.size();
-        out[n++] = ' ';
-        if (line.textRoom >= textBlock && line.text.size() <= textBlock) {
-            std::memcpy(out + n, line.text.data(), textBlock);
+        char* const nameField = out + prefixWidth - 11;
+        std::memcpy(nameField, name.data(), blankName.size());
+        nameField[blankName.size()] = ' ';
+        if (inPlace) {
+            // printed there by the walk
+        } else if (line.textRoom >= textBlock && line.text.size() <= textBlock) {
+            copyBlock<textBlock>(out + prefixWidth, line.text.data());
         } else {
-            std::memcpy(out + n, line.text.data(), line.text.size());
+            std::memcpy(out + prefixWidth, line.text.data(), line.text.size());
         }
-        n += line.text.size();
-        out[n] = '\n';
-        console_.printPlainBlock(std::string_view(out, n + 1));  // printable text: nothing to check
+        const std::size_t n = prefixWidth + line.text.size();
         out[n] = '\r';
         out[n + 1] = '\n';
-        if (reserved != nullptr) {
-            file_.commitReserved(n + 2);
-        }
-    }
-
-    // Out of line: the fast path then needs fewer registers saved.
-    [[gnu::noinline]] void bufferedLine(const ListingLine& line) {
-        if (!line.note.empty()) {
-            buffer_.clear();
-            appendNoteLines(buffer_, line, "\r\n", false);
-            file_.write(buffer_);
-            buffer_.clear();
-            appendNoteLines(buffer_, line, "\n", true);
-            console_.print(buffer_);
-        }
-        buffer_.clear();
-        append(buffer_, line, false);
-        buffer_.append("\r\n");
-        file_.write(buffer_);
-        if (line.needsScreenForm()) {
-            buffer_.clear();
-            append(buffer_, line, true);
-            buffer_.push_back('\n');
+        if (file_.at != nullptr && screen_.at != nullptr) {
+            pending_ = out;
+            pendingLength_ = n;
         } else {
-            buffer_.resize(buffer_.size() - 2);
-            buffer_.push_back('\n');
+            out[n] = '\n';
+            console_.printPlain(std::string_view(out, n + 1));  // printable text: nothing to check
+            out[n] = '\r';
         }
-        console_.print(buffer_);
+        if (file_.at != nullptr) {
+            file_.at += n + 2;
+            // Where a commit per line would write the buffer out: so does this, and a write
+            // that fails stops the walk after the same line.
+            if (file_.at >= file_.flushAt) {
+                giveBackRoom();
+            }
+        }
     }
 
-    void append(std::string& out, const ListingLine& line, bool forScreen) const {
-        if (layout_ == FileLayout::source) {
+    // Out of line: the fast path then needs fewer registers saved. Both forms are laid out
+    // before the file's is written: the text may be in the room that write fills.
+    [[gnu::noinline]] void otherLine(const ListingLine& line) {
+        buffer_.clear();
+        screenText_.clear();
+        if (!line.note.empty()) {  // the note's lines above the item's first
+            appendNoteLines(buffer_, line, "\r\n", false);
+            appendNoteLines(screenText_, line, "\n", true);
+        }
+        const std::size_t lineStart = buffer_.size();
+        append(buffer_, line, false);
+        if (line.needsScreenForm()) {
+            append(screenText_, line, true);
+        } else {
+            screenText_.append(buffer_, lineStart);
+        }
+        screenText_.push_back('\n');
+        buffer_.append("\r\n");
+        giveBackRoom();
+        file_.writer.write(buffer_);
+        console_.print(screenText_);
+    }
+
+    static void append(std::string& out, const ListingLine& line, bool forScreen) {
+        if (layout == FileLayout::source) {
             appendSourceLayout(out, line, forScreen);
         } else {
             appendScreenLayout(out, line, forScreen);
         }
     }
 
-    AtomicFileWriter& file_;
+    // The last fast line to the screen, from the file's room, which has room for a copy of
+    // plainBlock bytes there, as the screen's room has.
+    void echoPending() {
+        if (pendingLength_ == 0) {
+            return;
+        }
+        // A copy of fixed size costs less than one of the line's length; most lines fit the
+        // smaller.
+        if (pendingLength_ < Console::plainBlock / 2) {
+            copyBlock<Console::plainBlock / 2>(screen_.at, pending_);
+        } else {
+            copyBlock<Console::plainBlock>(screen_.at, pending_);
+        }
+        screen_.at[pendingLength_] = '\n';
+        screen_.at += pendingLength_ + 1;
+        pendingLength_ = 0;
+    }
+
+    // A copy of fixed size in words of 16 bytes: a copy of the whole at once may be made a
+    // string move, which costs more at these lengths.
+    template <std::size_t size>
+    static void copyBlock(char* to, const char* from) {
+        static_assert(size % 16 == 0);
+        for (std::size_t at = 0; at < size; at += 16) {
+            struct Word {
+                char bytes[16];
+            } word;
+            std::memcpy(&word, from + at, 16);
+            std::memcpy(to + at, &word, 16);
+        }
+    }
+
+    struct FileRoom : Room {
+        explicit FileRoom(AtomicFileWriter& writer) : writer(writer) {}
+        FileRoom& operator=(const Room& room) {
+            static_cast<Room&>(*this) = room;
+            return *this;
+        }
+        AtomicFileWriter& writer;
+        const char* flushAt = nullptr;
+    };
+    FileRoom file_;
+    Room screen_;
+    // The last fast line, in the file's room, until its echo; its length without the line
+    // end, 0 when none waits.
+    const char* pending_ = nullptr;
+    std::size_t pendingLength_ = 0;
     Console& console_;
-    FileLayout layout_;
     int pageCounter_ = 0;
     std::string buffer_;
+    std::string screenText_;
 };
 
 void writeHeader(AtomicFileWriter& file, const Document& document, const BuildProfile& profile, std::int32_t start) {
@@ -136,8 +254,9 @@ void writeHeader(AtomicFileWriter& file, const Document& document, const BuildPr
     file.write(header);
 }
 
+template <FileLayout layout>
 WalkedFile writeFile(const Document& document, const RunContext& run, std::string_view name, std::int32_t start,
-                     std::int32_t end, FileLayout layout) {
+                     std::int32_t end) {
     const std::string fileName = std::string(name) + ".TXT";
     AtomicFileWriter file;
     if (!file.open(pathForWriting(fileName))) {
@@ -145,17 +264,16 @@ WalkedFile writeFile(const Document& document, const RunContext& run, std::strin
         return {false, documentCursor(document)};
     }
     writeHeader(file, document, run.profile, start);
-    FileSink sink(file, run.console, layout);
+    FileSink<layout> sink(file, run.console);
     const DocumentOperands operands(document, run.profile);
     ListingWalk walk(document, operands, {start, document.widthState});
-    // In 64 bits: an end at the top of the address range is passed, not wrapped around.
-    std::int64_t position = start;
     // Read once: the loop's checks then cost no reloads.
     const volatile std::sig_atomic_t* const interrupt = run.interruptFlag;
     const TargetImage& image = document.image;
-    while (position <= end && !file.failed() && (interrupt == nullptr || *interrupt == 0) && !image.readFailed()) {
-        position = walk.item(sink).next;
-    }
+    walk.walkThrough(sink, end, [&] {
+        return !file.failed() && (interrupt == nullptr || *interrupt == 0) && !image.readFailed();
+    });
+    sink.finish();
     const auto failed = [&](auto message) {
         run.console.printLine(message);
         return WalkedFile{false, walk.cursor()};
@@ -178,12 +296,12 @@ WalkedFile writeFile(const Document& document, const RunContext& run, std::strin
 
 WalkedFile writeSourceFile(const Document& document, const RunContext& run, std::string_view name,
                            std::int32_t start, std::int32_t end) {
-    return writeFile(document, run, name, start, end, FileLayout::source);
+    return writeFile<FileLayout::source>(document, run, name, start, end);
 }
 
 WalkedFile writeListFile(const Document& document, const RunContext& run, std::string_view name,
                          std::int32_t start, std::int32_t end) {
-    return writeFile(document, run, name, start, end, FileLayout::list);
+    return writeFile<FileLayout::list>(document, run, name, start, end);
 }
 
 }  // namespace kova

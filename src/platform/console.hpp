@@ -2,6 +2,7 @@
 // The screen and keyboard as the commands see them.
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,22 +29,17 @@ public:
         }
         printPlainSlow(text);
     }
-    // As printPlain, for text at the start of a buffer of at least plainBlock readable bytes:
-    // a copy of fixed size, which costs less than one of the text's length.
+    // The longest line plainLineRoom gives room for.
     static constexpr std::size_t plainBlock = 128;
-    void printPlainBlock(std::string_view text) {
-        if (text.size() <= plainRoom_ && text.size() <= plainBlock && !text.empty() && text.back() == '\n') {
-            // Two fixed sizes: most source lines fit the smaller.
-            if (text.size() <= plainBlock / 2) {
-                std::memcpy(plainEnd_, text.data(), plainBlock / 2);
-            } else {
-                std::memcpy(plainEnd_, text.data(), plainBlock);
-            }
-            plainEnd_ += text.size();
-            plainRoom_ -= text.size();
-            return;
-        }
-        printPlainSlow(text);
+    // The lent room, for a caller that lays out whole plain lines in place; empty when less
+    // than plainBlock is lent (printPlain then takes the line). commitPlainLines(n) adds the
+    // first n bytes, which end with a line end; nothing else may be printed before that.
+    std::span<char> plainLineRoom() const {
+        return plainRoom_ >= plainBlock ? std::span<char>(plainEnd_, plainRoom_) : std::span<char>();
+    }
+    void commitPlainLines(std::size_t n) {
+        plainEnd_ += n;
+        plainRoom_ -= n;
     }
     void printLine(std::string_view text) {
         print(text);
@@ -83,8 +79,7 @@ protected:
 
     // The free part of an output buffer that printPlain fills without a call: the owner lends
     // it (plainEnd_ at the end of what it holds) and takes it back, with what was added, before
-    // it touches the buffer itself. Null and 0: nothing lent. plainBlock bytes past the room
-    // are writable too.
+    // it touches the buffer itself. Null and 0: nothing lent.
     char* plainEnd_ = nullptr;
     std::size_t plainRoom_ = 0;
 };

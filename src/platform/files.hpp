@@ -120,6 +120,9 @@ public:
         used_ += size;
         return used_ < flushSize_ || flushBuffer();
     }
+    // Bytes commitReserved can add before it writes the buffer out: a caller that lays out
+    // many lines in reserved room commits at that point, as one committing each line would.
+    std::size_t roomBeforeFlush() const { return used_ < flushSize_ ? flushSize_ - used_ : 0; }
     bool failed() const { return failed_; }
     // Why the first failed operation failed, e.g. "No space left on device".
     const std::string& errorText() const { return errorText_; }

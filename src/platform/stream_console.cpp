@@ -24,7 +24,6 @@ namespace {
 
 constexpr std::size_t outputFlushSize = 1 << 16;
 constexpr std::size_t outputCapacity = 2 * outputFlushSize;
-static_assert(outputCapacity >= outputFlushSize + Console::plainBlock, "printPlainBlock writes past the lent room");
 constexpr std::size_t inputChunk = 1 << 16;
 // Longer last lines are not drawn again after a stop.
 constexpr std::size_t longestRedrawnLine = 512;

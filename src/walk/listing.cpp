@@ -31,34 +31,6 @@ constexpr int longestDataLine = [] {
     return longest;
 }();
 
-enum class RecordRole { none, instruction, data };
-
-struct Classified {
-    RecordRole role = RecordRole::none;
-    const DataConstantType* data = nullptr;
-};
-
-// Records of an unknown type, and data constants with no elements, can come from a symbol
-// file; they are listed as if absent, so every item advances.
-Classified classify(const SymbolRecord& record) {
-    const std::string_view type(record.type.data(), record.type.size());
-    if (type == "L " || type == "O " || (type[0] == 'E' && type[1] >= '0' && type[1] <= '3')) {
-        return {RecordRole::instruction, nullptr};
-    }
-    const DataConstantType* data = dataConstantTypeOf(record.trimmedType());
-    if (data != nullptr && record.count >= 1) {
-        return {RecordRole::data, data};
-    }
-    return {};
-}
-
-std::int32_t clampToAddress(std::int64_t position) {
-    return static_cast<std::int32_t>(std::min<std::int64_t>(position, std::numeric_limits<std::int32_t>::max()));
-}
-
-// Upper 8 bits of the 24-bit shown address.
-int bankOf(std::int32_t shown) { return static_cast<int>((static_cast<std::uint32_t>(shown) >> 16) & 0xFF); }
-
 // On the screen, target bytes (DC C) and names from outside (in the name field and in
 // operands) show as glyphs; files get the raw bytes.
 void appendLineText(std::string& out, const ListingLine& line, bool forScreen) {
@@ -165,14 +137,14 @@ void ListingWalk::addExtras(ListingLine& line, const SymbolRecord* record, std::
     }
 }
 
-void ListingWalk::addInstructionExtras(ListingLine& line, const SymbolRecord* record, std::int32_t shown,
-                                       std::size_t textLength) {
+void ListingWalk::addInstructionExtras(ListingLine& line, const SymbolRecord* record, std::int32_t shown) {
     line.plainText = plainNames_;
-    line.textRoom = instructionText_.size();
+    line.textRoom = instructionText_.size();  // a line before may have had the long text
+    const std::string_view printed = line.text;
     addExtras(line, record, shown, true);
-    if (longOperandNames_ && textLength > 0) {
-        const std::size_t length = restoreLongOperandNames(textLength);
-        if (length != textLength) {
+    if (longOperandNames_ && !printed.empty()) {
+        const std::size_t length = restoreLongOperandNames(printed);
+        if (length != printed.size()) {
             line.text = longText_;
             line.textRoom = longText_.size();
             line.extras = true;
@@ -181,9 +153,8 @@ void ListingWalk::addInstructionExtras(ListingLine& line, const SymbolRecord* re
 }
 
 // The printer cuts a name at its limit; a long name is put back whole in a text of its own.
-std::size_t ListingWalk::restoreLongOperandNames(std::size_t textLength) {
+std::size_t ListingWalk::restoreLongOperandNames(std::string_view text) {
     const OperandPlaces places = operandPlaces(decoded_, operands_);
-    std::string_view text(instructionText_.data(), textLength);
     bool restored = false;
     for (const ShownOperand& place : places.view()) {
         const std::string_view name = operands_.nameAt(place.value);
@@ -199,11 +170,11 @@ std::size_t ListingWalk::restoreLongOperandNames(std::size_t textLength) {
             longText_.insert(at + nameLengthLimit, name.substr(nameLengthLimit));
         }
     }
-    return restored ? longText_.size() : textLength;
+    return restored ? longText_.size() : text.size();
 }
 
 ListingWalk::ListingWalk(const Document& document, const OperandContext& operands, WalkCursor start)
-    : document_(document), operands_(operands), cursor_(start) {
+    : document_(document), operands_(operands), origin_(document.symbols.origin()), cursor_(start) {
     const SymbolTable& symbols = document_.symbols;
     instructionLine_.instruction = &decoded_;
     instructionLine_.textRoom = instructionText_.size();
@@ -219,89 +190,57 @@ ListingWalk::ListingWalk(const Document& document, const OperandContext& operand
     for (const auto& [address, entry] : document_.names.all()) {
         longOperandNames_ = longOperandNames_ || entry.name.size() > nameLengthLimit;
     }
+    eightBitOnly_ = document_.cpu != CpuType::wdc65816;
+    namesAddresses_ = symbols.indexedCount() > 0 || symbols.record(firstModeSwitchSlot).address != -1;
 }
 
-void ListingWalk::readBytes(std::int64_t address, std::span<std::uint8_t> out) {
-    // Relative to the origin so that no address past the 32-bit range is ever formed.
-    const std::int64_t relative = address - document_.symbols.origin();
-    if (relative > std::numeric_limits<std::int32_t>::max() || relative < std::numeric_limits<std::int32_t>::min()) {
-        std::fill(out.begin(), out.end(), std::uint8_t{0});
-        return;
+namespace {
+
+// Records of an unknown type, and data constants with no elements, can come from a symbol
+// file; they are listed as if absent, so every item advances.
+enum class RecordRole { none, instruction, data };
+RecordRole roleOf(const SymbolRecord& record, const DataConstantType*& data) {
+    const std::string_view type(record.type.data(), record.type.size());
+    if (type == "L " || type == "O " || (type[0] == 'E' && type[1] >= '0' && type[1] <= '3')) {
+        return RecordRole::instruction;
     }
-    document_.image.readImageBytes(static_cast<std::int32_t>(relative), 0, out);
+    data = dataConstantTypeOf(record.trimmedType());
+    return data != nullptr && record.count >= 1 ? RecordRole::data : RecordRole::none;
 }
 
-ItemResult ListingWalk::item(ListingSink& sink) {
-    if (document_.cpu != CpuType::wdc65816) {
-        cursor_.widths = WidthState::allEightBit();
-    }
-    const std::int64_t start = cursor_.address;
-    const std::int32_t shown = hints_.showsInternal ? cursor_.address : operands_.shownAddress(cursor_.address);
+}  // namespace
+
+ListingWalk::ItemSymbols ListingWalk::symbolsAt(int switchSlot, int slot, WidthState widths) const {
+    const SymbolTable& symbols = document_.symbols;
     // A mode switch sets the widths; a label or constant at the same address still names
-    // the line and decides the item. Most lines have no switch with matching low bits.
-    const int switchSlot = switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF)
-                               ? document_.symbols.findModeSwitchAt(shown)
-                               : -1;
-    // A switch with a digit other than 0-3 (only from a symbol file) is listed as if absent.
-    const SymbolRecord* modeSwitch = switchSlot >= 0 && document_.symbols.record(switchSlot).switchWidth() >= 0
-                                         ? &document_.symbols.record(switchSlot)
-                                         : nullptr;
+    // the line and decides the item. A switch with a digit other than 0-3 (only from a symbol
+    // file) is listed as if absent.
+    const SymbolRecord* modeSwitch =
+        switchSlot >= 0 && symbols.record(switchSlot).switchWidth() >= 0 ? &symbols.record(switchSlot) : nullptr;
     if (modeSwitch != nullptr) {
-        cursor_.widths = WidthState::fromBits(modeSwitch->switchWidth());
+        widths = WidthState::fromBits(modeSwitch->switchWidth());
     }
-    const int slot = document_.symbols.findSlotByAddress(shown);
-    const SymbolRecord* record = slot >= 0 ? &document_.symbols.record(slot) : nullptr;
-    const Classified kind = record != nullptr ? classify(*record) : Classified{};
-    ItemResult result = kind.role == RecordRole::data
-                            ? dataItem(sink, *record, *kind.data, start, shown)
-                            : instructionItem(sink, kind.role == RecordRole::instruction ? record : modeSwitch,
-                                              modeSwitch != nullptr, start, shown);
-    cursor_.address = clampToAddress(result.next);
-    return result;
-}
-
-ItemResult ListingWalk::instructionItem(ListingSink& sink, const SymbolRecord* record, bool switched,
-                                        std::int64_t start, std::int32_t shown) {
-    // An origin record (only from a symbol file) resets the widths, unless a mode switch at
-    // its address has set them.
-    if (record != nullptr && record->type[0] == 'O' && !switched) {
-        cursor_.widths = WidthState::allEightBit();
+    if (slot < 0) {
+        return {modeSwitch, nullptr, widths};
     }
-    // The longest instruction is four bytes; reading them at once costs nothing extra.
-    std::array<std::uint8_t, 4>& bytes = instructionBytes_;
-    readBytes(start, bytes);
-    if (document_.image.readFailed()) {
-        return {0, start};  // nothing is shown for bytes that could not be read
+    const SymbolRecord& record = symbols.record(slot);
+    const DataConstantType* data = nullptr;
+    switch (roleOf(record, data)) {
+        case RecordRole::data: return {&record, data, widths};
+        case RecordRole::instruction:
+            // An origin record (only from a symbol file) resets the widths, unless a mode
+            // switch at its address has set them.
+            if (record.type[0] == 'O' && modeSwitch == nullptr) {
+                widths = WidthState::allEightBit();
+            }
+            return {&record, nullptr, widths};
+        case RecordRole::none: break;
     }
-    const InstructionPlace place{static_cast<std::int32_t>(start), static_cast<std::uint8_t>(bankOf(shown))};
-    const WidthState widths = cursor_.widths;
-    DecodedInstruction& decoded = decoded_;
-    std::size_t textLength = 0;
-    if (sink.needsInstructionText()) {
-        textLength = decodeAndPrintInstruction(decoded, instructionText_, bytes, document_.cpu, widths, place,
-                                               operands_, hints_);
-    } else {
-        decodeInstructionInto(decoded, bytes, document_.cpu, widths, place);
-    }
-    cursor_.widths = decoded.widthsAfter;
-    const std::int64_t next = start + decoded.length;
-    ListingLine& line = instructionLine_;  // the fields no instruction line changes are set once
-    line.shownAddress = shown;
-    line.bytes = std::span<const std::uint8_t>(bytes.data(), decoded.length);
-    line.record = record;
-    line.text = std::string_view(instructionText_.data(), textLength);
-    line.absoluteAddress = start;
-    line.length = decoded.length;
-    line.widths = widths;
-    if (extras_) [[unlikely]] {
-        addInstructionExtras(line, record, shown, textLength);
-    }
-    sink.line(line);
-    return {1, next};
+    return {modeSwitch, nullptr, widths};
 }
 
 ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, const DataConstantType& data,
-                                 std::int64_t start, std::int32_t shown) {
+                                 std::int64_t start, std::int32_t shown, WidthState widths) {
     std::array<std::uint8_t, longestDataLine> bytes{};
     int elementsLeft = record.count;
     std::int64_t done = 0;  // bytes already shown
@@ -341,7 +280,7 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         line.plainText = plainNames_ && !data.characters;
         line.absoluteAddress = start + done;
         line.length = static_cast<int>(lineBytes);
-        line.widths = cursor_.widths;
+        line.widths = widths;
         line.data = &data;
         line.dataBytes = std::span<const std::uint8_t>(bytes.data(), lineBytes);
         if (extras_) [[unlikely]] {

@@ -6,12 +6,15 @@
 #include <bitset>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "document/document.hpp"
 #include "document/run_context.hpp"
+#include "document/symbol_table.hpp"
 #include "isa/instruction.hpp"
 #include "isa/operand_format.hpp"
 #include "isa/width_state.hpp"
@@ -19,7 +22,6 @@
 namespace kova {
 
 class Console;
-struct SymbolRecord;
 struct DataConstantType;
 
 // Where a walk stands: the address of its next item and the widths it decodes that with.
@@ -70,6 +72,10 @@ public:
     // A sink that reads only addresses and decoded instructions spares the walk the
     // instruction text (a survey walk before the real one).
     virtual bool needsInstructionText() const { return true; }
+    // Where the walk prints the text of the instruction it hands over next: a sink that lays
+    // out lines in a buffer of its own gives the place there, and the text is in place when
+    // the line comes. At least longestInstructionText bytes; null: the walk's own buffer.
+    virtual char* instructionTextRoom() { return nullptr; }
 
 protected:
     ~ListingSink() = default;
@@ -93,23 +99,62 @@ public:
     ListingWalk& operator=(const ListingWalk&) = delete;
 
     // Walks the item at the cursor, hands its lines to the sink, and moves the cursor past
-    // it, with the widths the item leaves.
-    ItemResult item(ListingSink& sink);
+    // it, with the widths the item leaves. Inline on the sink's own type: the instruction
+    // line, every line but a data constant's, then reaches a final sink without a call.
+    template <class Sink>
+    ItemResult item(Sink& sink) {
+        return step(sink, cursor_);
+    }
+    // Walks items from the cursor while the next starts at or before `last` (in 64 bits: a
+    // last address at the top of the range is passed, not wrapped around) and goOn() allows
+    // it; returns where the next item starts. The cursor is a local meanwhile, which the
+    // compiler keeps in registers: a long range costs less per item than item() does.
+    template <class Sink, class GoOn>
+    std::int64_t walkThrough(Sink& sink, std::int64_t last, GoOn goOn) {
+        WalkCursor cursor = cursor_;
+        std::int64_t next = cursor.address;
+        while (next <= last && goOn()) {
+            next = step(sink, cursor).next;
+        }
+        cursor_ = cursor;
+        return next;
+    }
     const WalkCursor& cursor() const { return cursor_; }
     const Document& document() const { return document_; }
     // Starts again elsewhere with other widths; the buffers stay.
     void moveTo(WalkCursor cursor) { cursor_ = cursor; }
 
 private:
-    // Inline in item: the call per line costs more than the rest of the step.
-    [[gnu::always_inline]] inline ItemResult instructionItem(ListingSink& sink, const SymbolRecord* record,
-                                                             bool switched, std::int64_t start, std::int32_t shown);
+    // What the symbol table holds at an item's address.
+    struct ItemSymbols {
+        const SymbolRecord* record = nullptr;    // names the line: a label, an origin or a mode switch
+        const DataConstantType* data = nullptr;  // set when the item is that record's data constant
+        WidthState widths;                       // as a mode switch or an origin record there sets them
+    };
+    // The item at the cursor; moves the cursor past it.
+    template <class Sink>
+    ItemResult step(Sink& sink, WalkCursor& cursor);
+    // What the mode switch and the label or constant found at an item's address (either slot
+    // -1 when none) make of it, the walk's widths there being `widths`.
+    ItemSymbols symbolsAt(int switchSlot, int slot, WidthState widths) const;
+    template <class Sink>
+    ItemResult instructionItem(Sink& sink, const SymbolRecord* record, std::int64_t start, std::int32_t shown,
+                               WidthState& widths);
     ItemResult dataItem(ListingSink& sink, const SymbolRecord& record, const DataConstantType& data,
-                        std::int64_t start, std::int32_t shown);
-    void readBytes(std::int64_t address, std::span<std::uint8_t> out);
+                        std::int64_t start, std::int32_t shown, WidthState widths);
+    void readBytes(std::int64_t address, std::span<std::uint8_t> out) {
+        // Relative to the origin so that no address past the 32-bit range is ever formed.
+        const std::int64_t relative = address - origin_;
+        if (relative > std::numeric_limits<std::int32_t>::max() || relative < std::numeric_limits<std::int32_t>::min()) {
+            std::fill(out.begin(), out.end(), std::uint8_t{0});
+            return;
+        }
+        document_.image.readImageBytes(static_cast<std::int32_t>(relative), 0, out);
+    }
 
     const Document& document_;
     const OperandContext& operands_;
+    const std::int32_t origin_;  // the document's, at hand
     WalkCursor cursor_;
     std::array<char, longestInstructionText> instructionText_;
     // The instruction line and its decoding, kept between items and written field by field:
@@ -121,6 +166,8 @@ private:
     // Low 14 bits of each mode switch address: most lines skip the scan of the switches.
     std::bitset<16384> switchFilter_;
     bool plainNames_ = false;  // every name a line can show is plain text
+    bool eightBitOnly_ = false;  // a processor without width flags
+    bool namesAddresses_ = false;  // the table has a label, data constant or mode switch
     OperandHints hints_;
     // The document has long names, comments or notes: lines look them up.
     bool extras_ = false;
@@ -130,9 +177,77 @@ private:
     void addExtras(ListingLine& line, const SymbolRecord* record, std::int32_t shown, bool firstLine);
     // Out of line: the usual instruction line is not made to wait for it.
     [[gnu::noinline, gnu::cold]] void addInstructionExtras(ListingLine& line, const SymbolRecord* record,
-                                                            std::int32_t shown, std::size_t textLength);
-    std::size_t restoreLongOperandNames(std::size_t textLength);
+                                                            std::int32_t shown);
+    std::size_t restoreLongOperandNames(std::string_view text);
 };
+
+template <class Sink>
+ItemResult ListingWalk::step(Sink& sink, WalkCursor& cursor) {
+    static_assert(std::is_base_of_v<ListingSink, Sink>);
+    WidthState widths = eightBitOnly_ ? WidthState::allEightBit() : cursor.widths;
+    const std::int64_t start = cursor.address;
+    const std::int32_t shown = hints_.showsInternal ? cursor.address : operands_.shownAddress(cursor.address);
+    // Without symbols no line needs the lookups; with them most lines find nothing, and only
+    // a line that does looks further. Most lines have no switch with matching low bits.
+    ItemSymbols symbols{nullptr, nullptr, widths};
+    if (namesAddresses_) {
+        const SymbolTable& table = document_.symbols;
+        const int switchSlot =
+            switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF) ? table.findModeSwitchAt(shown) : -1;
+        const int slot = table.findSlotByAddress(shown);
+        if (switchSlot >= 0 || slot >= 0) {
+            symbols = symbolsAt(switchSlot, slot, widths);
+            widths = symbols.widths;
+        }
+    }
+    const ItemResult result = symbols.data != nullptr
+                                  ? dataItem(sink, *symbols.record, *symbols.data, start, shown, widths)
+                                  : instructionItem(sink, symbols.record, start, shown, widths);
+    cursor.address = static_cast<std::int32_t>(
+        std::min<std::int64_t>(result.next, std::numeric_limits<std::int32_t>::max()));
+    cursor.widths = widths;
+    return result;
+}
+
+template <class Sink>
+ItemResult ListingWalk::instructionItem(Sink& sink, const SymbolRecord* record, std::int64_t start,
+                                        std::int32_t shown, WidthState& widths) {
+    // The longest instruction is four bytes; reading them at once costs nothing extra.
+    std::array<std::uint8_t, 4>& bytes = instructionBytes_;
+    readBytes(start, bytes);
+    if (document_.image.readFailed()) {
+        return {0, start};  // nothing is shown for bytes that could not be read
+    }
+    // The bank is the upper 8 bits of the 24-bit shown address.
+    const InstructionPlace place{static_cast<std::int32_t>(start),
+                                 static_cast<std::uint8_t>(static_cast<std::uint32_t>(shown) >> 16)};
+    DecodedInstruction& decoded = decoded_;
+    std::size_t textLength = 0;
+    char* text = instructionText_.data();
+    if (sink.needsInstructionText()) {
+        char* const room = sink.instructionTextRoom();
+        text = room != nullptr ? room : text;
+        textLength = decodeAndPrintInstruction(decoded, std::span<char, longestInstructionText>(text, longestInstructionText),
+                                               bytes, document_.cpu, widths, place, operands_, hints_);
+    } else {
+        decodeInstructionInto(decoded, bytes, document_.cpu, widths, place);
+    }
+    const std::int64_t next = start + decoded.length;
+    ListingLine& line = instructionLine_;  // the fields no instruction line changes are set once
+    line.shownAddress = shown;
+    line.bytes = std::span<const std::uint8_t>(bytes.data(), decoded.length);
+    line.record = record;
+    line.text = std::string_view(text, textLength);
+    line.absoluteAddress = start;
+    line.length = decoded.length;
+    line.widths = widths;
+    widths = decoded.widthsAfter;
+    if (extras_) [[unlikely]] {
+        addInstructionExtras(line, record, shown);
+    }
+    sink.line(line);
+    return {1, next};
+}
 
 // Columns 1-19 of a screen or list file line: address, blank, instruction bytes. Inline,
 // from the byte-to-digits table: this runs for every line of a list file or page.
@@ -144,10 +259,19 @@ inline void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingL
         const auto pair = static_cast<std::size_t>((address >> (16 - 8 * i)) & 0xFF) * 2;
         std::memcpy(head.data() + 2 * i, hexDigitPairs.data() + pair, 2);
     }
-    // Four bytes fill columns 8-19 ("hh " each); the field has room for no more.
+    // Four bytes fill columns 8-19 ("hh " each); the field has room for no more. Every pair
+    // is written, blanks past the line's bytes: a loop over the line's length would be
+    // mispredicted on most lines.
     const std::size_t shown = std::min<std::size_t>(line.bytes.size(), 4);
-    for (std::size_t i = 0; i < shown; ++i) {
-        std::memcpy(head.data() + 7 + 3 * i, hexDigitPairs.data() + 2u * line.bytes[i], 2);
+    if (shown == 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::uint16_t pair;
+        std::memcpy(&pair, hexDigitPairs.data() + 2u * line.bytes[std::min(i, shown - 1)], 2);
+        constexpr std::uint16_t blanks = 0x2020;
+        pair = i < shown ? pair : blanks;
+        std::memcpy(head.data() + 7 + 3 * i, &pair, 2);
     }
 }
 

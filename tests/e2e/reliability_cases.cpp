@@ -421,5 +421,40 @@ INSTANTIATE_TEST_SUITE_P(Reliability, WriteFault, testing::Values(
                   .expectedDirectory = plainDirectory}
 ), CaseName{});
 
+// A write that fails in the middle of a long listing stops it after the line whose write
+// failed, as every line's own write would: the screen shows the lines up to the first
+// buffer's worth of the file (64 KiB) and the error, and the old file stays.
+TEST(WriteFaultMidWalk, StopsAfterTheLineWhoseWriteFailed) {
+    for (const std::string command : {"DASM", "FOUT"}) {
+        SCOPED_TRACE(command);
+        Workspace workspace;
+        workspace.write("T.BIN", std::string(20000, '\xEA'));
+        const RunResult whole = workspace.run(Program::kova, {}, load + command + " FULL\n");
+        const std::string file = workspace.read("FULL.TXT");
+        const std::string echo = whole.output.substr(banner(Program::kova).size() + 2);
+        // The file's bytes up to the end of the line that fills the first buffer: the lines of
+        // the screen that stand for them, page breaks going to the file only.
+        constexpr std::size_t firstBuffer = 64 * 1024;
+        const std::size_t lineEnd = file.find("\r\n", firstBuffer - 2) + 2;
+        std::size_t header = 0;
+        for (int line = 0; line < 6; ++line) {
+            header = file.find("\r\n", header) + 2;
+        }
+        const std::string body = file.substr(header, lineEnd - header);
+        // Every line ends "\r\n"; a page break ("\f" and two empty lines) holds three.
+        const auto lineEnds = static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n'));
+        const auto breaks = static_cast<std::size_t>(std::count(body.begin(), body.end(), '\f'));
+        std::size_t shown = 0;
+        for (std::size_t i = 0; i < lineEnds - 3 * breaks; ++i) {
+            shown = echo.find('\n', shown) + 1;
+        }
+        workspace.write("OUT.TXT", oldText);
+        const RunResult failed = workspace.run(Program::kova, {}, load + command + " OUT\n", {}, 1000);
+        EXPECT_EQ(failed.output, banner(Program::kova) + "**" + echo.substr(0, shown) +
+                                     "Error - Cannot write OUT.TXT: File too large\n*");
+        EXPECT_EQ(workspace.read("OUT.TXT"), oldText);
+    }
+}
+
 }  // namespace
 }  // namespace e2e
