@@ -275,7 +275,7 @@ std::string cleaned(std::string_view raw) {
 // The cleaned name, or a numbered variant of it: its start, "_" and a number.
 bool namedAfter(const std::string& name, std::string_view raw) {
     const std::string base = cleaned(raw);
-    if (name == base) {
+    if (name == base || name == trim(raw)) {  // the classic short name, or the long name kept whole
         return true;
     }
     const std::size_t underscore = name.rfind('_');
@@ -339,10 +339,12 @@ std::optional<std::int32_t> comesBack(std::int32_t address, kova::LabelFormat fo
 
 // --- The runs.
 
-Labels labelsOf(const kova::SymbolTable& table) {
+// The labels as every output shows them: the long name where one was kept, else the record's.
+Labels labelsOf(const kova::Document& document) {
     Labels labels;
+    const kova::SymbolTable& table = document.symbols;
     for (int slot = kova::firstLabelSlot; slot < table.nextFreeSlot(); ++slot) {
-        labels.emplace(table.record(slot).address, std::string(table.record(slot).trimmedName()));
+        labels.emplace(table.record(slot).address, std::string(document.shownNameOf(table.record(slot))));
     }
     return labels;
 }
@@ -372,7 +374,7 @@ Labels imported(const Setup& setup, const std::string& file, bool exportAll) {
     if (const std::string fault = kova::symbolInvariantFault(state.document.symbols); !fault.empty()) {
         kova::fuzz::fail("after IMPORT " + file + ": " + fault);
     }
-    const Labels labels = labelsOf(state.document.symbols);
+    const Labels labels = labelsOf(state.document);
     for (const char* name : exportAll ? outNames : std::span<const char* const>{}) {
         run(state, console, std::string("EXPORT ") + name);
     }
