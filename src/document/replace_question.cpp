@@ -45,6 +45,11 @@ bool confirmAdd(Console& console) {
     return key == 'A' || key == 'a';
 }
 
+bool confirmApply(Console& console) {
+    const int key = askForKey(console, "Press 'A' to apply, any other key to cancel: ");
+    return key == 'A' || key == 'a';
+}
+
 bool clearWayForNewSymbol(Console& console, SymbolTable& symbols, int slotByName, int slotByAddress) {
     if (slotByName < 0 && slotByAddress < 0) {
         return true;

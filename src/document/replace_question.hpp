@@ -16,6 +16,8 @@ bool confirmReplace(Console& console, const SymbolRecord& existing, bool foundBy
 
 // The question before many records are added at once: true for A or a.
 bool confirmAdd(Console& console);
+// The same question before settings are applied together.
+bool confirmApply(Console& console);
 
 // The record found by name (else by address) stands in the way of a new one: asks, and
 // deletes it on R. True when the way is clear (nothing found, or deleted).

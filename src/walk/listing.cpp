@@ -123,6 +123,7 @@ ListingWalk::ListingWalk(const Document& document, const OperandContext& operand
     instructionLine_.instruction = &decoded_;
     instructionLine_.textRoom = instructionText_.size();
     hints_ = OperandHints::of(operands_);
+    readsInPlace_ = operands_.readsOperandsInPlace();
     plainNames_ = operands_.namesArePlain() && symbols.indexedNamesArePlain() &&
                   !needsScreenGlyphs(symbols.record(originSlot).nameText());
     for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && symbols.record(slot).address != -1; ++slot) {
@@ -148,6 +149,9 @@ ItemResult ListingWalk::item(ListingSink& sink) {
     }
     const std::int64_t start = cursor_.address;
     const std::int32_t shown = hints_.showsInternal ? cursor_.address : operands_.shownAddress(cursor_.address);
+    if (readsInPlace_) {
+        operands_.enterPlace(shown, start);
+    }
     // A mode switch sets the widths; a label or constant at the same address still names
     // the line and decides the item. Most lines have no switch with matching low bits.
     const int switchSlot = switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF)

@@ -113,6 +113,7 @@ private:
     // Low 14 bits of each mode switch address: most lines skip the scan of the switches.
     std::bitset<16384> switchFilter_;
     bool plainNames_ = false;  // every name a line can show is plain text
+    bool readsInPlace_ = false;  // the operand context wants each item's place
     OperandHints hints_;
 };
 
