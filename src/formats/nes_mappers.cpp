@@ -300,6 +300,12 @@ std::optional<int> switchedBank(const NesLayout& layout, const BoardState& state
     return layout.bankOfValue(state.registers[window.which]);
 }
 
+bool windowsHold(const NesLayout& layout, const BoardState& state, std::uint16_t cpu) {
+    const bool modeOne = layout.board().registers == BankRegisters::selectData && state.selected >= 0 &&
+                         (state.selected & 0x40) != 0;
+    return !modeOne || (cpu >= 0xA000 && cpu < 0xC000) || cpu >= 0xE000 || cpu < 0x8000;
+}
+
 FceuxListName fceuxListName(std::string_view fileName) {
     FceuxListName out;
     if (endsWithIgnoringCase(fileName, ".RAM.NL")) {

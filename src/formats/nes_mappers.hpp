@@ -145,6 +145,9 @@ void writeSomewhereInRange(const NesBoard& board, BoardState& state, std::uint16
 
 // The bank a switched window holds in a state; nullopt when not known.
 std::optional<int> switchedBank(const NesLayout& layout, const BoardState& state, const NesWindow& window);
+// False where the state puts another bank at a CPU address than the layout's windows say:
+// MMC3's PRG mode 1 (bit 6 of a select) swaps R6's window with the second-last bank's.
+bool windowsHold(const NesLayout& layout, const BoardState& state, std::uint16_t cpu);
 
 // FCEUX names its per-bank name lists GAME.nes.N.nl, N the 16 KiB bank in hex, and the RAM
 // list GAME.nes.ram.nl.

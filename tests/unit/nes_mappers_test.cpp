@@ -249,6 +249,24 @@ TEST_P(BoardWrites, SelectTheBank) {
 INSTANTIATE_TEST_SUITE_P(Nes, BoardWrites, ::testing::ValuesIn(boardCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(NesLayout, Mmc3ModeOneMovesTheWindows) {
+    const NesLayout mmc3 = layoutOf(4, 8, 0);
+    BoardState state;
+    EXPECT_TRUE(windowsHold(mmc3, state, 0x8000));  // the mode not known: the layout's
+    writeBoardRegister(mmc3.board(), state, 0x8000, 0x46);
+    writeBoardRegister(mmc3.board(), state, 0x8001, 4);
+    EXPECT_FALSE(windowsHold(mmc3, state, 0x8123));
+    EXPECT_FALSE(windowsHold(mmc3, state, 0xC123));
+    EXPECT_TRUE(windowsHold(mmc3, state, 0xA123));
+    EXPECT_TRUE(windowsHold(mmc3, state, 0xE123));
+    writeBoardRegister(mmc3.board(), state, 0x8000, 0x06);
+    EXPECT_TRUE(windowsHold(mmc3, state, 0x8123));
+    const NesLayout uxrom = layoutOf(2, 8, 0);
+    state = BoardState{};
+    writeBoardRegister(uxrom.board(), state, 0x8000, 0x46);
+    EXPECT_TRUE(windowsHold(uxrom, state, 0x8123));
+}
+
 TEST(NesLayout, WritesThroughAnIndexNotKnown) {
     const NesLayout mmc1 = layoutOf(1, 8, 0);
     BoardState state;
