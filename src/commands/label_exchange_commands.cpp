@@ -84,7 +84,7 @@ void runExport(ProgramState& state, const CommandArgs& args) {
         console.printLine(messages::noFileOpenForCommand);  // ROM labels are file offsets
         return;
     }
-    const ExportText exported = labelFileText(state.document, row->format);
+    const ExportText exported = labelFileText(state.document, row->format, name);
     AtomicFileWriter file;
     if (!(file.open(pathForWriting(name)) && file.write(exported.text) && file.commit())) {
         file.abandon();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "document/label_names.hpp"
+#include "document/nes_labels.hpp"
 #include "document/replace_question.hpp"
 #include "platform/console.hpp"
 #include "platform/hex_text.hpp"
@@ -109,6 +110,8 @@ FilePlan planLabelFile(const Document& document, const RunContext& run, std::str
     const std::int64_t imageBytes =
         document.image.fileOpen() ? document.image.imageLength() : -1;
     const std::int64_t origin = document.symbols.origin();
+    // On an NES board FCEUX's list of a bank holds that bank's addresses.
+    const FceuxListName list = *format == LabelFormat::fceux ? fceuxListName(fileName) : FceuxListName{};
 
     ImportPlanner planner(document.symbols);
     ReadContext context;
@@ -122,7 +125,16 @@ FilePlan planLabelFile(const Document& document, const RunContext& run, std::str
             case LineKind::notLabel: planner.skipQuietly(); break;
             case LineKind::problem: planner.skip(number, entry.problem); break;
             case LineKind::label: {
-                if (entry.where == AddressKind::bus) {
+                if (document.nes.active()) {
+                    const NesLabelPlace place = entry.where == AddressKind::bus
+                                                    ? nesBusLabel(document, list, entry.address)
+                                                    : nesRomOffsetLabel(document, entry.address);
+                    if (place.shown) {
+                        planner.offer(number, *place.shown, entry.name);
+                    } else {
+                        planner.skip(number, place.problem);
+                    }
+                } else if (entry.where == AddressKind::bus) {
                     planner.offer(number, document.toSymbolAddress(entry.address), entry.name);  // a mirror: its byte's label
                 } else if (imageBytes < 0) {
                     planner.skip(number, "a ROM offset needs an open file");
@@ -170,7 +182,7 @@ void confirmAndAdd(Document& document, const RunContext& run, std::string_view t
     }
 }
 
-ExportText labelFileText(const Document& document, LabelFormat format) {
+ExportText labelFileText(const Document& document, LabelFormat format, std::string_view fileName) {
     const SymbolTable& symbols = document.symbols;
     std::vector<int> slots;
     for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot(); ++slot) {
@@ -184,6 +196,9 @@ ExportText labelFileText(const Document& document, LabelFormat format) {
     const std::int64_t origin = document.symbols.origin();
     const MesenConsole console = document.is65816() ? MesenConsole::snes : MesenConsole::nes;
     const LabelFormatRow& row = labelFormat(format);
+    // On an NES board an FCEUX list of one bank (or of RAM) holds only its own labels.
+    const FceuxListName list = document.nes.active() && format == LabelFormat::fceux ? fceuxListName(fileName)
+                                                                                     : FceuxListName{};
 
     ExportText out;
     out.text.append(row.fileStart);
@@ -193,7 +208,17 @@ ExportText labelFileText(const Document& document, LabelFormat format) {
         const bool inImage = absolute >= origin && absolute - origin < imageBytes && document.toShown(absolute) == entry.address;
         // A name from LAB may hold ":", "#", ";" and the like, which would break the line.
         const CleanedName name = cleanLabelName(entry.trimmedName());
-        const ExportEntry exported{entry.address, inImage ? absolute - origin : -1, name.name};
+        ExportEntry exported{entry.address, inImage ? absolute - origin : -1, name.name};
+        if (document.nes.active()) {
+            exported.romOffset = nesRomOffsetOf(document, entry.address);
+            if (list.ram || list.bank >= 0) {
+                const std::optional<std::int32_t> listed = nesListAddress(document, list, entry.address);
+                if (!listed) {
+                    continue;  // another bank's list
+                }
+                exported.address = *listed;
+            }
+        }
         if (row.write(out.text, exported, console)) {
             ++out.written;
             out.renamed += name.changed ? 1 : 0;

@@ -87,7 +87,8 @@ struct ExportText {
     long renamed = 0;  // names written as IMPORT would read them: other characters as "_"
 };
 
-// The table's labels and data constants, by address, as a file of the format.
-ExportText labelFileText(const Document& document, LabelFormat format);
+// The table's labels and data constants, by address, as a file of the format. On an NES board
+// an FCEUX list named for a bank (GAME.NES.3.NL) or for RAM holds that bank's labels only.
+ExportText labelFileText(const Document& document, LabelFormat format, std::string_view fileName = {});
 
 }  // namespace kova
