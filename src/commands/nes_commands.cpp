@@ -38,7 +38,7 @@ void setBoard(ProgramState& state, const std::string& word) {
     }
     const NesSetup setup = nesSetupNamed(*header, word);
     if (setup.board == nullptr) {
-        console.printLine("Error - NES takes " + std::string(nesBoardWords()) + ", OFF, or a bank and its address");
+        console.printLine("Error - NES takes a board (" + std::string(nesBoardWords()) + "), OFF, or a bank and its address");
         return;
     }
     if (!setup.layout) {

@@ -142,6 +142,7 @@ TEST(NesLayout, CpuAddressesAsEachBankSeesThem) {
         {&uxrom, 0x8123, 3, std::nullopt, 0x038123, true},   // a switched bank in its own window
         {&uxrom, 0x8123, 7, std::nullopt, 0x078123, false},  // from the fixed bank: not known
         {&uxrom, 0x8123, 7, 5, 0x058123, true},              // ... unless TRACE found the bank
+        {&uxrom, 0x8123, 3, 5, 0x038123, true},              // its own window holds its own bank
         {&uxrom, 0x8123, 0, std::nullopt, 0x008123, true},   // bank 00 in its own window
         {&nrom, 0x8123, 0, std::nullopt, 0x00C123, true},    // the mirror is the bank at C000
         {&mmc3, 0xA123, 5, std::nullopt, 0x05A123, false},   // R7's window seen from R6's
