@@ -4,9 +4,9 @@
 #include <array>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
+#include "analysis/image_reader.hpp"
 #include "document/data_constant_types.hpp"
 #include "document/symbol_table.hpp"
 #include "document/target_image.hpp"
@@ -24,6 +24,17 @@ constexpr std::size_t simulationDepth = 16;
 constexpr int writeScanBudget = 20000;   // instructions looked at for one routine's writes
 constexpr int maxChainLinks = 64;        // jumps and branches a known value is carried across
 constexpr std::int64_t longestLink = 4096;
+constexpr std::size_t maxLinks = std::size_t{1} << 16;
+
+// One byte per PRG byte besides the trace's flags: the ways into an instruction (0, 1, 2 for
+// more), whether a routine from there may write a bank register, and a mark for the look at
+// a routine under way.
+namespace fact {
+inline constexpr std::uint8_t waysMask = 0x03;
+inline constexpr std::uint8_t writesNothing = 0x04;
+inline constexpr std::uint8_t mayWrite = 0x08;
+inline constexpr std::uint8_t seen = 0x10;
+}  // namespace fact
 
 // What the tracer follows of an instruction: its effect on A, X, Y and on memory.
 enum class Effect : std::uint8_t {
@@ -105,18 +116,19 @@ struct PathState {
 // path came in (or where the value became known) to an instruction, linked to the run before.
 struct ChainRef {
     std::int32_t link = -1;
-    std::int64_t end = 0;
+    std::int32_t end = 0;  // offsets fit: a trace covers at most 16 MiB
 };
 struct ChainLink {
-    std::int64_t from = 0;
+    std::int32_t from = 0;
     ChainRef before;
-    int depth = 1;
+    std::int32_t depth = 1;
 };
 
 struct Pending {
     std::int64_t offset;
     PathState state;
     ChainRef chain;
+    bool call;  // a routine's entry
 };
 
 // A bank a path showed for a switched window.
@@ -145,24 +157,19 @@ class BankTracer {
 public:
     BankTracer(const Document& document, const RunContext& run, std::int64_t size)
         : document_(document), run_(run), layout_(document.nes), size_(std::max<std::int64_t>(size, 0)),
-          origin_(document.symbols.origin()), cpu_(document.cpu), effects_(effectsOf(document.cpu)) {
-        image_.assign(static_cast<std::size_t>(size_), 0);
-        if (size_ > 0 && !document.image.readAtImageOffset(0, image_)) {
-            readFailed_ = true;
-        }
+          origin_(document.symbols.origin()), cpu_(document.cpu), effects_(effectsOf(document.cpu)),
+          image_(document.image, size_) {
+        facts_.assign(static_cast<std::size_t>(size_), 0);
         collectJumpTables();
     }
 
     BankFlowResult run(std::span<const TraceEntryPoint> entries) {
         BankFlowResult out;
-        if (readFailed_) {
-            out.flow.readFailed = true;
-            return out;
-        }
         for (int round = 0; round < maxRounds; ++round) {
             runOnce(entries);
-            if (result_.interrupted) {
-                out.flow.interrupted = true;
+            if (result_.interrupted || image_.failed()) {
+                out.flow.interrupted = result_.interrupted;
+                out.flow.readFailed = image_.failed();
                 return out;
             }
             bool blockedMore = false;
@@ -209,7 +216,9 @@ private:
     int bankOf(std::int64_t offset) const { return isPrg(offset) ? static_cast<int>(shownOf(offset) >> 16) : -1; }
     std::uint16_t cpuOf(std::int64_t offset) const { return static_cast<std::uint16_t>(shownOf(offset) & 0xFFFF); }
     std::uint8_t byteAt(std::int64_t offset) const {
-        return offset >= 0 && offset < size_ ? image_[static_cast<std::size_t>(offset)] : std::uint8_t{0};
+        std::array<std::uint8_t, 1> byte{};
+        image_.read(offset, byte);
+        return byte[0];
     }
 
     std::int64_t offsetInBank(int bank, std::uint16_t inWindow) const {
@@ -256,7 +265,8 @@ private:
     }
 
     DecodedInstruction decodeAt(std::int64_t offset) const {
-        const std::array<std::uint8_t, 4> bytes{byteAt(offset), byteAt(offset + 1), byteAt(offset + 2), byteAt(offset + 3)};
+        std::array<std::uint8_t, 4> bytes{};
+        image_.read(offset, bytes);
         return decodeInstruction(bytes, cpu_, WidthState::allEightBit(),
                                  {static_cast<std::int32_t>(origin_ + offset), static_cast<std::uint8_t>(std::max(0, bankOf(offset)))});
     }
@@ -355,22 +365,32 @@ private:
         return high >= 0x8000 && layout_.board().registers != BankRegisters::none;
     }
 
+    std::uint8_t& factAt(std::int64_t offset) { return facts_[static_cast<std::size_t>(offset)]; }
+
     // Whether a routine, with what it calls, may write one of the board's registers.
     bool mayWriteBoard(std::int64_t entry) {
-        const auto known = writeMemo_.find(entry);
-        if (known != writeMemo_.end()) {
-            return known->second;
+        if (entry < 0 || entry >= size_) {
+            return true;
         }
-        std::unordered_set<std::int64_t> seen;
+        if ((factAt(entry) & (fact::writesNothing | fact::mayWrite)) != 0) {
+            return (factAt(entry) & fact::mayWrite) != 0;
+        }
+        std::vector<std::int64_t>& seen = scanned_;
+        seen.clear();
         std::vector<std::int64_t> work{entry};
         bool may = false;
         int budget = writeScanBudget;
         while (!work.empty() && !may) {
             const std::int64_t at = work.back();
             work.pop_back();
-            if (at < 0 || at >= size_ || !seen.insert(at).second) {
+            if (at < 0 || at >= size_ || (factAt(at) & fact::seen) != 0) {
                 continue;
             }
+            if ((factAt(at) & fact::writesNothing) != 0) {
+                continue;  // looked at before: nothing from there writes
+            }
+            factAt(at) |= fact::seen;
+            seen.push_back(at);
             if (--budget < 0) {
                 may = true;
                 break;
@@ -409,7 +429,13 @@ private:
                 case Flow::stops: break;
             }
         }
-        writeMemo_[entry] = may;
+        // Nothing reachable writes: neither does anything reachable from what was looked at.
+        for (const std::int64_t at : seen) {
+            factAt(at) = static_cast<std::uint8_t>((factAt(at) & ~fact::seen) | (may ? 0 : fact::writesNothing));
+        }
+        if (may) {
+            factAt(entry) |= fact::mayWrite;
+        }
         return may;
     }
 
@@ -498,8 +524,9 @@ private:
 
     void countWay(std::int64_t offset) {
         if (offset >= 0 && offset < size_) {
-            std::uint8_t& count = pred_[static_cast<std::size_t>(offset)];
-            count = static_cast<std::uint8_t>(std::min(count + 1, 255));
+            std::uint8_t& facts = factAt(offset);
+            const int ways = std::min((facts & fact::waysMask) + 1, 2);
+            facts = static_cast<std::uint8_t>((facts & ~fact::waysMask) | ways);
         }
     }
 
@@ -515,7 +542,7 @@ private:
             return;  // reached before: the first path's knowledge stays, and the way in is counted
         }
         flags = static_cast<std::uint8_t>((flags & ~widthMask) | eightBits_ | pending);
-        stack_.push_back({offset, state, chain});
+        stack_.push_back({offset, state, chain, kind == called});
     }
 
     void collectJumpTables() {
@@ -586,10 +613,15 @@ private:
         return true;
     }
 
+    // Links past the pool's size are not made: a path then starts knowing nothing, and memory
+    // stays bounded whatever the image.
     ChainRef newLink(std::int64_t from, ChainRef before) {
+        if (links_.size() >= maxLinks) {
+            return {};
+        }
         const int depth = before.link >= 0 ? links_[static_cast<std::size_t>(before.link)].depth + 1 : 1;
-        links_.push_back({from, before, depth});
-        return {static_cast<std::int32_t>(links_.size() - 1), from};
+        links_.push_back({static_cast<std::int32_t>(from), before, depth});
+        return {static_cast<std::int32_t>(links_.size() - 1), static_cast<std::int32_t>(from)};
     }
 
     // Every instruction the chain passed, but the one where the value became known, has the
@@ -602,7 +634,7 @@ private:
                 if ((flags & start) == 0 || (at == link.from && link.before.link < 0)) {
                     continue;
                 }
-                if (pred_[static_cast<std::size_t>(at)] != 1) {
+                if ((facts_[static_cast<std::size_t>(at)] & fact::waysMask) != 1) {
                     return false;
                 }
             }
@@ -614,7 +646,10 @@ private:
         result_ = FlowResult{};
         result_.flags.assign(static_cast<std::size_t>(size_), 0);
         flags_ = std::span(result_.flags);
-        pred_.assign(static_cast<std::size_t>(size_), 0);
+        // The ways in are counted afresh; what routines write stays true from round to round.
+        for (std::uint8_t& facts : facts_) {
+            facts = static_cast<std::uint8_t>(facts & ~fact::waysMask);
+        }
         stack_.clear();
         links_.clear();
         found_.clear();
@@ -622,7 +657,7 @@ private:
         for (const TraceEntryPoint& entry : entries) {
             push(entry.absolute - origin_, called, PathState{}, {});
         }
-        while (!stack_.empty() && !result_.interrupted) {
+        while (!stack_.empty() && !result_.interrupted && !image_.failed()) {
             Pending next = std::move(stack_.back());
             stack_.pop_back();
             runPath(next);
@@ -637,6 +672,15 @@ private:
         }
         first = static_cast<std::uint8_t>(first & ~pending);
         PathState state = path.state;
+        if (path.call) {
+            // A routine takes the board from its caller, not what the registers held; that its
+            // own window holds its own bank it knows anyway.
+            state.forgetRegisters();
+            const NesWindow* window = layout_.windowAt(cpuOf(offset));
+            if (window != nullptr && !window->fixed && window->which < nesRegisterCount) {
+                state.board.registers[window->which] = -1;
+            }
+        }
         ChainRef chain = state.anyKnown() && path.chain.link >= 0 ? newLink(offset, path.chain) : ChainRef{};
         if (chain.link < 0) {
             state = PathState{};
@@ -678,7 +722,7 @@ private:
             const OpcodeDescriptor& d = decoded.descriptor();
             const bool operandInWindow = isAbsoluteMode(decoded.mode) || d.flow == Flow::call || d.flow == Flow::jump;
             if (chain.link >= 0) {
-                chain.end = offset;
+                chain.end = static_cast<std::int32_t>(offset);
             }
             // A bank the path shows for an operand in another bank's window, read before the
             // instruction's own effect.
@@ -744,6 +788,9 @@ private:
                 chain = {};
             } else if (!knewBefore || chain.link < 0) {
                 chain = newLink(offset, {});  // the value became known here: its chain starts with it
+                if (chain.link < 0) {
+                    state = PathState{};
+                }
             } else if (links_[static_cast<std::size_t>(chain.link)].depth > maxChainLinks ||
                        next - links_[static_cast<std::size_t>(chain.link)].from > longestLink) {
                 state = PathState{};
@@ -761,17 +808,16 @@ private:
     CpuType cpu_;
     std::array<EffectRow, 256> effects_;
     std::uint8_t eightBits_ = traceWidthBits(WidthState::allEightBit(), true);
-    std::vector<std::uint8_t> image_;
-    bool readFailed_ = false;
+    mutable ImageReader image_;  // a cache of the file: reading it changes nothing else
     FlowResult result_;
     std::span<std::uint8_t> flags_;
-    std::vector<std::uint8_t> pred_;  // ways into each instruction, up to 255
+    std::vector<std::uint8_t> facts_;  // fact bits per PRG byte
+    std::vector<std::int64_t> scanned_;
     std::vector<Pending> stack_;
     std::vector<ChainLink> links_;
     std::vector<Found> found_;
     std::vector<UnresolvedBankCall> unresolved_;
     std::unordered_set<std::int64_t> blocked_;
-    std::unordered_map<std::int64_t, bool> writeMemo_;
     std::vector<JumpTable> tables_;
     int sinceCheck_ = interruptCheckEvery - 1;
 };

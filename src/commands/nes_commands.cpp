@@ -1,6 +1,7 @@
 // NES: the board whose banks give an iNES image its addresses. Without an argument it shows
 // the board; with a board's word it sets it up from the header, OFF goes back to the plain
-// addresses, and a bank with an address moves that bank to another window.
+// addresses, CHR offers the CHR ROM as hex data, and a bank with an address moves that bank
+// to another window.
 #include "commands/nes_commands.hpp"
 
 #include <string>
@@ -21,6 +22,8 @@ void printLines(ProgramState& state, const std::vector<std::string>& lines) {
     }
 }
 
+std::string chrName(int bank) { return "CHR" + hexText(static_cast<std::uint32_t>(bank), 2); }
+
 bool holdsUserRecords(const SymbolTable& symbols) {
     return symbols.nextFreeSlot() > firstLabelSlot || symbols.modeSwitchCount() > 0;
 }
@@ -38,7 +41,8 @@ void setBoard(ProgramState& state, const std::string& word) {
     }
     const NesSetup setup = nesSetupNamed(*header, word);
     if (setup.board == nullptr) {
-        console.printLine("Error - NES takes a board (" + std::string(nesBoardWords()) + "), OFF, or a bank and its address");
+        console.printLine("Error - NES takes a board (" + std::string(nesBoardWords()) +
+                          "), OFF, CHR, or a bank and its address");
         return;
     }
     if (!setup.layout) {
@@ -76,6 +80,42 @@ void moveBank(ProgramState& state, const CommandArgs& args) {
     }
 }
 
+// The CHR ROM as hex data, a constant per 8 KiB bank, so that listings show it as data.
+void markChr(ProgramState& state) {
+    Console& console = state.run.console;
+    const NesLayout& layout = state.document.nes;
+    if (!layout.active()) {
+        console.printLine("Error - No NES board is set up: NES " + std::string(nesBoardWords()));
+        return;
+    }
+    SymbolTable& symbols = state.document.symbols;
+    std::vector<std::int32_t> free;
+    int taken = 0;
+    for (int bank = 0; bank < layout.chrBanks(); ++bank) {
+        const std::int32_t shown = layout.shownOfPrg(layout.prgBytes() + std::int64_t{bank} * NesLayout::chrBankSize);
+        const bool used = symbols.findSlotByAddress(shown) >= 0 || symbols.findSlotByName(chrName(bank)) >= 0;
+        taken += used ? 1 : 0;
+        if (!used) {
+            free.push_back(shown);
+        }
+    }
+    console.printLine("CHR ROM: " + std::to_string(free.size()) + " hex data constants to add, " +
+                      std::to_string(taken) + " banks already named");
+    if (free.empty() || !confirmAdd(console)) {
+        return;
+    }
+    int notAdded = 0;
+    for (const std::int32_t shown : free) {
+        const int bank = (shown >> 16) - layout.prgBanks();
+        if (!enterSymbol(symbols, shown, chrName(bank), "H", NesLayout::chrBankSize)) {
+            ++notAdded;
+        }
+    }
+    if (notAdded > 0) {
+        console.printLine(std::to_string(notAdded) + " not added: the symbol table is full.");
+    }
+}
+
 }  // namespace
 
 void runNes(ProgramState& state, const CommandArgs& args) {
@@ -90,12 +130,14 @@ void runNes(ProgramState& state, const CommandArgs& args) {
         case 1:
             if (args.arg(1) == "OFF") {
                 clearNesLayout(state.document);
+            } else if (args.arg(1) == "CHR") {
+                markChr(state);
             } else {
                 setBoard(state, args.arg(1));
             }
             return;
         case 2: moveBank(state, args); return;
-        default: state.run.console.printLine("Error - NES takes a board, OFF, or a bank and its address"); return;
+        default: state.run.console.printLine("Error - NES takes a board, OFF, CHR, or a bank and its address"); return;
     }
 }
 

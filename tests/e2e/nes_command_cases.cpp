@@ -129,12 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "*Error - No NES board is set up: NES NROM, CNROM, UXROM, AXROM, MMC1 or MMC3\n*"
                         "UxROM board: HEDR 10, CPU 6502 and NES UXROM set up its 4 PRG banks\n" +
                  applyQuestion +
-                 "N\n**Error - NES takes a board (NROM, CNROM, UXROM, AXROM, MMC1 or MMC3), OFF, or a bank and its "
-                 "address\n**Error - The board has no such PRG bank\n"
+                 "N\n**Error - NES takes a board (NROM, CNROM, UXROM, AXROM, MMC1 or MMC3), OFF, CHR, or a bank and "
+                 "its address\n**Error - The board has no such PRG bank\n"
                  "*Error - The bank cannot be at that address on this board\n"
                  "*Error - Give a bank (2 hex digits) and the address of its window (4 hex digits)\n"
                  "*Error - Give a bank (2 hex digits) and the address of its window (4 hex digits)\n"
-                 "*Error - NES takes a board, OFF, or a bank and its address\n**" +
+                 "*Error - NES takes a board, OFF, CHR, or a bank and its address\n**" +
                  lines({"Board:          MMC3 (mapper 4), 8 PRG banks of 8 KiB", "  Banks 00-01:  8000-9FFF, switched",
                         "  Bank 02:      A000-BFFF, switched",
                         "  Banks 03-05:  8000-9FFF, switched", "  Bank 06:      C000-DFFF, fixed",
@@ -174,6 +174,15 @@ INSTANTIATE_TEST_SUITE_P(
                         "  Bank 00:      C000-FFFF, fixed, also seen at 8000-BFFF",
                         "  CHR ROM:      1 bank of 8 KiB at 010000-011FFF"}) +
                  "*"},
+        // CHR ROM as data only when asked: a hex constant per 8 KiB bank, offered once.
+        Case{.name = "ChrAsDataWhenAsked", .arguments = {"G.NES"}, .files = {{"G.NES", uxrom}},
+             .input = "N\nNES CHR\nNES UXROM\nNES CHR\nA\nNES CHR\nLAB CHR00\n",
+             .expectedOutput =
+                 kova + "UxROM board: HEDR 10, CPU 6502 and NES UXROM set up its 4 PRG banks\n" + applyQuestion +
+                 "N\n**Error - No NES board is set up: NES NROM, CNROM, UXROM, AXROM, MMC1 or MMC3\n**"
+                 "CHR ROM: 1 hex data constants to add, 0 banks already named\n" +
+                 addQuestion + "A\n**CHR ROM: 0 hex data constants to add, 1 banks already named\n*" +
+                 labLines("40000", "CHR00") + "Data type: Hex data\n Elements: $2000\n*"},
         // telvo loads an iNES file as it always did: no offer, no NES.
         Case{.name = "TelvoAsBefore", .program = Program::telvo, .files = {{"G.NES", uxrom}},
              .input = "LOAD G.NES\nNES\nNES UXROM\n", .expectedOutput = banner(Program::telvo) + "****"}),
