@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "analysis/flow_marks.hpp"
 #include "analysis/image_reader.hpp"
 #include "document/data_constant_types.hpp"
 #include "document/symbol_table.hpp"
@@ -501,16 +502,7 @@ private:
     // --- The trace.
 
     void note(FlowNoteKind kind, std::int64_t offset) {
-        ++result_.noteCount;
-        const FlowNote entry{kind, static_cast<std::int32_t>(origin_ + offset)};
-        const bool known = std::any_of(result_.notes.begin(), result_.notes.end(), [&](const FlowNote& n) {
-            return n.kind == entry.kind && n.absolute == entry.absolute;
-        });
-        if (known) {
-            --result_.noteCount;
-        } else if (result_.notes.size() < maxFlowNotes) {
-            result_.notes.push_back(entry);
-        }
+        addFlowNote(result_, kind, static_cast<std::int32_t>(origin_ + offset));
     }
 
     void unresolved(std::int64_t site, std::uint16_t cpu, int bank) {
@@ -591,26 +583,8 @@ private:
         return found;
     }
 
-    // Claims the instruction's bytes, as code_flow does.
     bool mark(std::int64_t offset, int length) {
-        bool free = (flags_[static_cast<std::size_t>(offset)] & code) == 0;
-        for (int i = 1; i < length && free; ++i) {
-            free = (flags_[static_cast<std::size_t>(offset + i)] & code) == 0;
-        }
-        std::uint8_t& flags = flags_[static_cast<std::size_t>(offset)];
-        if (free) {
-            flags = static_cast<std::uint8_t>((flags & (called | jumped)) | start | eightBits_);
-            for (int i = 1; i < length; ++i) {
-                flags_[static_cast<std::size_t>(offset + i)] |= operand;
-            }
-            return true;
-        }
-        if ((flags & code) == code) {
-            return false;
-        }
-        note(FlowNoteKind::overlap, offset);
-        flags = static_cast<std::uint8_t>((flags & (called | jumped)) | code | eightBits_);
-        return true;
+        return claimInstruction(result_, offset, length, eightBits_, static_cast<std::int32_t>(origin_ + offset));
     }
 
     // Links past the pool's size are not made: a path then starts knowing nothing, and memory

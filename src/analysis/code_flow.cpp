@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "analysis/flow_marks.hpp"
 #include "analysis/image_reader.hpp"
 #include "document/data_constant_types.hpp"
 #include "document/symbol_table.hpp"
@@ -74,16 +75,7 @@ private:
     std::uint8_t& flagAt(std::int64_t offset) { return result_.flags[static_cast<std::size_t>(offset)]; }
 
     void note(FlowNoteKind kind, std::int64_t offset) {
-        ++result_.noteCount;
-        const FlowNote entry{kind, static_cast<std::int32_t>(origin_ + offset)};
-        const bool known = std::any_of(result_.notes.begin(), result_.notes.end(), [&](const FlowNote& n) {
-            return n.kind == entry.kind && n.absolute == entry.absolute;
-        });
-        if (known) {
-            --result_.noteCount;
-        } else if (result_.notes.size() < maxFlowNotes) {
-            result_.notes.push_back(entry);
-        }
+        addFlowNote(result_, kind, static_cast<std::int32_t>(origin_ + offset));
     }
 
     void queue(std::int64_t offset) {
@@ -282,24 +274,8 @@ private:
     // Claims the instruction's bytes; an instruction that overlaps traced code is followed
     // but not claimed. False when this overlapping instruction was followed before.
     bool mark(std::int64_t offset, int length, WidthState widths, bool emulation) {
-        bool free = (flagAt(offset) & code) == 0;
-        for (int i = 1; i < length && free; ++i) {
-            free = (flagAt(offset + i) & code) == 0;
-        }
-        std::uint8_t& flags = flagAt(offset);
-        if (free) {
-            flags = static_cast<std::uint8_t>((flags & (called | jumped)) | start | traceWidthBits(widths, emulation));
-            for (int i = 1; i < length; ++i) {
-                flagAt(offset + i) |= operand;
-            }
-            return true;
-        }
-        if ((flags & code) == code) {
-            return false;
-        }
-        note(FlowNoteKind::overlap, offset);
-        flags = static_cast<std::uint8_t>((flags & (called | jumped)) | code | traceWidthBits(widths, emulation));
-        return true;
+        return claimInstruction(result_, offset, length, traceWidthBits(widths, emulation),
+                                static_cast<std::int32_t>(origin_ + offset));
     }
 
     void followStatus(const DecodedInstruction& decoded, WidthState& widths, bool& emulation, Carry& carry,
