@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -286,6 +287,48 @@ TEST_P(NesBoard, FceuxListsAndMesenOffsetsImportToTheirBanks) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, NesBoard, ::testing::ValuesIn(nesPrograms()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Random .nes files of every board (seeded), one with a trainer, one with bytes past its CHR
+// ROM, one cut short in its PRG ROM: traced, then written whole for both assemblers, each
+// rebuilds the file byte for byte and length for length.
+struct RandomNes {
+    std::string name;
+    int mapper;
+    bool trainer;
+    long cut;    // bytes of PRG ROM the file holds of its 32 KiB (0: all)
+    long extra;  // bytes past the CHR ROM
+};
+
+TEST(NesRandomImages, WholeFileSourceRebuildsWithBothAssemblers) {
+    if (!haveCc65() || !have64tass()) {
+        GTEST_SKIP() << "ca65, ld65 and 64tass are needed";
+    }
+    const std::vector<RandomNes> files = {{"UXROM", 2, false, 0, 0},     {"MMC1", 1, true, 0, 0},
+                                          {"MMC3", 4, false, 0, 100},    {"AXROM", 7, false, 0, 0},
+                                          {"CUTUXROM", 2, false, 0x5123, 0}};
+    std::mt19937 random(1986);
+    for (const RandomNes& file : files) {
+        Workspace workspace;
+        std::string nes = bytes({'N', 'E', 'S', 0x1A, 2, file.cut != 0 ? 0 : 1,
+                                 ((file.mapper & 0x0F) << 4) | (file.trainer ? 0x04 : 0), file.mapper & 0xF0});
+        nes.resize(16, '\0');
+        const long body = (file.trainer ? 512 : 0) + (file.cut != 0 ? file.cut : 0x8000 + 0x2000) + file.extra;
+        for (long i = 0; i < body; ++i) {
+            nes.push_back(static_cast<char>(random()));
+        }
+        workspace.write("GAME.NES", nes);
+        const RunResult run = workspace.run(Program::kova, {"GAME.NES"},
+                                            "A\nTRACE\nA\nASM CA\nSYNTAX 64TASS\nASM TA\n");
+        const std::string build = "cd '" + workspace.path().string() +
+                                  "' && (ca65 CA.S -o CA.O && ld65 -C CA.CFG -o CA.NES CA.O && "
+                                  "64tass -q -Wno-wrap-pc -b -X -o TA.NES TA.S) >BUILD.LOG 2>&1";
+        // Random bytes make JMP ($xxFF) and such, which the assemblers warn of: kept in the log.
+        ASSERT_EQ(std::system(build.c_str()), 0) << file.name << run.output.substr(0, 600) << workspace.read("BUILD.LOG");
+        EXPECT_TRUE(workspace.read("CA.NES") == nes) << file.name << ": CA.NES differs";
+        EXPECT_TRUE(workspace.read("TA.NES") == nes) << file.name << ": TA.NES differs";
+        EXPECT_EQ(workspace.exists("CA.CHR"), file.cut == 0) << file.name;
+    }
+}
 
 }  // namespace
 }  // namespace e2e

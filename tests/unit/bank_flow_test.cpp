@@ -2,7 +2,9 @@
 // banks it finds for operands in switched windows, and the calls it leaves unresolved.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,9 @@
 #include "document/nes_setup.hpp"
 #include "document/replace_question.hpp"
 #include "image_fixture.hpp"
+#include "support/symbol_invariants.hpp"
+#include "walk/document_operands.hpp"
+#include "walk/listing.hpp"
 
 namespace kova {
 namespace {
@@ -191,6 +196,84 @@ TEST_P(BankFlow, FollowsTheBanksThePathShows) {
 
 INSTANTIATE_TEST_SUITE_P(Nes, BankFlow, ::testing::ValuesIn(cases),
                          [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace kova
+
+namespace kova {
+namespace {
+
+// Random PRG ROMs under each board, traced from the fixed bank's vectors: the records TRACE
+// plans make the walk over the PRG ROM meet every traced instruction at its address, the
+// table stays sound, a bank found for an operand holds it in its window, and a second trace
+// finds the same.
+class BankFlowProperty : public ImageFixture {};
+
+TEST_F(BankFlowProperty, TheWalkMeetsEveryTracedInstruction) {
+    std::mt19937 random(3112);
+    const int mappers[] = {2, 1, 4, 7};
+    int checked = 0;
+    for (int round = 0; round < 80; ++round) {
+        const int mapper = mappers[round % 4];
+        BankFlowCase c{"random", mapper, 2 + static_cast<int>(random() % 3), {}, {}, {}, {}, {}, {}};
+        std::vector<std::uint8_t> image = inesImage(c);
+        for (std::size_t i = 16; i < image.size(); ++i) {
+            image[i] = static_cast<std::uint8_t>(random());
+        }
+        Document& doc = loadDocument(image);
+        const std::optional<NesSetup> setup = nesSetupOf(doc.image);
+        ASSERT_TRUE(setup && setup->layout) << round;
+        applyNesSetup(doc, *setup);
+        const VectorEntryPoints vectors = vectorEntryPoints(doc);
+        const BankFlowResult first = traceBankFlow(doc, run(), traceImageSize(doc), vectors.entries);
+        const BankFlowResult again = traceBankFlow(doc, run(), traceImageSize(doc), vectors.entries);
+        ASSERT_FALSE(first.flow.interrupted || first.flow.readFailed) << round;
+        EXPECT_EQ(first.flow.flags, again.flow.flags) << round;
+        EXPECT_EQ(first.references.size(), again.references.size()) << round;
+        for (const BankReference& reference : first.references) {
+            const std::int64_t offset = reference.absolute - doc.symbols.origin();
+            std::array<std::uint8_t, 3> bytes{};
+            ASSERT_TRUE(doc.image.readAtImageOffset(offset, bytes));
+            const auto operand = static_cast<std::uint16_t>(bytes[1] | (bytes[2] << 8));
+            EXPECT_TRUE(doc.nes.homeHolds(reference.bank, operand)) << round << " " << std::hex << operand;
+        }
+        const TraceMap trace{doc.traceKey(), first.flow.flags};
+        const TracePlan plan = planTraceRecords(doc, run(), trace, vectors.entries);
+        const TraceAdded added = addTraceRecords(doc, plan);
+        ASSERT_EQ(symbolInvariantFault(doc.symbols), "") << round;
+        if (added.notAdded > 0) {
+            continue;
+        }
+        class Check final : public ListingSink {
+        public:
+            explicit Check(const TraceMap& trace) : trace_(trace) {}
+            void line(const ListingLine& line) override {
+                if (line.instruction != nullptr && trace_.isInstructionStart(line.absoluteAddress)) {
+                    met.push_back(line.absoluteAddress);
+                }
+            }
+            std::vector<std::int64_t> met;
+
+        private:
+            const TraceMap& trace_;
+        } check(trace);
+        const DocumentOperands operands(doc, run().profile);
+        const std::int64_t end = doc.codeEnd();
+        ListingWalk walk(doc, operands, {static_cast<std::int32_t>(doc.codeStart()), WidthState::allEightBit()});
+        while (walk.cursor().address < end) {
+            walk.item(check);
+        }
+        std::vector<std::int64_t> starts;
+        for (std::int64_t at = doc.codeStart(); at < end; ++at) {
+            if (trace.isInstructionStart(at)) {
+                starts.push_back(at);
+            }
+        }
+        EXPECT_EQ(check.met, starts) << round;
+        ++checked;
+    }
+    EXPECT_GT(checked, 60);
+}
 
 }  // namespace
 }  // namespace kova
