@@ -82,6 +82,7 @@ std::optional<NesLayout> NesLayout::make(const NesBoard& board, const InesHeader
     NesLayout layout;
     layout.board_ = &board;
     layout.prgBanks_ = static_cast<int>((prgBytes + board.bankSize - 1) / board.bankSize);
+    layout.prgBytes_ = prgBytes;
     layout.chrBanks_ = header.chrUnits;
     layout.prgFileOffset_ = header.prgFileOffset();
     // Every bank needs a bank number of its own in 24-bit addresses.
@@ -162,10 +163,11 @@ std::optional<std::int64_t> NesLayout::prgOfShown(std::int32_t shown) const {
     const auto bank = static_cast<int>(static_cast<std::uint32_t>(shown) >> 16);
     const auto cpu = static_cast<std::uint16_t>(shown & 0xFFFF);
     if (bank < prgBanks_) {
-        if (!homeHolds(bank, cpu)) {
-            return std::nullopt;
+        const std::int64_t offset = std::int64_t{bank} * board_->bankSize + (cpu - homeOf(bank));
+        if (!homeHolds(bank, cpu) || offset >= prgBytes_) {
+            return std::nullopt;  // not in the window, or past the end of a short last bank
         }
-        return std::int64_t{bank} * board_->bankSize + (cpu - homeOf(bank));
+        return offset;
     }
     if (cpu >= chrBankSize) {
         return std::nullopt;

@@ -70,7 +70,8 @@ public:
     const NesBoard& board() const { return *board_; }
     int prgBanks() const { return prgBanks_; }
     int chrBanks() const { return chrBanks_; }
-    std::int64_t prgBytes() const { return static_cast<std::int64_t>(prgBanks_) * board_->bankSize; }
+    // As the header gives it: the last bank may be short of the board's bank size.
+    std::int64_t prgBytes() const { return prgBytes_; }
     std::int64_t chrBytes() const { return static_cast<std::int64_t>(chrBanks_) * chrBankSize; }
     std::int32_t prgFileOffset() const { return prgFileOffset_; }
     std::int32_t bankSize() const { return board_->bankSize; }
@@ -119,6 +120,7 @@ private:
     const NesBoard* board_ = nullptr;
     int prgBanks_ = 0;
     int chrBanks_ = 0;
+    std::int64_t prgBytes_ = 0;
     std::int32_t prgFileOffset_ = 0;
     std::vector<std::uint16_t> homes_;
 };

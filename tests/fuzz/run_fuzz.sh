@@ -14,7 +14,8 @@ cmake --build --preset fuzz >/dev/null
 build=$root/build/fuzz
 status=0
 total=0
-for target in fuzz_commands fuzz_symbol_file fuzz_command_line fuzz_label_file fuzz_rom_image fuzz_trace; do
+for target in fuzz_commands fuzz_symbol_file fuzz_command_line fuzz_label_file fuzz_rom_image fuzz_trace \
+        fuzz_bank_flow; do
     corpus=$build/corpus/$target
     logs=$build/logs/$target
     mkdir -p "$corpus" "$logs" "$build/artifacts"

@@ -62,8 +62,9 @@ struct Sizes {
     int prgUnits;
     int chrUnits;
 };
-const std::vector<Sizes> sizes = {{0, 1, 1}, {0, 2, 1}, {3, 2, 4}, {2, 8, 0}, {2, 16, 0}, {1, 8, 2},
-                                  {1, 16, 16}, {4, 8, 16}, {4, 32, 32}, {7, 8, 0}, {7, 16, 0}};
+// 48 KiB under 32 KiB banks: the last bank is short.
+const std::vector<Sizes> sizes = {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {3, 2, 4}, {2, 8, 0}, {2, 16, 0}, {1, 8, 2},
+                                  {1, 16, 16}, {4, 8, 16}, {4, 32, 32}, {7, 8, 0}, {7, 16, 0}, {7, 3, 1}};
 
 TEST(NesLayout, EveryPrgByteIsShownAtItsBankAndWindow) {
     for (const Sizes& s : sizes) {
@@ -78,8 +79,14 @@ TEST(NesLayout, EveryPrgByteIsShownAtItsBankAndWindow) {
             ASSERT_EQ(layout.shownOfPrg(p), expected) << "mapper " << s.mapper << " offset " << std::hex << p;
             ASSERT_EQ(layout.prgOfShown(expected), p) << "mapper " << s.mapper << " offset " << std::hex << p;
         }
-        // CHR follows in 8 KiB banks numbered after the last PRG bank, at 0000-1FFF.
-        const int firstChrBank = static_cast<int>(layout.prgBytes() / bankSize);
+        // CHR follows in 8 KiB banks numbered after the last PRG bank, at 0000-1FFF; a short
+        // last bank ends with the PRG ROM.
+        const int firstChrBank = static_cast<int>((layout.prgBytes() + bankSize - 1) / bankSize);
+        ASSERT_EQ(layout.prgBanks(), firstChrBank);
+        if (layout.prgBytes() % bankSize != 0) {
+            const std::int32_t pastEnd = layout.shownOfPrg(layout.prgBytes() - 1) + 1;
+            EXPECT_FALSE(layout.prgOfShown(pastEnd)) << std::hex << pastEnd;
+        }
         for (std::int64_t c = 0; c < layout.chrBytes(); c += 0x1FF) {
             const auto expected =
                 static_cast<std::int32_t>(((firstChrBank + c / 0x2000) << 16) + c % 0x2000);
