@@ -8,6 +8,9 @@
 //               probe run in each index, the worst case for deletion
 //   LABELS.MLB  a Mesen label file for IMG816: 6016 labels (ROM offsets, RAM, registers;
 //               long, mixed-case names) among comments, other memory types and repeats
+//   GAME512.NES a UxROM .nes of 32 banks of 16 KiB and 128 KiB of CHR ROM: the fixed bank
+//               selects each switched bank and calls it; each holds a chain of 500 routines
+//               that call the next one and a routine of the fixed bank
 // Usage: kova_bench_inputs DIRECTORY
 #include <algorithm>
 #include <array>
@@ -389,6 +392,53 @@ bool makeLabelFile(const std::string& dir) {
     return writeFile(dir + "/LABELS.MLB", reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
+bool makeNes(const std::string& dir) {
+    constexpr std::size_t bank = 0x4000;
+    constexpr int banks = 32;
+    constexpr int routines = 500;  // 32 bytes each, from 8000
+    std::vector<std::uint8_t> file = {'N', 'E', 'S', 0x1A, banks, 16, 0x20, 0x00};
+    file.resize(16, 0);
+    std::vector<std::uint8_t> prg(bank * banks, 0xFF);
+    for (int b = 0; b < banks - 1; ++b) {
+        for (int i = 0; i < routines; ++i) {
+            const std::uint16_t next = static_cast<std::uint16_t>(0x8000 + (i + 1) * 32);
+            std::uint8_t routine[32] = {
+                0xA2, static_cast<std::uint8_t>(i),            // ldx #i
+                0xBD, 0x00, 0xBF,                              // lda BF00,x
+                0x20, static_cast<std::uint8_t>(next), static_cast<std::uint8_t>(next >> 8),  // jsr next
+                0x20, 0x00, 0xC1,                              // jsr C100
+                0x9D, 0x00, 0x03};                             // sta 0300,x
+            std::fill(routine + 14, routine + 31, std::uint8_t{0xEA});  // nop
+            routine[31] = 0x60;                                          // rts
+            std::copy(std::begin(routine), std::end(routine), prg.begin() + b * bank + i * 32);
+        }
+        prg[b * bank + (routines - 1) * 32 + 5] = 0x60;  // the last one returns before its call
+    }
+    std::uint8_t* fixed = prg.data() + (banks - 1) * bank;
+    std::size_t at = 0;
+    for (int b = 0; b < banks - 1; ++b) {
+        const std::uint8_t call[8] = {0xA9, static_cast<std::uint8_t>(b), 0x20, 0x00, 0xC2, 0x20, 0x00, 0x80};
+        std::copy(std::begin(call), std::end(call), fixed + at);
+        at += sizeof call;
+    }
+    const std::uint8_t loop[3] = {0x4C, static_cast<std::uint8_t>(at), 0xC0};
+    std::copy(std::begin(loop), std::end(loop), fixed + at);
+    fixed[0x100] = 0x60;                                                // C100: rts
+    const std::uint8_t bankswitch[5] = {0xAA, 0x9D, 0x00, 0xC3, 0x60};  // tax, sta C300,x, rts
+    std::copy(std::begin(bankswitch), std::end(bankswitch), fixed + 0x200);
+    for (int b = 0; b < banks; ++b) {
+        fixed[0x300 + b] = static_cast<std::uint8_t>(b);
+    }
+    const std::uint8_t vectors[6] = {0x00, 0xC1, 0x00, 0xC0, 0x00, 0xC1};
+    std::copy(std::begin(vectors), std::end(vectors), fixed + bank - 6);
+    file.insert(file.end(), prg.begin(), prg.end());
+    Random rnd(512);
+    std::vector<std::uint8_t> chr(16 * 0x2000);
+    rnd.fill(chr.data(), chr.size());
+    file.insert(file.end(), chr.begin(), chr.end());
+    return writeFile(dir + "/GAME512.NES", file.data(), file.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -398,6 +448,6 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     const bool ok = make816(dir) && make6502(dir) && makeBig(dir) && makeFullTable(dir) && makeLabelFile(dir) &&
-                    makeClusteredTable(dir);
+                    makeClusteredTable(dir) && makeNes(dir);
     return ok ? 0 : 1;
 }

@@ -21,7 +21,8 @@ telvo-maps (DASM under MAP HIROM against the start-up map), dasm6502 and dasmw65
 against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM), info (INFO's
 checksum over 64 MiB, against sum -s), trace816 (TRACE from the vectors of the 4 MiB image,
 against the same run without it), project816 (OPEN of the project file of that image after TRACE
-against its DASM, and SAVE after OPEN against DASM after OPEN).
+against its DASM, and SAVE after OPEN against DASM after OPEN), nes512 (TRACE of a 512 KiB
+UxROM .nes against the same run without it, and its whole-file ASM against DASM).
 
 Every peer writes its real output to a file (grep's output to /dev/null would let it stop at
 the first match); only cat, whose output is the input file itself, writes to /dev/null, where
@@ -524,6 +525,35 @@ def main():
         row("kova: OPEN, then SAVE of it", s, "", "OPEN, then DASM", r["project-open-dasm"], "<= 1x (SAVE <= DASM)",
             ratio_of(s, r["project-open-dasm"]) <= 1)
 
+    def nes512():
+        # A 512 KiB UxROM .nes: TRACE per bank against the same run without it (the
+        # difference in peak memory per PRG byte), and the whole-file ASM against DASM.
+        prg_bytes = 512 * 1024
+        r = run_rounds([Peer("nes-trace", [kova, "GAME512.NES"], "A\nTRACE\nA\nQ\n"),
+                        Peer("nes-base", [kova, "GAME512.NES"], "A\nQ\n"),
+                        Peer("nes-asm", [kova, "GAME512.NES"], "A\nASM NESA\nQ\n",
+                             fresh=["NESA.S", "NESA.CFG", "NESA.CHR"]),
+                        Peer("nes-dasm", [kova, "GAME512.NES"], "A\nDASM NESD\nQ\n", fresh=["NESD.TXT"])],
+                       rounds(9))
+        text = (workdir / "nes-trace.out").read_text(errors="replace")
+        found = re.search(r"(\d+) instructions in (\d+) routines", text)
+        followed = re.search(r"(\d+) calls into switched banks followed", text)
+        if not found or not followed:
+            raise Missing("NES TRACE summary")
+        t = r["nes-trace"]
+        extra = peak(t) - peak(r["nes-base"])
+        per_byte = extra * 1024 / prg_bytes
+        row(f"kova: TRACE of a 512 KiB UxROM ({found.group(1)} instructions, {followed.group(1)} bank calls)", t,
+            f"{per_byte:.2f} bytes/PRG byte", f"no TRACE (+{extra / 1024:.1f} MiB)", r["nes-base"],
+            "< 0.5 s, <= 4 bytes/byte", statistics.median(times(t)) < 0.5 and per_byte <= 4.0)
+        if not (workdir / "NESA.S").exists():
+            raise Missing("NESA.S")
+        a = r["nes-asm"]
+        d = r["nes-dasm"]
+        items = source_item_lines(workdir / "NESD.TXT")
+        row(f"kova: ASM of the whole 512 KiB .nes ({items} items)", a, fmt_rate(items / statistics.median(times(a))),
+            "DASM of its PRG ROM", d, "<= 1.5x DASM", ratio_of(a, d) <= 1.5)
+
     def asm816():
         load = "LOAD IMG816.BIN\nLSYM IMG816\n"
         r = run_rounds([Peer("asm-dasm816", [kova], load + "DASM BASE816\nQ\n", fresh=["BASE816.TXT"]),
@@ -574,7 +604,8 @@ def main():
              ("dasm816sym", dasm816sym), ("page816", page816), ("asm816", asm816),
              ("telvo816", telvo816), ("telvo-maps", telvo_maps),
              ("dasm6502", dasm6502), ("dasmw65c02", dasmw65c02), ("find", find), ("grab", grab),
-             ("import", import_export), ("info", info), ("trace816", trace816), ("project816", project816)]
+             ("import", import_export), ("info", info), ("trace816", trace816), ("project816", project816),
+             ("nes512", nes512)]
     for name, case in cases:
         if only and name not in only:
             continue

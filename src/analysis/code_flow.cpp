@@ -6,10 +6,13 @@
 #include <optional>
 #include <unordered_map>
 
+#include "analysis/flow_marks.hpp"
+#include "analysis/image_reader.hpp"
 #include "analysis/jump_tables.hpp"
-#include "isa/instruction.hpp"
-#include "document/target_image.hpp"
+#include "document/data_constant_types.hpp"
 #include "document/symbol_table.hpp"
+#include "document/target_image.hpp"
+#include "isa/instruction.hpp"
 
 namespace kova {
 namespace {
@@ -20,51 +23,6 @@ constexpr std::size_t stackCapacity = 1 << 16;
 constexpr int interruptCheckEvery = 4096;
 
 enum class Carry : std::uint8_t { unknown, clear, set };
-
-// The image through a few cached blocks, so that a trace holds one byte of state per image
-// byte and no copy of the image; a read from the file only where a path enters a new block.
-class ImageReader {
-public:
-    ImageReader(const TargetImage& image, std::int64_t size)
-        : image_(image), size_(size), data_(blockCount * blockSize) {
-        tags_.fill(-1);
-    }
-
-    bool failed() const { return failed_; }
-
-    // Bytes past the end of the image read as 0.
-    void read(std::int64_t offset, std::span<std::uint8_t> out) {
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const std::int64_t at = offset + static_cast<std::int64_t>(i);
-            out[i] = at >= 0 && at < size_ ? byteAt(at) : 0;
-        }
-    }
-
-private:
-    static constexpr int blockBits = 12;
-    static constexpr std::int64_t blockSize = std::int64_t{1} << blockBits;
-    static constexpr std::size_t blockCount = 64;
-
-    std::uint8_t byteAt(std::int64_t at) {
-        const std::int64_t block = at >> blockBits;
-        const auto slot = static_cast<std::size_t>(block) % blockCount;
-        std::uint8_t* const data = data_.data() + slot * blockSize;
-        if (tags_[slot] != block) {
-            // A failed read leaves zeros, which decode as BRK: the path stops, and so does the trace.
-            if (!image_.readAtImageOffset(block << blockBits, std::span<std::uint8_t>(data, blockSize))) {
-                failed_ = true;
-            }
-            tags_[slot] = block;
-        }
-        return data[at & (blockSize - 1)];
-    }
-
-    const TargetImage& image_;
-    std::int64_t size_;
-    std::vector<std::uint8_t> data_;
-    std::array<std::int64_t, blockCount> tags_{};
-    bool failed_ = false;
-};
 
 class FlowTracer {
 public:
@@ -123,16 +81,7 @@ private:
     }
 
     void note(FlowNoteKind kind, std::int64_t offset) {
-        ++result_.noteCount;
-        const FlowNote entry{kind, static_cast<std::int32_t>(origin_ + offset)};
-        const bool known = std::any_of(result_.notes.begin(), result_.notes.end(), [&](const FlowNote& n) {
-            return n.kind == entry.kind && n.absolute == entry.absolute;
-        });
-        if (known) {
-            --result_.noteCount;
-        } else if (result_.notes.size() < maxFlowNotes) {
-            result_.notes.push_back(entry);
-        }
+        addFlowNote(result_, kind, static_cast<std::int32_t>(origin_ + offset));
     }
 
     void queue(std::int64_t offset) {
@@ -341,24 +290,8 @@ private:
     // Claims the instruction's bytes; an instruction that overlaps traced code is followed
     // but not claimed. False when this overlapping instruction was followed before.
     bool mark(std::int64_t offset, int length, WidthState widths, bool emulation) {
-        bool free = (flagAt(offset) & code) == 0;
-        for (int i = 1; i < length && free; ++i) {
-            free = (flagAt(offset + i) & code) == 0;
-        }
-        std::uint8_t& flags = flagAt(offset);
-        if (free) {
-            flags = static_cast<std::uint8_t>((flags & (called | jumped)) | start | traceWidthBits(widths, emulation));
-            for (int i = 1; i < length; ++i) {
-                flagAt(offset + i) |= operand;
-            }
-            return true;
-        }
-        if ((flags & code) == code) {
-            return false;
-        }
-        note(FlowNoteKind::overlap, offset);
-        flags = static_cast<std::uint8_t>((flags & (called | jumped)) | code | traceWidthBits(widths, emulation));
-        return true;
+        return claimInstruction(result_, offset, length, traceWidthBits(widths, emulation),
+                                static_cast<std::int32_t>(origin_ + offset));
     }
 
     void followStatus(const DecodedInstruction& decoded, WidthState& widths, bool& emulation, Carry& carry,

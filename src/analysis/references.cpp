@@ -82,8 +82,9 @@ ReferencedPlaces referencedPlaces(const DecodedInstruction& decoded, const Opera
 }
 
 WalkEnd walkReferences(const Document& document, const RunContext& run, ReferenceVisitor& visitor, bool withText) {
-    const std::int64_t origin = document.symbols.origin();
-    const std::int64_t end = origin + document.image.imageLength();
+    // The image, or under an NES board its PRG ROM.
+    const std::int64_t origin = document.codeStart();
+    const std::int64_t end = document.codeEnd();
     WidthState widths = WidthState::allEightBit();
     document.symbols.resolveListingStart(document.toShown(static_cast<std::int32_t>(origin)), widths);
     const DocumentOperands operands(document, run.profile);

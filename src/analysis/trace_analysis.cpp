@@ -86,7 +86,8 @@ WidthState listingWidthsAt(const Document& document, std::int32_t shown) {
 }
 
 std::int64_t traceImageSize(const Document& document) {
-    return std::min<std::int64_t>(document.image.imageLength(), largestTraceImage);
+    // Under an NES board the code ends with the PRG ROM; CHR ROM is no target.
+    return std::min<std::int64_t>(document.codeEnd() - document.symbols.origin(), largestTraceImage);
 }
 
 std::optional<std::int32_t> imageAddressOf(const Document& document, std::int32_t shown) {

@@ -9,6 +9,7 @@
 #include "document/messages.hpp"
 #include "output/asm_dialect.hpp"
 #include "output/asm_source.hpp"
+#include "output/nes_source.hpp"
 
 namespace kova {
 
@@ -44,6 +45,18 @@ void runAsm(ProgramState& state, const CommandArgs& args) {
         return;
     }
     const AsmDialect& dialect = asmDialect(state.document.assemblerSyntax);
+    if (state.document.nes.active() && args.count == 1) {
+        // The whole iNES file: header, banks and CHR ROM.
+        const NesSourceResult whole = writeNesSource(state.document, state.run, dialect, range->name);
+        if (!whole.written.rebuild) {
+            state.document.widthState = widthsBefore;
+            return;
+        }
+        keepCursor(state.document, whole.written.end);
+        state.run.console.printLine(messages::wholeSourceWritten(range->name, dialect.writesLinkerConfig,
+                                                                 whole.sideFile, *whole.written.rebuild));
+        return;
+    }
     const AsmSourceResult written =
         writeAssemblerSource(state.document, state.run, dialect, range->name, range->start, range->end);
     if (!written.rebuild) {

@@ -21,6 +21,7 @@ void runSfx(ProgramState& state, const CommandArgs& args);
 void runAbs(ProgramState& state, const CommandArgs& args);
 void runMap(ProgramState& state, const CommandArgs& args);
 void runInfo(ProgramState& state, const CommandArgs& args);
+void runNes(ProgramState& state, const CommandArgs& args);
 // symbols/
 void runLab(ProgramState& state, const CommandArgs& args);
 void runDell(ProgramState& state, const CommandArgs& args);

@@ -1,5 +1,7 @@
 #include "commands/file_command_range.hpp"
 
+#include <algorithm>
+
 #include "commands/arguments.hpp"
 #include "commands/commands.hpp"
 #include "commands/file_names.hpp"
@@ -14,9 +16,13 @@ std::optional<FileCommandRange> resolveFileCommandRange(ProgramState& state, con
     }
     const std::string name = args.count >= 1 ? args.arg(1) : std::string();
     const std::int32_t origin = state.document.symbols.origin();
+    // Under an NES board the range is the PRG ROM, else the classic origin to origin + file length.
+    const auto codeStart = static_cast<std::int32_t>(state.document.codeStart());
     const std::string startText =
-        args.count >= 2 ? args.arg(2) : hexTextShort(static_cast<std::uint32_t>(state.document.toShown(origin)));
-    const auto fileEnd = static_cast<std::uint32_t>(static_cast<std::int64_t>(origin) + state.document.image.fileLength());
+        args.count >= 2 ? args.arg(2) : hexTextShort(static_cast<std::uint32_t>(state.document.toShown(codeStart)));
+    const auto fileEnd = static_cast<std::uint32_t>(
+        state.document.nes.active() ? std::max(state.document.codeEnd() - 1, state.document.codeStart())
+                                    : static_cast<std::int64_t>(origin) + state.document.image.fileLength());
     const std::string endText = args.count >= 3
                                     ? args.arg(3)
                                     : hexTextShort(static_cast<std::uint32_t>(

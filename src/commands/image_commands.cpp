@@ -1,6 +1,7 @@
 // LOAD, HEDR and ORG.
 #include "commands/arguments.hpp"
 #include "commands/commands.hpp"
+#include "commands/nes_commands.hpp"
 #include "document/messages.hpp"
 #include "platform/files.hpp"
 
@@ -16,7 +17,9 @@ void runLoad(ProgramState& state, const CommandArgs& args) {
     std::string reason;
     if (!state.document.image.open(*path, reason)) {
         state.run.console.printLine(messages::cannotOpen(name, reason));
+        return;
     }
+    offerNesSetup(state);
 }
 
 void runHedr(ProgramState& state, const CommandArgs& args) {

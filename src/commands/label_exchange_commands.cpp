@@ -1,8 +1,6 @@
 // IMPORT and EXPORT of other tools' label files; PLATFORM adds a machine's register names.
 #include <string>
 
-#include "platform/files.hpp"
-#include "platform/screen_text.hpp"
 #include "commands/commands.hpp"
 #include "commands/whole_files.hpp"
 #include "document/emulator_label_files.hpp"
@@ -10,6 +8,7 @@
 #include "document/messages.hpp"
 #include "formats/platform_registers.hpp"
 #include "platform/files.hpp"
+#include "platform/screen_text.hpp"
 
 namespace kova {
 namespace {
@@ -116,7 +115,7 @@ void runExport(ProgramState& state, const CommandArgs& args) {
         console.printLine(messages::noFileOpenForCommand);  // ROM labels are file offsets
         return;
     }
-    const ExportText exported = labelFileText(state.document, row->format);
+    const ExportText exported = labelFileText(state.document, row->format, name);
     if (state.run.interrupted()) {  // Ctrl-C while a full table was laid out: no file
         console.printLine(messages::interrupted);
         return;

@@ -40,8 +40,7 @@ private:
 };
 
 bool coversImage(const ProgramState& state, std::int32_t start, std::int32_t end) {
-    const std::int64_t origin = state.document.symbols.origin();
-    return start <= origin && end >= origin + state.document.image.imageLength() - 1;
+    return start <= state.document.codeStart() && end >= state.document.codeEnd() - 1;
 }
 
 }  // namespace

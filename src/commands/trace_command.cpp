@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/bank_flow.hpp"
 #include "analysis/references.hpp"
 #include "analysis/trace_analysis.hpp"
 #include "commands/arguments.hpp"
@@ -47,6 +48,28 @@ void printNotes(ProgramState& state, const FlowResult& flow) {
     const int more = flow.noteCount - static_cast<int>(flow.notes.size());
     if (more > 0) {
         text.append(std::to_string(more)).append(" more notes.\n");
+    }
+    state.run.console.print(text);
+}
+
+// The calls into switched windows whose bank the code did not show, by address.
+void printUnresolvedCalls(ProgramState& state, const BankFlowResult& banks) {
+    std::string text;
+    for (const UnresolvedBankCall& call : banks.unresolved) {
+        text.append("Bank not known for the call to ").append(hexText(call.target, 4)).append(" at ");
+        text.append(shownHex(state, call.absolute));
+        if (call.bank >= 0) {
+            // The register holds a bank that is shown at another window: NES moves it.
+            text.append(": bank ").append(hexText(static_cast<std::uint32_t>(call.bank), 2));
+            text.append(" runs there (NES ").append(hexText(static_cast<std::uint32_t>(call.bank), 2));
+            text.append(" ").append(hexText(static_cast<std::uint32_t>(state.document.nes.windowAt(call.target)->base), 4));
+            text.append(")");
+        }
+        text.append(".\n");
+    }
+    const int more = banks.unresolvedCount - static_cast<int>(banks.unresolved.size());
+    if (more > 0) {
+        text.append(std::to_string(more)).append(" more unresolved calls.\n");
     }
     state.run.console.print(text);
 }
@@ -123,7 +146,13 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
         entries = std::move(*given);
     }
 
-    FlowResult flow = traceFromEntryPoints(state.document, state.run, entries);
+    // On an NES board the banks the code writes decide where its calls go.
+    BankFlowResult banks;
+    const bool banked = state.document.nes.active();
+    if (banked) {
+        banks = traceBankFlow(state.document, state.run, traceImageSize(state.document), entries);
+    }
+    FlowResult flow = banked ? std::move(banks.flow) : traceFromEntryPoints(state.document, state.run, entries);
     if (flow.interrupted || flow.readFailed) {
         state.run.console.printLine(flow.readFailed ? messages::cannotReadTarget : messages::interrupted);
         return;
@@ -135,9 +164,15 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
         return;
     }
     const int routines = countRoutines(trace);
+    if (banked) {
+        state.document.bankTrace = {trace.key, std::move(banks.references)};
+    }
     state.document.trace = std::move(trace);
 
     printNotes(state, flow);
+    if (banked) {
+        printUnresolvedCalls(state, banks);
+    }
     state.run.console.printLine(std::to_string(flow.instructions) + " instructions in " + std::to_string(routines) +
                             " routines: " + std::to_string(plan.labels) + " labels, " +
                             std::to_string(plan.modeSwitches.size()) + " mode switches, " +
@@ -145,6 +180,11 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
                             std::to_string(flow.uncertainPaths) + " uncertain paths, " +
                             std::to_string(vectorsSkipped) + " vectors and " + std::to_string(flow.targetsOutside) +
                             " targets outside the image skipped");
+    if (banked) {
+        state.run.console.printLine(std::to_string(banks.callsFollowed) +
+                                    " calls into switched banks followed to the bank written before them, " +
+                                    std::to_string(banks.unresolvedCount) + " unresolved");
+    }
     if (plan.empty() || !confirmAdd(state.run.console)) {
         return;
     }

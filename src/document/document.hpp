@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "document/annotations.hpp"
+#include "document/bank_trace.hpp"
 #include "document/generated_names.hpp"
 #include "document/long_names.hpp"
 #include "document/project_state.hpp"
@@ -13,6 +14,7 @@
 #include "document/trace_map.hpp"
 #include "document/undo_log.hpp"
 #include "formats/memory_maps.hpp"
+#include "formats/nes_mappers.hpp"
 #include "isa/opcode_table.hpp"
 #include "isa/width_state.hpp"
 
@@ -40,14 +42,40 @@ struct Document {
     UndoLog undo;
     // The project file in use and what it holds.
     SavedProject saved;
+    // The PRG banks of an iNES image as NES set them up; while inactive the memory map decides
+    // every address. The banks TRACE found for operands in switched windows go with its trace.
+    NesLayout nes;
+    BankTrace bankTrace;
 
-    // The address hooks of the memory map in use.
-    std::int32_t toShown(std::int32_t absolute) const { return memoryMap->absoluteToSfx(absolute); }
-    std::int32_t toAbsolute(std::int32_t shown) const { return memoryMap->sfxToAbsolute(shown); }
+    // The address hooks of the memory map in use, or of the NES board.
+    std::int32_t toShown(std::int32_t absolute) const {
+        return nes.active() ? nes.shownOfPrg(prgOffsetOf(absolute)) : memoryMap->absoluteToSfx(absolute);
+    }
+    std::int32_t toAbsolute(std::int32_t shown) const {
+        return nes.active() ? nesAbsolute(shown) : memoryMap->sfxToAbsolute(shown);
+    }
     // Where the symbol of a typed address or operand value is stored and looked up: a mirror
     // of an image byte becomes the shown address of that byte, so one label serves all its
     // mirrors. Unchanged under the start-up maps.
-    std::int32_t toSymbolAddress(std::int32_t address) const { return memoryMap->symbolAddress(address); }
+    std::int32_t toSymbolAddress(std::int32_t address) const {
+        return nes.active() ? nes.symbolAddress(address) : memoryMap->symbolAddress(address);
+    }
+    // The same for an operand of the item shown at `placeShown`: on an NES board a 16-bit
+    // address is read as the CPU sees it from the bank the item lies in.
+    std::int32_t operandSymbolAddress(std::int32_t value, std::int32_t placeShown, std::int64_t placeAbsolute) const;
+    // True when every shown address is the internal one.
+    bool showsInternalAddresses() const { return !nes.active() && memoryMap == &identityMap; }
+    // Internal addresses and PRG ROM offsets under an NES board.
+    std::int64_t prgOffsetOf(std::int64_t absolute) const {
+        return absolute - symbols.origin() + image.headerLength - nes.prgFileOffset();
+    }
+    std::int64_t absoluteOfPrg(std::int64_t prgOffset) const {
+        return prgOffset + nes.prgFileOffset() - image.headerLength + symbols.origin();
+    }
+    // Where the code lies, internal addresses with the end excluded: the image, or the part of
+    // it that holds the PRG ROM under an NES board.
+    std::int64_t codeStart() const;
+    std::int64_t codeEnd() const;
     // The name outputs show for a record: its long name, else its classic name.
     std::string_view shownNameOf(const SymbolRecord& record) const { return shownName(names, symbols, record); }
     bool is65816() const { return cpu == CpuType::wdc65816; }
@@ -56,6 +84,12 @@ struct Document {
     }
     // The trace of the image as it is now, or null when TRACE has not run on it.
     const TraceMap* currentTrace() const { return !trace.empty() && trace.key == traceKey() ? &trace : nullptr; }
+    const BankTrace* currentBankTrace() const {
+        return nes.active() && currentTrace() != nullptr && bankTrace.key == trace.key ? &bankTrace : nullptr;
+    }
+
+private:
+    std::int32_t nesAbsolute(std::int32_t shown) const;
 };
 
 }  // namespace kova

@@ -37,14 +37,14 @@ std::vector<EmulatorLabelFile> emulatorLabelFiles(const Document& document, bool
     }
     const std::int64_t banks = (document.image.imageLength() + fceuxBankBytes - 1) / fceuxBankBytes;
     for (std::int64_t bank = 0; bank < banks; ++bank) {
-        ExportText text = labelFileText(document, LabelFormat::fceux, [bank](const ExportEntry& entry) {
+        ExportText text = labelFileText(document, LabelFormat::fceux, {}, [bank](const ExportEntry& entry) {
             return entry.place && entry.place->kind == MemoryKind::prgRom && entry.place->offset / fceuxBankBytes == bank;
         });
         if (text.written > 0) {
             files.push_back({directory + name + "." + std::to_string(bank) + ".nl", std::move(text)});
         }
     }
-    ExportText ram = labelFileText(document, LabelFormat::fceux, [](const ExportEntry& entry) {
+    ExportText ram = labelFileText(document, LabelFormat::fceux, {}, [](const ExportEntry& entry) {
         return !(entry.place && entry.place->kind == MemoryKind::prgRom) && entry.address < fceuxRomStart;
     });
     if (ram.written > 0) {

@@ -7,13 +7,12 @@
 
 #include "document/label_names.hpp"
 #include "document/long_names.hpp"
+#include "document/nes_labels.hpp"
 #include "document/replace_question.hpp"
+#include "formats/rom_header.hpp"
 #include "platform/console.hpp"
 #include "platform/hex_text.hpp"
 #include "platform/screen_text.hpp"
-#include "document/label_names.hpp"
-#include "document/replace_question.hpp"
-#include "formats/rom_header.hpp"
 
 namespace kova {
 namespace {
@@ -176,6 +175,8 @@ FilePlan planLabelFile(const Document& document, const RunContext& run, std::str
     const std::int64_t origin = document.symbols.origin();
     const PrgRom prg = prgRomOf(document);
     const SaveRamWindow& saveRam = document.memoryMap->saveRam;
+    // On an NES board FCEUX's list of a bank holds that bank's addresses.
+    const FceuxListName list = *format == LabelFormat::fceux ? fceuxListName(fileName) : FceuxListName{};
 
     ImportPlanner planner(document.symbols, &document.generated);
     ReadContext context;
@@ -189,7 +190,16 @@ FilePlan planLabelFile(const Document& document, const RunContext& run, std::str
             case LineKind::notLabel: planner.skipQuietly(); break;
             case LineKind::problem: planner.skip(number, entry.problem); break;
             case LineKind::label: {
-                if (entry.where == AddressKind::bus) {
+                if (document.nes.active()) {
+                    const NesLabelPlace place = entry.where == AddressKind::bus
+                                                    ? nesBusLabel(document, list, entry.address)
+                                                    : nesRomOffsetLabel(document, entry.address);
+                    if (place.shown) {
+                        planner.offer(number, *place.shown, entry.name, entry.comment);
+                    } else {
+                        planner.skip(number, place.problem);
+                    }
+                } else if (entry.where == AddressKind::bus) {
                     // A mirror: its byte's label. The range first, as the fold takes 32 bits
                     // and would cut a longer number to an address in range.
                     const std::int64_t address = inAddressRange(entry.address)
@@ -261,7 +271,7 @@ void confirmAndAdd(Document& document, const RunContext& run, std::string_view t
     }
 }
 
-ExportText labelFileText(const Document& document, LabelFormat format,
+ExportText labelFileText(const Document& document, LabelFormat format, std::string_view fileName,
                          const std::function<bool(const ExportEntry&)>& keep) {
     const SymbolTable& symbols = document.symbols;
     std::vector<int> slots;
@@ -274,6 +284,9 @@ ExportText labelFileText(const Document& document, LabelFormat format,
     const MesenConsole console = document.is65816() ? MesenConsole::snes : MesenConsole::nes;
     const LabelFormatRow& row = labelFormat(format);
     const PrgRom prg = prgRomOf(document);
+    // On an NES board an FCEUX list of one bank (or of RAM) holds only its own labels.
+    const FceuxListName list = document.nes.active() && format == LabelFormat::fceux ? fceuxListName(fileName)
+                                                                                     : FceuxListName{};
 
     ExportText out;
     out.text.append(row.fileStart);
@@ -286,10 +299,22 @@ ExportText labelFileText(const Document& document, LabelFormat format,
         // long name holds none of them.
         const std::string_view longName = document.names.of(symbols, entry);
         const CleanedName name = longName.empty() ? cleanLabelName(entry.trimmedName()) : CleanedName{std::string(longName)};
-        const ExportEntry exported{entry.address, memoryPlaceOf(document, prg, entry.address, console), name.name,
-                                   format == LabelFormat::mesen || format == LabelFormat::fceux
-                                       ? document.annotations.commentAt(entry.address)
-                                       : std::string_view()};
+        ExportEntry exported{entry.address, memoryPlaceOf(document, prg, entry.address, console), name.name,
+                             format == LabelFormat::mesen || format == LabelFormat::fceux
+                                 ? document.annotations.commentAt(entry.address)
+                                 : std::string_view()};
+        if (document.nes.active()) {
+            if (const std::int64_t offset = nesRomOffsetOf(document, entry.address); offset >= 0) {
+                exported.place = MemoryPlace{MemoryKind::prgRom, offset};
+            }
+            if (list.ram || list.bank >= 0) {
+                const std::optional<std::int32_t> listed = nesListAddress(document, list, entry.address);
+                if (!listed) {
+                    continue;  // another bank's list
+                }
+                exported.address = *listed;
+            }
+        }
         if (keep && !keep(exported)) {
             continue;
         }

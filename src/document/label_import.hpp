@@ -104,8 +104,9 @@ struct ExportText {
 };
 
 // The table's labels and data constants, by address, as a file of the format; with `keep`,
-// only the entries it keeps (one bank of a set of files).
-ExportText labelFileText(const Document& document, LabelFormat format,
+// only the entries it keeps (one bank of a set of files). On an NES board an FCEUX list named
+// for a bank (GAME.NES.3.NL) or for RAM holds that bank's labels only.
+ExportText labelFileText(const Document& document, LabelFormat format, std::string_view fileName = {},
                          const std::function<bool(const ExportEntry&)>& keep = {});
 
 }  // namespace kova

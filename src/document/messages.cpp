@@ -1,5 +1,7 @@
 #include "document/messages.hpp"
 
+#include <vector>
+
 #include "document/symbol_table.hpp"
 #include "platform/screen_text.hpp"
 
@@ -73,6 +75,25 @@ std::string rebuildReplacesTarget(std::string_view outputName) {
     std::string out = "Note - The rebuild overwrites ";
     appendScreenText(out, outputName);
     out.append(", which holds more than this source.");
+    return out;
+}
+
+std::string wholeSourceWritten(std::string_view name, bool withConfig, bool withSideFile, std::string_view rebuild) {
+    std::vector<std::string> files{".S"};
+    if (withConfig) {
+        files.emplace_back(".CFG");
+    }
+    if (withSideFile) {
+        files.emplace_back(".CHR");
+    }
+    std::string out = "Wrote ";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        out.append(i == 0 ? "" : i + 1 == files.size() ? " and " : ", ");
+        appendScreenText(out, name);
+        out.append(files[i]);
+    }
+    out.append("; rebuild with: ");
+    appendScreenText(out, rebuild);
     return out;
 }
 

@@ -62,6 +62,11 @@ bool confirmQuitWithoutSaving(Console& console) {
     return key == 'Q' || key == 'q' || key == noKey;
 }
 
+bool confirmApply(Console& console) {
+    const int key = askForKey(console, "Press 'A' to apply, any other key to cancel: ");
+    return key == 'A' || key == 'a';
+}
+
 bool clearWayForNewSymbol(Console& console, SymbolTable& symbols, int slotByName, int slotByAddress) {
     if (slotByName < 0 && slotByAddress < 0) {
         return true;

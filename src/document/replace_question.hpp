@@ -16,6 +16,8 @@ bool confirmReplace(Console& console, const SymbolRecord& existing, bool foundBy
 
 // The question before many records are added at once: true for A or a.
 bool confirmAdd(Console& console);
+// The same question before settings are applied together.
+bool confirmApply(Console& console);
 
 // The question before QUIT loses what is not saved: true for Q or q, and at the end of input.
 // A batch run asks nothing and quits.

@@ -29,6 +29,10 @@ public:
     virtual bool mayNameAddresses() const { return true; }
     // True when shownAddress gives every address unchanged.
     virtual bool showsInternalAddresses() const { return false; }
+    // True when a 16-bit operand names a place only together with where it is read (an NES
+    // board's banks): a walk then calls enterPlace with each item's addresses before its text.
+    virtual bool readsOperandsInPlace() const { return false; }
+    virtual void enterPlace(std::int32_t /*shownAddress*/, std::int64_t /*internalAddress*/) const {}
     // kova shows a negative 8-bit branch target 65536 higher; telvo as the hook gives it.
     bool correctsNegativeBranch() const { return correctsNegativeBranch_; }
 

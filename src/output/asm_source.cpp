@@ -8,19 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "document/data_constant_types.hpp"
+#include "document/messages.hpp"
+#include "document/symbol_table.hpp"
+#include "document/target_image.hpp"
+#include "output/asm_cpu_addresses.hpp"
 #include "output/asm_format.hpp"
 #include "output/asm_names.hpp"
-#include "walk/document_operands.hpp"
-#include "walk/listing.hpp"
 #include "output/source_files.hpp"
-#include "document/target_image.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "platform/hex_text.hpp"
 #include "profiles/build_profile.hpp"
-#include "document/messages.hpp"
-#include "document/data_constant_types.hpp"
-#include "document/symbol_table.hpp"
+#include "walk/document_operands.hpp"
+#include "walk/listing.hpp"
 
 namespace kova {
 namespace {
@@ -42,12 +43,15 @@ int slotOf(const SymbolTable& symbols, const SymbolRecord* record) {
 // The program counter has 24 bits on the 65816 and 16 on the others, in the assemblers too.
 std::uint32_t programCounterMask(bool is65816) { return is65816 ? 0xFFFFFFu : 0xFFFFu; }
 
+// The address the assembler counts for a shown one: on an NES board the CPU address.
+std::int32_t asmAddress(std::int32_t shown, bool cpuAddresses) { return cpuAddresses ? shown & 0xFFFF : shown; }
+
 // A record the walk reports at a line that names the line: a label or a data constant. Past
 // the program counter's range a name is defined as an equate.
-bool namesLine(const SymbolTable& symbols, const ListingLine& line, bool is65816) {
+bool namesLine(const SymbolTable& symbols, const ListingLine& line, bool is65816, bool cpuAddresses) {
     const int slot = slotOf(symbols, line.record);
     return slot >= firstLabelSlot && !line.record->trimmedName().empty() &&
-           static_cast<std::uint32_t>(line.shownAddress) <= programCounterMask(is65816);
+           static_cast<std::uint32_t>(asmAddress(line.shownAddress, cpuAddresses)) <= programCounterMask(is65816);
 }
 
 std::uint32_t elementValue(std::span<const std::uint8_t> bytes, std::size_t first, int size) {
@@ -67,13 +71,21 @@ bool elementsAreAddresses(const DataConstantType& data) {
     return !data.characters && (data.elementBytes == 2 || data.elementBytes == 3);
 }
 
-// Every name the file writes is a use: it needs a definition.
+// Every name the file writes is a use: it needs a definition. On an NES board an operand is
+// looked up in the bank the CPU reads it from, and named only where that is its very address.
 class NameLookup final : public AsmNameLookup {
 public:
-    NameLookup(const SymbolTable& symbols, const AsmNames& names)
-        : symbols_(symbols), names_(names), used_(symbolSlotCount) {}
+    NameLookup(const SymbolTable& symbols, const AsmNames& names, const OperandContext* banks)
+        : symbols_(symbols), names_(names), banks_(banks), used_(symbolSlotCount) {}
     std::string_view nameAt(std::int32_t shownAddress) const override {
-        const int slot = symbols_.findSlotByAddress(shownAddress);
+        std::int32_t at = shownAddress;
+        if (banks_ != nullptr) {
+            at = banks_->symbolAddress(shownAddress);
+            if ((at & 0xFFFF) != (shownAddress & 0xFFFF)) {
+                return {};  // a mirror: the name stands for another CPU address
+            }
+        }
+        const int slot = symbols_.findSlotByAddress(at);
         if (slot < 0) {
             return {};
         }
@@ -85,6 +97,7 @@ public:
 private:
     const SymbolTable& symbols_;
     const AsmNames& names_;
+    const OperandContext* banks_;
     mutable std::vector<bool> used_;
 };
 
@@ -118,10 +131,11 @@ public:
           dialect_(dialect),
           symbols_(document.symbols),
           is65816_(targetIs65816(document)),
+          cpuAddresses_(document.nes.active()),
           operands_(operands),
           showsInternal_(operands.showsInternalAddresses()),
           names_(names),
-          lookup_(document.symbols, names),
+          lookup_(document.symbols, names, cpuAddresses_ ? &operands : nullptr),
           writer_(dialect, document.cpu),
           defined_(symbolSlotCount) {}
 
@@ -129,6 +143,13 @@ public:
 
     bool needsEquate(int slot) const {
         return lookup_.used(slot) && !defined_[static_cast<std::size_t>(slot)];
+    }
+
+    // A piece of a framed source: its directives, and the end no line may pass.
+    void beginPiece(std::string_view opening, std::int64_t limit) {
+        out_.append(opening);
+        expectedShown_ = -1;
+        limit_ = limit;
     }
 
     void line(const ListingLine& line) override {
@@ -139,7 +160,11 @@ public:
         if (is65816_ && line.instruction != nullptr) {
             widths(line.widths);
         }
-        if (line.instruction != nullptr && !namesLine(symbols_, line, is65816_) && !line.hasExtras() &&
+        if (line.absoluteAddress + line.length > limit_) {
+            cutLine(line);
+            return;
+        }
+        if (line.instruction != nullptr && !namesLine(symbols_, line, is65816_, cpuAddresses_) && !line.hasExtras() &&
             plainInstructionLine(line)) {
             return;
         }
@@ -204,10 +229,26 @@ private:
         declared_ = now;
     }
 
+    // An item that runs past the piece's end: its bytes up to the end, the rest belongs to
+    // the next piece.
+    void cutLine(const ListingLine& line) {
+        const std::size_t lineStart = label(line);
+        const std::span<const std::uint8_t> bytes = line.instruction != nullptr ? line.bytes : line.dataBytes;
+        const auto kept = static_cast<std::size_t>(std::max<std::int64_t>(limit_ - line.absoluteAddress, 0));
+        out_.append(dialect_.byteDirective);
+        for (std::size_t i = 0; i < kept && i < bytes.size(); ++i) {
+            out_.append(i == 0 ? " $" : ", $");
+            appendHex(out_, bytes[i], 2);
+        }
+        padTo(out_, lineStart, commentColumn);
+        out_.append(dialect_.comment);
+        out_.append(" runs past the end of the piece\n");
+    }
+
     // The label field; returns where the line's own text begins.
     std::size_t label(const ListingLine& line) {
         const SymbolRecord* record = line.record;
-        if (!namesLine(symbols_, line, is65816_)) {
+        if (!namesLine(symbols_, line, is65816_, cpuAddresses_)) {
             const std::size_t start = out_.size();
             out_.append(indent);
             return start;
@@ -238,9 +279,9 @@ private:
 
     AsmInstructionPlace placeOf(const ListingLine& line) const {
         AsmInstructionPlace place;
-        place.shownAddress = line.shownAddress;
+        place.shownAddress = asmAddress(line.shownAddress, cpuAddresses_);
         const std::int64_t last = line.absoluteAddress + line.length - 1;
-        const std::int64_t lastShown = static_cast<std::int64_t>(line.shownAddress) + line.length - 1;
+        const std::int64_t lastShown = static_cast<std::int64_t>(place.shownAddress) + line.length - 1;
         place.contiguous = line.length <= 1 ||
                            (showsInternal_ ? last <= std::numeric_limits<std::int32_t>::max()
                                            : operands_.shownAddress(static_cast<std::int32_t>(last)) == lastShown);
@@ -356,8 +397,10 @@ private:
     const AsmDialect& dialect_;
     const SymbolTable& symbols_;
     bool is65816_;
+    bool cpuAddresses_;  // an NES board: the assembler counts CPU addresses, operands are read in their bank
     const OperandContext& operands_;
     bool showsInternal_;  // every shown address is the internal one: every line is contiguous
+    std::int64_t limit_ = std::numeric_limits<std::int64_t>::max();
     const AsmNames& names_;
     NameLookup lookup_;
     AsmInstructionWriter writer_;
@@ -427,7 +470,10 @@ std::string equates(const Document& document, const AsmDialect& dialect, const A
         const std::size_t lineStart = text.size();
         text.append(names.name(slot));
         text.append(" = ");
-        appendHexValue(text, static_cast<std::uint32_t>(document.symbols.record(slot).address), 4);
+        const std::int32_t address = document.symbols.record(slot).address;
+        // On an NES board a bank's label is its CPU address to the assembler.
+        const bool inBank = document.nes.active() && (address >> 16) < document.nes.prgBanks();
+        appendHexValue(text, static_cast<std::uint32_t>(inBank ? address & 0xFFFF : address), 4);
         if (names.renamed(slot)) {
             padTo(text, lineStart, commentColumn);
             text.append(dialect.comment);
@@ -479,7 +525,8 @@ WidthState freshWidthsAt(const Document& document, std::int32_t start) {
 }  // namespace
 
 AsmSourceResult writeAssemblerSource(const Document& document, const RunContext& run, const AsmDialect& dialect,
-                                     std::string_view name, std::int32_t start, std::int32_t end) {
+                                     std::string_view name, std::int32_t start, std::int32_t end,
+                                     const AsmFrame* frame) {
     const std::string sourceName = std::string(name) + ".S";
     const std::string configName = std::string(name) + ".CFG";
     const auto fail = [&](const std::string& message) {
@@ -499,20 +546,36 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
     }
     const AsmNames names(document.symbols, &document.names);
     const DocumentOperands operands(document, run.profile);
-    SourceSink sink(body, dialect, document, operands, names);
+    const AsmCpuAddresses cpuAddresses(operands);
+    const OperandContext& asmOperands = document.nes.active() ? static_cast<const OperandContext&>(cpuAddresses) : operands;
+    SourceSink sink(body, dialect, document, asmOperands, names);
     ListingWalk walk(document, operands, {start, freshWidthsAt(document, start)});
     std::int64_t next = start;  // in 64 bits: an end at the top of the address range is passed
-    while (next <= end && !body.failed()) {
-        if (run.interrupted()) {
-            return fail(std::string(messages::interrupted));
+    if (frame == nullptr) {
+        while (next <= end && !body.failed()) {
+            if (run.interrupted()) {
+                return fail(std::string(messages::interrupted));
+            }
+            next = walk.item(sink).next;
         }
-        next = walk.item(sink).next;
+    } else {
+        for (const AsmPiece& piece : frame->pieces) {
+            sink.beginPiece(piece.opening, piece.end);
+            walk.moveTo({piece.start, walk.cursor().widths});
+            for (next = piece.start; next < piece.end && !body.failed();) {
+                if (run.interrupted()) {
+                    return fail(std::string(messages::interrupted));
+                }
+                next = walk.item(sink).next;
+            }
+            next = std::min(next, piece.end);
+        }
     }
     sink.finish();
 
     const std::uint32_t shownStart = static_cast<std::uint32_t>(shownOf(document, start));
     const auto size = static_cast<std::uint64_t>(next - start);
-    const std::string rebuild = asmRebuildCommand(dialect, name, size);
+    const std::string rebuild = frame != nullptr ? frame->rebuild : asmRebuildCommand(dialect, name, size);
     AtomicFileWriter source;
     if (!source.open(sourcePath)) {
         return cannotWrite(sourceName, source);
@@ -520,13 +583,15 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
     source.write(fileHeader(document, run.profile, dialect, name, start, next, rebuild));
     source.write(equates(document, dialect, names, sink));
     source.write("\n");
-    source.write(placement(document, dialect, start, size));
+    source.write(frame != nullptr ? frame->opening : placement(document, dialect, start, size));
     if (!source.append(body)) {
         source.abandon();
         return cannotWrite(sourceName, body.failed() ? static_cast<const BufferedWriter&>(body) : source);
     }
     body.close();
-    if (!asmFitsPlainOutput(dialect, programCounter(shownOf(document, start), targetIs65816(document)), size)) {
+    if (frame != nullptr) {
+        source.write(frame->closing);
+    } else if (!asmFitsPlainOutput(dialect, programCounter(shownOf(document, start), targetIs65816(document)), size)) {
         source.write(std::string(indent) + std::string(dialect.relocationEnd) + "\n");
     }
     AtomicFileWriter config;
@@ -535,7 +600,9 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
             source.abandon();
             return cannotWrite(configName, config);
         }
-        config.write(asmLinkerConfig(name, run.profile.programName, shownStart, static_cast<std::uint32_t>(next - start)));
+        config.write(frame != nullptr ? frame->linkerConfig
+                                      : asmLinkerConfig(name, run.profile.programName, shownStart,
+                                                        static_cast<std::uint32_t>(next - start)));
     }
     // The pair goes in together: the old source never meets a new configuration, or the reverse.
     if (dialect.writesLinkerConfig ? !AtomicFileWriter::commitTogether(source, config) : !source.commit()) {

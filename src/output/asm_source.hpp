@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/asm_dialect.hpp"
 #include "output/source_files.hpp"
@@ -21,7 +22,25 @@ struct AsmSourceResult {
     std::optional<std::string> rebuild;
     WalkCursor end;
 };
+
+// A source of several pieces of the image, each walked on its own and no item of it written
+// past its end (an iNES file: the header, a segment per PRG bank, the CHR ROM): what it puts
+// in place of the plain range's placement, its linker configuration and its rebuild command.
+struct AsmPiece {
+    std::int32_t start = 0;  // internal
+    std::int64_t end = 0;    // internal, excluded
+    std::string opening;     // the directives before its lines
+};
+struct AsmFrame {
+    std::string opening;  // after the equates
+    std::vector<AsmPiece> pieces;
+    std::string closing;
+    std::string linkerConfig;  // for a dialect that links
+    std::string rebuild;
+};
+
 AsmSourceResult writeAssemblerSource(const Document& document, const RunContext& run, const AsmDialect& dialect,
-                                     std::string_view name, std::int32_t start, std::int32_t end);
+                                     std::string_view name, std::int32_t start, std::int32_t end,
+                                     const AsmFrame* frame = nullptr);
 
 }  // namespace kova

@@ -4,8 +4,9 @@
 #include <array>
 #include <vector>
 
-#include "platform/screen_text.hpp"
+#include "output/nes_info.hpp"
 #include "platform/hex_text.hpp"
+#include "platform/screen_text.hpp"
 
 namespace kova {
 namespace {
@@ -109,7 +110,8 @@ void addFileLines(std::vector<std::string>& lines, const Document& document, con
     if (length == 0) {
         lines.push_back(field("End address", "none: no bytes after the header"));
     } else {
-        const auto last = static_cast<std::int32_t>(static_cast<std::uint32_t>(origin + length - 1));
+        // Under an NES board the code ends with the PRG ROM.
+        const auto last = static_cast<std::int32_t>(static_cast<std::uint32_t>(document.codeEnd() - 1));
         lines.push_back(field("End address", hexText(static_cast<std::uint32_t>(document.toShown(last)), 6)));
     }
     if (run.profile.hasMapCommand) {
@@ -175,7 +177,7 @@ void addVectorLines(std::vector<std::string>& lines, const Document& document, c
         }
         const std::int32_t target = document.toSymbolAddress(*value);
         std::string text = hexText(*value, 4);
-        if (run.profile.hasMapCommand) {
+        if (run.profile.hasMapCommand || document.nes.active()) {
             // A bank 00 word: the banked address the map runs it at.
             text.append(" -> ").append(hexText(static_cast<std::uint32_t>(target), 6));
         }
@@ -232,13 +234,17 @@ void addInesLines(std::vector<std::string>& lines, std::vector<std::string>& hin
         text.append("; ").append(shortfall);
     }
     lines.push_back(field(ines->nes20 ? "NES 2.0 header" : "iNES header", text));
+    // A board is described only for a file that holds its PRG ROM.
     const bool prgInFile = ines->prgBytes > 0 && fileLength - ines->prgFileOffset() >= ines->prgBytes;
-    if (prgInFile &&
+    const NesInfo board = prgInFile ? nesInfo(document, *ines) : NesInfo{};
+    lines.insert(lines.end(), board.lines.begin(), board.lines.end());
+    if (prgInFile && !board.banked && !document.nes.active() &&
         (document.image.headerLength != ines->prgFileOffset() || document.symbols.origin() != ines->prgOrigin())) {
         hints.push_back("Hint - An iNES header is present: HEDR " +
                         hexTextShort(static_cast<std::uint32_t>(ines->prgFileOffset())) + " and ORG " +
                         hexTextShort(static_cast<std::uint32_t>(ines->prgOrigin())) + " list its PRG ROM");
     }
+    hints.insert(hints.end(), board.hints.begin(), board.hints.end());
 }
 
 // The best fit of any map's header read `shift` bytes further into the file than the header
@@ -265,6 +271,10 @@ bool copierHeaderLikely(const Document& document) {
 }
 
 }  // namespace
+
+std::string infoField(std::string_view name, std::string_view value, std::string_view indent) {
+    return field(name, value, indent);
+}
 
 std::optional<SnesHeader> readSnesHeader(const Document& document, const MemoryMap& map) {
     return readSnesHeaderAt(document, map, 0);

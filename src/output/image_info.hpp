@@ -17,6 +17,9 @@ namespace kova {
 std::optional<std::vector<std::string>> imageInfoLines(const Document& document, const RunContext& run,
                                                        bool& readFailed);
 
+// One line of INFO: "Name:" padded to the value column, then the value.
+std::string infoField(std::string_view name, std::string_view value, std::string_view indent = "");
+
 // The internal header at 00:FFC0 of a map, when all of it lies in the image.
 std::optional<SnesHeader> readSnesHeader(const Document& document, const MemoryMap& map);
 

@@ -28,6 +28,7 @@ struct BuildProfile {
     bool hasOrgCommand;
     bool hasSfxAbsCommands;
     bool hasMapCommand;
+    bool hasNesBoards;   // NES and the LOAD offer for iNES files
     // kova adds 65536 to a negative 8-bit branch target; telvo shows it as the hook gives it.
     bool correctsNegativeBranch;
     const MemoryMap* startupMap;  // the address hooks until MAP picks another map

@@ -17,6 +17,7 @@ constexpr ExtendedHelpLine extendedHelpText[] = {
     {"PLATFORM machine", "Add SNES, NES, C64 or APPLE2 register names", both},
     {"MAP [map]", "Show/set memory map: LOROM, LOROM80, HIROM or EXHIROM", telvo},
     {"INFO", "Show file, header and vectors of the image", both},
+    {"NES [board|bank addr]", "Show/set NES board: NROM CNROM UXROM AXROM MMC1 MMC3", kova},
     {"SYNTAX [CA65|64TASS]", "Show or set the assembler syntax of ASM", both},
     {"ASM name [start end]", "Create source that reassembles to the same bytes", both},
     {"TRACE [addr/label...]", "Find code from the vectors or entry points", both},

@@ -63,6 +63,7 @@ constexpr CommandRow commandTable[] = {
     {"PLATFORM", "", nullptr, RunsWhen::always, runPlatform},
     {"MAP", "", &BuildProfile::hasMapCommand, RunsWhen::always, runMap},
     {"INFO", "", nullptr, RunsWhen::always, runInfo},
+    {"NES", "", &BuildProfile::hasNesBoards, RunsWhen::always, runNes},
     {"SYNTAX", "", nullptr, RunsWhen::always, runSyntax},
     {"ASM", "", nullptr, RunsWhen::oneOrMoreArguments, runAsm},
     {"TRACE", "", nullptr, RunsWhen::always, runTrace, everyArgument, true, true},

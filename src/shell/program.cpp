@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/project_commands.hpp"
 #include "document/messages.hpp"
 #include "platform/ascii_case.hpp"
 #include "platform/command_history.hpp"
 #include "platform/files.hpp"
 #include "platform/stream_console.hpp"
 #include "platform/terminal_signals.hpp"
-#include "commands/project_commands.hpp"
 #include "platform/write_all.hpp"
 #include "shell/batch_console.hpp"
 #include "shell/command_line.hpp"

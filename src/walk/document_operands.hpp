@@ -18,13 +18,22 @@ public:
     std::string_view nameAt(std::int32_t shownAddress) const override;
     bool namesArePlain() const override { return document_.symbols.indexedNamesArePlain(); }
     bool mayNameAddresses() const override { return document_.symbols.indexedCount() > 0; }
-    bool showsInternalAddresses() const override { return document_.memoryMap == &identityMap; }
+    bool showsInternalAddresses() const override { return document_.showsInternalAddresses(); }
     std::int32_t symbolAddress(std::int32_t shownAddress) const override {
-        return document_.toSymbolAddress(shownAddress);
+        return placeShown_ >= 0 ? document_.operandSymbolAddress(shownAddress, placeShown_, placeAbsolute_)
+                                : document_.toSymbolAddress(shownAddress);
+    }
+    bool readsOperandsInPlace() const override { return document_.nes.active(); }
+    void enterPlace(std::int32_t shownAddress, std::int64_t internalAddress) const override {
+        placeShown_ = shownAddress;
+        placeAbsolute_ = internalAddress;
     }
 
 private:
     const Document& document_;
+    // The item the walk is at, for an NES board's operands; none (-1) outside a walk.
+    mutable std::int32_t placeShown_ = -1;
+    mutable std::int64_t placeAbsolute_ = 0;
 };
 
 }  // namespace kova

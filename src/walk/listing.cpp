@@ -179,6 +179,7 @@ ListingWalk::ListingWalk(const Document& document, const OperandContext& operand
     instructionLine_.instruction = &decoded_;
     instructionLine_.textRoom = instructionText_.size();
     hints_ = OperandHints::of(operands_);
+    readsInPlace_ = operands_.readsOperandsInPlace();
     plainNames_ = operands_.namesArePlain() && symbols.indexedNamesArePlain() &&
                   !needsScreenGlyphs(symbols.record(originSlot).nameText());
     for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && symbols.record(slot).address != -1; ++slot) {

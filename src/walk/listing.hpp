@@ -168,6 +168,7 @@ private:
     bool plainNames_ = false;  // every name a line can show is plain text
     bool eightBitOnly_ = false;  // a processor without width flags
     bool namesAddresses_ = false;  // the table has a label, data constant or mode switch
+    bool readsInPlace_ = false;  // the operand context wants each item's place
     OperandHints hints_;
     // The document has long names, comments or notes: lines look them up.
     bool extras_ = false;
@@ -187,6 +188,9 @@ ItemResult ListingWalk::step(Sink& sink, WalkCursor& cursor) {
     WidthState widths = eightBitOnly_ ? WidthState::allEightBit() : cursor.widths;
     const std::int64_t start = cursor.address;
     const std::int32_t shown = hints_.showsInternal ? cursor.address : operands_.shownAddress(cursor.address);
+    if (readsInPlace_) {
+        operands_.enterPlace(shown, start);
+    }
     // Without symbols no line needs the lookups; with them most lines find nothing, and only
     // a line that does looks further. Most lines have no switch with matching low bits.
     ItemSymbols symbols{nullptr, nullptr, widths};

@@ -28,6 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "EXPORT file.ext       - Write labels as .LBL, .SYM, .MLB or .NL file",
                                    "PLATFORM machine      - Add SNES, NES, C64 or APPLE2 register names",
                                    "INFO                  - Show file, header and vectors of the image",
+                                   "NES [board|bank addr] - Show/set NES board: NROM CNROM UXROM AXROM MMC1 MMC3",
                                    "SYNTAX [CA65|64TASS]  - Show or set the assembler syntax of ASM",
                                    "ASM name [start end]  - Create source that reassembles to the same bytes",
                                    "TRACE [addr/label...] - Find code from the vectors or entry points",

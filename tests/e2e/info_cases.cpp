@@ -345,7 +345,11 @@ INSTANTIATE_TEST_SUITE_P(
                                       "End address:    00400F",
                                       "iNES header:    PRG ROM 16 KiB, CHR ROM 8 KiB, mapper 0; the file ends inside "
                                       "the CHR ROM",
-                                      "Hint - An iNES header is present: HEDR 10 and ORG C000 list its PRG ROM"}) +
+                                      "Board:          NROM (mapper 0), 1 PRG bank of 16 KiB",
+                                      "  Bank 00:      C000-FFFF, fixed, also seen at 8000-BFFF",
+                                      "  CHR ROM:      1 bank of 8 KiB",
+                                      "Hint - An iNES header is present: HEDR 10 and ORG C000 list its PRG ROM",
+                                      "Hint - The NES runs a 6502: CPU 6502"}) +
                                "*"},
         // NES 2.0: 8 KiB of PRG ROM in the power-of-two form, mapper 513, submapper 1; the
         // PRG ROM runs at E000, where its vectors are.

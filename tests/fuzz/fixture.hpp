@@ -27,6 +27,23 @@ inline std::string fixtureImage() {
     return image;
 }
 
+// An iNES file of a UxROM board with four PRG banks of the fixture's bytes and one CHR bank;
+// the fixed bank selects bank 01 and calls it, so TRACE finds a bank from a write.
+inline std::string fixtureNes() {
+    std::string file("NES\x1A\x04\x01\x20\x00", 8);
+    file.resize(16, '\0');
+    const std::string image = fixtureImage();
+    for (int bank = 0; bank < 4; ++bank) {
+        for (std::size_t i = 0; i < 0x4000; ++i) {
+            file.push_back(image[(i + static_cast<std::size_t>(bank) * 97) % image.size()]);
+        }
+    }
+    const std::string reset = "\xA9\x01\x8D\x00\x80\x20\x00\x80\x4C\x08\xC0";
+    file.replace(16 + 0xC000, reset.size(), reset);
+    file.replace(16 + 0xFFFA, 6, std::string("\x00\xC0\x00\xC0\x00\xC0", 6));
+    return file + std::string(0x2000, '\x55');
+}
+
 // Origin 8000: the first 256 bytes as text, a label, a switch and one constant of each kind.
 inline std::string fixtureSymbols() {
     std::string file;

@@ -44,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // An existing printer file: the printer is always ready, so no retry loop waits.
-    scratch.enter({{"FIX.BIN", kova::fuzz::fixtureImage()}, {"FIX.DST", kova::fuzz::fixtureSymbols()}, {"PRN", ""}});
+    scratch.enter({{"FIX.BIN", kova::fuzz::fixtureImage()},
+                   {"FIX.DST", kova::fuzz::fixtureSymbols()},
+                   {"FIX.NES", kova::fuzz::fixtureNes()},
+                   {"PRN", ""}});
     {
         kova::fuzz::FuzzConsole console(std::move(input), !rawLines);
         kova::ProgramState state(telvo ? kova::telvoProfile() : kova::kovaProfile(), console);

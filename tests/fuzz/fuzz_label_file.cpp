@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "commands/program_state.hpp"
 #include "fixture.hpp"
 #include "formats/label_file_formats.hpp"
 #include "fuzz_support.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
-#include "commands/program_state.hpp"
 #include "support/symbol_invariants.hpp"
 
 namespace {

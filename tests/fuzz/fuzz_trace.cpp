@@ -13,11 +13,11 @@
 #include <tuple>
 #include <vector>
 
-#include "isa/instruction.hpp"
 #include "analysis/references.hpp"
 #include "analysis/trace_analysis.hpp"
 #include "document/data_constant_types.hpp"
 #include "fuzz_support.hpp"
+#include "isa/instruction.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
 #include "support/symbol_invariants.hpp"

@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/program_state.hpp"
 #include "platform/console.hpp"
 #include "platform/hex_text.hpp"
 #include "profiles/build_profile.hpp"
 #include "shell/dispatcher.hpp"
-#include "commands/program_state.hpp"
 #include "support/symbol_records.hpp"
 
 namespace kova {

@@ -13,14 +13,14 @@
 #include <random>
 #include <set>
 
-#include "support/capture_console.hpp"
 #include "commands/arguments.hpp"
-#include "support/test_document.hpp"
-#include "symbol_fixture.hpp"
 #include "document/label_import.hpp"
 #include "document/label_names.hpp"
 #include "formats/platform_registers.hpp"
+#include "support/capture_console.hpp"
 #include "support/symbol_invariants.hpp"
+#include "support/test_document.hpp"
+#include "symbol_fixture.hpp"
 
 namespace kova {
 namespace {

@@ -13,7 +13,6 @@
 #include "isa/instruction.hpp"
 #include "isa/operand_format.hpp"
 #include "support/capture_console.hpp"
-#include "commands/arguments.hpp"
 #include "support/edge_addresses.hpp"
 #include "walk/document_operands.hpp"
 

@@ -13,7 +13,6 @@
 #include <set>
 #include <vector>
 
-#include "walk/listing.hpp"
 #include "analysis/jump_tables.hpp"
 #include "analysis/references.hpp"
 #include "analysis/trace_analysis.hpp"
