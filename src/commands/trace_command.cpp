@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/data_regions.hpp"
 #include "analysis/references.hpp"
 #include "analysis/trace_analysis.hpp"
 #include "commands/arguments.hpp"
@@ -134,6 +135,7 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
     }
     const int routines = countRoutines(trace);
     state.document.trace = std::move(trace);
+    refreshAnalysis(state.document, state.run, true);
 
     printNotes(state, flow);
     state.run.console.printLine(std::to_string(flow.instructions) + " instructions in " + std::to_string(routines) +

@@ -4,6 +4,8 @@
 // functions take the part they read; commands change it.
 #include <cstdint>
 
+#include "document/analysis_state.hpp"
+#include "document/marks.hpp"
 #include "document/symbol_table.hpp"
 #include "document/target_image.hpp"
 #include "document/trace_map.hpp"
@@ -27,6 +29,9 @@ struct Document {
     AssemblerSyntax assemblerSyntax = AssemblerSyntax::ca65;
     // The last TRACE that ran to its end, with the image it belongs to.
     TraceMap trace;
+    // The user's marks, and what each byte is from the trace and the marks (empty before both).
+    MarkSet marks;
+    AnalysisState analysis;
 
     // The address hooks of the memory map in use.
     std::int32_t toShown(std::int32_t absolute) const { return memoryMap->absoluteToSfx(absolute); }
@@ -41,6 +46,10 @@ struct Document {
     }
     // The trace of the image as it is now, or null when TRACE has not run on it.
     const TraceMap* currentTrace() const { return !trace.empty() && trace.key == traceKey() ? &trace : nullptr; }
+    // The analysis of the image as it is now, or null: the outputs are then the classic ones.
+    const AnalysisState* currentAnalysis() const {
+        return !analysis.empty() && analysis.key == traceKey() ? &analysis : nullptr;
+    }
 };
 
 }  // namespace kova

@@ -90,6 +90,8 @@ std::string modeSwitchesFull();
 std::string assemblerSyntax(std::string_view dialect);
 // "Wrote NAME.S[ and NAME.CFG]; rebuild with: COMMAND".
 std::string assemblerSourceWritten(std::string_view name, bool withConfig, std::string_view rebuild);
+// The same with the files as spelt on disk.
+std::string assemblerFilesWritten(std::string_view sourceFile, std::string_view configFile, std::string_view rebuild);
 std::string rebuildReplacesTarget(std::string_view outputName);
 
 }  // namespace kova::messages

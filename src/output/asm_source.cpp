@@ -12,6 +12,7 @@
 #include "document/messages.hpp"
 #include "document/symbol_table.hpp"
 #include "document/target_image.hpp"
+#include "output/asm_data.hpp"
 #include "output/asm_format.hpp"
 #include "output/asm_names.hpp"
 #include "output/source_files.hpp"
@@ -35,8 +36,17 @@ std::int32_t shownOf(const Document& document, std::int32_t absolute) {
     return document.toShown(absolute);
 }
 
+// A generated name of the analysis is no record of the table: slot -1.
 int slotOf(const SymbolTable& symbols, const SymbolRecord* record) {
-    return record == nullptr ? -1 : static_cast<int>(record - &symbols.record(0));
+    const std::less<const SymbolRecord*> before;
+    if (record == nullptr || before(record, &symbols.record(0)) || before(&symbols.record(lastSymbolSlot), record)) {
+        return -1;
+    }
+    return static_cast<int>(record - &symbols.record(0));
+}
+
+bool isGenerated(const SymbolTable& symbols, const SymbolRecord* record) {
+    return record != nullptr && slotOf(symbols, record) < 0;
 }
 
 // The program counter has 24 bits on the 65816 and 16 on the others, in the assemblers too.
@@ -46,7 +56,7 @@ std::uint32_t programCounterMask(bool is65816) { return is65816 ? 0xFFFFFFu : 0x
 // the program counter's range a name is defined as an equate.
 bool namesLine(const SymbolTable& symbols, const ListingLine& line, bool is65816) {
     const int slot = slotOf(symbols, line.record);
-    return slot >= firstLabelSlot && !line.record->trimmedName().empty() &&
+    return (slot >= firstLabelSlot || isGenerated(symbols, line.record)) && !line.record->trimmedName().empty() &&
            static_cast<std::uint32_t>(line.shownAddress) <= programCounterMask(is65816);
 }
 
@@ -70,22 +80,44 @@ bool elementsAreAddresses(const DataConstantType& data) {
 // Every name the file writes is a use: it needs a definition.
 class NameLookup final : public AsmNameLookup {
 public:
-    NameLookup(const SymbolTable& symbols, const AsmNames& names)
-        : symbols_(symbols), names_(names), used_(symbolSlotCount) {}
+    NameLookup(const SymbolTable& symbols, const AsmNames& names, const AnalysisState* analysis)
+        : symbols_(symbols), names_(names), analysis_(analysis), used_(symbolSlotCount) {
+        if (analysis_ != nullptr) {
+            generatedUsed_.assign(analysis_->generated.size(), false);
+        }
+    }
     std::string_view nameAt(std::int32_t shownAddress) const override {
         const int slot = symbols_.findSlotByAddress(shownAddress);
         if (slot < 0) {
-            return {};
+            const SymbolRecord* generated = analysis_ != nullptr ? analysis_->generatedAt(shownAddress) : nullptr;
+            if (generated == nullptr) {
+                return {};
+            }
+            generatedUsed_[generatedIndex(generated)] = true;
+            return generated->trimmedName();
         }
         used_[static_cast<std::size_t>(slot)] = true;
         return names_.name(slot);
     }
     bool used(int slot) const { return used_[static_cast<std::size_t>(slot)]; }
+    std::size_t generatedIndex(const SymbolRecord* record) const {
+        return static_cast<std::size_t>(record - analysis_->generated.data());
+    }
+    bool generatedUsed(std::size_t index) const { return generatedUsed_[index]; }
 
 private:
     const SymbolTable& symbols_;
     const AsmNames& names_;
+    const AnalysisState* analysis_;
     mutable std::vector<bool> used_;
+    mutable std::vector<bool> generatedUsed_;
+};
+
+// A hex region the source includes from a side file.
+struct SideFile {
+    std::string name;
+    std::int64_t absolute = 0;
+    std::int64_t length = 0;
 };
 
 void appendHexValue(std::string& out, std::uint32_t value, int minimumDigits) {
@@ -113,23 +145,45 @@ void appendProgramCounter(std::string& out, std::int32_t shown, bool is65816) {
 class SourceSink final : public ListingSink {
 public:
     SourceSink(BufferedWriter& file, const AsmDialect& dialect, const Document& document,
-               const OperandContext& operands, const AsmNames& names)
+               const OperandContext& operands, const AsmNames& names, std::string_view name)
         : file_(file),
+          analysis_(document.currentAnalysis()),
+          name_(name),
           dialect_(dialect),
           symbols_(document.symbols),
           is65816_(targetIs65816(document)),
           operands_(operands),
           showsInternal_(operands.showsInternalAddresses()),
           names_(names),
-          lookup_(document.symbols, names),
+          lookup_(document.symbols, names, analysis_),
           writer_(dialect, document.cpu),
-          defined_(symbolSlotCount) {}
+          defined_(symbolSlotCount) {
+        if (analysis_ != nullptr) {
+            generatedDefined_.assign(analysis_->generated.size(), false);
+        }
+    }
 
     bool needsInstructionText() const override { return false; }
+    bool assemblerLayout() const override { return true; }
+    // Large data goes apart only where the analysis found it.
+    std::int64_t wholeRegionsFrom() const override {
+        return analysis_ != nullptr ? sideFileBytes : std::numeric_limits<std::int64_t>::max();
+    }
 
     bool needsEquate(int slot) const {
         return lookup_.used(slot) && !defined_[static_cast<std::size_t>(slot)];
     }
+    // Generated names that the file uses and that have no line of their own.
+    std::vector<const SymbolRecord*> generatedEquates() const {
+        std::vector<const SymbolRecord*> out;
+        for (std::size_t i = 0; i < generatedDefined_.size(); ++i) {
+            if (lookup_.generatedUsed(i) && !generatedDefined_[i]) {
+                out.push_back(&analysis_->generated[i]);
+            }
+        }
+        return out;
+    }
+    const std::vector<SideFile>& sideFiles() const { return sideFiles_; }
 
     void line(const ListingLine& line) override {
         if (line.shownAddress != expectedShown_ && expectedShown_ >= 0) {
@@ -145,6 +199,8 @@ public:
         const std::size_t lineStart = label(line);
         if (line.instruction != nullptr) {
             instruction(line, lineStart);
+        } else if (line.region != ByteKind::unknown) {
+            region(line, lineStart);
         } else if (line.data != nullptr) {
             data(line);
         }
@@ -205,9 +261,13 @@ private:
             return start;
         }
         const int slot = slotOf(symbols_, record);
-        defined_[static_cast<std::size_t>(slot)] = true;
-        const std::string_view name = names_.name(slot);
-        if (names_.renamed(slot)) {
+        if (slot < 0) {
+            generatedDefined_[lookup_.generatedIndex(record)] = true;
+        } else {
+            defined_[static_cast<std::size_t>(slot)] = true;
+        }
+        const std::string_view name = slot < 0 ? record->trimmedName() : names_.name(slot);
+        if (slot >= 0 && names_.renamed(slot)) {
             out_.append(dialect_.comment);
             out_.append(" ");
             out_.append(name);
@@ -289,6 +349,15 @@ private:
         out_.append(asmFallbackReason(fallback));
     }
 
+    void region(const ListingLine& line, std::size_t lineStart) {
+        std::string side;
+        if (line.region == ByteKind::hex && line.dataBytes.empty() && line.length > 0) {
+            side = asmSideFileName(name_, line.shownAddress);
+            sideFiles_.push_back({side, line.absoluteAddress, line.length});
+        }
+        appendAsmRegion(out_, lineStart, line, dialect_, lookup_, side);
+    }
+
     void data(const ListingLine& line) {
         const DataConstantType& type = *line.data;
         if (type.characters) {
@@ -345,6 +414,10 @@ private:
     }
 
     BufferedWriter& file_;
+    const AnalysisState* analysis_;
+    std::string name_;
+    std::vector<SideFile> sideFiles_;
+    std::vector<bool> generatedDefined_;
     const AsmDialect& dialect_;
     const SymbolTable& symbols_;
     bool is65816_;
@@ -360,6 +433,25 @@ private:
     std::optional<WidthState> declared_;
     std::vector<bool> defined_;
 };
+
+// A side file: the region's bytes as the image holds them.
+bool writeSideFile(const Document& document, const RunContext& run, AtomicFileWriter& file, const SideFile& side) {
+    if (!file.open(pathForWriting(side.name))) {
+        return false;
+    }
+    std::vector<std::uint8_t> piece(1 << 16);
+    const std::int64_t offset = side.absolute - document.symbols.origin();
+    for (std::int64_t done = 0; done < side.length && !file.failed();) {
+        if (run.interrupted()) {
+            return false;
+        }
+        const auto count = static_cast<std::size_t>(std::min<std::int64_t>(std::ssize(piece), side.length - done));
+        document.image.readAtImageOffset(offset + done, std::span(piece.data(), count));
+        file.write(std::string_view(reinterpret_cast<const char*>(piece.data()), count));
+        done += static_cast<std::int64_t>(count);
+    }
+    return !file.failed();
+}
 
 std::string fileHeader(const Document& document, const BuildProfile& profile, const AsmDialect& dialect,
                        std::string_view name,
@@ -403,13 +495,14 @@ std::string equates(const Document& document, const AsmDialect& dialect, const A
             slots.push_back(slot);
         }
     }
+    const std::vector<const SymbolRecord*> generated = uses.generatedEquates();
     std::sort(slots.begin(), slots.end(), [&](int a, int b) {
         return document.symbols.record(a).address != document.symbols.record(b).address
                    ? document.symbols.record(a).address < document.symbols.record(b).address
                    : names.name(a) < names.name(b);
     });
     std::string text;
-    if (slots.empty()) {
+    if (slots.empty() && generated.empty()) {
         return text;
     }
     text.append("\n");
@@ -426,6 +519,12 @@ std::string equates(const Document& document, const AsmDialect& dialect, const A
             text.append(" was ");
             text.append(asmCommentText(document.symbols.record(slot).trimmedName()));
         }
+        text.push_back('\n');
+    }
+    for (const SymbolRecord* record : generated) {
+        text.append(record->trimmedName());
+        text.append(" = ");
+        appendHexValue(text, static_cast<std::uint32_t>(record->address), 4);
         text.push_back('\n');
     }
     return text;
@@ -482,8 +581,10 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
     }
     const AsmNames names(document.symbols);
     const DocumentOperands operands(document, run.profile);
-    SourceSink sink(body, dialect, document, operands, names);
+    SourceSink sink(body, dialect, document, operands, names, name);
     ListingWalk walk(document, operands, {start, document.widthState});
+    // The source holds exactly the range: no item runs past its end or the file's.
+    walk.setLimit(std::int64_t{end} + 1);
     std::int64_t next = start;  // in 64 bits: an end at the top of the address range is passed
     while (next <= end && !body.failed()) {
         if (run.interrupted()) {
@@ -495,9 +596,31 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
 
     const std::uint32_t shownStart = static_cast<std::uint32_t>(shownOf(document, start));
     const auto size = static_cast<std::uint64_t>(next - start);
-    const std::string rebuild = asmRebuildCommand(dialect, name, size);
+    const std::string configPath = pathForWriting(configName);
+    // The command names the files as they are spelt on disk.
+    const std::string rebuild = asmRebuildCommandFor(dialect, name, size, std::string(sourcePath),
+                                                     std::string(configPath));
+    std::vector<AtomicFileWriter> sides(sink.sideFiles().size());
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        const SideFile& side = sink.sideFiles()[i];
+        if (!writeSideFile(document, run, sides[i], side)) {
+            for (AtomicFileWriter& other : sides) {
+                other.abandon();
+            }
+            if (run.interrupted()) {
+                return fail(std::string(messages::interrupted));
+            }
+            return cannotWrite(side.name, sides[i]);
+        }
+    }
+    const auto abandonSides = [&] {
+        for (AtomicFileWriter& side : sides) {
+            side.abandon();
+        }
+    };
     AtomicFileWriter source;
     if (!source.open(sourcePath)) {
+        abandonSides();
         return cannotWrite(sourceName, source);
     }
     source.write(fileHeader(document, run.profile, dialect, name, start, next, rebuild));
@@ -506,6 +629,7 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
     source.write(placement(document, dialect, start, size));
     if (!source.append(body)) {
         source.abandon();
+        abandonSides();
         return cannotWrite(sourceName, body.failed() ? static_cast<const BufferedWriter&>(body) : source);
     }
     body.close();
@@ -514,11 +638,20 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
     }
     AtomicFileWriter config;
     if (dialect.writesLinkerConfig) {
-        if (!config.open(pathForWriting(configName))) {
+        if (!config.open(configPath)) {
             source.abandon();
+            abandonSides();
             return cannotWrite(configName, config);
         }
         config.write(asmLinkerConfig(name, run.profile.programName, shownStart, static_cast<std::uint32_t>(next - start)));
+    }
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        if (!sides[i].commit()) {
+            source.abandon();
+            config.abandon();
+            abandonSides();
+            return cannotWrite(sink.sideFiles()[i].name, sides[i]);
+        }
     }
     if (!source.commit()) {
         config.abandon();
@@ -527,7 +660,12 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
     if (dialect.writesLinkerConfig && !config.commit()) {
         return cannotWrite(configName, config);
     }
-    return {rebuild, walk.cursor()};
+    AsmSourceResult result{rebuild, walk.cursor(), std::string(sourcePath),
+                           dialect.writesLinkerConfig ? std::string(configPath) : "", {}};
+    for (const SideFile& side : sink.sideFiles()) {
+        result.sideFiles.push_back(std::string(pathForWriting(side.name)));
+    }
+    return result;
 }
 
 }  // namespace kova

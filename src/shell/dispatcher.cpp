@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "analysis/data_regions.hpp"
 #include "commands/commands.hpp"
 
 namespace kova {
@@ -91,6 +92,8 @@ const CommandRow* rowOf(const BuildProfile& profile, std::string_view typed) {
 void dispatchCommand(ProgramState& state, std::string_view line) {
     const CommandArgs args = tokenizeCommand(line);
     state.document.image.dropCache();
+    // The analysis follows the image, the trace and the marks as they are now.
+    refreshAnalysis(state.document, state.run);
     for (const CommandRow& row : commandTable) {
         if (args.word != row.word && (row.shortWord.empty() || args.word != row.shortWord)) {
             continue;

@@ -4,8 +4,15 @@ namespace kova {
 
 std::string_view DocumentOperands::nameAt(std::int32_t shownAddress) const {
     // A mirror of an image byte carries the label of the byte's shown address.
-    const int slot = document_.symbols.findSlotByAddress(symbolAddress(shownAddress));
-    return slot >= 0 ? document_.symbols.record(slot).trimmedName() : std::string_view();
+    const std::int32_t place = symbolAddress(shownAddress);
+    const int slot = document_.symbols.findSlotByAddress(place);
+    if (slot >= 0) {
+        return document_.symbols.record(slot).trimmedName();
+    }
+    // After an analysis, the names it gave to the places that have none.
+    const AnalysisState* analysis = document_.currentAnalysis();
+    const SymbolRecord* generated = analysis != nullptr ? analysis->generatedAt(place) : nullptr;
+    return generated != nullptr ? generated->trimmedName() : std::string_view();
 }
 
 }  // namespace kova

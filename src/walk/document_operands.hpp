@@ -17,7 +17,10 @@ public:
     std::int32_t shownAddress(std::int32_t internalAddress) const override { return document_.toShown(internalAddress); }
     std::string_view nameAt(std::int32_t shownAddress) const override;
     bool namesArePlain() const override { return document_.symbols.indexedNamesArePlain(); }
-    bool mayNameAddresses() const override { return document_.symbols.indexedCount() > 0; }
+    bool mayNameAddresses() const override {
+        return document_.symbols.indexedCount() > 0 ||
+               (document_.currentAnalysis() != nullptr && !document_.currentAnalysis()->generated.empty());
+    }
     bool showsInternalAddresses() const override { return document_.memoryMap == &identityMap; }
     std::int32_t symbolAddress(std::int32_t shownAddress) const override {
         return document_.toSymbolAddress(shownAddress);

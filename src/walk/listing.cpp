@@ -79,9 +79,35 @@ void appendNameField(std::string& out, const ListingLine& line, bool forScreen) 
     out.push_back(' ');
 }
 
+// A data constant line's text: the type's prefix, the elements, the closing quote.
+void appendDataText(std::string& out, const DataConstantType& data, std::span<const std::uint8_t> bytes) {
+    out.append(data.listingPrefix);
+    if (data.characters) {
+        out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    } else {
+        const auto elements = static_cast<int>(bytes.size()) / data.elementBytes;
+        for (int e = 0; e < elements; ++e) {
+            std::uint32_t value = 0;
+            for (int b = data.elementBytes - 1; b >= 0; --b) {
+                value = (value << 8) | bytes[static_cast<std::size_t>(e * data.elementBytes + b)];
+            }
+            if (e > 0) {
+                out.push_back(' ');
+            }
+            appendHex(out, value, 2 * data.elementBytes);
+        }
+    }
+    out.push_back('\'');
+}
+
+const DataConstantType& layoutOf(char letter) { return *dataConstantTypeForLetter(std::string_view(&letter, 1)); }
+
+bool printableByte(std::uint8_t b) { return b >= 0x20 && b < 0x7F; }
+
 class ScreenSink final : public ListingSink {
 public:
     explicit ScreenSink(Console& console) : console_(console) {}
+    bool collapsesRuns() const override { return true; }
     void line(const ListingLine& line) override {
         buffer_.clear();
         appendScreenLayout(buffer_, line, true);
@@ -117,7 +143,7 @@ void appendSourceLayout(std::string& out, const ListingLine& line, bool forScree
     appendLineText(out, line, forScreen);
 }
 
-ListingWalk::ListingWalk(const Document& document, const OperandContext& operands, WalkCursor start)
+ListingWalk::ListingWalk(const Document& document, const OperandContext& operands, WalkCursor start, WalkView view)
     : document_(document), operands_(operands), cursor_(start) {
     const SymbolTable& symbols = document_.symbols;
     instructionLine_.instruction = &decoded_;
@@ -130,6 +156,11 @@ ListingWalk::ListingWalk(const Document& document, const OperandContext& operand
         plainNames_ = plainNames_ && !needsScreenGlyphs(symbols.record(slot).nameText());
     }
     instructionLine_.plainText = plainNames_;
+    if (view == WalkView::analysed && document_.currentAnalysis() != nullptr) {
+        analysis_ = document_.currentAnalysis();
+        bounded_ = true;
+        collectBoundaries();
+    }
 }
 
 void ListingWalk::readBytes(std::int64_t address, std::span<std::uint8_t> out) {
@@ -163,6 +194,15 @@ ItemResult ListingWalk::item(ListingSink& sink) {
     const int slot = document_.symbols.findSlotByAddress(shown);
     const SymbolRecord* record = slot >= 0 ? &document_.symbols.record(slot) : nullptr;
     const Classified kind = record != nullptr ? classify(*record) : Classified{};
+    if (bounded_) [[unlikely]] {
+        const std::optional<ItemResult> bounded =
+            boundedItem(sink, kind.role == RecordRole::instruction ? record : modeSwitch,
+                        kind.role == RecordRole::data ? record : nullptr, modeSwitch, start, shown);
+        if (bounded) {
+            cursor_.address = clampToAddress(bounded->next);
+            return *bounded;
+        }
+    }
     ItemResult result = kind.role == RecordRole::data
                             ? dataItem(sink, *record, *kind.data, start, shown)
                             : instructionItem(sink, kind.role == RecordRole::instruction ? record : modeSwitch,
@@ -222,22 +262,7 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
             break;
         }
         text_.clear();
-        text_.append(data.listingPrefix);
-        if (data.characters) {
-            text_.append(reinterpret_cast<const char*>(bytes.data()), lineBytes);
-        } else {
-            for (int e = 0; e < elements; ++e) {
-                std::uint32_t value = 0;
-                for (int b = data.elementBytes - 1; b >= 0; --b) {
-                    value = (value << 8) | bytes[static_cast<std::size_t>(e * data.elementBytes + b)];
-                }
-                if (e > 0) {
-                    text_.push_back(' ');
-                }
-                appendHex(text_, value, 2 * data.elementBytes);
-            }
-        }
-        text_.push_back('\'');
+        appendDataText(text_, data, std::span<const std::uint8_t>(bytes.data(), lineBytes));
         ListingLine line;
         line.shownAddress =
             lines == 0 ? shown
@@ -258,6 +283,210 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         elementsLeft -= elements;
     }
     return {lines, start + done};
+}
+
+void ListingWalk::setLimit(std::int64_t limit) {
+    limit_ = limit;
+    if (!bounded_) {
+        bounded_ = true;
+        collectBoundaries();
+    }
+    const std::int64_t imageEnd = document_.symbols.origin() + document_.image.imageLength();
+    if (imageEnd < limit_) {
+        boundaries_.insert(std::upper_bound(boundaries_.begin(), boundaries_.end(), imageEnd), imageEnd);
+    }
+}
+
+void ListingWalk::collectBoundaries() {
+    boundaries_.clear();
+    const SymbolTable& symbols = document_.symbols;
+    const auto add = [&](std::int32_t shown) {
+        const std::int32_t absolute = document_.toAbsolute(shown);
+        if (document_.toShown(absolute) == shown) {
+            boundaries_.push_back(absolute);
+        }
+    };
+    for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && symbols.record(slot).address != -1; ++slot) {
+        add(symbols.record(slot).address);
+    }
+    for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot() && slot <= lastSymbolSlot; ++slot) {
+        if (symbols.record(slot).address != -1) {
+            add(symbols.record(slot).address);
+        }
+    }
+    for (const auto& [first, mark] : document_.marks.byFirst()) {
+        add(mark.first);
+        boundaries_.push_back(std::int64_t{document_.toAbsolute(mark.last)} + 1);
+    }
+    std::sort(boundaries_.begin(), boundaries_.end());
+    boundaries_.erase(std::unique(boundaries_.begin(), boundaries_.end()), boundaries_.end());
+}
+
+std::int64_t ListingWalk::nextBoundary(std::int64_t after) const {
+    const auto found = std::upper_bound(boundaries_.begin(), boundaries_.end(), after);
+    return found == boundaries_.end() ? std::numeric_limits<std::int64_t>::max() : *found;
+}
+
+std::optional<ItemResult> ListingWalk::boundedItem(ListingSink& sink, const SymbolRecord* record,
+                                                   const SymbolRecord* dataRecord, const SymbolRecord* modeSwitch,
+                                                   std::int64_t start, std::int32_t shown) {
+    if (dataRecord != nullptr) {
+        // The user's constant stands as it is, unless it would run past the limit.
+        const DataConstantType* type = dataConstantTypeOf(dataRecord->trimmedType());
+        if (start + std::int64_t{dataRecord->count} * type->elementBytes <= limit_ || start >= limit_) {
+            return std::nullopt;
+        }
+        return regionItem(sink, dataRecord, ByteKind::hex, start, limit_, shown);
+    }
+    const std::int64_t boundary = std::min(nextBoundary(start), limit_);
+    bool tracedStart = false;
+    bool insideAnalysis = false;
+    if (analysis_ != nullptr && start >= analysis_->key.origin && start < analysis_->end()) {
+        insideAnalysis = true;
+        const ByteKind kind = analysis_->kindAt(start);
+        if (isDataKind(kind)) {
+            const SymbolRecord* name = record != nullptr ? record : analysis_->generatedAt(shown);
+            return regionItem(sink, name, kind, start, std::min(analysis_->regionEnd(start), boundary), shown);
+        }
+        tracedStart = analysis_->isInstructionStart(start);
+        if (tracedStart && document_.is65816() && modeSwitch == nullptr) {
+            cursor_.widths = tracedWidths(analysis_->flagsAt(start));
+        }
+    }
+    std::int64_t stop = boundary;
+    if (insideAnalysis && !tracedStart) {
+        // Bytes decoded where no traced instruction starts stop before one, and before data.
+        for (std::int64_t at = start + 1; at < start + 4 && at < stop; ++at) {
+            if (analysis_->isInstructionStart(at) || isDataKind(analysis_->kindAt(at))) {
+                stop = at;
+            }
+        }
+    }
+    if (stop - start >= 4) {
+        return std::nullopt;  // no instruction is longer
+    }
+    WidthState widths = cursor_.widths;
+    if (record != nullptr && record->type[0] == 'O' && modeSwitch == nullptr) {
+        widths = WidthState::allEightBit();
+    }
+    std::array<std::uint8_t, 1> opcode{};
+    readBytes(start, opcode);
+    if (document_.image.readFailed()) {
+        return ItemResult{0, start};
+    }
+    if (start + instructionLength(opcode[0], document_.cpu, widths) <= stop) {
+        return std::nullopt;
+    }
+    return regionItem(sink, record, ByteKind::hex, start, stop, shown);
+}
+
+ItemResult ListingWalk::regionItem(ListingSink& sink, const SymbolRecord* record, ByteKind kind, std::int64_t start,
+                                   std::int64_t end, [[maybe_unused]] std::int32_t shown) {
+    const std::int64_t length = end - start;
+    int lines = 0;
+    const auto emit = [&](std::int64_t at, int bytes, const DataConstantType& layout, bool collapsed) {
+        regionLine(sink, lines == 0 ? record : nullptr, kind, at, bytes, layout, collapsed);
+        ++lines;
+    };
+    const DataConstantType& hex = layoutOf('H');
+    if (sink.assemblerLayout()) {
+        const bool whole = kind == ByteKind::fill || kind == ByteKind::snesHeader || kind == ByteKind::vectors ||
+                           kind == ByteKind::inesHeader || (kind == ByteKind::hex && length >= sink.wholeRegionsFrom());
+        if (whole) {
+            emit(start, static_cast<int>(std::min<std::int64_t>(length, std::numeric_limits<int>::max())), hex, false);
+            return {lines, start + length};
+        }
+        const int element = kind == ByteKind::farAddresses ? 3 : kind == ByteKind::words || kind == ByteKind::addresses ? 2 : 1;
+        const int row = kind == ByteKind::text ? 64 : element == 3 ? 12 : 16;
+        for (std::int64_t at = start; at < end && !document_.image.readFailed();) {
+            std::int64_t n = std::min<std::int64_t>(row, end - at);
+            n -= n % element;
+            const bool leftover = n == 0;
+            if (leftover) {
+                n = end - at;
+            }
+            emit(at, static_cast<int>(n), hex, false);
+            at += n;
+        }
+        return {lines, document_.image.readFailed() ? start : end};
+    }
+    if (kind == ByteKind::fill && sink.collapsesRuns() && length > 1) {
+        emit(start, static_cast<int>(std::min<std::int64_t>(length, std::numeric_limits<int>::max())), hex, true);
+        return {lines, end};
+    }
+    const DataConstantType& layout = kind == ByteKind::text                                      ? layoutOf('C')
+                                     : kind == ByteKind::words || kind == ByteKind::addresses ||
+                                               kind == ByteKind::vectors
+                                         ? layoutOf('A')
+                                     : kind == ByteKind::farAddresses                         ? layoutOf('B')
+                                                                                              : hex;
+    const int row = layout.elementBytes * layout.elementsPerLine;
+    for (std::int64_t at = start; at < end && !document_.image.readFailed();) {
+        std::int64_t n = std::min<std::int64_t>(row, end - at);
+        const DataConstantType* lineLayout = &layout;
+        if (layout.characters) {
+            // Text as characters, its end byte and anything unprintable as hex.
+            std::array<std::uint8_t, 40> peek{};
+            readBytes(at, std::span(peek.data(), static_cast<std::size_t>(n)));
+            std::int64_t printable = 0;
+            while (printable < n && printableByte(peek[static_cast<std::size_t>(printable)])) {
+                ++printable;
+            }
+            if (printable == 0) {
+                lineLayout = &hex;
+                while (printable < std::min<std::int64_t>(n, 8) && !printableByte(peek[static_cast<std::size_t>(printable)])) {
+                    ++printable;
+                }
+            }
+            n = printable;
+        } else {
+            n -= n % layout.elementBytes;
+            if (n == 0) {
+                lineLayout = &hex;
+                n = std::min<std::int64_t>(end - at, 8);
+            }
+        }
+        emit(at, static_cast<int>(n), *lineLayout, false);
+        at += n;
+    }
+    return {lines, document_.image.readFailed() ? start : end};
+}
+
+void ListingWalk::regionLine(ListingSink& sink, const SymbolRecord* record, ByteKind kind, std::int64_t at, int length,
+                             const DataConstantType& layout, bool collapsed) {
+    // Bytes of a whole hex region come from the sink's own reading; a fill needs its value.
+    const bool bare = sink.assemblerLayout() && kind == ByteKind::hex && length >= sink.wholeRegionsFrom();
+    const bool oneValue = collapsed || (sink.assemblerLayout() && kind == ByteKind::fill);
+    const std::size_t readCount = bare ? 0 : oneValue ? 1 : static_cast<std::size_t>(length);
+    regionBytes_.resize(readCount);
+    readBytes(at, regionBytes_);
+    if (document_.image.readFailed()) {
+        return;
+    }
+    text_.clear();
+    if (!sink.assemblerLayout()) {
+        if (collapsed) {
+            appendDataText(text_, layout, regionBytes_);
+            text_.append(" x ");
+            text_.append(hexTextShort(static_cast<std::uint32_t>(length)));
+        } else {
+            appendDataText(text_, layout, regionBytes_);
+        }
+    }
+    ListingLine line;
+    line.shownAddress = operands_.shownAddress(static_cast<std::int32_t>(at));
+    line.record = record;
+    line.text = text_;
+    line.textRoom = text_.size();
+    line.textHasTargetBytes = layout.characters;
+    line.plainText = plainNames_ && !layout.characters && (record == nullptr || !needsScreenGlyphs(record->nameText()));
+    line.absoluteAddress = at;
+    line.length = length;
+    line.widths = cursor_.widths;
+    line.data = &layout;
+    line.dataBytes = regionBytes_;
+    line.region = kind;
+    sink.line(line);
 }
 
 WalkCursor listItem(const Document& document, const RunContext& run, WalkCursor from) {

@@ -1,0 +1,197 @@
+#include "analysis/extended_flow.hpp"
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+#include "analysis/code_flow.hpp"
+#include "analysis/trace_analysis.hpp"
+#include "isa/instruction.hpp"
+
+namespace kova {
+namespace {
+
+using namespace trace_flag;
+
+constexpr int largestRounds = 8;
+constexpr int largestTable = 256;
+constexpr int fillProbe = 8;
+
+class Extender {
+public:
+    Extender(const Document& document, const TraceMap* trace, const std::vector<std::uint8_t>& image)
+        : document_(document), image_(image), origin_(document.symbols.origin()),
+          size_(static_cast<std::int64_t>(image.size())) {
+        flags_.assign(image.size(), 0);
+        marked_.assign(image.size(), false);
+        if (trace != nullptr) {
+            for (std::int64_t i = 0; i < size_; ++i) {
+                flags_[static_cast<std::size_t>(i)] = trace->at(origin_ + i);
+            }
+        }
+        for (const auto& [first, mark] : document.marks.byFirst()) {
+            const std::int64_t from = std::int64_t{document.toAbsolute(mark.first)} - origin_;
+            const std::int64_t to = std::int64_t{document.toAbsolute(mark.last)} - origin_;
+            for (std::int64_t i = std::max<std::int64_t>(0, from); i <= to && i < size_; ++i) {
+                marked_[static_cast<std::size_t>(i)] = true;
+                if (mark.kind == MarkKind::code) {
+                    break;  // a CODE mark keeps its bytes free for the flow
+                }
+            }
+            if (mark.kind == MarkKind::code && from >= 0 && from < size_) {
+                markEntries_.push_back(from);
+            }
+        }
+    }
+
+    std::vector<std::uint8_t>& flags() { return flags_; }
+    std::vector<std::int64_t>& tables() { return tables_; }
+
+    std::vector<TraceEntryPoint> entries(bool first) {
+        std::vector<TraceEntryPoint> out;
+        std::set<std::int64_t> seen;
+        const auto add = [&](std::int64_t offset, WidthState widths, bool emulation) {
+            if (offset < 0 || offset >= size_ || isCode(offset) || !seen.insert(offset).second) {
+                return;
+            }
+            out.push_back({static_cast<std::int32_t>(origin_ + offset), widths, emulation, {}});
+        };
+        if (first) {
+            for (std::int64_t offset : markEntries_) {
+                const auto absolute = static_cast<std::int32_t>(origin_ + offset);
+                add(offset, listingWidthsAt(document_, document_.toShown(absolute)), false);
+            }
+        }
+        for (std::int64_t i = 0; i < size_; ++i) {
+            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
+            if ((flags & code) != start) {
+                continue;
+            }
+            const DecodedInstruction decoded = decodeAt(i, flags);
+            const OpcodeDescriptor& d = decoded.descriptor();
+            if (!decoded.valid) {
+                continue;
+            }
+            const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
+            const bool emulation = (flags & trace_flag::emulation) != 0;
+            if (d.flow == Flow::callIndirect) {
+                add(i + decoded.length, decoded.widthsAfter, emulation);
+            }
+            if (d.mode == AddressMode::absoluteIndexedIndirect) {
+                const std::int32_t shown = document_.toShown(static_cast<std::int32_t>(origin_ + i));
+                const std::int32_t bank = shown & 0xFF0000;
+                const std::int64_t table = offsetOf(bank | static_cast<std::int32_t>(decoded.operand & 0xFFFF));
+                if (table < 0 || std::find(tables_.begin(), tables_.end(), table) != tables_.end()) {
+                    continue;
+                }
+                int entries = 0;
+                for (std::int64_t at = table; entries < largestTable && at + 1 < size_; at += 2, ++entries) {
+                    if (isCode(at) || isCode(at + 1) || marked_[static_cast<std::size_t>(at)] || (entries > 0 && labelled(at))) {
+                        break;
+                    }
+                    const std::int32_t value = image_[static_cast<std::size_t>(at)] |
+                                               (image_[static_cast<std::size_t>(at + 1)] << 8);
+                    const std::int64_t target = offsetOf(bank | value);
+                    if (!plausibleCode(target)) {
+                        break;
+                    }
+                    add(target, widths, emulation);
+                }
+                if (entries > 0) {
+                    tables_.push_back(table);
+                }
+            }
+        }
+        return out;
+    }
+
+    // The flags of a new flow where these have none.
+    void merge(const std::vector<std::uint8_t>& more) {
+        for (std::size_t i = 0; i < flags_.size() && i < more.size(); ++i) {
+            if ((flags_[i] & code) == 0 && (more[i] & code) != 0) {
+                flags_[i] = more[i];
+            } else if ((flags_[i] & code) == start && (more[i] & code) == start) {
+                flags_[i] |= more[i] & (called | jumped);
+            }
+        }
+    }
+
+private:
+    bool isCode(std::int64_t offset) const { return (flags_[static_cast<std::size_t>(offset)] & code) != 0; }
+
+    bool labelled(std::int64_t offset) const {
+        return document_.symbols.findSlotByAddress(document_.toShown(static_cast<std::int32_t>(origin_ + offset))) >= 0;
+    }
+
+    std::int64_t offsetOf(std::int32_t shown) const {
+        const std::optional<std::int32_t> absolute = imageAddressOf(document_, shown);
+        return absolute ? *absolute - origin_ : -1;
+    }
+
+    // A table entry ends the table where it points outside the image, into an instruction,
+    // at a marked byte, at a zero or FF byte, or into a run of one value.
+    bool plausibleCode(std::int64_t target) const {
+        if (target < 0 || target >= size_ || marked_[static_cast<std::size_t>(target)]) {
+            return false;
+        }
+        const std::uint8_t flags = flags_[static_cast<std::size_t>(target)];
+        if ((flags & code) == operand) {
+            return false;
+        }
+        const std::uint8_t first = image_[static_cast<std::size_t>(target)];
+        if ((flags & code) == 0 && (first == 0x00 || first == 0xFF)) {
+            return false;
+        }
+        int same = 1;
+        while (same < fillProbe && target + same < size_ && image_[static_cast<std::size_t>(target + same)] == first) {
+            ++same;
+        }
+        return same < fillProbe;
+    }
+
+    DecodedInstruction decodeAt(std::int64_t offset, std::uint8_t flags) const {
+        std::array<std::uint8_t, 4> bytes{};
+        for (std::size_t b = 0; b < 4 && offset + static_cast<std::int64_t>(b) < size_; ++b) {
+            bytes[b] = image_[static_cast<std::size_t>(offset) + b];
+        }
+        const auto absolute = static_cast<std::int32_t>(origin_ + offset);
+        const std::int32_t shown = document_.toShown(absolute);
+        const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
+        return decodeInstruction(bytes, document_.cpu, widths,
+                                 {absolute, static_cast<std::uint8_t>((shown >> 16) & 0xFF)});
+    }
+
+    const Document& document_;
+    const std::vector<std::uint8_t>& image_;
+    std::int64_t origin_;
+    std::int64_t size_;
+    std::vector<std::uint8_t> flags_;
+    std::vector<std::int64_t> tables_;
+    std::vector<std::int64_t> markEntries_;
+    std::vector<bool> marked_;  // bytes of DATA marks, and the first byte of each CODE mark
+};
+
+}  // namespace
+
+ExtendedFlow extendCodeFlow(const Document& document, const RunContext& run, const TraceMap* trace,
+                            const std::vector<std::uint8_t>& image) {
+    Extender extender(document, trace, image);
+    ExtendedFlow out;
+    for (int round = 0; round < largestRounds; ++round) {
+        const std::vector<TraceEntryPoint> entries = extender.entries(round == 0);
+        if (entries.empty()) {
+            break;
+        }
+        FlowResult flow = traceFromEntryPoints(document, run, entries);
+        if (flow.interrupted || flow.readFailed) {
+            out.interrupted = flow.interrupted;
+            break;
+        }
+        extender.merge(flow.flags);
+    }
+    out.flags = std::move(extender.flags());
+    out.tables = std::move(extender.tables());
+    return out;
+}
+
+}  // namespace kova
