@@ -3,6 +3,7 @@
 
 #include "commands/commands.hpp"
 #include "commands/file_names.hpp"
+#include "commands/mark_files.hpp"
 #include "document/messages.hpp"
 #include "document/symbol_files.hpp"
 #include "platform/files.hpp"
@@ -25,7 +26,9 @@ void runSsym(ProgramState& state, const CommandArgs& args) {
     if (!ok) {
         file.abandon();
         state.run.console.printLine(messages::cannotWrite(fileName, file.errorText()));
+        return;
     }
+    saveMarksBeside(state, name);
 }
 
 void runLsym(ProgramState& state, const CommandArgs& args) {
@@ -63,6 +66,7 @@ void runLsym(ProgramState& state, const CommandArgs& args) {
             break;
     }
     state.document.symbols = std::move(loaded);
+    loadMarksBeside(state, name);
     if (load.dropped > 0) {
         state.run.console.printLine(messages::recordsNotLoaded(load.dropped, fileName));
     }

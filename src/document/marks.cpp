@@ -1,5 +1,6 @@
 #include "document/marks.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/hex_text.hpp"
@@ -53,6 +54,11 @@ void MarkSet::mark(std::int32_t first, std::int32_t last, MarkKind kind) {
     unmark(first, last);
     marks_[first] = {first, last, kind};
     ++version_;
+}
+
+void MarkSet::replaceWith(const MarkSet& other) {
+    marks_ = other.marks_;
+    version_ = std::max(version_, other.version_) + 1;
 }
 
 void MarkSet::clear() {

@@ -42,6 +42,8 @@ public:
     // Clears first..last; returns whether any mark was there.
     bool unmark(std::int32_t first, std::int32_t last);
     void clear();
+    // Takes the marks of another set (a loaded file); the version still counts up.
+    void replaceWith(const MarkSet& other);
     const std::map<std::int32_t, Mark>& byFirst() const { return marks_; }
     friend bool operator==(const MarkSet& a, const MarkSet& b) { return a.marks_ == b.marks_; }
 

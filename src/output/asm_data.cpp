@@ -200,8 +200,13 @@ std::string_view vectorName(std::int32_t address, bool is65816) {
 void vectorTable(Lines& lines, const AsmDialect& dialect, const AsmDataDialect& data, const ListingLine& line,
                  const AsmNameLookup& names) {
     std::string& out = lines.out();
-    const bool is65816 = line.length == 32;
-    for (std::size_t i = 0; i + 1 < line.dataBytes.size(); i += 2) {
+    const bool is65816 = (line.shownAddress & 0xFFFF) < 0xFFFA || line.length > 6;
+    for (std::size_t i = 0; i < line.dataBytes.size(); i += 2) {
+        if (i + 1 == line.dataBytes.size()) {
+            lines.next();
+            bytesDirective(out, dialect, line.dataBytes.subspan(i, 1));
+            return;
+        }
         if (i > 0) {
             lines.next();
         }
@@ -282,7 +287,7 @@ void appendAsmRegion(std::string& out, std::size_t lineStart, const ListingLine&
             }
             break;
         case ByteKind::vectors:
-            if (bytes.size() == 32 || bytes.size() == 6) {
+            if (bytes.size() >= 2 && (line.shownAddress & 1) == 0) {
                 vectorTable(lines, dialect, data, line, names);
                 return;
             }

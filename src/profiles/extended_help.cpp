@@ -21,6 +21,9 @@ constexpr ExtendedHelpLine extendedHelpText[] = {
     {"ASM name [start end]", "Create source that reassembles to the same bytes", both},
     {"TRACE [addr/label...]", "Find code from the vectors or entry points", both},
     {"XREF addr/label", "List the instructions that refer to an address", both},
+    {"CODE addr [end]", "Mark code: analysed from addr as an entry point", both},
+    {"DATA addr end [kind]", "Mark data: HEX, TEXT, WORDS, ADDRESSES or FILL", both},
+    {"UNMARK addr [end]", "Clear the mark at addr, or the marks of a range", both},
     {"CPU W65C02", "Specify the W65C02 CPU (bit ops, WAI, STP)", kova},
 };
 

@@ -62,6 +62,9 @@ constexpr CommandRow commandTable[] = {
     {"ASM", "", nullptr, RunsWhen::oneOrMoreArguments, runAsm},
     {"TRACE", "", nullptr, RunsWhen::always, runTrace},
     {"XREF", "", nullptr, RunsWhen::oneOrMoreArguments, runXref},
+    {"CODE", "", nullptr, RunsWhen::always, runCode, firstArgument | (1u << 2)},
+    {"DATA", "", nullptr, RunsWhen::always, runData, firstArgument | (1u << 2)},
+    {"UNMARK", "", nullptr, RunsWhen::always, runUnmark, firstArgument | (1u << 2)},
 };
 
 bool belongsTo(const CommandRow& row, const BuildProfile& profile) {

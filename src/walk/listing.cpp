@@ -362,22 +362,28 @@ std::optional<ItemResult> ListingWalk::boundedItem(ListingSink& sink, const Symb
             }
         }
     }
-    if (stop - start >= 4) {
-        return std::nullopt;  // no instruction is longer
+    // A place the analysis named and the table does not: its name on the instruction's line.
+    const SymbolRecord* generated = analysis_ != nullptr && (record == nullptr || record->isModeSwitch())
+                                        ? analysis_->generatedAt(shown)
+                                        : nullptr;
+    if (stop - start < 4) {  // no instruction is longer: most need no look at their length
+        WidthState widths = cursor_.widths;
+        if (record != nullptr && record->type[0] == 'O' && modeSwitch == nullptr) {
+            widths = WidthState::allEightBit();
+        }
+        std::array<std::uint8_t, 1> opcode{};
+        readBytes(start, opcode);
+        if (document_.image.readFailed()) {
+            return ItemResult{0, start};
+        }
+        if (start + instructionLength(opcode[0], document_.cpu, widths) > stop) {
+            return regionItem(sink, record, ByteKind::hex, start, stop, shown);
+        }
     }
-    WidthState widths = cursor_.widths;
-    if (record != nullptr && record->type[0] == 'O' && modeSwitch == nullptr) {
-        widths = WidthState::allEightBit();
-    }
-    std::array<std::uint8_t, 1> opcode{};
-    readBytes(start, opcode);
-    if (document_.image.readFailed()) {
-        return ItemResult{0, start};
-    }
-    if (start + instructionLength(opcode[0], document_.cpu, widths) <= stop) {
+    if (generated == nullptr) {
         return std::nullopt;
     }
-    return regionItem(sink, record, ByteKind::hex, start, stop, shown);
+    return instructionItem(sink, generated, modeSwitch != nullptr, start, shown);
 }
 
 ItemResult ListingWalk::regionItem(ListingSink& sink, const SymbolRecord* record, ByteKind kind, std::int64_t start,

@@ -32,6 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    "ASM name [start end]  - Create source that reassembles to the same bytes",
                                    "TRACE [addr/label...] - Find code from the vectors or entry points",
                                    "XREF addr/label       - List the instructions that refer to an address",
+                                   "CODE addr [end]       - Mark code: analysed from addr as an entry point",
+                                   "DATA addr end [kind]  - Mark data: HEX, TEXT, WORDS, ADDRESSES or FILL",
+                                   "UNMARK addr [end]     - Clear the mark at addr, or the marks of a range",
                                    "CPU W65C02            - Specify the W65C02 CPU (bit ops, WAI, STP)",
                                }) +
                                "*"},
@@ -49,6 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    "ASM name [start end]  - Create source that reassembles to the same bytes",
                                    "TRACE [addr/label...] - Find code from the vectors or entry points",
                                    "XREF addr/label       - List the instructions that refer to an address",
+                                   "CODE addr [end]       - Mark code: analysed from addr as an entry point",
+                                   "DATA addr end [kind]  - Mark data: HEX, TEXT, WORDS, ADDRESSES or FILL",
+                                   "UNMARK addr [end]     - Clear the mark at addr, or the marks of a range",
                                }) +
                                "*"}),
     CaseName());
