@@ -110,8 +110,13 @@ private:
 
     // The image offset of a shown address that a byte of the image has, or -1.
     std::int64_t offsetOfShown(std::int32_t shown) const {
-        const std::optional<std::int32_t> absolute = imageAddressOf(document_, shown);
-        return absolute ? *absolute - origin_ : -1;
+        // As imageAddressOf, with the image's size read once.
+        const std::int32_t byteShown = document_.toSymbolAddress(shown);
+        const std::int64_t offset = std::int64_t{document_.toAbsolute(byteShown)} - origin_;
+        if (offset < 0 || offset >= size_ || document_.toShown(static_cast<std::int32_t>(origin_ + offset)) != byteShown) {
+            return -1;
+        }
+        return offset;
     }
 
     void setRegion(std::int64_t from, std::int64_t to, ByteKind kind) {
@@ -314,7 +319,16 @@ private:
                 continue;
             }
             const std::int64_t offset = offsetOfShown(target);
-            if (offset < 0 || !isDataKind(static_cast<ByteKind>(classes_[static_cast<std::size_t>(offset)] & kindMask))) {
+            if (offset < 0) {
+                continue;
+            }
+            const std::uint8_t here = classes_[static_cast<std::size_t>(offset)];
+            const auto kind = static_cast<ByteKind>(here & kindMask);
+            // A 16-bit immediate may be any number: it names data only at a region's start or
+            // inside data that is not a fill.
+            const bool immediate = d.mode == AddressMode::immediate;
+            if (!isDataKind(kind) || kind == ByteKind::snesHeader || kind == ByteKind::vectors ||
+                (immediate && kind == ByteKind::fill && (here & regionStart) == 0)) {
                 continue;
             }
             classes_[static_cast<std::size_t>(offset)] |= regionStart | referenced;

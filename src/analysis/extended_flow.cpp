@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 
 #include "analysis/code_flow.hpp"
@@ -47,7 +48,30 @@ public:
     std::vector<std::uint8_t>& flags() { return flags_; }
     std::vector<std::int64_t>& tables() { return tables_; }
 
+    // Bytes that a traced instruction's operand names: another table or data starts there.
+    void noteReferences() {
+        referenced_.assign(image_.size(), false);
+        for (std::int64_t i = 0; i < size_; ++i) {
+            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
+            if ((flags & code) != start) {
+                continue;
+            }
+            const DecodedInstruction decoded = decodeAt(i, flags);
+            if (!decoded.valid || !decoded.descriptor().operandIsAddress || decoded.length < 3) {
+                continue;
+            }
+            const std::int32_t shown = document_.toShown(static_cast<std::int32_t>(origin_ + i));
+            const std::int32_t place = decoded.length == 4 ? static_cast<std::int32_t>(decoded.operand & 0xFFFFFF)
+                                                           : (shown & 0xFF0000) | static_cast<std::int32_t>(decoded.operand & 0xFFFF);
+            const std::int64_t offset = offsetOf(place);
+            if (offset >= 0) {
+                referenced_[static_cast<std::size_t>(offset)] = true;
+            }
+        }
+    }
+
     std::vector<TraceEntryPoint> entries(bool first) {
+        noteReferences();
         std::vector<TraceEntryPoint> out;
         std::set<std::int64_t> seen;
         const auto add = [&](std::int64_t offset, WidthState widths, bool emulation) {
@@ -84,26 +108,39 @@ public:
                 if (table < 0 || std::find(tables_.begin(), tables_.end(), table) != tables_.end()) {
                     continue;
                 }
-                int entries = 0;
-                for (std::int64_t at = table; entries < largestTable && at + 1 < size_; at += 2, ++entries) {
-                    if (isCode(at) || isCode(at + 1) || marked_[static_cast<std::size_t>(at)] || (entries > 0 && labelled(at))) {
-                        break;
-                    }
+                const auto cap = caps_.find(table);
+                const int most = std::min(cap != caps_.end() ? cap->second : largestTable, indexBound(i));
+                const int entries = tableEntries(table, bank, most);
+                for (int e = 0; e < entries; ++e) {
+                    const std::int64_t at = table + 2 * e;
                     const std::int32_t value = image_[static_cast<std::size_t>(at)] |
                                                (image_[static_cast<std::size_t>(at + 1)] << 8);
-                    const std::int64_t target = offsetOf(bank | value);
-                    if (!plausibleCode(target)) {
-                        break;
-                    }
-                    add(target, widths, emulation);
+                    add(offsetOf(bank | value), widths, emulation);
                 }
                 if (entries > 0) {
                     tables_.push_back(table);
+                    read_[table] = {bank, entries};
                 }
             }
         }
         return out;
     }
+
+    // Each table read again with what the flow knows now: where one ends sooner than it was
+    // read (a routine found later reads the bytes behind it), its entries are capped and true.
+    bool capTables() {
+        noteReferences();
+        bool capped = false;
+        for (const auto& [table, read] : read_) {
+            const int entries = tableEntries(table, read.bank, read.entries);
+            if (entries < read.entries) {
+                caps_[table] = entries;
+                capped = true;
+            }
+        }
+        return capped;
+    }
+    std::map<std::int64_t, int>& caps() { return caps_; }
 
     // The flags of a new flow where these have none.
     void merge(const std::vector<std::uint8_t>& more) {
@@ -117,6 +154,53 @@ public:
     }
 
 private:
+    struct TableRead {
+        std::int32_t bank = 0;
+        int entries = 0;
+    };
+
+    int tableEntries(std::int64_t table, std::int32_t bank, int most) const {
+                int entries = 0;
+                for (std::int64_t at = table; entries < most && at + 1 < size_; at += 2, ++entries) {
+                    if (isCode(at) || isCode(at + 1) || marked_[static_cast<std::size_t>(at)] || (entries > 0 && (labelled(at) || referenced_[static_cast<std::size_t>(at)]))) {
+                        break;
+                    }
+                    const std::int32_t value = image_[static_cast<std::size_t>(at)] |
+                                               (image_[static_cast<std::size_t>(at + 1)] << 8);
+                    const std::int64_t target = offsetOf(bank | value);
+                    // A fill's words, and the header and vectors at the top of bank 0, end a table.
+                    const bool fillWord = value == 0x0000 || value == 0xFFFF;
+                    const bool header = document_.is65816() && (bank | value) >= 0xFFC0 && (bank | value) <= 0xFFFF;
+                    if (fillWord || header || !plausibleCode(target)) {
+                        break;
+                    }
+                }
+                return entries;
+    }
+
+    // The entries an index masked by AND #n shortly before the jump can reach (doubled by an
+    // ASL A between them); largestTable without such a mask.
+    int indexBound(std::int64_t jump) const {
+        for (std::int64_t at = std::max<std::int64_t>(0, jump - 8); at < jump; ++at) {
+            const std::uint8_t flags = flags_[static_cast<std::size_t>(at)];
+            if ((flags & code) != start || image_[static_cast<std::size_t>(at)] != 0x29) {
+                continue;
+            }
+            const DecodedInstruction mask = decodeAt(at, flags);
+            if (mask.length != 2 || at + 2 > jump) {
+                continue;
+            }
+            bool doubled = false;
+            for (std::int64_t next = at + 2; next < jump; ++next) {
+                doubled = doubled || ((flags_[static_cast<std::size_t>(next)] & code) == start &&
+                                      image_[static_cast<std::size_t>(next)] == 0x0A);
+            }
+            const int largestIndex = static_cast<int>(mask.operand & 0xFF) * (doubled ? 2 : 1);
+            return largestIndex / 2 + 1;
+        }
+        return largestTable;
+    }
+
     bool isCode(std::int64_t offset) const { return (flags_[static_cast<std::size_t>(offset)] & code) != 0; }
 
     bool labelled(std::int64_t offset) const {
@@ -124,8 +208,13 @@ private:
     }
 
     std::int64_t offsetOf(std::int32_t shown) const {
-        const std::optional<std::int32_t> absolute = imageAddressOf(document_, shown);
-        return absolute ? *absolute - origin_ : -1;
+        // As imageAddressOf, with the image's size read once.
+        const std::int32_t byteShown = document_.toSymbolAddress(shown);
+        const std::int64_t offset = std::int64_t{document_.toAbsolute(byteShown)} - origin_;
+        if (offset < 0 || offset >= size_ || document_.toShown(static_cast<std::int32_t>(origin_ + offset)) != byteShown) {
+            return -1;
+        }
+        return offset;
     }
 
     // A table entry ends the table where it points outside the image, into an instruction,
@@ -168,6 +257,9 @@ private:
     std::vector<std::uint8_t> flags_;
     std::vector<std::int64_t> tables_;
     std::vector<std::int64_t> markEntries_;
+    std::vector<bool> referenced_;
+    std::map<std::int64_t, int> caps_;          // tables found to end sooner than first read
+    std::map<std::int64_t, TableRead> read_;
     std::vector<bool> marked_;  // bytes of DATA marks, and the first byte of each CODE mark
 };
 
@@ -175,22 +267,33 @@ private:
 
 ExtendedFlow extendCodeFlow(const Document& document, const RunContext& run, const TraceMap* trace,
                             const std::vector<std::uint8_t>& image) {
-    Extender extender(document, trace, image);
     ExtendedFlow out;
-    for (int round = 0; round < largestRounds; ++round) {
-        const std::vector<TraceEntryPoint> entries = extender.entries(round == 0);
-        if (entries.empty()) {
+    std::map<std::int64_t, int> caps;
+    // A table read too far sends the flow into data: once a later round shows where it ends,
+    // the whole extension runs again with that table cut there.
+    for (int attempt = 0; attempt < largestRounds; ++attempt) {
+        Extender extender(document, trace, image);
+        extender.caps() = caps;
+        for (int round = 0; round < largestRounds; ++round) {
+            const std::vector<TraceEntryPoint> entries = extender.entries(round == 0);
+            if (entries.empty()) {
+                break;
+            }
+            FlowResult flow = traceFromEntryPoints(document, run, entries);
+            if (flow.interrupted || flow.readFailed) {
+                out.interrupted = flow.interrupted;
+                break;
+            }
+            extender.merge(flow.flags);
+        }
+        const bool again = !out.interrupted && extender.capTables();
+        caps = extender.caps();
+        out.flags = std::move(extender.flags());
+        out.tables = std::move(extender.tables());
+        if (!again) {
             break;
         }
-        FlowResult flow = traceFromEntryPoints(document, run, entries);
-        if (flow.interrupted || flow.readFailed) {
-            out.interrupted = flow.interrupted;
-            break;
-        }
-        extender.merge(flow.flags);
     }
-    out.flags = std::move(extender.flags());
-    out.tables = std::move(extender.tables());
     return out;
 }
 

@@ -24,7 +24,7 @@ struct AsmDataDialect {
 const AsmDataDialect& asmDataDialect(AssemblerSyntax syntax);
 
 // Hex regions at least this long go to a side file when the writer keeps them apart.
-inline constexpr std::int64_t sideFileBytes = 4096;
+inline constexpr std::int64_t sideFileBytes = 1024;
 
 // The side file of a region: NAME_ and the shown address of its first byte, .DAT.
 std::string asmSideFileName(std::string_view name, std::int32_t shown);

@@ -10,8 +10,7 @@ std::string_view DocumentOperands::nameAt(std::int32_t shownAddress) const {
         return document_.symbols.record(slot).trimmedName();
     }
     // After an analysis, the names it gave to the places that have none.
-    const AnalysisState* analysis = document_.currentAnalysis();
-    const SymbolRecord* generated = analysis != nullptr ? analysis->generatedAt(place) : nullptr;
+    const SymbolRecord* generated = analysis_ != nullptr ? analysis_->generatedAt(place) : nullptr;
     return generated != nullptr ? generated->trimmedName() : std::string_view();
 }
 

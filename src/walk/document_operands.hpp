@@ -13,13 +13,12 @@ namespace kova {
 class DocumentOperands final : public OperandContext {
 public:
     DocumentOperands(const Document& document, const BuildProfile& profile)
-        : OperandContext(profile.correctsNegativeBranch), document_(document) {}
+        : OperandContext(profile.correctsNegativeBranch), document_(document), analysis_(document.currentAnalysis()) {}
     std::int32_t shownAddress(std::int32_t internalAddress) const override { return document_.toShown(internalAddress); }
     std::string_view nameAt(std::int32_t shownAddress) const override;
     bool namesArePlain() const override { return document_.symbols.indexedNamesArePlain(); }
     bool mayNameAddresses() const override {
-        return document_.symbols.indexedCount() > 0 ||
-               (document_.currentAnalysis() != nullptr && !document_.currentAnalysis()->generated.empty());
+        return document_.symbols.indexedCount() > 0 || (analysis_ != nullptr && !analysis_->generated.empty());
     }
     bool showsInternalAddresses() const override { return document_.memoryMap == &identityMap; }
     std::int32_t symbolAddress(std::int32_t shownAddress) const override {
@@ -28,6 +27,7 @@ public:
 
 private:
     const Document& document_;
+    const AnalysisState* analysis_;  // the names it gave, for places the table has none for
 };
 
 }  // namespace kova
