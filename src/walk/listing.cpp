@@ -404,17 +404,14 @@ ItemResult ListingWalk::regionItem(ListingSink& sink, const SymbolRecord* record
         }
         const int element = kind == ByteKind::farAddresses ? 3 : kind == ByteKind::words || kind == ByteKind::addresses ? 2 : 1;
         const int row = kind == ByteKind::text ? 64 : element == 3 ? 12 : 16;
-        for (std::int64_t at = start; at < end && !document_.image.readFailed();) {
-            std::int64_t n = std::min<std::int64_t>(row, end - at);
-            n -= n % element;
-            const bool leftover = n == 0;
-            if (leftover) {
-                n = end - at;
-            }
-            emit(at, static_cast<int>(n), hex, false);
-            at += n;
+        // One row an item: a range ends after the row that reaches its end, as with instructions.
+        std::int64_t n = std::min<std::int64_t>(row, length);
+        n -= n % element;
+        if (n == 0) {
+            n = length;  // the bytes left of a table: plain bytes
         }
-        return {lines, document_.image.readFailed() ? start : end};
+        emit(start, static_cast<int>(n), hex, false);
+        return {lines, document_.image.readFailed() ? start : start + n};
     }
     if (kind == ByteKind::fill && sink.collapsesRuns() && length > 1) {
         emit(start, static_cast<int>(std::min<std::int64_t>(length, std::numeric_limits<int>::max())), hex, true);
@@ -427,7 +424,8 @@ ItemResult ListingWalk::regionItem(ListingSink& sink, const SymbolRecord* record
                                      : kind == ByteKind::farAddresses                         ? layoutOf('B')
                                                                                               : hex;
     const int row = layout.elementBytes * layout.elementsPerLine;
-    for (std::int64_t at = start; at < end && !document_.image.readFailed();) {
+    {
+        const std::int64_t at = start;
         std::int64_t n = std::min<std::int64_t>(row, end - at);
         const DataConstantType* lineLayout = &layout;
         if (layout.characters) {
@@ -453,9 +451,8 @@ ItemResult ListingWalk::regionItem(ListingSink& sink, const SymbolRecord* record
             }
         }
         emit(at, static_cast<int>(n), *lineLayout, false);
-        at += n;
+        return {lines, document_.image.readFailed() ? start : at + n};
     }
-    return {lines, document_.image.readFailed() ? start : end};
 }
 
 void ListingWalk::regionLine(ListingSink& sink, const SymbolRecord* record, ByteKind kind, std::int64_t at, int length,
