@@ -314,9 +314,9 @@ void ListingWalk::collectBoundaries() {
             add(symbols.record(slot).address);
         }
     }
+    // Where a mark begins; where one ends, the kinds of the bytes tell.
     for (const auto& [first, mark] : document_.marks.byFirst()) {
         add(mark.first);
-        boundaries_.push_back(std::int64_t{document_.toAbsolute(mark.last)} + 1);
     }
     std::sort(boundaries_.begin(), boundaries_.end());
     boundaries_.erase(std::unique(boundaries_.begin(), boundaries_.end()), boundaries_.end());
