@@ -14,7 +14,8 @@ namespace {
 
 using namespace trace_flag;
 
-constexpr int largestRounds = 8;
+constexpr int largestRounds = 16;
+constexpr int largestAttempts = 3;
 constexpr int largestTable = 256;
 constexpr int fillProbe = 8;
 
@@ -25,6 +26,9 @@ public:
           size_(static_cast<std::int64_t>(image.size())) {
         flags_.assign(image.size(), 0);
         marked_.assign(image.size(), false);
+        referenced_.assign(image.size(), false);
+        noted_.assign(image.size(), false);
+        examined_.assign(image.size(), false);
         if (trace != nullptr) {
             for (std::int64_t i = 0; i < size_; ++i) {
                 flags_[static_cast<std::size_t>(i)] = trace->at(origin_ + i);
@@ -49,13 +53,14 @@ public:
     std::vector<std::int64_t>& tables() { return tables_; }
 
     // Bytes that a traced instruction's operand names: another table or data starts there.
+    // Only instructions not looked at before: the set only grows, and each round adds little.
     void noteReferences() {
-        referenced_.assign(image_.size(), false);
         for (std::int64_t i = 0; i < size_; ++i) {
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
-            if ((flags & code) != start) {
+            if ((flags & code) != start || noted_[static_cast<std::size_t>(i)]) {
                 continue;
             }
+            noted_[static_cast<std::size_t>(i)] = true;
             const DecodedInstruction decoded = decodeAt(i, flags);
             if (!decoded.valid || !decoded.descriptor().operandIsAddress || decoded.length < 3) {
                 continue;
@@ -86,11 +91,13 @@ public:
                 add(offset, listingWidthsAt(document_, document_.toShown(absolute)), false);
             }
         }
+        // Each instruction once: what it gave was added in the round that first saw it.
         for (std::int64_t i = 0; i < size_; ++i) {
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
-            if ((flags & code) != start) {
+            if ((flags & code) != start || examined_[static_cast<std::size_t>(i)]) {
                 continue;
             }
+            examined_[static_cast<std::size_t>(i)] = true;
             const DecodedInstruction decoded = decodeAt(i, flags);
             const OpcodeDescriptor& d = decoded.descriptor();
             if (!decoded.valid) {
@@ -105,7 +112,7 @@ public:
                 const std::int32_t shown = document_.toShown(static_cast<std::int32_t>(origin_ + i));
                 const std::int32_t bank = shown & 0xFF0000;
                 const std::int64_t table = offsetOf(bank | static_cast<std::int32_t>(decoded.operand & 0xFFFF));
-                if (table < 0 || std::find(tables_.begin(), tables_.end(), table) != tables_.end()) {
+                if (table < 0 || read_.contains(table)) {
                     continue;
                 }
                 const auto cap = caps_.find(table);
@@ -258,6 +265,8 @@ private:
     std::vector<std::int64_t> tables_;
     std::vector<std::int64_t> markEntries_;
     std::vector<bool> referenced_;
+    std::vector<bool> noted_;     // instructions whose operand is in referenced_
+    std::vector<bool> examined_;  // instructions whose tables and returns were looked at
     std::map<std::int64_t, int> caps_;          // tables found to end sooner than first read
     std::map<std::int64_t, TableRead> read_;
     std::vector<bool> marked_;  // bytes of DATA marks, and the first byte of each CODE mark
@@ -271,14 +280,18 @@ ExtendedFlow extendCodeFlow(const Document& document, const RunContext& run, con
     std::map<std::int64_t, int> caps;
     // A table read too far sends the flow into data: once a later round shows where it ends,
     // the whole extension runs again with that table cut there.
-    for (int attempt = 0; attempt < largestRounds; ++attempt) {
+    for (int attempt = 0; attempt < largestAttempts; ++attempt) {
         Extender extender(document, trace, image);
         extender.caps() = caps;
+        std::size_t before = 0;
         for (int round = 0; round < largestRounds; ++round) {
             const std::vector<TraceEntryPoint> entries = extender.entries(round == 0);
-            if (entries.empty()) {
+            // In a program each round finds fewer new places; more than the round before is
+            // the flow running through data that reads as tables: no further.
+            if (entries.empty() || (round >= 2 && entries.size() > before)) {
                 break;
             }
+            before = entries.size();
             FlowResult flow = traceFromEntryPoints(document, run, entries);
             if (flow.interrupted || flow.readFailed) {
                 out.interrupted = flow.interrupted;

@@ -346,7 +346,12 @@ std::optional<ItemResult> ListingWalk::boundedItem(ListingSink& sink, const Symb
         const ByteKind kind = analysis_->kindAt(start);
         if (isDataKind(kind)) {
             const SymbolRecord* name = record != nullptr ? record : analysis_->generatedAt(shown);
-            return regionItem(sink, name, kind, start, std::min(analysis_->regionEnd(start), boundary), shown);
+            // Inside the region of the last item the end is known: each row does not scan to it.
+            if (start < regionFrom_ || start >= regionEnd_) {
+                regionFrom_ = start;
+                regionEnd_ = analysis_->regionEnd(start);
+            }
+            return regionItem(sink, name, kind, start, std::min(regionEnd_, boundary), shown);
         }
         tracedStart = analysis_->isInstructionStart(start);
         if (tracedStart && document_.is65816() && modeSwitch == nullptr) {

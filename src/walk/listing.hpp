@@ -153,6 +153,9 @@ private:
     std::int64_t limit_ = std::numeric_limits<std::int64_t>::max();
     std::vector<std::int64_t> boundaries_;  // internal addresses where names, switches, marks begin
     std::vector<std::uint8_t> regionBytes_;
+    // The data region the last data item lay in: [regionFrom_, regionEnd_).
+    std::int64_t regionFrom_ = 0;
+    std::int64_t regionEnd_ = 0;
 };
 
 // Columns 1-19 of a screen or list file line: address, blank, instruction bytes. Inline,
