@@ -60,7 +60,7 @@ public:
         ExtendedFlow flow = extendCodeFlow(document_, run_, trace_, bytes_);
         flags_ = std::move(flow.flags);
         classes_.assign(static_cast<std::size_t>(size_), 0);
-        marked_.assign(static_cast<std::size_t>(size_), false);
+        marked_.assign(static_cast<std::size_t>(size_), 0);
         for (std::int64_t i = 0; i < size_; ++i) {
             if ((flags_[static_cast<std::size_t>(i)] & trace_flag::code) != 0) {
                 classes_[static_cast<std::size_t>(i)] = classOf(ByteKind::code);
@@ -140,13 +140,13 @@ private:
                 // Traced bytes keep their reading; the rest is code the walk decodes in a row.
                 for (std::int64_t i = from; i < to; ++i) {
                     classes_[static_cast<std::size_t>(i)] = classOf(ByteKind::code);
-                    marked_[static_cast<std::size_t>(i)] = true;
+                    marked_[static_cast<std::size_t>(i)] = 1;
                 }
                 continue;
             }
             setRegion(from, to, kind);
             for (std::int64_t i = from; i < to; ++i) {
-                marked_[static_cast<std::size_t>(i)] = true;
+                marked_[static_cast<std::size_t>(i)] = 1;
             }
         }
     }
@@ -384,7 +384,7 @@ private:
     std::int64_t size_ = 0;
     std::vector<std::uint8_t> bytes_;
     std::vector<std::uint8_t> classes_;
-    std::vector<bool> marked_;
+    std::vector<std::uint8_t> marked_;  // bytes a mark covers
 };
 
 }  // namespace

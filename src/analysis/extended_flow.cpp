@@ -25,7 +25,7 @@ public:
         : document_(document), image_(image), origin_(document.symbols.origin()),
           size_(static_cast<std::int64_t>(image.size())) {
         flags_.assign(image.size(), 0);
-        marked_.assign(image.size(), false);
+        marked_.assign(image.size(), 0);
         referenced_.assign(image.size(), false);
         noted_.assign(image.size(), false);
         examined_.assign(image.size(), false);
@@ -38,7 +38,7 @@ public:
             const std::int64_t from = std::int64_t{document.toAbsolute(mark.first)} - origin_;
             const std::int64_t to = std::int64_t{document.toAbsolute(mark.last)} - origin_;
             for (std::int64_t i = std::max<std::int64_t>(0, from); i <= to && i < size_; ++i) {
-                marked_[static_cast<std::size_t>(i)] = true;
+                marked_[static_cast<std::size_t>(i)] = 1;
                 if (mark.kind == MarkKind::code) {
                     break;  // a CODE mark keeps its bytes free for the flow
                 }
@@ -269,7 +269,7 @@ private:
     std::vector<bool> examined_;  // instructions whose tables and returns were looked at
     std::map<std::int64_t, int> caps_;          // tables found to end sooner than first read
     std::map<std::int64_t, TableRead> read_;
-    std::vector<bool> marked_;  // bytes of DATA marks, and the first byte of each CODE mark
+    std::vector<std::uint8_t> marked_;  // bytes of DATA marks, and the first byte of each CODE mark
 };
 
 }  // namespace

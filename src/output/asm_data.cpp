@@ -251,16 +251,8 @@ const AsmDataDialect& asmDataDialect(AssemblerSyntax syntax) {
     return dataDialects[syntax == AssemblerSyntax::ca65 ? 0 : 1];
 }
 
-std::string asmSideFileName(std::string_view name, std::int32_t shown) {
-    std::string file(name);
-    file.push_back('_');
-    appendHex(file, static_cast<std::uint32_t>(shown), 6);
-    file.append(".DAT");
-    return file;
-}
-
 void appendAsmRegion(std::string& out, std::size_t lineStart, const ListingLine& line, const AsmDialect& dialect,
-                     const AsmNameLookup& names, std::string_view sideFile) {
+                     const AsmNameLookup& names, const AsmDataPlace& place) {
     const AsmDataDialect& data = asmDataDialect(dialect.syntax);
     Lines lines(out, lineStart, dialect);
     const auto bytes = line.dataBytes;
@@ -302,8 +294,11 @@ void appendAsmRegion(std::string& out, std::size_t lineStart, const ListingLine&
             if (bytes.empty() && line.length > 0) {
                 out.append(data.include);
                 out.append(" \"");
-                out.append(sideFile);
-                out.push_back('"');
+                out.append(place.file);
+                out.append("\", ");
+                appendByteValue(out, static_cast<std::uint32_t>(place.offset), 4);
+                out.append(", ");
+                appendByteValue(out, static_cast<std::uint32_t>(line.length), 4);
                 lines.comment(std::to_string(line.length) + " bytes");
                 return;
             }

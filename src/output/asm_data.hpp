@@ -23,15 +23,19 @@ struct AsmDataDialect {
 };
 const AsmDataDialect& asmDataDialect(AssemblerSyntax syntax);
 
-// Hex regions at least this long go to a side file when the writer keeps them apart.
+// Hex regions at least this long go to the data file when the writer keeps them apart.
 inline constexpr std::int64_t sideFileBytes = 1024;
 
-// The side file of a region: NAME_ and the shown address of its first byte, .DAT.
-std::string asmSideFileName(std::string_view name, std::int32_t shown);
+// Where a whole region's bytes are: the data file beside the source (NAME.DAT, all such
+// regions one after another) and the region's offset in it.
+struct AsmDataPlace {
+    std::string_view file;
+    std::int64_t offset = 0;
+};
 
 // Appends the text of one region line (no line end; `lineStart` is where its line began, for
-// the comment column). `sideFile` names the file a whole region is included from.
+// the comment column).
 void appendAsmRegion(std::string& out, std::size_t lineStart, const ListingLine& line, const AsmDialect& dialect,
-                     const AsmNameLookup& names, std::string_view sideFile);
+                     const AsmNameLookup& names, const AsmDataPlace& place);
 
 }  // namespace kova

@@ -113,9 +113,8 @@ private:
     mutable std::vector<bool> generatedUsed_;
 };
 
-// A hex region the source includes from a side file.
+// A hex region the source includes from the data file.
 struct SideFile {
-    std::string name;
     std::int64_t absolute = 0;
     std::int64_t length = 0;
 };
@@ -148,7 +147,7 @@ public:
                const OperandContext& operands, const AsmNames& names, std::string_view name)
         : file_(file),
           analysis_(document.currentAnalysis()),
-          name_(name),
+          dataFile_(pathForWriting(std::string(name) + ".DAT")),
           dialect_(dialect),
           symbols_(document.symbols),
           is65816_(targetIs65816(document)),
@@ -184,6 +183,7 @@ public:
         return out;
     }
     const std::vector<SideFile>& sideFiles() const { return sideFiles_; }
+    const std::string& dataFile() const { return dataFile_; }
 
     void line(const ListingLine& line) override {
         if (line.shownAddress != expectedShown_ && expectedShown_ >= 0) {
@@ -350,12 +350,12 @@ private:
     }
 
     void region(const ListingLine& line, std::size_t lineStart) {
-        std::string side;
+        const AsmDataPlace place{dataFile_, dataBytes_};
         if (line.region == ByteKind::hex && line.dataBytes.empty() && line.length > 0) {
-            side = asmSideFileName(name_, line.shownAddress);
-            sideFiles_.push_back({side, line.absoluteAddress, line.length});
+            sideFiles_.push_back({line.absoluteAddress, line.length});
+            dataBytes_ += line.length;
         }
-        appendAsmRegion(out_, lineStart, line, dialect_, lookup_, side);
+        appendAsmRegion(out_, lineStart, line, dialect_, lookup_, place);
     }
 
     void data(const ListingLine& line) {
@@ -415,7 +415,8 @@ private:
 
     BufferedWriter& file_;
     const AnalysisState* analysis_;
-    std::string name_;
+    std::string dataFile_;  // as spelt on disk
+    std::int64_t dataBytes_ = 0;
     std::vector<SideFile> sideFiles_;
     std::vector<bool> generatedDefined_;
     const AsmDialect& dialect_;
@@ -434,11 +435,8 @@ private:
     std::vector<bool> defined_;
 };
 
-// A side file: the region's bytes as the image holds them.
+// A region's bytes as the image holds them, behind the others in the data file.
 bool writeSideFile(const Document& document, const RunContext& run, AtomicFileWriter& file, const SideFile& side) {
-    if (!file.open(pathForWriting(side.name))) {
-        return false;
-    }
     std::vector<std::uint8_t> piece(1 << 16);
     const std::int64_t offset = side.absolute - document.symbols.origin();
     for (std::int64_t done = 0; done < side.length && !file.failed();) {
@@ -600,24 +598,23 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
     // The command names the files as they are spelt on disk.
     const std::string rebuild = asmRebuildCommandFor(dialect, name, size, std::string(sourcePath),
                                                      std::string(configPath));
-    std::vector<AtomicFileWriter> sides(sink.sideFiles().size());
-    for (std::size_t i = 0; i < sides.size(); ++i) {
-        const SideFile& side = sink.sideFiles()[i];
-        if (!writeSideFile(document, run, sides[i], side)) {
-            for (AtomicFileWriter& other : sides) {
-                other.abandon();
-            }
+    // One data file for all large regions: one file to sync and to keep with the source.
+    AtomicFileWriter data;
+    const bool withData = !sink.sideFiles().empty();
+    if (withData) {
+        bool ok = data.open(sink.dataFile());
+        for (const SideFile& side : sink.sideFiles()) {
+            ok = ok && writeSideFile(document, run, data, side);
+        }
+        if (!ok) {
+            data.abandon();
             if (run.interrupted()) {
                 return fail(std::string(messages::interrupted));
             }
-            return cannotWrite(side.name, sides[i]);
+            return cannotWrite(sink.dataFile(), data);
         }
     }
-    const auto abandonSides = [&] {
-        for (AtomicFileWriter& side : sides) {
-            side.abandon();
-        }
-    };
+    const auto abandonSides = [&] { data.abandon(); };
     AtomicFileWriter source;
     if (!source.open(sourcePath)) {
         abandonSides();
@@ -645,13 +642,10 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
         }
         config.write(asmLinkerConfig(name, run.profile.programName, shownStart, static_cast<std::uint32_t>(next - start)));
     }
-    for (std::size_t i = 0; i < sides.size(); ++i) {
-        if (!sides[i].commit()) {
-            source.abandon();
-            config.abandon();
-            abandonSides();
-            return cannotWrite(sink.sideFiles()[i].name, sides[i]);
-        }
+    if (withData && !data.commit()) {
+        source.abandon();
+        config.abandon();
+        return cannotWrite(sink.dataFile(), data);
     }
     if (!source.commit()) {
         config.abandon();
@@ -662,8 +656,8 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
     }
     AsmSourceResult result{rebuild, walk.cursor(), std::string(sourcePath),
                            dialect.writesLinkerConfig ? std::string(configPath) : "", {}};
-    for (const SideFile& side : sink.sideFiles()) {
-        result.sideFiles.push_back(std::string(pathForWriting(side.name)));
+    if (withData) {
+        result.sideFiles.push_back(sink.dataFile());
     }
     return result;
 }

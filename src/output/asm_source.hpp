@@ -14,8 +14,8 @@ namespace kova {
 
 // Writes NAME.S, and NAME.CFG where the dialect links with one, for exactly start..end
 // (internal addresses; an item that would run past end or the file's last byte is written as
-// data up to there). After an analysis, hex regions of sideFileBytes or more go to side files
-// NAME_hhhhhh.DAT that the source includes. The range is walked twice: once
+// data up to there). After an analysis, hex regions of sideFileBytes or more go, one after
+// another, to NAME.DAT, which the source includes. The range is walked twice: once
 // to learn which labels have a line of their own (the others become equates at the top), once
 // to write; the walk starts with the document's widths. On Ctrl-C or a failed write one line
 // is printed, the old files stay, and the rebuild is empty; else it is the command that

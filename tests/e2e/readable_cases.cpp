@@ -114,7 +114,7 @@ const std::string snesSource = lines({
     "L8010:      bra L8010",
     "NMI:        rti",
     "            .res $00ED, $FF",
-    "D8100:      .incbin \"R_008100.DAT\"      ; 1200 bytes",
+    "D8100:      .incbin \"R.DAT\", $0000, $04B0 ; 1200 bytes",
     "            .res $7A10, $FF",
     "            .byte \"READABLE TEST        \" ; title",
     "            .byte $20                   ; map mode: LoROM, SlowROM",
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "**Wrote collatz.s and COLLATZ.CFG; rebuild with: ca65 collatz.s -o COLLATZ.O && "
                                "ld65 -C COLLATZ.CFG -o COLLATZ.BIN COLLATZ.O\n*",
              .absentFiles = {"COLLATZ.S"}},
-        // The SNES header and the vectors field by field, the large table in a side file that
+        // The SNES header and the vectors field by field, the large table in the data file that
         // holds its very bytes, the fills as directives.
         Case{.name = "SnesHeaderVectorsAndASideFile", .program = Program::telvo, .files = {{"R.SFC", snesProgram()}},
              .input = "LOAD R.SFC\nTRACE\nA\nASM R\n",
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "uncertain paths, 0 vectors and 0 targets outside the image skipped\n"
                                "Press 'A' to add, any other key to cancel: A\n"
                                "**Wrote R.S and R.CFG; rebuild with: ca65 R.S -o R.O && ld65 -C R.CFG -o R.BIN R.O\n*",
-             .expectedFiles = {{"R.S", snesSource}, {"R_008100.DAT", snesData()}}},
+             .expectedFiles = {{"R.S", snesSource}, {"R.DAT", snesData()}}},
         // VERIFY where the rebuild's assembler cannot be found says so and changes nothing else.
         Case{.name = "VerifyWithoutTheAssembler", .files = {{"E.BIN", bytes({0xEA})}},
              .input = "LOAD E.BIN\nASM E VERIFY\n",
@@ -329,7 +329,7 @@ TEST(ReadableRebuild, VerifiedInBothDialects) {
     const std::string proof = "Verified - the rebuild is identical: 32768 bytes.\n";
     EXPECT_NE(snes.output.find(proof), std::string::npos) << snes.output;
     EXPECT_NE(snes.output.find(proof), snes.output.rfind(proof)) << snes.output;
-    EXPECT_TRUE(workspace.exists("R_008100.DAT") && workspace.exists("T_008100.DAT"));
+    EXPECT_TRUE(workspace.exists("R.DAT") && workspace.exists("T.DAT"));
     const RunResult small = workspace.run(Program::kova, {}, smallSetup + "DC H 8003 1 TBL\nLAB 8006 MINE\nTRACE\nA\n"
                                                                           "ASM F VERIFY\nSYNTAX 64TASS\nASM G VERIFY\n");
     EXPECT_NE(small.output.find(proof), std::string::npos) << small.output;
