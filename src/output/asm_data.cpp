@@ -27,6 +27,12 @@ void appendByteValue(std::string& out, std::uint32_t value, int digits) {
     appendHex(out, value, digits);
 }
 
+// A count or an offset, in as many digits as it needs (at least 4).
+void appendCount(std::string& out, std::uint64_t value) {
+    out.push_back('$');
+    appendHex(out, static_cast<std::uint32_t>(value), value > 0xFFFFFF ? 8 : value > 0xFFFF ? 6 : 4);
+}
+
 std::uint32_t valueAt(std::span<const std::uint8_t> bytes, std::size_t at, int size) {
     std::uint32_t value = 0;
     for (int b = size - 1; b >= 0; --b) {
@@ -260,7 +266,7 @@ void appendAsmRegion(std::string& out, std::size_t lineStart, const ListingLine&
         case ByteKind::fill:
             out.append(data.fill);
             out.push_back(' ');
-            appendByteValue(out, static_cast<std::uint32_t>(line.length), 4);
+            appendCount(out, static_cast<std::uint64_t>(line.length));
             out.append(", ");
             appendByteValue(out, bytes.empty() ? 0 : bytes[0], 2);
             return;
@@ -296,9 +302,9 @@ void appendAsmRegion(std::string& out, std::size_t lineStart, const ListingLine&
                 out.append(" \"");
                 out.append(place.file);
                 out.append("\", ");
-                appendByteValue(out, static_cast<std::uint32_t>(place.offset), 4);
+                appendCount(out, static_cast<std::uint64_t>(place.offset));
                 out.append(", ");
-                appendByteValue(out, static_cast<std::uint32_t>(line.length), 4);
+                appendCount(out, static_cast<std::uint64_t>(line.length));
                 lines.comment(std::to_string(line.length) + " bytes");
                 return;
             }

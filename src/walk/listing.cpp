@@ -20,6 +20,7 @@ namespace kova {
 namespace {
 
 constexpr int screenBudget = 22;
+constexpr std::int64_t largestFillLine = 0x8000;
 constexpr std::string_view blankName = "          ";
 
 // Bytes of one data constant line, at most.
@@ -404,8 +405,11 @@ ItemResult ListingWalk::regionItem(ListingSink& sink, const SymbolRecord* record
         const bool whole = kind == ByteKind::fill || kind == ByteKind::snesHeader || kind == ByteKind::vectors ||
                            kind == ByteKind::inesHeader || (kind == ByteKind::hex && length >= sink.wholeRegionsFrom());
         if (whole) {
-            emit(start, static_cast<int>(std::min<std::int64_t>(length, std::numeric_limits<int>::max())), hex, false);
-            return {lines, start + length};
+            // A fill at most 32 KiB a line: ca65 takes no larger count.
+            const std::int64_t n = kind == ByteKind::fill ? std::min<std::int64_t>(length, largestFillLine)
+                                                          : std::min<std::int64_t>(length, std::numeric_limits<int>::max());
+            emit(start, static_cast<int>(n), hex, false);
+            return {lines, start + n};
         }
         const int element = kind == ByteKind::farAddresses ? 3 : kind == ByteKind::words || kind == ByteKind::addresses ? 2 : 1;
         const int row = kind == ByteKind::text ? 64 : element == 3 ? 12 : 16;

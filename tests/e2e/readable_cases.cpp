@@ -336,6 +336,33 @@ TEST(ReadableRebuild, VerifiedInBothDialects) {
     EXPECT_NE(small.output.find(proof), small.output.rfind(proof)) << small.output;
 }
 
+// Past 64 KiB: a fill of 112 KiB (lines of 32 KiB: ca65 takes no larger count), and data file
+// offsets.
+TEST(ReadableRebuild, FillsAndDataFileOffsetsPastSixtyFourKiB) {
+    if (!installed("ca65") || !installed("ld65") || !installed("64tass")) {
+        GTEST_SKIP() << "ca65/ld65 or 64tass is not installed";
+    }
+    std::mt19937 random(3);
+    std::string image(0x30000, '\xFF');
+    image.replace(0, 3, bytes({0x80, 0xFE, 0x00}));  // BRA *
+    for (std::size_t i = 0x100; i < 0x12000; ++i) {
+        image[i] = static_cast<char>(0x80 | (random() % 0x7F));
+    }
+    for (std::size_t i = 0x13000; i < 0x14000; ++i) {
+        image[i] = static_cast<char>(0x80 | (random() % 0x7F));
+    }
+    Workspace workspace;
+    workspace.write("B.BIN", image);
+    const RunResult run = workspace.run(Program::kova, {}, "LOAD B.BIN\nTRACE 0\nA\nASM B VERIFY\nSYNTAX 64TASS\n"
+                                                           "ASM C VERIFY\n");
+    const std::string proof = "Verified - the rebuild is identical: 196608 bytes.\n";
+    EXPECT_NE(run.output.find(proof), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(proof), run.output.rfind(proof)) << run.output;
+    const std::string source = workspace.read("B.S");
+    EXPECT_NE(source.find(".res $8000, $FF\n            .res $8000, $FF\n"), std::string::npos) << source;
+    EXPECT_NE(source.find(".incbin \"B.DAT\", $011EE0, $1000"), std::string::npos) << source;
+}
+
 // Random images of every data kind (runs of one value, text with its end, words that point
 // into the image, bytes) with code between: traced from the start and written in both
 // dialects, each rebuild is the image, byte for byte and length for length.
