@@ -73,8 +73,9 @@ void bytesDirective(std::string& out, const AsmDialect& dialect, std::span<const
     }
 }
 
-// Printable ASCII in quotes; quotes, control and upper bytes as values.
-void textDirective(std::string& out, const AsmDialect& dialect, std::span<const std::uint8_t> bytes) {
+}  // namespace
+
+void appendAsmText(std::string& out, const AsmDialect& dialect, std::span<const std::uint8_t> bytes) {
     out.append(dialect.textDirective);
     bool inQuotes = false;
     bool first = true;
@@ -102,6 +103,8 @@ void textDirective(std::string& out, const AsmDialect& dialect, std::span<const 
         out.push_back('"');
     }
 }
+
+namespace {
 
 // A name for an address, cut to its low word where it has a bank (16-bit tables).
 void appendAddress(std::string& out, std::uint32_t value, int size, std::int32_t bank, const AsmNameLookup& names) {
@@ -160,7 +163,7 @@ constexpr HeaderField snesFields[] = {
 
 void snesHeader(Lines& lines, const AsmDialect& dialect, std::span<const std::uint8_t> bytes) {
     std::string& out = lines.out();
-    textDirective(out, dialect, bytes.subspan(0, snesTitleLength));
+    appendAsmText(out, dialect, bytes.subspan(0, snesTitleLength));
     lines.comment("title");
     for (const HeaderField& field : snesFields) {
         lines.next();
@@ -235,7 +238,7 @@ void vectorTable(Lines& lines, const AsmDialect& dialect, const AsmDataDialect& 
 
 void inesHeader(Lines& lines, const AsmDialect& dialect, std::span<const std::uint8_t> bytes) {
     std::string& out = lines.out();
-    textDirective(out, dialect, bytes.subspan(0, 4));
+    appendAsmText(out, dialect, bytes.subspan(0, 4));
     lines.comment("iNES");
     const auto field = [&](std::size_t at, std::string comment) {
         lines.next();
@@ -271,7 +274,7 @@ void appendAsmRegion(std::string& out, std::size_t lineStart, const ListingLine&
             appendByteValue(out, bytes.empty() ? 0 : bytes[0], 2);
             return;
         case ByteKind::text:
-            textDirective(out, dialect, bytes);
+            appendAsmText(out, dialect, bytes);
             return;
         case ByteKind::words:
         case ByteKind::addresses:

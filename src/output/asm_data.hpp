@@ -4,6 +4,7 @@
 // and the iNES header field by field with a comment each, hex rows, and a large region as a
 // side file the source includes.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ struct AsmDataPlace {
     std::string_view file;
     std::int64_t offset = 0;
 };
+
+// Printable ASCII in quotes; quotes, control and upper bytes as values: the dialect's text
+// directive and its operands.
+void appendAsmText(std::string& out, const AsmDialect& dialect, std::span<const std::uint8_t> bytes);
 
 // Appends the text of one region line (no line end; `lineStart` is where its line began, for
 // the comment column).

@@ -382,36 +382,7 @@ private:
         }
     }
 
-    // Printable ASCII in quotes; quotes, control and upper bytes as values.
-    void text(std::span<const std::uint8_t> bytes) {
-        out_.append(dialect_.textDirective);
-        bool inQuotes = false;
-        bool first = true;
-        for (std::uint8_t byte : bytes) {
-            const bool quotable = byte >= 0x20 && byte < 0x7F && byte != '"';
-            if (quotable && inQuotes) {
-                out_.push_back(static_cast<char>(byte));
-                continue;
-            }
-            if (inQuotes) {
-                out_.push_back('"');
-                inQuotes = false;
-            }
-            out_.append(first ? " " : ", ");
-            first = false;
-            if (quotable) {
-                out_.push_back('"');
-                out_.push_back(static_cast<char>(byte));
-                inQuotes = true;
-            } else {
-                out_.push_back('$');
-                appendHex(out_, byte, 2);
-            }
-        }
-        if (inQuotes) {
-            out_.push_back('"');
-        }
-    }
+    void text(std::span<const std::uint8_t> bytes) { appendAsmText(out_, dialect_, bytes); }
 
     BufferedWriter& file_;
     const AnalysisState* analysis_;
