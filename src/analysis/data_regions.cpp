@@ -7,6 +7,7 @@
 
 #include "analysis/extended_flow.hpp"
 #include "analysis/trace_analysis.hpp"
+#include "document/address_filter.hpp"
 #include "formats/rom_header.hpp"
 #include "isa/instruction.hpp"
 #include "platform/hex_text.hpp"
@@ -43,7 +44,7 @@ std::uint8_t classOf(ByteKind kind) { return static_cast<std::uint8_t>(kind); }
 class Classifier {
 public:
     Classifier(const Document& document, const RunContext& run, const TraceMap* trace)
-        : document_(document), run_(run), trace_(trace), origin_(document.symbols.origin()) {}
+        : document_(document), run_(run), names_(document.symbols), trace_(trace), origin_(document.symbols.origin()) {}
 
     AnalysisState run() {
         AnalysisState state;
@@ -60,9 +61,12 @@ public:
         ExtendedFlow flow = extendCodeFlow(document_, run_, trace_, bytes_);
         flags_ = std::move(flow.flags);
         classes_.assign(static_cast<std::size_t>(size_), 0);
-        marked_.assign(static_cast<std::size_t>(size_), 0);
         for (std::int64_t i = 0; i < size_; ++i) {
-            if ((flags_[static_cast<std::size_t>(i)] & trace_flag::code) != 0) {
+            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
+            if ((flags & trace_flag::code) == trace_flag::start) {
+                const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
+                classes_[static_cast<std::size_t>(i)] = classOf(startKind(widths));
+            } else if ((flags & trace_flag::code) != 0) {
                 classes_[static_cast<std::size_t>(i)] = classOf(ByteKind::code);
             }
         }
@@ -75,12 +79,12 @@ public:
             }
         }
         for (std::int64_t i = 0; i < size_;) {
-            if (classes_[static_cast<std::size_t>(i)] != 0 || marked_[static_cast<std::size_t>(i)]) {
+            if (classes_[static_cast<std::size_t>(i)] != 0) {
                 ++i;
                 continue;
             }
             std::int64_t end = i;
-            while (end < size_ && classes_[static_cast<std::size_t>(end)] == 0 && !marked_[static_cast<std::size_t>(end)]) {
+            while (end < size_ && classes_[static_cast<std::size_t>(end)] == 0) {
                 ++end;
             }
             classifyRun(i, end);
@@ -89,7 +93,6 @@ public:
         references(state);
         windowBreaks();
         state.classes = std::move(classes_);
-        state.flags = std::move(flags_);
         return state;
     }
 
@@ -104,8 +107,8 @@ private:
 
     std::uint8_t byte(std::int64_t offset) const { return bytes_[static_cast<std::size_t>(offset)]; }
     bool free(std::int64_t offset) const {
-        return offset >= 0 && offset < size_ && classes_[static_cast<std::size_t>(offset)] == 0 &&
-               !marked_[static_cast<std::size_t>(offset)];
+        // Marked bytes have their kind already.
+        return offset >= 0 && offset < size_ && classes_[static_cast<std::size_t>(offset)] == 0;
     }
 
     // The image offset of a shown address that a byte of the image has, or -1.
@@ -139,15 +142,14 @@ private:
             if (kind == ByteKind::code) {
                 // Traced bytes keep their reading; the rest is code the walk decodes in a row.
                 for (std::int64_t i = from; i < to; ++i) {
-                    classes_[static_cast<std::size_t>(i)] = classOf(ByteKind::code);
-                    marked_[static_cast<std::size_t>(i)] = 1;
+                    if (static_cast<ByteKind>(classes_[static_cast<std::size_t>(i)] & kindMask) == ByteKind::unknown ||
+                        isDataKind(static_cast<ByteKind>(classes_[static_cast<std::size_t>(i)] & kindMask))) {
+                        classes_[static_cast<std::size_t>(i)] = classOf(ByteKind::code);
+                    }
                 }
                 continue;
             }
             setRegion(from, to, kind);
-            for (std::int64_t i = from; i < to; ++i) {
-                marked_[static_cast<std::size_t>(i)] = 1;
-            }
         }
     }
 
@@ -215,15 +217,16 @@ private:
     // Whether a table entry's value names a place worth an address: the start of a traced
     // routine or target, or a label.
     bool pointsAtCode(std::int32_t shown) const {
-        if (document_.symbols.findSlotByAddress(document_.toSymbolAddress(shown)) >= 0) {
-            return true;
-        }
         const std::int64_t offset = offsetOfShown(shown);
-        if (offset < 0) {
-            return false;
+        if (offset >= 0) {
+            const std::uint8_t flags = flags_[static_cast<std::size_t>(offset)];
+            if ((flags & trace_flag::code) == trace_flag::start && (flags & (trace_flag::called | trace_flag::jumped)) != 0) {
+                return true;
+            }
         }
-        const std::uint8_t flags = flags_[static_cast<std::size_t>(offset)];
-        return (flags & trace_flag::code) == trace_flag::start && (flags & (trace_flag::called | trace_flag::jumped)) != 0;
+        // Most values are ruled out without a lookup.
+        const std::int32_t place = document_.toSymbolAddress(shown);
+        return names_.mayHold(place) && document_.symbols.findSlotByAddress(place) >= 0;
     }
 
     std::int64_t tableLength(std::int64_t at, std::int64_t end, int size) const {
@@ -378,13 +381,13 @@ private:
 
     const Document& document_;
     const RunContext& run_;
+    AddressFilter names_;
     const TraceMap* trace_;
     std::vector<std::uint8_t> flags_;
     std::int64_t origin_;
     std::int64_t size_ = 0;
     std::vector<std::uint8_t> bytes_;
     std::vector<std::uint8_t> classes_;
-    std::vector<std::uint8_t> marked_;  // bytes a mark covers
 };
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <map>
+#include <utility>
 #include <set>
 
 #include "analysis/code_flow.hpp"
@@ -25,7 +27,6 @@ public:
         : document_(document), image_(image), origin_(document.symbols.origin()),
           size_(static_cast<std::int64_t>(image.size())) {
         flags_.assign(image.size(), 0);
-        marked_.assign(image.size(), 0);
         referenced_.assign(image.size(), false);
         noted_.assign(image.size(), false);
         examined_.assign(image.size(), false);
@@ -37,16 +38,13 @@ public:
         for (const auto& [first, mark] : document.marks.byFirst()) {
             const std::int64_t from = std::int64_t{document.toAbsolute(mark.first)} - origin_;
             const std::int64_t to = std::int64_t{document.toAbsolute(mark.last)} - origin_;
-            for (std::int64_t i = std::max<std::int64_t>(0, from); i <= to && i < size_; ++i) {
-                marked_[static_cast<std::size_t>(i)] = 1;
-                if (mark.kind == MarkKind::code) {
-                    break;  // a CODE mark keeps its bytes free for the flow
-                }
-            }
-            if (mark.kind == MarkKind::code && from >= 0 && from < size_) {
+            if (mark.kind != MarkKind::code) {
+                dataMarks_.push_back({from, to});
+            } else if (from >= 0 && from < size_) {
                 markEntries_.push_back(from);
             }
         }
+        std::sort(dataMarks_.begin(), dataMarks_.end());
     }
 
     std::vector<std::uint8_t>& flags() { return flags_; }
@@ -169,7 +167,7 @@ private:
     int tableEntries(std::int64_t table, std::int32_t bank, int most) const {
                 int entries = 0;
                 for (std::int64_t at = table; entries < most && at + 1 < size_; at += 2, ++entries) {
-                    if (isCode(at) || isCode(at + 1) || marked_[static_cast<std::size_t>(at)] || (entries > 0 && (labelled(at) || referenced_[static_cast<std::size_t>(at)]))) {
+                    if (isCode(at) || isCode(at + 1) || marked(at) || (entries > 0 && (labelled(at) || referenced_[static_cast<std::size_t>(at)]))) {
                         break;
                     }
                     const std::int32_t value = image_[static_cast<std::size_t>(at)] |
@@ -208,6 +206,13 @@ private:
         return largestTable;
     }
 
+    // Inside a DATA mark: no table reads on, no flow goes in from a table.
+    bool marked(std::int64_t offset) const {
+        const auto after = std::upper_bound(dataMarks_.begin(), dataMarks_.end(),
+                                            std::pair{offset, std::numeric_limits<std::int64_t>::max()});
+        return after != dataMarks_.begin() && std::prev(after)->second >= offset;
+    }
+
     bool isCode(std::int64_t offset) const { return (flags_[static_cast<std::size_t>(offset)] & code) != 0; }
 
     bool labelled(std::int64_t offset) const {
@@ -227,7 +232,7 @@ private:
     // A table entry ends the table where it points outside the image, into an instruction,
     // at a marked byte, at a zero or FF byte, or into a run of one value.
     bool plausibleCode(std::int64_t target) const {
-        if (target < 0 || target >= size_ || marked_[static_cast<std::size_t>(target)]) {
+        if (target < 0 || target >= size_ || marked(target)) {
             return false;
         }
         const std::uint8_t flags = flags_[static_cast<std::size_t>(target)];
@@ -269,7 +274,7 @@ private:
     std::vector<bool> examined_;  // instructions whose tables and returns were looked at
     std::map<std::int64_t, int> caps_;          // tables found to end sooner than first read
     std::map<std::int64_t, TableRead> read_;
-    std::vector<std::uint8_t> marked_;  // bytes of DATA marks, and the first byte of each CODE mark
+    std::vector<std::pair<std::int64_t, std::int64_t>> dataMarks_;  // image offsets, in order
 };
 
 }  // namespace

@@ -10,13 +10,20 @@
 
 #include "document/symbol_table.hpp"
 #include "document/trace_map.hpp"
+#include "isa/width_state.hpp"
 
 namespace kova {
 
 // The kind of an image byte; a data kind decides how the outputs lay the region out.
 enum class ByteKind : std::uint8_t {
     unknown = 0,   // outside any analysis
-    code,          // an instruction byte: traced, or in a CODE mark
+    code,          // a later byte of an instruction, or code of a CODE mark no path reached
+    // The first byte of an instruction the analysis found, with the widths it runs with:
+    // accumulator and index registers 8 or 16 bits.
+    start8x8,
+    start8x16,
+    start16x8,
+    start16x16,
     hex,           // data with no better reading
     text,          // printable characters with their end byte
     words,         // 16-bit values
@@ -37,8 +44,6 @@ inline constexpr std::uint8_t referenced = 0x20;   // traced code reads the data
 struct AnalysisState {
     TraceKey key;
     std::vector<std::uint8_t> classes;  // by offset from the origin; empty: no analysis
-    // trace_flag bits by offset: TRACE's, and those of the code the analysis found beyond it.
-    std::vector<std::uint8_t> flags;
     // Names for data that code reads and that has no name of the user's: D and the shown
     // address, kept apart from the symbol table; in address order.
     std::vector<SymbolRecord> generated;
@@ -66,13 +71,13 @@ struct AnalysisState {
         }
         return at;
     }
-    std::uint8_t flagsAt(std::int64_t absolute) const {
-        const std::int64_t offset = absolute - key.origin;
-        return offset >= 0 && offset < static_cast<std::int64_t>(flags.size()) ? flags[static_cast<std::size_t>(offset)]
-                                                                              : std::uint8_t{0};
-    }
     bool isInstructionStart(std::int64_t absolute) const {
-        return (flagsAt(absolute) & trace_flag::code) == trace_flag::start;
+        const ByteKind kind = kindAt(absolute);
+        return kind >= ByteKind::start8x8 && kind <= ByteKind::start16x16;
+    }
+    // The widths of the instruction that starts there.
+    WidthState startWidths(std::int64_t absolute) const {
+        return WidthState::fromBits(3 - (static_cast<int>(kindAt(absolute)) - static_cast<int>(ByteKind::start8x8)));
     }
     // The generated name at a shown address, or null.
     const SymbolRecord* generatedAt(std::int32_t shown) const {
@@ -82,6 +87,11 @@ struct AnalysisState {
     }
 };
 
-inline bool isDataKind(ByteKind kind) { return kind != ByteKind::unknown && kind != ByteKind::code; }
+inline bool isDataKind(ByteKind kind) { return kind >= ByteKind::hex; }
+
+// The kind of the first byte of an instruction run with these widths.
+inline ByteKind startKind(WidthState widths) {
+    return static_cast<ByteKind>(static_cast<int>(ByteKind::start8x8) + 3 - widths.bits());
+}
 
 }  // namespace kova

@@ -356,7 +356,7 @@ std::optional<ItemResult> ListingWalk::boundedItem(ListingSink& sink, const Symb
         }
         tracedStart = analysis_->isInstructionStart(start);
         if (tracedStart && document_.is65816() && modeSwitch == nullptr) {
-            cursor_.widths = tracedWidths(analysis_->flagsAt(start));
+            cursor_.widths = analysis_->startWidths(start);
         }
     }
     std::int64_t stop = boundary;

@@ -103,7 +103,7 @@ protected:
         std::string out;
         for (std::size_t i = 0; i < image.size(); ++i) {
             const std::uint8_t at = analysis_.classes[i];
-            const char letters[] = "?chtwalfsvi";
+            const char letters[] = "?ccccchtwalfsvi";
             char letter = letters[at & byte_class::kindMask];
             if ((at & byte_class::regionStart) != 0) {
                 letter = static_cast<char>(letter - 'a' + 'A');
