@@ -58,7 +58,15 @@ public:
             return state;
         }
         readImage();
-        ExtendedFlow flow = extendCodeFlow(document_, run_, trace_, bytes_);
+        // Without a trace or a CODE mark there is no code to go on from.
+        const bool codeMarks = std::any_of(document_.marks.byFirst().begin(), document_.marks.byFirst().end(),
+                                           [](const auto& entry) { return entry.second.kind == MarkKind::code; });
+        ExtendedFlow flow;
+        if (trace_ != nullptr || codeMarks) {
+            flow = extendCodeFlow(document_, run_, trace_, bytes_);
+        } else {
+            flow.flags.assign(static_cast<std::size_t>(size_), 0);
+        }
         flags_ = std::move(flow.flags);
         classes_.assign(static_cast<std::size_t>(size_), 0);
         for (std::int64_t i = 0; i < size_; ++i) {

@@ -86,16 +86,20 @@ void appendDataText(std::string& out, const DataConstantType& data, std::span<co
     if (data.characters) {
         out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     } else {
-        const auto elements = static_cast<int>(bytes.size()) / data.elementBytes;
-        for (int e = 0; e < elements; ++e) {
-            std::uint32_t value = 0;
-            for (int b = data.elementBytes - 1; b >= 0; --b) {
-                value = (value << 8) | bytes[static_cast<std::size_t>(e * data.elementBytes + b)];
-            }
+        // Each element's bytes last to first, two digits each from the table.
+        const auto elements = static_cast<std::size_t>(bytes.size()) / static_cast<std::size_t>(data.elementBytes);
+        const auto size = static_cast<std::size_t>(data.elementBytes);
+        const std::size_t at = out.size();
+        out.resize(at + elements * (2 * size + 1) - (elements > 0 ? 1 : 0));
+        char* text = out.data() + at;
+        for (std::size_t e = 0; e < elements; ++e) {
             if (e > 0) {
-                out.push_back(' ');
+                *text++ = ' ';
             }
-            appendHex(out, value, 2 * data.elementBytes);
+            for (std::size_t b = size; b-- > 0;) {
+                std::memcpy(text, hexDigitPairs.data() + 2u * bytes[e * size + b], 2);
+                text += 2;
+            }
         }
     }
     out.push_back('\'');
