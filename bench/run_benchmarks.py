@@ -23,6 +23,8 @@ checksum over 64 MiB, against sum -s), trace816 (TRACE from the vectors of the 4
 against the same run without it), project816 (OPEN of the project file of that image after TRACE
 against its DASM, and SAVE after OPEN against DASM after OPEN), nes512 (TRACE of a 512 KiB
 UxROM .nes against the same run without it, and its whole-file ASM against DASM).
+against the same run without it), readable816 (DASM of the 4 MiB image marked data against its
+DASM as instructions, per byte; TRACE and ASM against TRACE and DASM of it).
 
 Every peer writes its real output to a file (grep's output to /dev/null would let it stop at
 the first match); only cat, whose output is the input file itself, writes to /dev/null, where
@@ -570,6 +572,31 @@ def main():
                 f"DASM, {peak(d) / 1024:.1f} MiB", d, "<= 1.5x DASM, DASM's memory +0.5 MiB",
                 ratio_of(a, d) <= 1.5 and peak(a) <= peak(d) + 512)
 
+    def readable816():
+        # After TRACE every output shows data as data. Data lines cost no more per byte than
+        # instruction lines: DASM of the 4 MiB image marked data throughout, against DASM of it
+        # as instructions. ASM of the traced image against DASM of the same traced image, the
+        # TRACE in both.
+        image_bytes = (workdir / "IMG816.BIN").stat().st_size
+        load = "LOAD IMG816.BIN\nLSYM IMG816\n"
+        marked = f"LOAD IMG816.BIN\nDATA 0 {image_bytes - 1:X} HEX\n"
+        r = run_rounds([Peer("data-dasm", [kova], marked + "DASM DATA816\nQ\n", fresh=["DATA816.TXT"]),
+                        Peer("code-dasm", [kova], "LOAD IMG816.BIN\nDASM CODE816\nQ\n", fresh=["CODE816.TXT"]),
+                        Peer("traced-asm", [kova], load + "TRACE\nA\nASM TRA816\nQ\n",
+                             fresh=["TRA816.S", "TRA816.CFG"]),
+                        Peer("traced-dasm", [kova], load + "TRACE\nA\nDASM TRD816\nQ\n", fresh=["TRD816.TXT"])],
+                       rounds(9))
+        for output in ("DATA816.TXT", "TRA816.S"):
+            if not (workdir / output).exists():
+                raise Missing(output)
+        d, c = r["data-dasm"], r["code-dasm"]
+        row(f"kova: DASM of 4 MiB marked data ({image_bytes} bytes as hex rows)", d,
+            f"{image_bytes / statistics.median(times(d)) / MIB:.1f} MiB/s", "DASM as instructions", c,
+            "<= 1x per byte", ratio_of(d, c) <= 1.0)
+        a, t = r["traced-asm"], r["traced-dasm"]
+        row("kova: TRACE and ASM of 4 MiB 65816", a, "", "TRACE and DASM", t, "<= 1.5x DASM",
+            ratio_of(a, t) <= 1.5)
+
     def telvo_maps():
         # The same image under the start-up map and under HIROM, whose hooks go through the
         # map's bank regions: the other maps must not make the listing walk slower.
@@ -602,7 +629,7 @@ def main():
 
     cases = [("start", start), ("lsym", lsym), ("dell", dell), ("script", script), ("dasm816", dasm816),
              ("dasm816sym", dasm816sym), ("page816", page816), ("asm816", asm816),
-             ("telvo816", telvo816), ("telvo-maps", telvo_maps),
+             ("readable816", readable816), ("telvo816", telvo816), ("telvo-maps", telvo_maps),
              ("dasm6502", dasm6502), ("dasmw65c02", dasmw65c02), ("find", find), ("grab", grab),
              ("import", import_export), ("info", info), ("trace816", trace816), ("project816", project816),
              ("nes512", nes512)]

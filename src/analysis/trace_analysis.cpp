@@ -145,7 +145,7 @@ TracePlan planTraceRecords(const Document& document, const RunContext& run, cons
     WidthState widths = WidthState::allEightBit();
     symbols.resolveListingStart(document.toShown(static_cast<std::int32_t>(origin)), widths);
     const DocumentOperands operands(document, run.profile);
-    ListingWalk walk(document, operands, {static_cast<std::int32_t>(origin), widths});
+    ListingWalk walk(document, operands, {static_cast<std::int32_t>(origin), widths}, WalkView::classic);
     CodeSink sink;
     const auto roleAt = [&](std::int64_t absolute) -> std::string_view {
         for (const TraceEntryPoint& entry : entries) {

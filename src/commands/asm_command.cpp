@@ -1,5 +1,7 @@
 // SYNTAX and ASM: the assembler dialect, and reassemblable source of a range.
 #include <cstdint>
+#include <limits>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +11,9 @@
 #include "document/messages.hpp"
 #include "output/asm_dialect.hpp"
 #include "output/asm_source.hpp"
+#include "output/asm_verify.hpp"
 #include "output/nes_source.hpp"
+#include "platform/screen_text.hpp"
 
 namespace kova {
 
@@ -38,11 +42,22 @@ bool rebuildLosesTargetBytes(const ProgramState& state, std::string_view name, s
 
 }  // namespace
 
-void runAsm(ProgramState& state, const CommandArgs& args) {
+void runAsm(ProgramState& state, const CommandArgs& typed) {
     const WidthState widthsBefore = state.document.widthState;
-    const std::optional<FileCommandRange> range = resolveFileCommandRange(state, args);
+    // A last word VERIFY runs the rebuild afterwards; the rest is DASM's "name [start end]".
+    CommandArgs args = typed;
+    const bool verify = args.count >= 2 && args.arg(args.count) == "VERIFY";
+    if (verify) {
+        --args.count;
+    }
+    std::optional<FileCommandRange> range = resolveFileCommandRange(state, args);
     if (!range) {
         return;
+    }
+    // Without an end the source holds the image exactly: to its last byte, not one past.
+    const std::int64_t imageEnd = std::int64_t{state.document.symbols.origin()} + state.document.image.imageLength();
+    if (args.count < 3 && imageEnd > range->start && imageEnd - 1 <= std::numeric_limits<std::int32_t>::max()) {
+        range->end = static_cast<std::int32_t>(imageEnd - 1);
     }
     const AsmDialect& dialect = asmDialect(state.document.assemblerSyntax);
     if (state.document.nes.active() && args.count == 1) {
@@ -65,9 +80,22 @@ void runAsm(ProgramState& state, const CommandArgs& args) {
     }
     keepCursor(state.document, written.end);
     state.run.console.printLine(
-        messages::assemblerSourceWritten(range->name, dialect.writesLinkerConfig, *written.rebuild));
+        messages::assemblerFilesWritten(written.sourceFile, written.configFile, *written.rebuild));
     if (rebuildLosesTargetBytes(state, range->name, range->start, written.end.address)) {
         state.run.console.printLine(messages::rebuildReplacesTarget(std::string(range->name) + ".BIN"));
+    }
+    if (verify) {
+        std::vector<std::string> files = written.sideFiles;
+        files.push_back(written.sourceFile);
+        if (!written.configFile.empty()) {
+            files.push_back(written.configFile);
+        }
+        const std::int64_t size = std::int64_t{range->end} - range->start + 1;
+        const RebuildProof proof = verifyRebuild(state.document, *written.rebuild, files, range->name + ".BIN",
+                                                 range->start, size);
+        std::string text;
+        appendScreenText(text, rebuildProofText(proof));
+        state.run.console.printLine(text);
     }
 }
 

@@ -49,6 +49,9 @@ void runSyntax(ProgramState& state, const CommandArgs& args);
 void runAsm(ProgramState& state, const CommandArgs& args);
 void runTrace(ProgramState& state, const CommandArgs& args);
 void runXref(ProgramState& state, const CommandArgs& args);
+void runCode(ProgramState& state, const CommandArgs& args);
+void runData(ProgramState& state, const CommandArgs& args);
+void runUnmark(ProgramState& state, const CommandArgs& args);
 // tools/
 void runDump(ProgramState& state, const CommandArgs& args);
 void runPdump(ProgramState& state, const CommandArgs& args);

@@ -3,6 +3,7 @@
 
 #include "commands/commands.hpp"
 #include "commands/file_names.hpp"
+#include "commands/mark_files.hpp"
 #include "document/messages.hpp"
 #include "document/project_messages.hpp"
 #include "document/symbol_files.hpp"
@@ -32,6 +33,7 @@ void runSsym(ProgramState& state, const CommandArgs& args) {
     if (const std::size_t shortened = state.document.names.countShown(symbols); shortened > 0) {
         state.run.console.printLine(messages::namesShortened(shortened, fileName));
     }
+    saveMarksBeside(state, name);
 }
 
 void runLsym(ProgramState& state, const CommandArgs& args) {
@@ -69,6 +71,7 @@ void runLsym(ProgramState& state, const CommandArgs& args) {
             break;
     }
     state.document.symbols = std::move(loaded);
+    loadMarksBeside(state, name);
     if (load.dropped > 0) {
         state.run.console.printLine(messages::recordsNotLoaded(load.dropped, fileName));
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/bank_flow.hpp"
+#include "analysis/data_regions.hpp"
 #include "analysis/references.hpp"
 #include "analysis/trace_analysis.hpp"
 #include "commands/arguments.hpp"
@@ -168,6 +169,7 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
         state.document.bankTrace = {trace.key, std::move(banks.references)};
     }
     state.document.trace = std::move(trace);
+    refreshAnalysis(state.document, state.run, true);
 
     printNotes(state, flow);
     if (banked) {

@@ -4,10 +4,12 @@
 // functions take the part they read; commands change it.
 #include <cstdint>
 
+#include "document/analysis_state.hpp"
 #include "document/annotations.hpp"
 #include "document/bank_trace.hpp"
 #include "document/generated_names.hpp"
 #include "document/long_names.hpp"
+#include "document/marks.hpp"
 #include "document/project_state.hpp"
 #include "document/symbol_table.hpp"
 #include "document/target_image.hpp"
@@ -46,6 +48,9 @@ struct Document {
     // every address. The banks TRACE found for operands in switched windows go with its trace.
     NesLayout nes;
     BankTrace bankTrace;
+    // The user's marks, and what each byte is from the trace and the marks (empty before both).
+    MarkSet marks;
+    AnalysisState analysis;
 
     // The address hooks of the memory map in use, or of the NES board.
     std::int32_t toShown(std::int32_t absolute) const {
@@ -84,6 +89,10 @@ struct Document {
     }
     // The trace of the image as it is now, or null when TRACE has not run on it.
     const TraceMap* currentTrace() const { return !trace.empty() && trace.key == traceKey() ? &trace : nullptr; }
+    // The analysis of the image as it is now, or null: the outputs are then the classic ones.
+    const AnalysisState* currentAnalysis() const {
+        return !analysis.empty() && analysis.key == traceKey() ? &analysis : nullptr;
+    }
     const BankTrace* currentBankTrace() const {
         return nes.active() && currentTrace() != nullptr && bankTrace.key == trace.key ? &bankTrace : nullptr;
     }

@@ -56,6 +56,18 @@ std::string modeSwitchesFull() {
 
 std::string assemblerSyntax(std::string_view dialect) { return "Assembler syntax: " + std::string(dialect); }
 
+std::string assemblerFilesWritten(std::string_view sourceFile, std::string_view configFile, std::string_view rebuild) {
+    std::string out = "Wrote ";
+    appendScreenText(out, sourceFile);
+    if (!configFile.empty()) {
+        out.append(" and ");
+        appendScreenText(out, configFile);
+    }
+    out.append("; rebuild with: ");
+    appendScreenText(out, rebuild);
+    return out;
+}
+
 std::string assemblerSourceWritten(std::string_view name, bool withConfig, std::string_view rebuild) {
     std::string out = "Wrote ";
     appendScreenText(out, name);

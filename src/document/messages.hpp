@@ -90,6 +90,8 @@ std::string modeSwitchesFull();
 std::string assemblerSyntax(std::string_view dialect);
 // "Wrote NAME.S[ and NAME.CFG]; rebuild with: COMMAND".
 std::string assemblerSourceWritten(std::string_view name, bool withConfig, std::string_view rebuild);
+// The same with the files as spelt on disk.
+std::string assemblerFilesWritten(std::string_view sourceFile, std::string_view configFile, std::string_view rebuild);
 std::string rebuildReplacesTarget(std::string_view outputName);
 // "Wrote NAME.S, NAME.CFG and NAME.CHR; rebuild with: COMMAND", each file where there is one.
 std::string wholeSourceWritten(std::string_view name, bool withConfig, bool withSideFile, std::string_view rebuild);

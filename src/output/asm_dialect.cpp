@@ -131,6 +131,27 @@ std::string asmRebuildCommand(const AsmDialect& dialect, std::string_view name, 
     return command;
 }
 
+std::string asmRebuildCommandFor(const AsmDialect& dialect, std::string_view name, std::uint64_t size,
+                                 std::string_view sourceFile, std::string_view configFile) {
+    const bool large = dialect.plainOutputLimit != 0 && size > dialect.plainOutputLimit;
+    const std::string_view form = large ? dialect.largeRebuildTemplate : dialect.rebuildTemplate;
+    std::string command;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        if (form[i] != '%') {
+            command.push_back(form[i]);
+        } else if (form.substr(i + 1, 2) == ".S" && (i + 3 == form.size() || form[i + 3] == ' ')) {
+            command.append(sourceFile);
+            i += 2;
+        } else if (form.substr(i + 1, 4) == ".CFG" && !configFile.empty()) {
+            command.append(configFile);
+            i += 4;
+        } else {
+            command.append(name);
+        }
+    }
+    return command;
+}
+
 std::string asmLinkerConfig(std::string_view name, std::string_view program, std::uint32_t start,
                             std::uint32_t size) {
     const std::string shownName = asmCommentText(name);

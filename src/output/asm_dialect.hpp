@@ -71,6 +71,9 @@ std::string_view asmCpuName(const AsmDialect& dialect, CpuType cpu);
 bool asmFitsPlainOutput(const AsmDialect& dialect, std::uint32_t start, std::uint64_t size);
 // The rebuild command for NAME with `size` bytes of output.
 std::string asmRebuildCommand(const AsmDialect& dialect, std::string_view name, std::uint64_t size);
+// The same with the source and the configuration as spelt on disk.
+std::string asmRebuildCommandFor(const AsmDialect& dialect, std::string_view name, std::uint64_t size,
+                                 std::string_view sourceFile, std::string_view configFile);
 
 // The ld65 configuration of a ca65 file: one memory area at the start address holding the
 // CODE segment, written without fill.

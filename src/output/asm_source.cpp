@@ -13,6 +13,7 @@
 #include "document/symbol_table.hpp"
 #include "document/target_image.hpp"
 #include "output/asm_cpu_addresses.hpp"
+#include "output/asm_data.hpp"
 #include "output/asm_format.hpp"
 #include "output/asm_names.hpp"
 #include "output/source_files.hpp"
@@ -36,8 +37,17 @@ std::int32_t shownOf(const Document& document, std::int32_t absolute) {
     return document.toShown(absolute);
 }
 
+// A generated name of the analysis is no record of the table: slot -1.
 int slotOf(const SymbolTable& symbols, const SymbolRecord* record) {
-    return record == nullptr ? -1 : static_cast<int>(record - &symbols.record(0));
+    const std::less<const SymbolRecord*> before;
+    if (record == nullptr || before(record, &symbols.record(0)) || before(&symbols.record(lastSymbolSlot), record)) {
+        return -1;
+    }
+    return static_cast<int>(record - &symbols.record(0));
+}
+
+bool isGenerated(const SymbolTable& symbols, const SymbolRecord* record) {
+    return record != nullptr && slotOf(symbols, record) < 0;
 }
 
 // The program counter has 24 bits on the 65816 and 16 on the others, in the assemblers too.
@@ -50,7 +60,7 @@ std::int32_t asmAddress(std::int32_t shown, bool cpuAddresses) { return cpuAddre
 // the program counter's range a name is defined as an equate.
 bool namesLine(const SymbolTable& symbols, const ListingLine& line, bool is65816, bool cpuAddresses) {
     const int slot = slotOf(symbols, line.record);
-    return slot >= firstLabelSlot && !line.record->trimmedName().empty() &&
+    return (slot >= firstLabelSlot || isGenerated(symbols, line.record)) && !line.record->trimmedName().empty() &&
            static_cast<std::uint32_t>(asmAddress(line.shownAddress, cpuAddresses)) <= programCounterMask(is65816);
 }
 
@@ -75,8 +85,13 @@ bool elementsAreAddresses(const DataConstantType& data) {
 // looked up in the bank the CPU reads it from, and named only where that is its very address.
 class NameLookup final : public AsmNameLookup {
 public:
-    NameLookup(const SymbolTable& symbols, const AsmNames& names, const OperandContext* banks)
-        : symbols_(symbols), names_(names), banks_(banks), used_(symbolSlotCount) {}
+    NameLookup(const SymbolTable& symbols, const AsmNames& names, const OperandContext* banks,
+               const AnalysisState* analysis)
+        : symbols_(symbols), names_(names), banks_(banks), analysis_(analysis), used_(symbolSlotCount) {
+        if (analysis_ != nullptr) {
+            generatedUsed_.assign(analysis_->generated.size(), false);
+        }
+    }
     std::string_view nameAt(std::int32_t shownAddress) const override {
         std::int32_t at = shownAddress;
         if (banks_ != nullptr) {
@@ -87,18 +102,35 @@ public:
         }
         const int slot = symbols_.findSlotByAddress(at);
         if (slot < 0) {
-            return {};
+            const SymbolRecord* generated = analysis_ != nullptr ? analysis_->generatedAt(shownAddress) : nullptr;
+            if (generated == nullptr) {
+                return {};
+            }
+            generatedUsed_[generatedIndex(generated)] = true;
+            return generated->trimmedName();
         }
         used_[static_cast<std::size_t>(slot)] = true;
         return names_.name(slot);
     }
     bool used(int slot) const { return used_[static_cast<std::size_t>(slot)]; }
+    std::size_t generatedIndex(const SymbolRecord* record) const {
+        return static_cast<std::size_t>(record - analysis_->generated.data());
+    }
+    bool generatedUsed(std::size_t index) const { return generatedUsed_[index]; }
 
 private:
     const SymbolTable& symbols_;
     const AsmNames& names_;
     const OperandContext* banks_;
+    const AnalysisState* analysis_;
     mutable std::vector<bool> used_;
+    mutable std::vector<bool> generatedUsed_;
+};
+
+// A hex region the source includes from the data file.
+struct SideFile {
+    std::int64_t absolute = 0;
+    std::int64_t length = 0;
 };
 
 void appendHexValue(std::string& out, std::uint32_t value, int minimumDigits) {
@@ -126,8 +158,10 @@ void appendProgramCounter(std::string& out, std::int32_t shown, bool is65816) {
 class SourceSink final : public ListingSink {
 public:
     SourceSink(BufferedWriter& file, const AsmDialect& dialect, const Document& document,
-               const OperandContext& operands, const AsmNames& names)
+               const OperandContext& operands, const AsmNames& names, std::string_view name)
         : file_(file),
+          analysis_(document.currentAnalysis()),
+          dataFile_(pathForWriting(std::string(name) + ".DAT")),
           dialect_(dialect),
           symbols_(document.symbols),
           is65816_(targetIs65816(document)),
@@ -135,15 +169,36 @@ public:
           operands_(operands),
           showsInternal_(operands.showsInternalAddresses()),
           names_(names),
-          lookup_(document.symbols, names, cpuAddresses_ ? &operands : nullptr),
+          lookup_(document.symbols, names, cpuAddresses_ ? &operands : nullptr, analysis_),
           writer_(dialect, document.cpu),
-          defined_(symbolSlotCount) {}
+          defined_(symbolSlotCount) {
+        if (analysis_ != nullptr) {
+            generatedDefined_.assign(analysis_->generated.size(), false);
+        }
+    }
 
     bool needsInstructionText() const override { return false; }
+    bool assemblerLayout() const override { return true; }
+    // Large data goes apart only where the analysis found it.
+    std::int64_t wholeRegionsFrom() const override {
+        return analysis_ != nullptr ? sideFileBytes : std::numeric_limits<std::int64_t>::max();
+    }
 
     bool needsEquate(int slot) const {
         return lookup_.used(slot) && !defined_[static_cast<std::size_t>(slot)];
     }
+    // Generated names that the file uses and that have no line of their own.
+    std::vector<const SymbolRecord*> generatedEquates() const {
+        std::vector<const SymbolRecord*> out;
+        for (std::size_t i = 0; i < generatedDefined_.size(); ++i) {
+            if (lookup_.generatedUsed(i) && !generatedDefined_[i]) {
+                out.push_back(&analysis_->generated[i]);
+            }
+        }
+        return out;
+    }
+    const std::vector<SideFile>& sideFiles() const { return sideFiles_; }
+    const std::string& dataFile() const { return dataFile_; }
 
     // A piece of a framed source: its directives, and the end no line may pass.
     void beginPiece(std::string_view opening, std::int64_t limit) {
@@ -174,6 +229,8 @@ public:
         const std::size_t lineStart = label(line);
         if (line.instruction != nullptr) {
             instruction(line, lineStart);
+        } else if (line.region != ByteKind::unknown) {
+            region(line, lineStart);
         } else if (line.data != nullptr) {
             data(line);
         }
@@ -254,9 +311,13 @@ private:
             return start;
         }
         const int slot = slotOf(symbols_, record);
-        defined_[static_cast<std::size_t>(slot)] = true;
-        const std::string_view name = names_.name(slot);
-        if (names_.renamed(slot)) {
+        if (slot < 0) {
+            generatedDefined_[lookup_.generatedIndex(record)] = true;
+        } else {
+            defined_[static_cast<std::size_t>(slot)] = true;
+        }
+        const std::string_view name = slot < 0 ? record->trimmedName() : names_.name(slot);
+        if (slot >= 0 && names_.renamed(slot)) {
             out_.append(dialect_.comment);
             out_.append(" ");
             out_.append(name);
@@ -338,6 +399,15 @@ private:
         out_.append(asmFallbackReason(fallback));
     }
 
+    void region(const ListingLine& line, std::size_t lineStart) {
+        const AsmDataPlace place{dataFile_, dataBytes_};
+        if (line.region == ByteKind::hex && line.dataBytes.empty() && line.length > 0) {
+            sideFiles_.push_back({line.absoluteAddress, line.length});
+            dataBytes_ += line.length;
+        }
+        appendAsmRegion(out_, lineStart, line, dialect_, lookup_, place);
+    }
+
     void data(const ListingLine& line) {
         const DataConstantType& type = *line.data;
         if (type.characters) {
@@ -362,38 +432,14 @@ private:
         }
     }
 
-    // Printable ASCII in quotes; quotes, control and upper bytes as values.
-    void text(std::span<const std::uint8_t> bytes) {
-        out_.append(dialect_.textDirective);
-        bool inQuotes = false;
-        bool first = true;
-        for (std::uint8_t byte : bytes) {
-            const bool quotable = byte >= 0x20 && byte < 0x7F && byte != '"';
-            if (quotable && inQuotes) {
-                out_.push_back(static_cast<char>(byte));
-                continue;
-            }
-            if (inQuotes) {
-                out_.push_back('"');
-                inQuotes = false;
-            }
-            out_.append(first ? " " : ", ");
-            first = false;
-            if (quotable) {
-                out_.push_back('"');
-                out_.push_back(static_cast<char>(byte));
-                inQuotes = true;
-            } else {
-                out_.push_back('$');
-                appendHex(out_, byte, 2);
-            }
-        }
-        if (inQuotes) {
-            out_.push_back('"');
-        }
-    }
+    void text(std::span<const std::uint8_t> bytes) { appendAsmText(out_, dialect_, bytes); }
 
     BufferedWriter& file_;
+    const AnalysisState* analysis_;
+    std::string dataFile_;  // as spelt on disk
+    std::int64_t dataBytes_ = 0;
+    std::vector<SideFile> sideFiles_;
+    std::vector<bool> generatedDefined_;
     const AsmDialect& dialect_;
     const SymbolTable& symbols_;
     bool is65816_;
@@ -411,6 +457,22 @@ private:
     std::optional<WidthState> declared_;
     std::vector<bool> defined_;
 };
+
+// A region's bytes as the image holds them, behind the others in the data file.
+bool writeSideFile(const Document& document, const RunContext& run, AtomicFileWriter& file, const SideFile& side) {
+    std::vector<std::uint8_t> piece(1 << 16);
+    const std::int64_t offset = side.absolute - document.symbols.origin();
+    for (std::int64_t done = 0; done < side.length && !file.failed();) {
+        if (run.interrupted()) {
+            return false;
+        }
+        const auto count = static_cast<std::size_t>(std::min<std::int64_t>(std::ssize(piece), side.length - done));
+        document.image.readAtImageOffset(offset + done, std::span(piece.data(), count));
+        file.write(std::string_view(reinterpret_cast<const char*>(piece.data()), count));
+        done += static_cast<std::int64_t>(count);
+    }
+    return !file.failed();
+}
 
 std::string fileHeader(const Document& document, const BuildProfile& profile, const AsmDialect& dialect,
                        std::string_view name,
@@ -454,13 +516,14 @@ std::string equates(const Document& document, const AsmDialect& dialect, const A
             slots.push_back(slot);
         }
     }
+    const std::vector<const SymbolRecord*> generated = uses.generatedEquates();
     std::sort(slots.begin(), slots.end(), [&](int a, int b) {
         return document.symbols.record(a).address != document.symbols.record(b).address
                    ? document.symbols.record(a).address < document.symbols.record(b).address
                    : names.name(a) < names.name(b);
     });
     std::string text;
-    if (slots.empty()) {
+    if (slots.empty() && generated.empty()) {
         return text;
     }
     text.append("\n");
@@ -480,6 +543,12 @@ std::string equates(const Document& document, const AsmDialect& dialect, const A
             text.append(" was ");
             text.append(asmCommentText(names.original(slot)));
         }
+        text.push_back('\n');
+    }
+    for (const SymbolRecord* record : generated) {
+        text.append(record->trimmedName());
+        text.append(" = ");
+        appendHexValue(text, static_cast<std::uint32_t>(record->address), 4);
         text.push_back('\n');
     }
     return text;
@@ -548,8 +617,13 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
     const DocumentOperands operands(document, run.profile);
     const AsmCpuAddresses cpuAddresses(operands);
     const OperandContext& asmOperands = document.nes.active() ? static_cast<const OperandContext&>(cpuAddresses) : operands;
-    SourceSink sink(body, dialect, document, asmOperands, names);
+    SourceSink sink(body, dialect, document, asmOperands, names, name);
     ListingWalk walk(document, operands, {start, freshWidthsAt(document, start)});
+    // The source holds exactly the range: no item runs past its end or the file's. A board's
+    // whole-file source places its banks itself.
+    if (!document.nes.active()) {
+        walk.setLimit(std::int64_t{end} + 1);
+    }
     std::int64_t next = start;  // in 64 bits: an end at the top of the address range is passed
     if (frame == nullptr) {
         while (next <= end && !body.failed()) {
@@ -575,9 +649,31 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
 
     const std::uint32_t shownStart = static_cast<std::uint32_t>(shownOf(document, start));
     const auto size = static_cast<std::uint64_t>(next - start);
-    const std::string rebuild = frame != nullptr ? frame->rebuild : asmRebuildCommand(dialect, name, size);
+    const std::string configPath = pathForWriting(configName);
+    // The command names the files as they are spelt on disk.
+    const std::string rebuild = frame != nullptr ? frame->rebuild
+                                                 : asmRebuildCommandFor(dialect, name, size, std::string(sourcePath),
+                                                                        std::string(configPath));
+    // One data file for all large regions: one file to sync and to keep with the source.
+    AtomicFileWriter data;
+    const bool withData = !sink.sideFiles().empty();
+    if (withData) {
+        bool ok = data.open(sink.dataFile());
+        for (const SideFile& side : sink.sideFiles()) {
+            ok = ok && writeSideFile(document, run, data, side);
+        }
+        if (!ok) {
+            data.abandon();
+            if (run.interrupted()) {
+                return fail(std::string(messages::interrupted));
+            }
+            return cannotWrite(sink.dataFile(), data);
+        }
+    }
+    const auto abandonSides = [&] { data.abandon(); };
     AtomicFileWriter source;
     if (!source.open(sourcePath)) {
+        abandonSides();
         return cannotWrite(sourceName, source);
     }
     source.write(fileHeader(document, run.profile, dialect, name, start, next, rebuild));
@@ -586,6 +682,7 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
     source.write(frame != nullptr ? frame->opening : placement(document, dialect, start, size));
     if (!source.append(body)) {
         source.abandon();
+        abandonSides();
         return cannotWrite(sourceName, body.failed() ? static_cast<const BufferedWriter&>(body) : source);
     }
     body.close();
@@ -596,19 +693,30 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
     }
     AtomicFileWriter config;
     if (dialect.writesLinkerConfig) {
-        if (!config.open(pathForWriting(configName))) {
+        if (!config.open(configPath)) {
             source.abandon();
+            abandonSides();
             return cannotWrite(configName, config);
         }
         config.write(frame != nullptr ? frame->linkerConfig
                                       : asmLinkerConfig(name, run.profile.programName, shownStart,
                                                         static_cast<std::uint32_t>(next - start)));
     }
+    if (withData && !data.commit()) {
+        source.abandon();
+        config.abandon();
+        return cannotWrite(sink.dataFile(), data);
+    }
     // The pair goes in together: the old source never meets a new configuration, or the reverse.
     if (dialect.writesLinkerConfig ? !AtomicFileWriter::commitTogether(source, config) : !source.commit()) {
         return config.failed() ? cannotWrite(configName, config) : cannotWrite(sourceName, source);
     }
-    return {rebuild, walk.cursor()};
+    AsmSourceResult result{rebuild, walk.cursor(), std::string(sourcePath),
+                           dialect.writesLinkerConfig ? std::string(configPath) : "", {}};
+    if (withData) {
+        result.sideFiles.push_back(sink.dataFile());
+    }
+    return result;
 }
 
 }  // namespace kova

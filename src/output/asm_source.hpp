@@ -12,15 +12,20 @@
 
 namespace kova {
 
-// Writes NAME.S, and NAME.CFG where the dialect links with one, for start..end (internal
-// addresses; the item that starts at end is written whole), from the widths a fresh session
-// would have there. One walk writes the body to a scratch file and learns which labels have
-// a line of their own (the others become equates at the top). On Ctrl-C or a failed write one
-// line is printed, the old files stay (both, or both new), and the rebuild is empty; else it is
-// the command that rebuilds the bytes, and `end` where the walk ended.
+// Writes NAME.S, and NAME.CFG where the dialect links with one, for exactly start..end
+// (internal addresses; an item that would run past end or the file's last byte is written as
+// data up to there), from the widths a fresh session would have there. After an analysis, hex
+// regions of sideFileBytes or more go, one after another, to NAME.DAT, which the source
+// includes. One walk writes the body to a scratch file and learns which labels have a line of
+// their own (the others become equates at the top). On Ctrl-C or a failed write one line is
+// printed, the old files stay (both, or both new), and the rebuild is empty; else it is the
+// command that rebuilds the bytes, and `end` where the walk ended.
 struct AsmSourceResult {
     std::optional<std::string> rebuild;
     WalkCursor end;
+    std::string sourceFile;  // the names written, as spelt on disk
+    std::string configFile;  // "" where the dialect writes none
+    std::vector<std::string> sideFiles;
 };
 
 // A source of several pieces of the image, each walked on its own and no item of it written

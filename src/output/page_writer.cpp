@@ -137,6 +137,8 @@ public:
           cellShift_(std::countr_zero(static_cast<std::uint64_t>(cellBytes_))) {}
 
     bool needsInstructionText() const override { return false; }
+    // As the page sink: both walks give the same lines.
+    bool collapsesRuns() const override { return true; }
 
     void line(const ListingLine& line) override {
         if (lines_ == 0) {
@@ -254,8 +256,9 @@ private:
         const std::int64_t first = line.absoluteAddress - base_;
         const std::int64_t last = first + std::max(line.length, 1) - 1;
         const auto lastCell = static_cast<std::size_t>(last >> cellShift_);
-        const bool isData = line.instruction == nullptr;
-        const bool isCode = !isData && traced(line.absoluteAddress);
+        // A fill of the analysis shows as fill, like one no analysis found.
+        const bool isData = line.instruction == nullptr && line.region != ByteKind::fill;
+        const bool isCode = line.instruction != nullptr && traced(line.absoluteAddress);
         // Most lines lie inside one cell that an earlier line already links to.
         if (static_cast<std::size_t>(first >> cellShift_) == lastCell && lastCell < cells_.size() &&
             cellTargets_[lastCell] != -1) {
@@ -332,6 +335,7 @@ public:
     PageSink(const OperandContext& operands, const PageSurvey& survey, BufferedWriter& out)
         : operands_(operands), survey_(survey), out_(out), nextId_(survey.idLines().data()),
           nextNamed_(survey.namedLines().data()) {}
+    bool collapsesRuns() const override { return true; }
 
     void line(const ListingLine& line) override {
         const bool hasId = *nextId_ == line.absoluteAddress;

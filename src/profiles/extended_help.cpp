@@ -29,6 +29,9 @@ constexpr ExtendedHelpLine extendedHelpText[] = {
     {"REDO", "Make again the change UNDO took back", both},
     {"SAVE [file]", "Save the whole disassembly as a project file", both},
     {"OPEN file", "Open a project file: image, records, names, notes, analysis", both},
+    {"CODE addr [end]", "Mark code: analysed from addr as an entry point", both},
+    {"DATA addr end [kind]", "Mark data: HEX, TEXT, WORDS, ADDRESSES or FILL", both},
+    {"UNMARK addr [end]", "Clear the mark at addr, or the marks of a range", both},
     {"CPU W65C02", "Specify the W65C02 CPU (bit ops, WAI, STP)", kova},
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "analysis/data_regions.hpp"
 #include "commands/commands.hpp"
 #include "document/project_messages.hpp"
 
@@ -75,6 +76,9 @@ constexpr CommandRow commandTable[] = {
     {"REDO", "", nullptr, RunsWhen::always, runRedo, 0, false},
     {"SAVE", "", nullptr, RunsWhen::always, runSave, 0, false},
     {"OPEN", "", nullptr, RunsWhen::always, runOpen, 0, false},
+    {"CODE", "", nullptr, RunsWhen::always, runCode, firstArgument | (1u << 2), true, true},
+    {"DATA", "", nullptr, RunsWhen::always, runData, firstArgument | (1u << 2), true, true},
+    {"UNMARK", "", nullptr, RunsWhen::always, runUnmark, firstArgument | (1u << 2), true, true},
 };
 
 bool belongsTo(const CommandRow& row, const BuildProfile& profile) {
@@ -105,6 +109,8 @@ const CommandRow* rowOf(const BuildProfile& profile, std::string_view typed) {
 void dispatchCommand(ProgramState& state, std::string_view line) {
     const CommandArgs args = tokenizeCommand(line);
     state.document.image.dropCache();
+    // The analysis follows the image, the trace and the marks as they are now.
+    refreshAnalysis(state.document, state.run);
     for (const CommandRow& row : commandTable) {
         if (args.word != row.word && (row.shortWord.empty() || args.word != row.shortWord)) {
             continue;

@@ -20,6 +20,7 @@ namespace kova {
 namespace {
 
 constexpr int screenBudget = 22;
+constexpr std::int64_t largestFillLine = 0x8000;
 constexpr std::string_view blankName = "          ";
 
 // Bytes of one data constant line, at most.
@@ -66,9 +67,39 @@ void appendNameField(std::string& out, const ListingLine& line, bool forScreen) 
     out.push_back(' ');
 }
 
+// A data constant line's text: the type's prefix, the elements, the closing quote.
+void appendDataText(std::string& out, const DataConstantType& data, std::span<const std::uint8_t> bytes) {
+    out.append(data.listingPrefix);
+    if (data.characters) {
+        out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    } else {
+        // Each element's bytes last to first, two digits each from the table.
+        const auto elements = static_cast<std::size_t>(bytes.size()) / static_cast<std::size_t>(data.elementBytes);
+        const auto size = static_cast<std::size_t>(data.elementBytes);
+        const std::size_t at = out.size();
+        out.resize(at + elements * (2 * size + 1) - (elements > 0 ? 1 : 0));
+        char* text = out.data() + at;
+        for (std::size_t e = 0; e < elements; ++e) {
+            if (e > 0) {
+                *text++ = ' ';
+            }
+            for (std::size_t b = size; b-- > 0;) {
+                std::memcpy(text, hexDigitPairs.data() + 2u * bytes[e * size + b], 2);
+                text += 2;
+            }
+        }
+    }
+    out.push_back('\'');
+}
+
+const DataConstantType& layoutOf(char letter) { return *dataConstantTypeForLetter(std::string_view(&letter, 1)); }
+
+bool printableByte(std::uint8_t b) { return b >= 0x20 && b < 0x7F; }
+
 class ScreenSink final : public ListingSink {
 public:
     explicit ScreenSink(Console& console) : console_(console) {}
+    bool collapsesRuns() const override { return true; }
     void line(const ListingLine& line) override {
         buffer_.clear();
         appendScreenLayout(buffer_, line, true);
@@ -173,7 +204,7 @@ std::size_t ListingWalk::restoreLongOperandNames(std::string_view text) {
     return restored ? longText_.size() : text.size();
 }
 
-ListingWalk::ListingWalk(const Document& document, const OperandContext& operands, WalkCursor start)
+ListingWalk::ListingWalk(const Document& document, const OperandContext& operands, WalkCursor start, WalkView view)
     : document_(document), operands_(operands), origin_(document.symbols.origin()), cursor_(start) {
     const SymbolTable& symbols = document_.symbols;
     instructionLine_.instruction = &decoded_;
@@ -193,6 +224,12 @@ ListingWalk::ListingWalk(const Document& document, const OperandContext& operand
     }
     eightBitOnly_ = document_.cpu != CpuType::wdc65816;
     namesAddresses_ = symbols.indexedCount() > 0 || symbols.record(firstModeSwitchSlot).address != -1;
+    // Under an NES board the banks decide what is code; the analysis does not know them yet.
+    if (view == WalkView::analysed && document_.currentAnalysis() != nullptr && !document_.nes.active()) {
+        analysis_ = document_.currentAnalysis();
+        bounded_ = true;
+        collectBoundaries();
+    }
 }
 
 namespace {
@@ -254,22 +291,7 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
             break;
         }
         text_.clear();
-        text_.append(data.listingPrefix);
-        if (data.characters) {
-            text_.append(reinterpret_cast<const char*>(bytes.data()), lineBytes);
-        } else {
-            for (int e = 0; e < elements; ++e) {
-                std::uint32_t value = 0;
-                for (int b = data.elementBytes - 1; b >= 0; --b) {
-                    value = (value << 8) | bytes[static_cast<std::size_t>(e * data.elementBytes + b)];
-                }
-                if (e > 0) {
-                    text_.push_back(' ');
-                }
-                appendHex(text_, value, 2 * data.elementBytes);
-            }
-        }
-        text_.push_back('\'');
+        appendDataText(text_, data, std::span<const std::uint8_t>(bytes.data(), lineBytes));
         ListingLine line;
         line.shownAddress =
             lines == 0 ? shown
@@ -293,6 +315,240 @@ ItemResult ListingWalk::dataItem(ListingSink& sink, const SymbolRecord& record, 
         elementsLeft -= elements;
     }
     return {lines, start + done};
+}
+
+void ListingWalk::setLimit(std::int64_t limit) {
+    limit_ = limit;
+    if (!bounded_) {
+        bounded_ = true;
+        collectBoundaries();
+    }
+    const std::int64_t imageEnd = document_.symbols.origin() + document_.image.imageLength();
+    if (imageEnd < limit_) {
+        boundaries_.insert(std::upper_bound(boundaries_.begin(), boundaries_.end(), imageEnd), imageEnd);
+    }
+}
+
+void ListingWalk::collectBoundaries() {
+    boundaries_.clear();
+    const SymbolTable& symbols = document_.symbols;
+    const auto add = [&](std::int32_t shown) {
+        const std::int32_t absolute = document_.toAbsolute(shown);
+        if (document_.toShown(absolute) == shown) {
+            boundaries_.push_back(absolute);
+        }
+    };
+    for (int slot = firstModeSwitchSlot; slot <= lastModeSwitchSlot && symbols.record(slot).address != -1; ++slot) {
+        add(symbols.record(slot).address);
+    }
+    for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot() && slot <= lastSymbolSlot; ++slot) {
+        if (symbols.record(slot).address != -1) {
+            add(symbols.record(slot).address);
+        }
+    }
+    // Where a mark begins; where one ends, the kinds of the bytes tell.
+    for (const auto& [first, mark] : document_.marks.byFirst()) {
+        add(mark.first);
+    }
+    std::sort(boundaries_.begin(), boundaries_.end());
+    boundaries_.erase(std::unique(boundaries_.begin(), boundaries_.end()), boundaries_.end());
+}
+
+std::int64_t ListingWalk::nextBoundary(std::int64_t after) const {
+    const auto found = std::upper_bound(boundaries_.begin(), boundaries_.end(), after);
+    return found == boundaries_.end() ? std::numeric_limits<std::int64_t>::max() : *found;
+}
+
+// What the symbol table holds at the item, as boundedItem takes it; the cursor's widths are
+// those a mode switch there sets.
+std::optional<ItemResult> ListingWalk::boundedStep(ListingSink& sink, std::int64_t start, std::int32_t shown) {
+    const SymbolTable& symbols = document_.symbols;
+    const int switchSlot =
+        switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF) ? symbols.findModeSwitchAt(shown) : -1;
+    const SymbolRecord* modeSwitch =
+        switchSlot >= 0 && symbols.record(switchSlot).switchWidth() >= 0 ? &symbols.record(switchSlot) : nullptr;
+    if (modeSwitch != nullptr) {
+        cursor_.widths = WidthState::fromBits(modeSwitch->switchWidth());
+    }
+    const int slot = symbols.findSlotByAddress(shown);
+    const SymbolRecord* record = slot >= 0 ? &symbols.record(slot) : nullptr;
+    const DataConstantType* data = nullptr;
+    const RecordRole role = record != nullptr ? roleOf(*record, data) : RecordRole::none;
+    return boundedItem(sink, role == RecordRole::instruction ? record : modeSwitch,
+                       role == RecordRole::data ? record : nullptr, modeSwitch, start, shown);
+}
+
+std::optional<ItemResult> ListingWalk::boundedItem(ListingSink& sink, const SymbolRecord* record,
+                                                   const SymbolRecord* dataRecord, const SymbolRecord* modeSwitch,
+                                                   std::int64_t start, std::int32_t shown) {
+    if (dataRecord != nullptr) {
+        // The user's constant stands as it is, unless it would run past the limit.
+        const DataConstantType* type = dataConstantTypeOf(dataRecord->trimmedType());
+        if (start + std::int64_t{dataRecord->count} * type->elementBytes <= limit_ || start >= limit_) {
+            return std::nullopt;
+        }
+        return regionItem(sink, dataRecord, ByteKind::hex, start, limit_, shown);
+    }
+    const std::int64_t boundary = std::min(nextBoundary(start), limit_);
+    bool tracedStart = false;
+    bool insideAnalysis = false;
+    if (analysis_ != nullptr && start >= analysis_->key.origin && start < analysis_->end()) {
+        insideAnalysis = true;
+        const ByteKind kind = analysis_->kindAt(start);
+        if (isDataKind(kind)) {
+            const SymbolRecord* name = record != nullptr ? record : analysis_->generatedAt(shown);
+            // Inside the region of the last item the end is known: each row does not scan to it.
+            if (start < regionFrom_ || start >= regionEnd_) {
+                regionFrom_ = start;
+                regionEnd_ = analysis_->regionEnd(start);
+            }
+            return regionItem(sink, name, kind, start, std::min(regionEnd_, boundary), shown);
+        }
+        tracedStart = analysis_->isInstructionStart(start);
+        if (tracedStart && document_.is65816() && modeSwitch == nullptr) {
+            cursor_.widths = analysis_->startWidths(start);
+        }
+    }
+    std::int64_t stop = boundary;
+    if (insideAnalysis && !tracedStart) {
+        // Bytes decoded where no traced instruction starts stop before one, and before data.
+        for (std::int64_t at = start + 1; at < start + 4 && at < stop; ++at) {
+            if (analysis_->isInstructionStart(at) || isDataKind(analysis_->kindAt(at))) {
+                stop = at;
+            }
+        }
+    }
+    // A place the analysis named and the table does not: its name on the instruction's line.
+    const SymbolRecord* generated = analysis_ != nullptr && (record == nullptr || record->isModeSwitch())
+                                        ? analysis_->generatedAt(shown)
+                                        : nullptr;
+    if (stop - start < 4) {  // no instruction is longer: most need no look at their length
+        WidthState widths = cursor_.widths;
+        if (record != nullptr && record->type[0] == 'O' && modeSwitch == nullptr) {
+            widths = WidthState::allEightBit();
+        }
+        std::array<std::uint8_t, 1> opcode{};
+        readBytes(start, opcode);
+        if (document_.image.readFailed()) {
+            return ItemResult{0, start};
+        }
+        if (start + instructionLength(opcode[0], document_.cpu, widths) > stop) {
+            return regionItem(sink, record, ByteKind::hex, start, stop, shown);
+        }
+    }
+    if (generated == nullptr) {
+        return std::nullopt;
+    }
+    return instructionItem(sink, generated, start, shown, cursor_.widths);
+}
+
+ItemResult ListingWalk::regionItem(ListingSink& sink, const SymbolRecord* record, ByteKind kind, std::int64_t start,
+                                   std::int64_t end, [[maybe_unused]] std::int32_t shown) {
+    const std::int64_t length = end - start;
+    int lines = 0;
+    const auto emit = [&](std::int64_t at, int bytes, const DataConstantType& layout, bool collapsed) {
+        regionLine(sink, lines == 0 ? record : nullptr, kind, at, bytes, layout, collapsed);
+        ++lines;
+    };
+    const DataConstantType& hex = layoutOf('H');
+    if (sink.assemblerLayout()) {
+        const bool whole = kind == ByteKind::fill || kind == ByteKind::snesHeader || kind == ByteKind::vectors ||
+                           kind == ByteKind::inesHeader || (kind == ByteKind::hex && length >= sink.wholeRegionsFrom());
+        if (whole) {
+            // A fill at most 32 KiB a line: ca65 takes no larger count.
+            const std::int64_t n = kind == ByteKind::fill ? std::min<std::int64_t>(length, largestFillLine)
+                                                          : std::min<std::int64_t>(length, std::numeric_limits<int>::max());
+            emit(start, static_cast<int>(n), hex, false);
+            return {lines, start + n};
+        }
+        const int element = kind == ByteKind::farAddresses ? 3 : kind == ByteKind::words || kind == ByteKind::addresses ? 2 : 1;
+        const int row = kind == ByteKind::text ? 64 : element == 3 ? 12 : 16;
+        // One row an item: a range ends after the row that reaches its end, as with instructions.
+        std::int64_t n = std::min<std::int64_t>(row, length);
+        n -= n % element;
+        if (n == 0) {
+            n = length;  // the bytes left of a table: plain bytes
+        }
+        emit(start, static_cast<int>(n), hex, false);
+        return {lines, document_.image.readFailed() ? start : start + n};
+    }
+    if (kind == ByteKind::fill && sink.collapsesRuns() && length > 1) {
+        emit(start, static_cast<int>(std::min<std::int64_t>(length, std::numeric_limits<int>::max())), hex, true);
+        return {lines, end};
+    }
+    const DataConstantType& layout = kind == ByteKind::text                                      ? layoutOf('C')
+                                     : kind == ByteKind::words || kind == ByteKind::addresses ||
+                                               kind == ByteKind::vectors
+                                         ? layoutOf('A')
+                                     : kind == ByteKind::farAddresses                         ? layoutOf('B')
+                                                                                              : hex;
+    const int row = layout.elementBytes * layout.elementsPerLine;
+    {
+        const std::int64_t at = start;
+        std::int64_t n = std::min<std::int64_t>(row, end - at);
+        const DataConstantType* lineLayout = &layout;
+        if (layout.characters) {
+            // Text as characters, its end byte and anything unprintable as hex.
+            std::array<std::uint8_t, 40> peek{};
+            readBytes(at, std::span(peek.data(), static_cast<std::size_t>(n)));
+            std::int64_t printable = 0;
+            while (printable < n && printableByte(peek[static_cast<std::size_t>(printable)])) {
+                ++printable;
+            }
+            if (printable == 0) {
+                lineLayout = &hex;
+                while (printable < std::min<std::int64_t>(n, 8) && !printableByte(peek[static_cast<std::size_t>(printable)])) {
+                    ++printable;
+                }
+            }
+            n = printable;
+        } else {
+            n -= n % layout.elementBytes;
+            if (n == 0) {
+                lineLayout = &hex;
+                n = std::min<std::int64_t>(end - at, 8);
+            }
+        }
+        emit(at, static_cast<int>(n), *lineLayout, false);
+        return {lines, document_.image.readFailed() ? start : at + n};
+    }
+}
+
+void ListingWalk::regionLine(ListingSink& sink, const SymbolRecord* record, ByteKind kind, std::int64_t at, int length,
+                             const DataConstantType& layout, bool collapsed) {
+    // Bytes of a whole hex region come from the sink's own reading; a fill needs its value.
+    const bool bare = sink.assemblerLayout() && kind == ByteKind::hex && length >= sink.wholeRegionsFrom();
+    const bool oneValue = collapsed || (sink.assemblerLayout() && kind == ByteKind::fill);
+    const std::size_t readCount = bare ? 0 : oneValue ? 1 : static_cast<std::size_t>(length);
+    regionBytes_.resize(readCount);
+    readBytes(at, regionBytes_);
+    if (document_.image.readFailed()) {
+        return;
+    }
+    text_.clear();
+    if (!sink.assemblerLayout()) {
+        if (collapsed) {
+            appendDataText(text_, layout, regionBytes_);
+            text_.append(" x ");
+            text_.append(hexTextShort(static_cast<std::uint32_t>(length)));
+        } else {
+            appendDataText(text_, layout, regionBytes_);
+        }
+    }
+    ListingLine line;
+    line.shownAddress = operands_.shownAddress(static_cast<std::int32_t>(at));
+    line.record = record;
+    line.text = text_;
+    line.textRoom = text_.size();
+    line.textHasTargetBytes = layout.characters;
+    line.plainText = plainNames_ && !layout.characters && (record == nullptr || !needsScreenGlyphs(record->nameText()));
+    line.absoluteAddress = at;
+    line.length = length;
+    line.widths = cursor_.widths;
+    line.data = &layout;
+    line.dataBytes = regionBytes_;
+    line.region = kind;
+    sink.line(line);
 }
 
 WalkCursor listItem(const Document& document, const RunContext& run, WalkCursor from) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <optional>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -11,7 +12,9 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
+#include "document/analysis_state.hpp"
 #include "document/document.hpp"
 #include "document/run_context.hpp"
 #include "document/symbol_table.hpp"
@@ -45,6 +48,9 @@ struct ListingLine {
     WidthState widths;                      // the widths the item was decoded with
     const DataConstantType* data = nullptr;  // on data constant lines, the constant's type
     std::span<const std::uint8_t> dataBytes;  // on data constant lines, the elements' bytes
+    // On lines of a data region of the analysis, its kind (then `data` is the classic
+    // layout's type); unknown on every other line.
+    ByteKind region = ByteKind::unknown;
     // No name the line can show needs glyphs on the screen and the text holds no target bytes
     // (the walk knows from the symbol table, which looks at names as they enter): the screen
     // form is the file form, plain printable text, with no check needed.
@@ -76,6 +82,14 @@ public:
     // out lines in a buffer of its own gives the place there, and the text is in place when
     // the line comes. At least longestInstructionText bytes; null: the walk's own buffer.
     virtual char* instructionTextRoom() { return nullptr; }
+    // How the walk lays out the data regions of the analysis: classic data constant lines
+    // (hex rows of 8, text of 40, addresses of 8), or an assembler's (hex rows of 16, a fill,
+    // a header or a table row as one line each).
+    virtual bool assemblerLayout() const { return false; }
+    // Classic layout: a fill as one line with its count (the screen, a page).
+    virtual bool collapsesRuns() const { return false; }
+    // Assembler layout: a hex region at least this long comes as one line without bytes.
+    virtual std::int64_t wholeRegionsFrom() const { return std::numeric_limits<std::int64_t>::max(); }
 
 protected:
     ~ListingSink() = default;
@@ -91,10 +105,14 @@ struct ItemResult {
 // The one walk of every listing-like output. Keeps its text buffer between items so a long
 // range formats without allocating. It reads the document and changes nothing in it: where
 // it ended is its cursor, which a command may keep.
+// A walk shows what the analysis knows, or (TRACE's own planning walk) the classic items.
+enum class WalkView : std::uint8_t { analysed, classic };
+
 class ListingWalk {
 public:
     // The document must not change while the walk is in use.
-    ListingWalk(const Document& document, const OperandContext& operands, WalkCursor start);
+    ListingWalk(const Document& document, const OperandContext& operands, WalkCursor start,
+                WalkView view = WalkView::analysed);
     ListingWalk(const ListingWalk&) = delete;  // its line points into itself
     ListingWalk& operator=(const ListingWalk&) = delete;
 
@@ -123,6 +141,10 @@ public:
     const Document& document() const { return document_; }
     // Starts again elsewhere with other widths; the buffers stay.
     void moveTo(WalkCursor cursor) { cursor_ = cursor; }
+    // No item runs past `limit` (an internal address) or the end of the image: the bytes of
+    // an instruction or constant that would are written as data up to there (ASM's exact
+    // rebuild).
+    void setLimit(std::int64_t limit);
 
 private:
     // What the symbol table holds at an item's address.
@@ -151,6 +173,17 @@ private:
         }
         document_.image.readImageBytes(static_cast<std::int32_t>(relative), 0, out);
     }
+    // The analysis and the limits: data regions, instructions cut where a name, a switch or
+    // a mark begins. Nullopt where the classic item stands.
+    std::optional<ItemResult> boundedStep(ListingSink& sink, std::int64_t start, std::int32_t shown);
+    std::optional<ItemResult> boundedItem(ListingSink& sink, const SymbolRecord* record, const SymbolRecord* dataRecord,
+                                          const SymbolRecord* modeSwitch, std::int64_t start, std::int32_t shown);
+    ItemResult regionItem(ListingSink& sink, const SymbolRecord* record, ByteKind kind, std::int64_t start,
+                          std::int64_t end, std::int32_t shown);
+    void regionLine(ListingSink& sink, const SymbolRecord* record, ByteKind kind, std::int64_t at, int length,
+                    const DataConstantType& layout, bool collapsed);
+    std::int64_t nextBoundary(std::int64_t after) const;
+    void collectBoundaries();
 
     const Document& document_;
     const OperandContext& operands_;
@@ -180,6 +213,15 @@ private:
     [[gnu::noinline, gnu::cold]] void addInstructionExtras(ListingLine& line, const SymbolRecord* record,
                                                             std::int32_t shown);
     std::size_t restoreLongOperandNames(std::string_view text);
+    // Set while the walk follows an analysis or a limit.
+    const AnalysisState* analysis_ = nullptr;
+    bool bounded_ = false;
+    std::int64_t limit_ = std::numeric_limits<std::int64_t>::max();
+    std::vector<std::int64_t> boundaries_;  // internal addresses where names, switches, marks begin
+    std::vector<std::uint8_t> regionBytes_;
+    // The data region the last data item lay in: [regionFrom_, regionEnd_).
+    std::int64_t regionFrom_ = 0;
+    std::int64_t regionEnd_ = 0;
 };
 
 template <class Sink>
@@ -190,6 +232,19 @@ ItemResult ListingWalk::step(Sink& sink, WalkCursor& cursor) {
     const std::int32_t shown = hints_.showsInternal ? cursor.address : operands_.shownAddress(cursor.address);
     if (readsInPlace_) {
         operands_.enterPlace(shown, start);
+    }
+    if (bounded_) [[unlikely]] {
+        // The analysis or a limit decides first; where it leaves the item, the classic one
+        // follows with the widths it set.
+        cursor_ = {cursor.address, widths};
+        const std::optional<ItemResult> bounded = boundedStep(sink, start, shown);
+        widths = cursor_.widths;
+        if (bounded) {
+            cursor.address = static_cast<std::int32_t>(
+                std::min<std::int64_t>(bounded->next, std::numeric_limits<std::int32_t>::max()));
+            cursor.widths = widths;
+            return *bounded;
+        }
     }
     // Without symbols no line needs the lookups; with them most lines find nothing, and only
     // a line that does looks further. Most lines have no switch with matching low bits.

@@ -157,7 +157,7 @@ std::string symbolFile(long origin, const std::vector<Symbol>& switches, const s
 class AsmMessageCase : public ::testing::TestWithParam<Case> {};
 TEST_P(AsmMessageCase, Runs) { checkCase(GetParam()); }
 
-const std::string tiny = bytes({0xA9, 0x01, 0x8D, 0x00, 0x21, 0x80, 0xF9, 0x42});
+const std::string tiny = bytes({0xA9, 0x01, 0x8D, 0x00, 0x21, 0x80, 0xF9, 0x42, 0x00});
 
 // Two LoROM windows: NOPs, with text and a pointer in the second.
 std::string windowImage() {
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                   "    CODE: load = ROM, type = ro;",
                                                   "}"})}}},
         Case{.name = "TassFile", .program = Program::telvo, .files = {{"T.BIN", tiny}},
-             .input = "LOAD T.BIN\nSYNTAX 64TASS\nLAB 8005 LOOP\nLAB 2100 INIDISP\nASM OUT 8002 8002\n",
+             .input = "LOAD T.BIN\nSYNTAX 64TASS\nLAB 8005 LOOP\nLAB 2100 INIDISP\nASM OUT 8002 8004\n",
              .expectedOutput = banner(Program::telvo) + "*****Wrote OUT.S; rebuild with: 64tass -q -b -o OUT.BIN OUT.S\n*",
              .expectedFiles = {{"OUT.S", lines({"; OUT.S: 64TASS source written by TELVO",
                                                 "; CPU 65816, bytes $008002-$008004",

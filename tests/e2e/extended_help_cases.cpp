@@ -40,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    "REDO                  - Make again the change UNDO took back",
                                    "SAVE [file]           - Save the whole disassembly as a project file",
                                    "OPEN file             - Open a project file: image, records, names, notes, analysis",
+                                   "CODE addr [end]       - Mark code: analysed from addr as an entry point",
+                                   "DATA addr end [kind]  - Mark data: HEX, TEXT, WORDS, ADDRESSES or FILL",
+                                   "UNMARK addr [end]     - Clear the mark at addr, or the marks of a range",
                                    "CPU W65C02            - Specify the W65C02 CPU (bit ops, WAI, STP)",
                                }) +
                                "*"},
@@ -64,6 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    "REDO                  - Make again the change UNDO took back",
                                    "SAVE [file]           - Save the whole disassembly as a project file",
                                    "OPEN file             - Open a project file: image, records, names, notes, analysis",
+                                   "CODE addr [end]       - Mark code: analysed from addr as an entry point",
+                                   "DATA addr end [kind]  - Mark data: HEX, TEXT, WORDS, ADDRESSES or FILL",
+                                   "UNMARK addr [end]     - Clear the mark at addr, or the marks of a range",
                                }) +
                                "*"}),
     CaseName());

@@ -166,8 +166,9 @@ TEST(Page, RandomCodeUnderHostileNamesReadsAsDasm) {
             EXPECT_EQ(pageText(line).substr(19), dasmLine) << line;
             ++compared;
         }
-        EXPECT_GT(compared, 3000);
-        EXPECT_GT(links, 50);
+        // Traced, the bytes no path reaches are hex rows of eight: fewer lines, and no operands.
+        EXPECT_GT(compared, traced.empty() ? 3000 : 1000);
+        EXPECT_GT(links, traced.empty() ? 50 : -1);
     }
 }
 
@@ -182,8 +183,9 @@ TEST(Page, ReferencesFollowTraceAndComeFromOutsideTheRange) {
                                            "PAGE AFTER\nPAGE TPART 5 9\n");
     for (const char* summary : {"BEFORE.HTM written: 6 lines, 1 labels, 2 references.",
                                 "PART.HTM written: 3 lines, 1 labels, 2 references.",
-                                "AFTER.HTM written: 6 lines, 3 labels, 2 references.",
-                                "TPART.HTM written: 3 lines, 1 labels, 1 references."}) {
+                                // Traced, the JSR no path reaches and its RTS are one data line.
+                                "AFTER.HTM written: 5 lines, 3 labels, 2 references.",
+                                "TPART.HTM written: 2 lines, 1 labels, 1 references."}) {
         EXPECT_NE(result.output.find(summary), std::string::npos) << summary << "\n" << result.output;
     }
     const std::string calledFrom = "called from <a href=\"#x000000\">000000</a>";

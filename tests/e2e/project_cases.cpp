@@ -133,9 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "*G.LBL (VICE label file): 1 labels to add, 0 skipped, 0 renamed\n"
                         "Press 'A' to add, any other key to cancel: A\n1 labels imported, 0 skipped, 0 renamed\n**" +
                  lines({listingLine(0x8010, "AD 00 90", "LDA $9000", "read_port"), listingLine(0x8013, "60", "RTS ")}) +
-                 brkLines(0x8014, 20) + "*Undone: IMPORT G.LBL\n*" +
+                 "008014                        DC  H,'00' x C\n" + brkLines(0x8020, 19) + "*Undone: IMPORT G.LBL\n*" +
                  lines({listingLine(0x8010, "AD 00 90", "LDA $9000", "S8010"), listingLine(0x8013, "60", "RTS ")}) +
-                 brkLines(0x8014, 20) + "*",
+                 "008014                        DC  H,'00' x C\n" + brkLines(0x8020, 19) + "*",
              .expectedFiles = {{"T.kproj", lines({"kova-project 1", "image P.BIN", "size 20", "crc32 4DBD6027",
                                                   "header 0", "cpu 6502", "map %", "syntax CA65",
                                                   "origin 008000 O 1 START", "008000 record L 1 S8000",

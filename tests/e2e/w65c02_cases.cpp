@@ -232,11 +232,11 @@ TEST(W65c02Trace, BitBranchesBothWaysWaiOnStpEnds) {
     std::string image(0x1000, '\xFF');
     image.replace(0, 12, bytes({0x78, 0x0F, 0x12, 0x05, 0xCB, 0x8F, 0x12, 0xF9, 0xDB, 0x37, 0x12, 0xDB}));
     image.replace(0xFFA, 6, bytes({0x0B, 0xF0, 0x00, 0xF0, 0x0B, 0xF0}));  // NMI, RESET, IRQ
-    std::string untraced;
-    for (unsigned at = 0xF00C; at < 0xF039; at += 3) {
-        char text[24];
-        std::snprintf(text, sizeof text, "BBS7 $FF,$%04X", at + 2);
-        untraced += screen(at, "FF FF FF", text);
+    // Once traced, the FF fill no code reaches is one line with its count and the vectors are
+    // addresses; past the file the zeros read as BRK.
+    std::string untraced = screen(0xF00C, "", "DC  H,'FF' x FEE") + screen(0xFFFA, "", "DC  A,'F00B F000 F00B'");
+    for (unsigned at = 0x10000; at < 0x1001A; at += 2) {
+        untraced += screen(at, "00 00", "BRK ");
     }
     checkCase({.name = "Trace", .files = {{"T.BIN", image}},
                .input = "LOAD T.BIN\nORG F000\nCPU W65C02\nTRACE\nA\nF000L\nXREF 12\nXREF LF001\n",

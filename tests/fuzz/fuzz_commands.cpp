@@ -15,8 +15,15 @@
 
 namespace {
 
-// A name with "/" or "\" could reach files outside the scratch directory.
-bool leavesScratch(const std::string& line) { return line.find_first_of("/\\") != std::string::npos; }
+// A name with "/" or "\" could reach files outside the scratch directory; ASM's VERIFY would
+// run the assemblers for every input that has it.
+bool leavesScratch(const std::string& line) {
+    std::string upper = line;
+    for (char& c : upper) {
+        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return line.find_first_of("/\\") != std::string::npos || upper.find("VERIFY") != std::string::npos;
+}
 
 void blankControlBytes(std::string& text) {
     for (char& c : text) {

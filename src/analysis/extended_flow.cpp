@@ -1,0 +1,318 @@
+#include "analysis/extended_flow.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <map>
+#include <utility>
+#include <set>
+
+#include "analysis/code_flow.hpp"
+#include "analysis/trace_analysis.hpp"
+#include "isa/instruction.hpp"
+
+namespace kova {
+namespace {
+
+using namespace trace_flag;
+
+constexpr int largestRounds = 16;
+constexpr int largestAttempts = 3;
+constexpr int largestTable = 256;
+constexpr int fillProbe = 8;
+
+class Extender {
+public:
+    Extender(const Document& document, const TraceMap* trace, const std::vector<std::uint8_t>& image)
+        : document_(document), image_(image), origin_(document.symbols.origin()),
+          size_(static_cast<std::int64_t>(image.size())) {
+        flags_.assign(image.size(), 0);
+        referenced_.assign(image.size(), false);
+        noted_.assign(image.size(), false);
+        examined_.assign(image.size(), false);
+        if (trace != nullptr) {
+            for (std::int64_t i = 0; i < size_; ++i) {
+                flags_[static_cast<std::size_t>(i)] = trace->at(origin_ + i);
+            }
+        }
+        for (const auto& [first, mark] : document.marks.byFirst()) {
+            const std::int64_t from = std::int64_t{document.toAbsolute(mark.first)} - origin_;
+            const std::int64_t to = std::int64_t{document.toAbsolute(mark.last)} - origin_;
+            if (mark.kind != MarkKind::code) {
+                dataMarks_.push_back({from, to});
+            } else if (from >= 0 && from < size_) {
+                markEntries_.push_back(from);
+            }
+        }
+        std::sort(dataMarks_.begin(), dataMarks_.end());
+    }
+
+    std::vector<std::uint8_t>& flags() { return flags_; }
+    std::vector<std::int64_t>& tables() { return tables_; }
+
+    // Bytes that a traced instruction's operand names: another table or data starts there.
+    // Only instructions not looked at before: the set only grows, and each round adds little.
+    void noteReferences() {
+        for (std::int64_t i = 0; i < size_; ++i) {
+            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
+            if ((flags & code) != start || noted_[static_cast<std::size_t>(i)]) {
+                continue;
+            }
+            noted_[static_cast<std::size_t>(i)] = true;
+            const DecodedInstruction decoded = decodeAt(i, flags);
+            if (!decoded.valid || !decoded.descriptor().operandIsAddress || decoded.length < 3) {
+                continue;
+            }
+            const std::int32_t shown = document_.toShown(static_cast<std::int32_t>(origin_ + i));
+            const std::int32_t place = decoded.length == 4 ? static_cast<std::int32_t>(decoded.operand & 0xFFFFFF)
+                                                           : (shown & 0xFF0000) | static_cast<std::int32_t>(decoded.operand & 0xFFFF);
+            const std::int64_t offset = offsetOf(place);
+            if (offset >= 0) {
+                referenced_[static_cast<std::size_t>(offset)] = true;
+            }
+        }
+    }
+
+    std::vector<TraceEntryPoint> entries(bool first) {
+        noteReferences();
+        std::vector<TraceEntryPoint> out;
+        std::set<std::int64_t> seen;
+        const auto add = [&](std::int64_t offset, WidthState widths, bool emulation) {
+            if (offset < 0 || offset >= size_ || isCode(offset) || !seen.insert(offset).second) {
+                return;
+            }
+            out.push_back({static_cast<std::int32_t>(origin_ + offset), widths, emulation, {}});
+        };
+        if (first) {
+            for (std::int64_t offset : markEntries_) {
+                const auto absolute = static_cast<std::int32_t>(origin_ + offset);
+                add(offset, listingWidthsAt(document_, document_.toShown(absolute)), false);
+            }
+        }
+        // Each instruction once: what it gave was added in the round that first saw it.
+        for (std::int64_t i = 0; i < size_; ++i) {
+            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
+            if ((flags & code) != start || examined_[static_cast<std::size_t>(i)]) {
+                continue;
+            }
+            examined_[static_cast<std::size_t>(i)] = true;
+            const DecodedInstruction decoded = decodeAt(i, flags);
+            const OpcodeDescriptor& d = decoded.descriptor();
+            if (!decoded.valid) {
+                continue;
+            }
+            const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
+            const bool emulation = (flags & trace_flag::emulation) != 0;
+            if (d.flow == Flow::callIndirect) {
+                add(i + decoded.length, decoded.widthsAfter, emulation);
+            }
+            if (d.mode == AddressMode::absoluteIndexedIndirect) {
+                const std::int32_t shown = document_.toShown(static_cast<std::int32_t>(origin_ + i));
+                const std::int32_t bank = shown & 0xFF0000;
+                const std::int64_t table = offsetOf(bank | static_cast<std::int32_t>(decoded.operand & 0xFFFF));
+                if (table < 0 || read_.contains(table)) {
+                    continue;
+                }
+                const auto cap = caps_.find(table);
+                const int most = std::min(cap != caps_.end() ? cap->second : largestTable, indexBound(i));
+                const int entries = tableEntries(table, bank, most);
+                for (int e = 0; e < entries; ++e) {
+                    const std::int64_t at = table + 2 * e;
+                    const std::int32_t value = image_[static_cast<std::size_t>(at)] |
+                                               (image_[static_cast<std::size_t>(at + 1)] << 8);
+                    add(offsetOf(bank | value), widths, emulation);
+                }
+                if (entries > 0) {
+                    tables_.push_back(table);
+                    read_[table] = {bank, entries};
+                }
+            }
+        }
+        return out;
+    }
+
+    // Each table read again with what the flow knows now: where one ends sooner than it was
+    // read (a routine found later reads the bytes behind it), its entries are capped and true.
+    bool capTables() {
+        noteReferences();
+        bool capped = false;
+        for (const auto& [table, read] : read_) {
+            const int entries = tableEntries(table, read.bank, read.entries);
+            if (entries < read.entries) {
+                caps_[table] = entries;
+                capped = true;
+            }
+        }
+        return capped;
+    }
+    std::map<std::int64_t, int>& caps() { return caps_; }
+
+    // The flags of a new flow where these have none.
+    void merge(const std::vector<std::uint8_t>& more) {
+        for (std::size_t i = 0; i < flags_.size() && i < more.size(); ++i) {
+            if ((flags_[i] & code) == 0 && (more[i] & code) != 0) {
+                flags_[i] = more[i];
+            } else if ((flags_[i] & code) == start && (more[i] & code) == start) {
+                flags_[i] |= more[i] & (called | jumped);
+            }
+        }
+    }
+
+private:
+    struct TableRead {
+        std::int32_t bank = 0;
+        int entries = 0;
+    };
+
+    int tableEntries(std::int64_t table, std::int32_t bank, int most) const {
+                int entries = 0;
+                for (std::int64_t at = table; entries < most && at + 1 < size_; at += 2, ++entries) {
+                    if (isCode(at) || isCode(at + 1) || marked(at) || (entries > 0 && (labelled(at) || referenced_[static_cast<std::size_t>(at)]))) {
+                        break;
+                    }
+                    const std::int32_t value = image_[static_cast<std::size_t>(at)] |
+                                               (image_[static_cast<std::size_t>(at + 1)] << 8);
+                    const std::int64_t target = offsetOf(bank | value);
+                    // A fill's words, and the header and vectors at the top of bank 0, end a table.
+                    const bool fillWord = value == 0x0000 || value == 0xFFFF;
+                    const bool header = document_.is65816() && (bank | value) >= 0xFFC0 && (bank | value) <= 0xFFFF;
+                    if (fillWord || header || !plausibleCode(target)) {
+                        break;
+                    }
+                }
+                return entries;
+    }
+
+    // The entries an index masked by AND #n shortly before the jump can reach (doubled by an
+    // ASL A between them); largestTable without such a mask.
+    int indexBound(std::int64_t jump) const {
+        for (std::int64_t at = std::max<std::int64_t>(0, jump - 8); at < jump; ++at) {
+            const std::uint8_t flags = flags_[static_cast<std::size_t>(at)];
+            if ((flags & code) != start || image_[static_cast<std::size_t>(at)] != 0x29) {
+                continue;
+            }
+            const DecodedInstruction mask = decodeAt(at, flags);
+            if (mask.length != 2 || at + 2 > jump) {
+                continue;
+            }
+            bool doubled = false;
+            for (std::int64_t next = at + 2; next < jump; ++next) {
+                doubled = doubled || ((flags_[static_cast<std::size_t>(next)] & code) == start &&
+                                      image_[static_cast<std::size_t>(next)] == 0x0A);
+            }
+            const int largestIndex = static_cast<int>(mask.operand & 0xFF) * (doubled ? 2 : 1);
+            return largestIndex / 2 + 1;
+        }
+        return largestTable;
+    }
+
+    // Inside a DATA mark: no table reads on, no flow goes in from a table.
+    bool marked(std::int64_t offset) const {
+        const auto after = std::upper_bound(dataMarks_.begin(), dataMarks_.end(),
+                                            std::pair{offset, std::numeric_limits<std::int64_t>::max()});
+        return after != dataMarks_.begin() && std::prev(after)->second >= offset;
+    }
+
+    bool isCode(std::int64_t offset) const { return (flags_[static_cast<std::size_t>(offset)] & code) != 0; }
+
+    bool labelled(std::int64_t offset) const {
+        return document_.symbols.findSlotByAddress(document_.toShown(static_cast<std::int32_t>(origin_ + offset))) >= 0;
+    }
+
+    std::int64_t offsetOf(std::int32_t shown) const {
+        // As imageAddressOf, with the image's size read once.
+        const std::int32_t byteShown = document_.toSymbolAddress(shown);
+        const std::int64_t offset = std::int64_t{document_.toAbsolute(byteShown)} - origin_;
+        if (offset < 0 || offset >= size_ || document_.toShown(static_cast<std::int32_t>(origin_ + offset)) != byteShown) {
+            return -1;
+        }
+        return offset;
+    }
+
+    // A table entry ends the table where it points outside the image, into an instruction,
+    // at a marked byte, at a zero or FF byte, or into a run of one value.
+    bool plausibleCode(std::int64_t target) const {
+        if (target < 0 || target >= size_ || marked(target)) {
+            return false;
+        }
+        const std::uint8_t flags = flags_[static_cast<std::size_t>(target)];
+        if ((flags & code) == operand) {
+            return false;
+        }
+        const std::uint8_t first = image_[static_cast<std::size_t>(target)];
+        if ((flags & code) == 0 && (first == 0x00 || first == 0xFF)) {
+            return false;
+        }
+        int same = 1;
+        while (same < fillProbe && target + same < size_ && image_[static_cast<std::size_t>(target + same)] == first) {
+            ++same;
+        }
+        return same < fillProbe;
+    }
+
+    DecodedInstruction decodeAt(std::int64_t offset, std::uint8_t flags) const {
+        std::array<std::uint8_t, 4> bytes{};
+        for (std::size_t b = 0; b < 4 && offset + static_cast<std::int64_t>(b) < size_; ++b) {
+            bytes[b] = image_[static_cast<std::size_t>(offset) + b];
+        }
+        const auto absolute = static_cast<std::int32_t>(origin_ + offset);
+        const std::int32_t shown = document_.toShown(absolute);
+        const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
+        return decodeInstruction(bytes, document_.cpu, widths,
+                                 {absolute, static_cast<std::uint8_t>((shown >> 16) & 0xFF)});
+    }
+
+    const Document& document_;
+    const std::vector<std::uint8_t>& image_;
+    std::int64_t origin_;
+    std::int64_t size_;
+    std::vector<std::uint8_t> flags_;
+    std::vector<std::int64_t> tables_;
+    std::vector<std::int64_t> markEntries_;
+    std::vector<bool> referenced_;
+    std::vector<bool> noted_;     // instructions whose operand is in referenced_
+    std::vector<bool> examined_;  // instructions whose tables and returns were looked at
+    std::map<std::int64_t, int> caps_;          // tables found to end sooner than first read
+    std::map<std::int64_t, TableRead> read_;
+    std::vector<std::pair<std::int64_t, std::int64_t>> dataMarks_;  // image offsets, in order
+};
+
+}  // namespace
+
+ExtendedFlow extendCodeFlow(const Document& document, const RunContext& run, const TraceMap* trace,
+                            const std::vector<std::uint8_t>& image) {
+    ExtendedFlow out;
+    std::map<std::int64_t, int> caps;
+    // A table read too far sends the flow into data: once a later round shows where it ends,
+    // the whole extension runs again with that table cut there.
+    for (int attempt = 0; attempt < largestAttempts; ++attempt) {
+        Extender extender(document, trace, image);
+        extender.caps() = caps;
+        std::size_t before = 0;
+        for (int round = 0; round < largestRounds; ++round) {
+            const std::vector<TraceEntryPoint> entries = extender.entries(round == 0);
+            // In a program each round finds fewer new places; more than the round before is
+            // the flow running through data that reads as tables: no further.
+            if (entries.empty() || (round >= 2 && entries.size() > before)) {
+                break;
+            }
+            before = entries.size();
+            FlowResult flow = traceFromEntryPoints(document, run, entries);
+            if (flow.interrupted || flow.readFailed) {
+                out.interrupted = flow.interrupted;
+                break;
+            }
+            extender.merge(flow.flags);
+        }
+        const bool again = !out.interrupted && extender.capTables();
+        caps = extender.caps();
+        out.flags = std::move(extender.flags());
+        out.tables = std::move(extender.tables());
+        if (!again) {
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace kova

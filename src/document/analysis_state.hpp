@@ -1,0 +1,97 @@
+#pragma once
+// What the analysis knows of each image byte, kept in the document for every output: code,
+// or data of a kind, where a data region starts and whether code reads it. TRACE, the marks
+// and the data classification write it; the listing walk reads it. Empty: no analysis, and
+// every output is the classic one.
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "document/symbol_table.hpp"
+#include "document/trace_map.hpp"
+#include "isa/width_state.hpp"
+
+namespace kova {
+
+// The kind of an image byte; a data kind decides how the outputs lay the region out.
+enum class ByteKind : std::uint8_t {
+    unknown = 0,   // outside any analysis
+    code,          // a later byte of an instruction, or code of a CODE mark no path reached
+    // The first byte of an instruction the analysis found, with the widths it runs with:
+    // accumulator and index registers 8 or 16 bits.
+    start8x8,
+    start8x16,
+    start16x8,
+    start16x16,
+    hex,           // data with no better reading
+    text,          // printable characters with their end byte
+    words,         // 16-bit values
+    addresses,     // 16-bit addresses of code or labels
+    farAddresses,  // 24-bit addresses
+    fill,          // one value repeated
+    snesHeader,    // the SNES internal header, 00:FFC0..00:FFDF
+    vectors,       // the vector table at the top of bank 0
+    inesHeader,    // an iNES header inside the image
+};
+
+namespace byte_class {
+inline constexpr std::uint8_t kindMask = 0x0F;
+inline constexpr std::uint8_t regionStart = 0x10;  // a data region begins here
+inline constexpr std::uint8_t referenced = 0x20;   // traced code reads the data here
+}  // namespace byte_class
+
+struct AnalysisState {
+    TraceKey key;
+    std::vector<std::uint8_t> classes;  // by offset from the origin; empty: no analysis
+    // Names for data that code reads and that has no name of the user's: D and the shown
+    // address, kept apart from the symbol table; in address order.
+    std::vector<SymbolRecord> generated;
+    std::uint64_t marksVersion = 0;  // of the marks it was worked out with
+
+    bool empty() const { return classes.empty(); }
+    std::uint8_t at(std::int64_t absolute) const {
+        const std::int64_t offset = absolute - key.origin;
+        return offset >= 0 && offset < static_cast<std::int64_t>(classes.size())
+                   ? classes[static_cast<std::size_t>(offset)]
+                   : std::uint8_t{0};
+    }
+    ByteKind kindAt(std::int64_t absolute) const {
+        return static_cast<ByteKind>(at(absolute) & byte_class::kindMask);
+    }
+    std::int64_t end() const { return key.origin + static_cast<std::int64_t>(classes.size()); }
+    // The first address after `start` where another region begins or the kind changes.
+    std::int64_t regionEnd(std::int64_t start) const {
+        const std::int64_t stop = end();
+        const std::uint8_t kind = at(start) & byte_class::kindMask;
+        std::int64_t at = start + 1;
+        const std::uint8_t* bytes = classes.data() - key.origin;
+        while (at < stop && (bytes[at] & (byte_class::kindMask | byte_class::regionStart)) == kind) {
+            ++at;
+        }
+        return at;
+    }
+    bool isInstructionStart(std::int64_t absolute) const {
+        const ByteKind kind = kindAt(absolute);
+        return kind >= ByteKind::start8x8 && kind <= ByteKind::start16x16;
+    }
+    // The widths of the instruction that starts there.
+    WidthState startWidths(std::int64_t absolute) const {
+        return WidthState::fromBits(3 - (static_cast<int>(kindAt(absolute)) - static_cast<int>(ByteKind::start8x8)));
+    }
+    // The generated name at a shown address, or null.
+    const SymbolRecord* generatedAt(std::int32_t shown) const {
+        const auto found = std::lower_bound(generated.begin(), generated.end(), shown,
+                                            [](const SymbolRecord& r, std::int32_t a) { return r.address < a; });
+        return found != generated.end() && found->address == shown ? &*found : nullptr;
+    }
+};
+
+inline bool isDataKind(ByteKind kind) { return kind >= ByteKind::hex; }
+
+// The kind of the first byte of an instruction run with these widths.
+inline ByteKind startKind(WidthState widths) {
+    return static_cast<ByteKind>(static_cast<int>(ByteKind::start8x8) + 3 - widths.bits());
+}
+
+}  // namespace kova
