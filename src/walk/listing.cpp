@@ -362,6 +362,16 @@ std::int64_t ListingWalk::nextBoundary(std::int64_t after) const {
 // What the symbol table holds at the item, as boundedItem takes it; the cursor's widths are
 // those a mode switch there sets.
 std::optional<ItemResult> ListingWalk::boundedStep(ListingSink& sink, std::int64_t start, std::int32_t shown) {
+    // Without an analysis only the limit and the places where names begin can cut an item:
+    // an item that starts at none of them and has four bytes before the next is the usual one.
+    if (analysis_ == nullptr) {
+        const auto next = std::lower_bound(boundaries_.begin(), boundaries_.end(), start);
+        const bool atBoundary = next != boundaries_.end() && *next == start;
+        const std::int64_t stop = next == boundaries_.end() ? limit_ : std::min<std::int64_t>(*next, limit_);
+        if (!atBoundary && start + 4 <= stop) {
+            return std::nullopt;
+        }
+    }
     const SymbolTable& symbols = document_.symbols;
     const int switchSlot =
         switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF) ? symbols.findModeSwitchAt(shown) : -1;
