@@ -168,7 +168,11 @@ TEST(Page, RandomCodeUnderHostileNamesReadsAsDasm) {
         }
         // Traced, the bytes no path reaches are hex rows of eight: fewer lines, and no operands.
         EXPECT_GT(compared, traced.empty() ? 3000 : 1000);
-        EXPECT_GT(links, traced.empty() ? 50 : -1);
+        if (traced.empty()) {
+            EXPECT_GT(links, 50);
+        } else {
+            EXPECT_EQ(links, 0);  // after TRACE the random bytes it did not reach are data: nothing to link
+        }
     }
 }
 
