@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/code_registers.hpp"
 #include "document/symbol_table.hpp"
 #include "document/trace_map.hpp"
 #include "isa/width_state.hpp"
@@ -48,6 +49,8 @@ struct AnalysisState {
     // address, kept apart from the symbol table; in address order.
     std::vector<SymbolRecord> generated;
     std::uint64_t marksVersion = 0;  // of the marks it was worked out with
+    // The data bank and direct page TRACE found, at the instructions where they change.
+    CodeRegisterRuns registers;
 
     bool empty() const { return classes.empty(); }
     std::uint8_t at(std::int64_t absolute) const {

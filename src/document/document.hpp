@@ -6,6 +6,7 @@
 
 #include "document/analysis_state.hpp"
 #include "document/annotations.hpp"
+#include "document/code_registers.hpp"
 #include "document/bank_trace.hpp"
 #include "document/generated_names.hpp"
 #include "document/long_names.hpp"
@@ -51,6 +52,8 @@ struct Document {
     // The user's marks, and what each byte is from the trace and the marks (empty before both).
     MarkSet marks;
     AnalysisState analysis;
+    // The data bank and direct page the user set with DBANK and DPAGE, by internal address.
+    CodeRegisterRuns userRegisters;
 
     // The address hooks of the memory map in use, or of the NES board.
     std::int32_t toShown(std::int32_t absolute) const {
@@ -95,6 +98,15 @@ struct Document {
     }
     const BankTrace* currentBankTrace() const {
         return nes.active() && currentTrace() != nullptr && bankTrace.key == trace.key ? &bankTrace : nullptr;
+    }
+
+    // The data bank and direct page of the code at an internal address, from the strongest
+    // source that knows each; unknown where none does.
+    CodeRegisters codeRegistersAt(std::int32_t absolute) const {
+        const AnalysisState* traced = currentAnalysis();
+        return {strongestRegisterAt({&userRegisters.dataBank, traced ? &traced->registers.dataBank : nullptr}, absolute),
+                strongestRegisterAt({&userRegisters.directPage, traced ? &traced->registers.directPage : nullptr},
+                                    absolute)};
     }
 
 private:
