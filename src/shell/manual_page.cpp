@@ -140,17 +140,24 @@ constexpr TaggedText fileTexts[] = {
                                "belongs to the file."},
 };
 
-// Two sessions from loading to a rebuild that cmp confirms; "$ " lines are the shell's.
+// Two sessions from loading to a rebuild that cmp confirms; "$ " lines are the shell's, "..."
+// stands for lines left out. A test runs them on an image of each kind.
 constexpr std::string_view snesExample[] = {
     "$ telvo GAME.SFC",
+    "...",
     "*INFO",
+    "...",
     "*TRACE",
+    "...",
     "Press 'A' to add, any other key to cancel: A",
     "*PLATFORM SNES",
+    "...",
     "Press 'A' to add, any other key to cancel: A",
+    "...",
     "*NAME 804C ClearDirectPage",
     "*REM 8013 screen off while the PPU is set up",
     "*8000L",
+    "...",
     "*ASM GAME",
     "Wrote GAME.S and GAME.CFG; rebuild with: ca65 GAME.S -o GAME.O && ld65 -C GAME.CFG -o GAME.BIN GAME.O",
     "*SAVE",
@@ -163,13 +170,18 @@ constexpr std::string_view snesExample[] = {
 
 constexpr std::string_view nesExample[] = {
     "$ kova GAME.NES",
+    "...",
     "UxROM board: HEDR 10, CPU 6502 and NES UXROM set up its 8 PRG banks",
     "Press 'A' to apply, any other key to cancel: A",
     "*INFO",
+    "...",
     "*TRACE",
+    "...",
     "Press 'A' to add, any other key to cancel: A",
     "*PLATFORM NES",
+    "...",
     "Press 'A' to add, any other key to cancel: A",
+    "...",
     "*ASM GAME2",
     "Wrote GAME2.S, GAME2.CFG and GAME2.CHR; rebuild with: ca65 GAME2.S -o GAME2.O && ld65 -C GAME2.CFG -o "
     "GAME2.NES GAME2.O",
@@ -179,6 +191,12 @@ constexpr std::string_view nesExample[] = {
     "$ ca65 GAME2.S -o GAME2.O && ld65 -C GAME2.CFG -o GAME2.NES GAME2.O",
     "$ cmp GAME2.NES GAME.NES && echo identical",
     "identical",
+};
+
+constexpr ManualExample examples[] = {
+    {"An SNES LoROM image, traced, named, written as ca65 source and rebuilt:", snesExample},
+    {"An NES UxROM image of 8 PRG banks in kova: the board set up on LOAD, the whole .nes file rebuilt:",
+     nesExample},
 };
 
 void appendExample(std::string& page, std::string_view title, std::span<const std::string_view> lines) {
@@ -208,6 +226,8 @@ std::string commandWordList(const BuildProfile& profile) {
 }
 
 }  // namespace
+
+std::span<const ManualExample> manualExamples() { return examples; }
 
 std::string manualPage(const BuildProfile& profile) {
     const PageText& text = pageTextOf(profile);
@@ -249,9 +269,11 @@ std::string manualPage(const BuildProfile& profile) {
     page += ".SH FILES\nFiles are found without regard to case; a file that a command writes is replaced only once "
             "the new one is complete. NAME stands for the name typed with the command.\n";
     appendTagged(page, fileTexts, name);
-    page += ".SH EXAMPLES\nLines after * are typed at the prompt; the other lines show some of what is printed.\n";
-    appendExample(page, "An SNES LoROM image, traced, named, written as ca65 source and rebuilt:", snesExample);
-    appendExample(page, "An NES UxROM image in kova: the board set up on LOAD, the whole .nes file rebuilt:", nesExample);
+    page += ".SH EXAMPLES\nLines after $ are typed at the shell, lines after * at the prompt; the other lines are "
+            "what is printed, ... the lines left out.\n";
+    for (const ManualExample& example : examples) {
+        appendExample(page, example.title, example.lines);
+    }
     page += ".SH SEE ALSO\n.BR " + std::string(name == "kova" ? "telvo" : "kova") +
             " (1),\n.BR ca65 (1),\n.BR ld65 (1),\n.BR 64tass (1),\n.BR da65 (1)\n";
     page += ".SH AUTHORS\n" + roff(makersNotice.substr(makersNotice.find("The "))) + ".\n";
