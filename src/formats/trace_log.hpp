@@ -47,7 +47,11 @@ public:
                 return;
             }
             if (partial_.empty() && !overlong_) {
-                line(piece, visit);
+                if (piece.size() > longestLine) {
+                    ++skipped_;
+                } else {
+                    line(piece, visit);
+                }
             } else {
                 keep(piece);
                 if (!overlong_) {
