@@ -44,18 +44,21 @@ std::int64_t imageOffsetOfBus(const Document& document, std::int32_t bus, std::i
     return offset;
 }
 
-// The length of the instruction at an image offset with these widths.
-int instructionLength(const Document& document, const std::vector<std::uint8_t>& image, std::int64_t offset,
-                      WidthState widths) {
+DecodedInstruction decodeAt(const Document& document, const std::vector<std::uint8_t>& image, std::int64_t offset,
+                            WidthState widths) {
     std::array<std::uint8_t, 4> bytes{};
     for (std::size_t b = 0; b < bytes.size() && offset + static_cast<std::int64_t>(b) < static_cast<std::int64_t>(image.size());
          ++b) {
         bytes[b] = image[static_cast<std::size_t>(offset) + b];
     }
     const auto absolute = static_cast<std::int32_t>(document.symbols.origin() + offset);
-    const DecodedInstruction decoded =
-        decodeInstruction(bytes, document.cpu, widths, {absolute, static_cast<std::uint8_t>(document.toShown(absolute) >> 16)});
-    return std::max(1, static_cast<int>(decoded.length));
+    return decodeInstruction(bytes, document.cpu, widths, {absolute, static_cast<std::uint8_t>(document.toShown(absolute) >> 16)});
+}
+
+// The length of the instruction at an image offset with these widths.
+int instructionLength(const Document& document, const std::vector<std::uint8_t>& image, std::int64_t offset,
+                      WidthState widths) {
+    return std::max(1, static_cast<int>(decodeAt(document, image, offset, widths).length));
 }
 
 WidthState widthsOf(const Document& document, std::uint8_t bits) {
@@ -174,7 +177,8 @@ LogImport importCodeDataLog(const Document& document, const RunContext& run, con
     return out;
 }
 
-TraceLogImport::TraceLogImport(const Document& document) : document_(document), size_(imageSpan(document)) {
+TraceLogImport::TraceLogImport(const Document& document)
+    : document_(document), size_(imageSpan(document)), image_(imageBytes(document, size_)) {
     facts_.assign(static_cast<std::size_t>(size_), 0);
     dataBank_.assign(static_cast<std::size_t>(size_), 0);
     directPage_.assign(static_cast<std::size_t>(size_), 0);
@@ -186,6 +190,7 @@ void TraceLogImport::add(const TracedInstruction& instruction) {
     const std::int64_t offset = imageOffsetOfBus(document_, instruction.address, size_);
     if (offset < 0) {
         ++outside_;
+        previous_ = -1;  // code in RAM: where it goes is not known
         return;
     }
     const auto at = static_cast<std::size_t>(offset);
@@ -193,14 +198,25 @@ void TraceLogImport::add(const TracedInstruction& instruction) {
         !document_.is65816() || instruction.emulation
             ? WidthState::allEightBit()
             : WidthState::fromBits((instruction.accumulator8 ? 2 : 0) + (instruction.index8 ? 1 : 0));
+    std::uint8_t target = 0;
+    if (previous_ >= 0 && offset != previous_ + previousLength_) {
+        const bool call = previousFlow_ == Flow::call || previousFlow_ == Flow::callIndirect;
+        const bool jump = previousFlow_ == Flow::branch || previousFlow_ == Flow::jump || previousFlow_ == Flow::jumpIndirect;
+        target = call ? subroutine : jump ? jumpTarget : std::uint8_t{0};
+    }
+    const DecodedInstruction decoded = decodeAt(document_, image_, offset, widths);
+    previous_ = offset;
+    previousLength_ = std::max(1, static_cast<int>(decoded.length));
+    previousFlow_ = decoded.valid ? decoded.descriptor().flow : Flow::stops;
+    facts_[at] |= target;
     const auto fact = static_cast<std::uint8_t>(start | loggedWidthBits(widths, instruction.emulation));
     if ((facts_[at] & start) == 0) {
-        facts_[at] = fact;
+        facts_[at] = static_cast<std::uint8_t>(fact | (facts_[at] & (jumpTarget | subroutine)));
         dataBank_[at] = static_cast<std::uint8_t>(instruction.dataBank);
         directPage_[at] = static_cast<std::uint16_t>(instruction.directPage);
         return;
     }
-    otherWidths_ += facts_[at] != fact ? 1 : 0;
+    otherWidths_ += (facts_[at] & ~(jumpTarget | subroutine)) != fact ? 1 : 0;
     if (dataBank_[at] != instruction.dataBank) {
         mixedBank_[at] = true;
     }
@@ -214,7 +230,7 @@ LogImport TraceLogImport::finish(const RunContext& run) {
     out.logged = emptyFacts(document_, size_);
     out.outside = outside_;
     out.otherWidths = otherWidths_;
-    const std::vector<std::uint8_t> image = imageBytes(document_, size_);
+    const std::vector<std::uint8_t>& image = image_;
     std::vector<std::uint8_t>& facts = out.logged.facts;
     const std::int64_t origin = document_.symbols.origin();
     for (std::int64_t i = 0; i < size_; ++i) {
@@ -228,6 +244,7 @@ LogImport TraceLogImport::finish(const RunContext& run) {
         }
         facts[static_cast<std::size_t>(i)] = fact;
         ++out.instructions;
+        out.targets += (fact & (jumpTarget | subroutine)) != 0 ? 1 : 0;
         const int length = instructionLength(document_, image, i, loggedWidths(fact));
         for (std::int64_t b = i + 1; b < std::min(size_, i + length); ++b) {
             if ((facts_[static_cast<std::size_t>(b)] & start) == 0) {

@@ -10,6 +10,7 @@
 #include "document/logged_facts.hpp"
 #include "formats/code_data_logs.hpp"
 #include "formats/trace_log.hpp"
+#include "isa/opcode_table.hpp"
 
 namespace kova {
 
@@ -37,7 +38,8 @@ std::optional<std::uint32_t> romCrc32(const Document& document, const RunContext
 LogImport importCodeDataLog(const Document& document, const RunContext& run, const CodeDataLog& log);
 
 // Collects a trace log's instructions; one byte of facts and three of registers per image
-// byte while it runs, whatever the length of the log.
+// byte while it runs, whatever the length of the log. A line after a call, jump or branch
+// that went elsewhere than the next instruction is its subroutine or jump target.
 class TraceLogImport {
 public:
     explicit TraceLogImport(const Document& document);
@@ -47,6 +49,7 @@ public:
 private:
     const Document& document_;
     std::int64_t size_ = 0;
+    std::vector<std::uint8_t> image_;
     std::vector<std::uint8_t> facts_;
     std::vector<std::uint8_t> dataBank_;
     std::vector<std::uint16_t> directPage_;
@@ -54,6 +57,10 @@ private:
     std::vector<bool> mixedPage_;
     std::int64_t outside_ = 0;
     std::int64_t otherWidths_ = 0;
+    // The instruction logged before, whose jump or call the next line may be the target of.
+    std::int64_t previous_ = -1;
+    int previousLength_ = 0;
+    Flow previousFlow_ = Flow::next;
 };
 
 // Mesen 2's bits per ROM byte (SNES: the image; NES: PRG then CHR ROM) of what the analysis

@@ -373,8 +373,9 @@ TEST_F(LogCommands, ATraceLogGivesWidthsBankAndPageAndCtrlCKeepsWhatWasThere) {
         "008005 sep #$20       [000000] A:1234 X:0000 Y:0000 S:01ff D:0000 DB:00 nvmXdIzc V:  0 H: 194\n"
         "008007 lda #$12       [000000] A:1234 X:0000 Y:0000 S:01ff D:0000 DB:00 nvMXdIzc V:  0 H: 198\n"
         "008009 jml [$0010]    [008100] A:1212 X:0000 Y:0000 S:01ff D:0000 DB:00 nvMXdIzc V:  0 H: 200\n"
-        "808100 ldx #$12       [000000] A:1212 X:0000 Y:0000 S:01ff D:1200 DB:7e nvMXdIzc V:  0 H: 210\n"
-        "008102 rts            [000000] A:1212 X:0012 Y:0000 S:01ff D:1200 DB:7e nvMXdIzc V:  0 H: 214\n";
+        "008100 ldx #$12       [000000] A:1212 X:0000 Y:0000 S:01ff D:1200 DB:7e nvMXdIzc V:  0 H: 210\n"
+        "008102 rts            [000000] A:1212 X:0012 Y:0000 S:01ff D:1200 DB:7e nvMXdIzc V:  0 H: 214\n"
+        "7e0100 nop            [000000] A:1212 X:0012 Y:0000 S:01ff D:1200 DB:7e nvMXdIzc V:  0 H: 218\n";
     Bytes file;
     append(file, lines);
     write("GAME-trace.log", file);
@@ -386,7 +387,7 @@ TEST_F(LogCommands, ATraceLogGivesWidthsBankAndPageAndCtrlCKeepsWhatWasThere) {
     flag = 0;
 
     EXPECT_EQ(run("IMPORT GAME-trace.log", "A"),
-              "GAME-trace.log (bsnes-plus trace log): 6 instructions, 0 data bytes, 0 jump targets and subroutines, "
+              "GAME-trace.log (bsnes-plus trace log): 7 instructions, 0 data bytes, 1 jump targets and subroutines, "
               "1 places outside the image skipped\nPress 'A' to add, any other key to cancel: A\n");
     const std::int32_t origin = state_.document.symbols.origin();
     const AnalysisState* analysis = state_.document.currentAnalysis();
@@ -395,9 +396,27 @@ TEST_F(LogCommands, ATraceLogGivesWidthsBankAndPageAndCtrlCKeepsWhatWasThere) {
     EXPECT_EQ(analysis->kindAt(origin + 4), ByteKind::code);
     EXPECT_EQ(state_.document.codeRegistersAt(origin + 0x102), (CodeRegisters{0x7E, 0x1200}));
     EXPECT_EQ(state_.document.codeRegistersAt(origin + 2), (CodeRegisters{0x00, 0x0000}));
+    // The JML through the RAM vector went to 008100: a jump target, named.
+    ASSERT_NE(analysis->generatedAt(0x008100), nullptr);
+    EXPECT_EQ(analysis->generatedAt(0x008100)->trimmedName(), "L8100");
     // The user's DBANK is stronger than the log.
     state_.document.userRegisters.dataBank.set(origin + 0x100, 0x01);
     EXPECT_EQ(state_.document.codeRegistersAt(origin + 0x102).dataBank, 0x01);
+}
+
+TEST_F(LogCommands, WhereTraceSawCodeTheLogSawDataTheLogWinsAndTheReportSaysWhere) {
+    Bytes bits = vectorRunBits();
+    bits[7] = bits[8] = 0x02;  // LDA #$12 read as data
+    write("DATA.cdl", bits);
+    run("TRACE 8000", "N");  // native, 8 bits: TRACE reaches 008007 as code
+    ASSERT_NE(state_.document.currentTrace(), nullptr);
+    EXPECT_EQ(run("IMPORT DATA.cdl", "A"),
+              "DATA.cdl (Mesen 2 code/data log without header): 6 instructions, 6 data bytes, 1 jump targets and "
+              "subroutines\nPress 'A' to add, any other key to cancel: A\n"
+              "1 places where the flow disagrees with the log, the log kept: 8007\n");
+    const std::int32_t origin = state_.document.symbols.origin();
+    EXPECT_TRUE(isDataKind(state_.document.currentAnalysis()->kindAt(origin + 7)));
+    EXPECT_TRUE(state_.document.currentAnalysis()->isInstructionStart(origin + 9));
 }
 
 }  // namespace
