@@ -2,21 +2,10 @@
 
 #include <array>
 
+#include "platform/hex_text.hpp"
+
 namespace kova {
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // The value of exactly `digits` hex digits, or -1.
 std::int32_t hexField(std::string_view text, std::size_t digits) {
@@ -25,7 +14,7 @@ std::int32_t hexField(std::string_view text, std::size_t digits) {
     }
     std::int32_t value = 0;
     for (char c : text) {
-        const int digit = hexDigit(c);
+        const int digit = hexDigitOfAnyCase(c);
         if (digit < 0) {
             return -1;
         }
