@@ -9,7 +9,8 @@ bytes it writes as which instructions. Checks, for each format:
   - the source rebuilds the ROM byte for byte,
   - a routine reached only through a RAM vector (JML [$0010]) is code,
   - EXPORT's .cdl, imported again, exports the same file.
-Usage: check_logs.py TELVO WORKDIR"""
+The NES logs (Mesen 2, Mesen, FCEUX) are checked the same way with kova on an NROM program.
+Usage: check_logs.py TELVO WORKDIR [KOVA]"""
 import os
 import random
 import re
@@ -48,6 +49,57 @@ hidden:
         sta a:$0300
 hidden_loop:
         bra hidden_loop
+"""
+
+
+# An NROM program: a table and a text that code reads, a routine reached only through JMP ($0010).
+NES_SOURCE = """.setcpu "6502"
+.segment "HEADER"
+        .byte "NES", $1A, 2, 1, 0, 0
+        .res 8, 0
+.segment "CODE"
+reset:  sei
+        ldx #$FF
+        txs
+        lda #<hidden
+        sta $10
+        lda #>hidden
+        sta $11
+        ldy #0
+loop:   lda table,y
+        sta $0200,y
+        iny
+        cpy #8
+        bne loop
+        ldx text
+        jmp ($0010)
+table:  .byte 1, 2, 3, 4, $4C, 6, 7, 8
+text:   .byte "HELLO", 0
+hidden: ldx #5
+hl:     dex
+        bne hl
+        jsr sub
+forever: jmp forever
+sub:    lda #$40
+        rts
+nmi:    rti
+.segment "VECTORS"
+        .addr nmi, reset, nmi
+.segment "CHARS"
+        .res $2000, $55
+"""
+NES_CONFIG = """MEMORY {
+    HDR: start = 0, size = $10, fill = yes;
+    PRG: start = $8000, size = $7FFA, fill = yes, fillval = $EA;
+    VEC: start = $FFFA, size = 6, fill = yes;
+    CHR: start = 0, size = $2000, fill = yes;
+}
+SEGMENTS {
+    HEADER: load = HDR, type = ro;
+    CODE: load = PRG, type = ro;
+    VECTORS: load = VEC, type = ro;
+    CHARS: load = CHR, type = ro;
+}
 """
 
 
@@ -247,6 +299,92 @@ def check_format(telvo, folder, name, log_name, log, starts, data, image, vector
     figures.append((name, len(starts), len(wrong), sum(data), data_as_code))
 
 
+def nes_logs(starts, data, prg, chr_rom):
+    """Mesen 2, Mesen and FCEUX files of one run: PRG bytes, then CHR bytes."""
+    mesen2 = bytearray(len(prg) + len(chr_rom))
+    mesen1 = bytearray(len(prg) + len(chr_rom))
+    fceux = bytearray(len(prg) + len(chr_rom))
+    for offset in range(len(prg)):
+        window = ((offset % 0x8000) >> 13) << 2  # the 8 KiB window FCEUX saw the byte in
+        if data[offset]:
+            mesen2[offset] = mesen1[offset] = 0x02
+            fceux[offset] = 0x02 | window
+    for offset, (length, target) in starts.items():
+        window = ((offset % 0x8000) >> 13) << 2
+        for b in range(length):
+            mesen2[offset + b] = mesen1[offset + b] = 0x01
+            fceux[offset + b] = 0x01 | window
+        if target == "call":
+            mesen2[offset] |= 0x08
+            mesen1[offset] |= 0x80
+        elif target == "jump":
+            mesen2[offset] |= 0x04
+            mesen1[offset] |= 0x10
+    crc = zlib.crc32(prg + chr_rom)
+    return [("NesMesen2", "G.cdl", b"CDLv2" + struct.pack("<I", crc) + bytes(mesen2)),
+            ("NesMesen", "M.cdl", bytes(mesen1)), ("NesFceux", "F.cdl", bytes(fceux))]
+
+
+def check_nes(kova, work, failures, figures):
+    folder = os.path.join(work, "NES")
+    os.makedirs(folder, exist_ok=True)
+    open(os.path.join(folder, "G.s"), "w").write(NES_SOURCE)
+    open(os.path.join(folder, "G.cfg"), "w").write(NES_CONFIG)
+    for step in ("ca65 -l G.LST G.s -o G.o", "ld65 -C G.cfg -o G.NES G.o"):
+        result = run(step, folder)
+        if result.returncode != 0:
+            failures.append("the NES program does not build: " + result.stdout.decode(errors="replace")[:400])
+            return
+    whole = open(os.path.join(folder, "G.NES"), "rb").read()
+    prg, chr_rom = whole[16:16 + 0x8000], whole[16 + 0x8000:]
+    statements = listing_statements(os.path.join(folder, "G.LST"),
+                                    lambda seg, a: a if seg == "CODE" else None)  # relative to the segment
+    source = NES_SOURCE.splitlines()
+    starts, data = {}, bytearray(len(prg))
+    for offset, length, is_code, _, _ in statements:
+        if is_code:
+            starts[offset] = (length, None)
+        else:
+            data[offset:offset + length] = b"\1" * length
+    hidden = prg.find(b"\xA2\x05\xCA")
+    sub = prg.find(b"\xA9\x40\x60")
+    starts[hidden] = (2, "jump")
+    starts[sub] = (2, "call")
+    del source
+    for name, log_name, log in nes_logs(starts, data, prg, chr_rom):
+        open(os.path.join(folder, log_name), "wb").write(log)
+        for stale in ("OUT.S", "OUT.LST", "OUT.BIN"):
+            if os.path.exists(os.path.join(folder, stale)):
+                os.remove(os.path.join(folder, stale))
+        script = f"CPU 6502\nHEDR 10\nORG 8000\nLOAD G.NES\nN\nIMPORT {log_name}\nA\nASM OUT\nQ\nQ\n"
+        output = run([kova], folder, script.encode()).stdout.decode(errors="replace")
+        if f"{log_name} (" not in output:
+            failures.append(f"{name}: no import report: {output[-400:]}")
+            continue
+        text = open(os.path.join(folder, "OUT.S"), encoding="latin-1").read()
+        rebuild = next((l[len("; Rebuild: "):] for l in text.splitlines() if l.startswith("; Rebuild: ")), "")
+        result = run(rebuild.replace("ca65 ", "ca65 -l OUT.LST ", 1), folder)
+        rebuilt = open(os.path.join(folder, "OUT.BIN"), "rb").read() if result.returncode == 0 else b""
+        if rebuilt != prg + chr_rom:
+            failures.append(f"{name}: the rebuild is not the PRG and CHR ROM ({len(rebuilt)} bytes)")
+        written = {}
+        for offset, length, is_code, _, _ in listing_statements(os.path.join(folder, "OUT.LST"),
+                                                               lambda seg, a: a - 0x8000 if a >= 0x8000 else None):
+            if is_code:
+                written[offset] = length
+        wrong = [o for o, (length, _) in starts.items() if written.get(o) != length]
+        covered = bytearray(len(prg) + 0x10000)
+        for offset, length in written.items():
+            covered[offset:offset + length] = b"\1" * length
+        as_code = sum(1 for i in range(len(prg)) if data[i] and covered[i])
+        if wrong:
+            failures.append(f"{name}: {len(wrong)} of {len(starts)} logged instructions not written as such, "
+                            f"first at {0x8000 + wrong[0]:04X}")
+        if as_code:
+            failures.append(f"{name}: {as_code} bytes logged as data written as code")
+        figures.append((name, len(starts), len(wrong), sum(data), as_code))
+
+
 def main():
     telvo, work = sys.argv[1], sys.argv[2]
     for tool in ("ca65", "ld65"):
@@ -278,6 +416,8 @@ def main():
         check_format(telvo, folder, name, log_name, log, starts, data, image, hidden, failures, figures, setup)
     check_format(telvo, folder, "BsnesTrace", "ORIG-trace.log", bsnes_trace(trace_only, image), trace_only,
                  bytearray(len(image)), image, hidden, failures, figures)
+    if len(sys.argv) > 3:
+        check_nes(sys.argv[3], work, failures, figures)
     print(f"{'format':<18} {'logged':>7} {'wrong':>6} {'data':>7} {'as code':>8}")
     for name, logged, wrong, data_bytes, as_code in figures:
         print(f"{name:<18} {logged:>7} {wrong:>6} {data_bytes:>7} {as_code:>8}")
