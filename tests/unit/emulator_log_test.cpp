@@ -356,6 +356,33 @@ TEST_F(LogCommands, ALogOfAnotherRomIsRefusedOrAskedFor) {
     EXPECT_EQ(run("IMPORT WRONG.cdl", "A"), question + "A\n");
     EXPECT_NE(state_.document.currentLog(), nullptr);
 
+    // A script asks nothing: another ROM's log is refused.
+    struct ScriptConsole final : Console {
+        void print(std::string_view text) override { output.append(text); }
+        void clearScreen() override {}
+        void moveToColumn(int) override {}
+        void setCursorVisible(bool) override {}
+        void bell() override {}
+        void flush() override {}
+        void eraseLine(int) override {}
+        void showProgressAt(int, std::string_view) override {}
+        std::optional<std::string> readLine() override { return std::nullopt; }
+        int readKey() override { return noKey; }
+        int pollKey() override { return noKey; }
+        bool inputEnded() const override { return true; }
+        bool isInteractive() const override { return false; }
+        bool asksQuestions() const override { return false; }
+        std::string takeOutput() { return std::exchange(output, {}); }
+        std::string output;
+    } script;
+    ProgramState batch(telvoProfile(), script);
+    dispatchCommand(batch, "LOAD GAME.SFC");
+    script.takeOutput();
+    dispatchCommand(batch, "IMPORT WRONG.cdl");
+    EXPECT_EQ(script.takeOutput(), "Error - WRONG.cdl was logged for a ROM whose CRC-32 is 12345678; this image's is " +
+                                       std::string(crc) + "\n");
+    EXPECT_EQ(batch.document.currentLog(), nullptr);
+
     write("SMALL.cdl", Bytes(100, 1));
     EXPECT_EQ(run("IMPORT SMALL.cdl"), "Error - SMALL.cdl was logged for a ROM of 100 bytes, not this one of 32768 bytes\n");
     write("BAD.cdl", bizhawkLog("NES", {1}));
