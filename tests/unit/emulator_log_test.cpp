@@ -426,6 +426,15 @@ TEST_F(LogCommands, ATraceLogGivesWidthsBankAndPageAndCtrlCKeepsWhatWasThere) {
     // The JML through the RAM vector went to 008100: a jump target, named.
     ASSERT_NE(analysis->generatedAt(0x008100), nullptr);
     EXPECT_EQ(analysis->generatedAt(0x008100)->trimmedName(), "L8100");
+    // SAVE keeps the log; OPEN in another session gives it back.
+    run("SAVE GAME.kproj");
+    CaptureConsole other;
+    ProgramState reopened(telvoProfile(), other);
+    dispatchCommand(reopened, "OPEN GAME.kproj");
+    ASSERT_NE(reopened.document.currentLog(), nullptr) << other.takeOutput();
+    EXPECT_EQ(reopened.document.currentLog()->facts, state_.document.currentLog()->facts);
+    EXPECT_EQ(reopened.document.currentLog()->registers, state_.document.currentLog()->registers);
+
     // The user's DBANK is stronger than the log.
     state_.document.userRegisters.dataBank.set(origin + 0x100, 0x01);
     EXPECT_EQ(state_.document.codeRegistersAt(origin + 0x102).dataBank, 0x01);
