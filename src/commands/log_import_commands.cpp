@@ -121,13 +121,14 @@ void importCodeDataLogFile(ProgramState& state, const ImportProbe& probe) {
         console.printLine(messages::noFileOpenForCommand);
         return;
     }
-    const std::optional<std::string> bytes = readWholeFile(console, probe.name, largestCodeDataLog, "a code/data log");
+    std::optional<std::string> bytes = readWholeFile(console, probe.name, largestCodeDataLog, "a code/data log");
     if (!bytes) {
         return;
     }
     const LogTarget target = logTargetOf(state.document);
-    const LogRead read = readCodeDataLog(
+    LogRead read = readCodeDataLog(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), probe.name, target);
+    bytes.reset();  // the facts are read: the file's bytes are not needed again
     const std::string shownName = screenText(probe.name);
     switch (read.status) {
         case LogReadStatus::notALog:
@@ -159,6 +160,7 @@ void importCodeDataLogFile(ProgramState& state, const ImportProbe& probe) {
         }
     }
     LogImport import = importCodeDataLog(state.document, state.run, read.log);
+    std::vector<std::uint8_t>().swap(read.log.bits);  // not needed while the analysis is worked out
     if (import.interrupted) {
         console.printLine(messages::interrupted);
         return;

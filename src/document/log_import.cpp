@@ -109,10 +109,13 @@ LogImport importCodeDataLog(const Document& document, const RunContext& run, con
     LogImport out;
     const std::int64_t size = imageSpan(document);
     out.logged = emptyFacts(document, size);
-    // The log's bits by image offset.
-    std::vector<std::uint8_t> raw(static_cast<std::size_t>(size), 0);
+    // The log's bits by image offset: a ROM offset's are read in place, bus addresses are
+    // folded into a copy.
+    std::vector<std::uint8_t> folded;
     const auto bitCount = static_cast<std::int64_t>(log.bits.size());
+    const PrgRom prg = prgRomOf(document);
     if (log.byBusAddress) {
+        folded.assign(static_cast<std::size_t>(size), 0);
         for (std::int64_t bus = 0; bus < bitCount; ++bus) {
             if ((bus & (interruptStride - 1)) == 0 && run.interrupted()) {
                 out.interrupted = true;
@@ -127,20 +130,24 @@ LogImport importCodeDataLog(const Document& document, const RunContext& run, con
                 ++out.outside;
                 continue;
             }
-            raw[static_cast<std::size_t>(offset)] |= bits;
+            folded[static_cast<std::size_t>(offset)] |= bits;
         }
     } else {
-        const PrgRom prg = prgRomOf(document);
-        const std::int64_t romBytes = std::min(prg.bytes, bitCount);
-        for (std::int64_t rom = 0; rom < romBytes; ++rom) {
+        for (std::int64_t rom = 0; rom < std::min(prg.bytes, bitCount); ++rom) {
             const std::int64_t offset = prg.start + rom;
-            if (offset < 0 || offset >= size) {
-                out.outside += (log.bits[static_cast<std::size_t>(rom)] & (log_bit::code | log_bit::data)) != 0 ? 1 : 0;
-                continue;
+            if ((offset < 0 || offset >= size) &&
+                (log.bits[static_cast<std::size_t>(rom)] & (log_bit::code | log_bit::data)) != 0) {
+                ++out.outside;
             }
-            raw[static_cast<std::size_t>(offset)] = log.bits[static_cast<std::size_t>(rom)];
         }
     }
+    const auto bitsAt = [&](std::int64_t offset) -> std::uint8_t {
+        if (log.byBusAddress) {
+            return folded[static_cast<std::size_t>(offset)];
+        }
+        const std::int64_t rom = offset - prg.start;
+        return rom >= 0 && rom < std::min(prg.bytes, bitCount) ? log.bits[static_cast<std::size_t>(rom)] : std::uint8_t{0};
+    };
     const std::vector<std::uint8_t> image = imageBytes(document, size);
     std::vector<std::uint8_t>& facts = out.logged.facts;
     std::int64_t nextStart = 0;  // where the instruction before ends
@@ -149,7 +156,7 @@ LogImport importCodeDataLog(const Document& document, const RunContext& run, con
             out.interrupted = true;
             return out;
         }
-        const std::uint8_t bits = raw[static_cast<std::size_t>(i)];
+        const std::uint8_t bits = bitsAt(i);
         if ((bits & log_bit::code) == 0) {
             nextStart = i + 1;
             if ((bits & log_bit::data) != 0) {
@@ -227,27 +234,27 @@ void TraceLogImport::add(const TracedInstruction& instruction) {
 
 LogImport TraceLogImport::finish(const RunContext& run) {
     LogImport out;
-    out.logged = emptyFacts(document_, size_);
+    out.logged.key = document_.traceKey();
     out.outside = outside_;
     out.otherWidths = otherWidths_;
-    const std::vector<std::uint8_t>& image = image_;
-    std::vector<std::uint8_t>& facts = out.logged.facts;
+    // The later bytes of each instruction are marked in place: they hold no start, so the walk
+    // up the addresses never takes one for an instruction.
+    std::vector<std::uint8_t>& facts = facts_;
     const std::int64_t origin = document_.symbols.origin();
     for (std::int64_t i = 0; i < size_; ++i) {
         if ((i & (interruptStride - 1)) == 0 && run.interrupted()) {
             out.interrupted = true;
             return out;
         }
-        const std::uint8_t fact = facts_[static_cast<std::size_t>(i)];
+        const std::uint8_t fact = facts[static_cast<std::size_t>(i)];
         if ((fact & start) == 0) {
             continue;
         }
-        facts[static_cast<std::size_t>(i)] = fact;
         ++out.instructions;
         out.targets += (fact & (jumpTarget | subroutine)) != 0 ? 1 : 0;
-        const int length = instructionLength(document_, image, i, loggedWidths(fact));
+        const int length = instructionLength(document_, image_, i, loggedWidths(fact));
         for (std::int64_t b = i + 1; b < std::min(size_, i + length); ++b) {
-            if ((facts_[static_cast<std::size_t>(b)] & start) == 0) {
+            if ((facts[static_cast<std::size_t>(b)] & start) == 0) {
                 facts[static_cast<std::size_t>(b)] = operand;
             }
         }
@@ -257,6 +264,8 @@ LogImport TraceLogImport::finish(const RunContext& run) {
         out.logged.registers.directPage.append(
             absolute, mixedPage_[static_cast<std::size_t>(i)] ? unknownRegister : directPage_[static_cast<std::size_t>(i)]);
     }
+    out.logged.facts = std::move(facts_);
+    facts_.clear();
     return out;
 }
 
