@@ -5,7 +5,6 @@ it, the whole run repeated as a game's main loop repeats), imports it into telvo
 the wall time and the peak resident memory. The log is removed afterwards.
 Usage: trace_log_import.py TELVO WORKDIR [SIZE_GIB]"""
 import os
-import resource
 import subprocess
 import sys
 import time
@@ -37,13 +36,22 @@ def main():
                 out.write(chunk)
                 written += len(chunk)
         began = time.monotonic()
-        result = subprocess.run([telvo, "ORIG.SFC"], cwd=folder, input=f"IMPORT {path}\nA\nQ\nQ\n".encode(),
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
-        elapsed = time.monotonic() - began
-        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-        report = [l for l in result.stdout.decode(errors="replace").splitlines() if "trace log" in l]
+        with open(os.path.join(folder, "import.out"), "w+b") as output:
+            # A child forked from this process counts its memory in its peak: the small time(1)
+            # starts telvo and tells its own.
+            child = subprocess.Popen(["/usr/bin/time", "-f", "peak %M", telvo, "ORIG.SFC"], cwd=folder,
+                                     stdin=subprocess.PIPE, stdout=output, stderr=subprocess.STDOUT)
+            child.stdin.write(f"IMPORT {path}\nA\nQ\nQ\n".encode())
+            child.stdin.close()
+            child.wait()
+            elapsed = time.monotonic() - began
+            output.seek(0)
+            text = output.read().decode(errors="replace")
+        peaks = [int(l.split()[1]) for l in text.splitlines() if l.startswith("peak ")]
+        peak = peaks[0] if peaks else 0
+        report = [l for l in text.splitlines() if "trace log" in l]
         print(f"log {written / (1 << 30):.2f} GiB, image {len(image)} bytes: {elapsed:.2f} s, peak RSS {peak / 1024:.1f} MiB")
-        print(report[0] if report else result.stdout.decode(errors="replace")[-400:])
+        print(report[0] if report else text[-400:])
     finally:
         if os.path.exists(path):
             os.remove(path)
