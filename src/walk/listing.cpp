@@ -354,9 +354,25 @@ void ListingWalk::collectBoundaries() {
     boundaries_.erase(std::unique(boundaries_.begin(), boundaries_.end()), boundaries_.end());
 }
 
+std::size_t ListingWalk::boundaryFrom(std::int64_t at) const {
+    const auto isFirstFrom = [&](std::size_t i) {
+        return i <= boundaries_.size() && (i == boundaries_.size() || boundaries_[i] >= at) &&
+               (i == 0 || boundaries_[i - 1] < at);
+    };
+    for (std::size_t i = boundaryHint_; i <= boundaryHint_ + 1; ++i) {
+        if (isFirstFrom(i)) {
+            boundaryHint_ = i;
+            return i;
+        }
+    }
+    boundaryHint_ = static_cast<std::size_t>(std::lower_bound(boundaries_.begin(), boundaries_.end(), at) -
+                                             boundaries_.begin());
+    return boundaryHint_;
+}
+
 std::int64_t ListingWalk::nextBoundary(std::int64_t after) const {
-    const auto found = std::upper_bound(boundaries_.begin(), boundaries_.end(), after);
-    return found == boundaries_.end() ? std::numeric_limits<std::int64_t>::max() : *found;
+    const std::size_t found = boundaryFrom(after + 1);
+    return found == boundaries_.size() ? std::numeric_limits<std::int64_t>::max() : boundaries_[found];
 }
 
 // What the symbol table holds at the item, as boundedItem takes it; the cursor's widths are
@@ -365,9 +381,9 @@ std::optional<ItemResult> ListingWalk::boundedStep(ListingSink& sink, std::int64
     // Without an analysis only the limit and the places where names begin can cut an item:
     // an item that starts at none of them and has four bytes before the next is the usual one.
     if (analysis_ == nullptr) {
-        const auto next = std::lower_bound(boundaries_.begin(), boundaries_.end(), start);
-        const bool atBoundary = next != boundaries_.end() && *next == start;
-        const std::int64_t stop = next == boundaries_.end() ? limit_ : std::min<std::int64_t>(*next, limit_);
+        const std::size_t next = boundaryFrom(start);
+        const bool atBoundary = next != boundaries_.size() && boundaries_[next] == start;
+        const std::int64_t stop = next == boundaries_.size() ? limit_ : std::min<std::int64_t>(boundaries_[next], limit_);
         if (!atBoundary && start + 4 <= stop) {
             return std::nullopt;
         }

@@ -183,6 +183,8 @@ private:
     void regionLine(ListingSink& sink, const SymbolRecord* record, ByteKind kind, std::int64_t at, int length,
                     const DataConstantType& layout, bool collapsed);
     std::int64_t nextBoundary(std::int64_t after) const;
+    // Index of the first boundary at or after `at`.
+    std::size_t boundaryFrom(std::int64_t at) const;
     void collectBoundaries();
 
     const Document& document_;
@@ -218,6 +220,9 @@ private:
     bool bounded_ = false;
     std::int64_t limit_ = std::numeric_limits<std::int64_t>::max();
     std::vector<std::int64_t> boundaries_;  // internal addresses where names, switches, marks begin
+    // The index boundaryFrom found last: a walk moves forward, so the next item's is most often
+    // the same or the one after it, and the search over thousands of names is spared.
+    mutable std::size_t boundaryHint_ = 0;
     std::vector<std::uint8_t> regionBytes_;
     // The data region the last data item lay in: [regionFrom_, regionEnd_).
     std::int64_t regionFrom_ = 0;
