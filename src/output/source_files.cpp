@@ -76,14 +76,13 @@ private:
         char* start = nullptr;
         char* at = nullptr;
         char* end = nullptr;
-        bool hasLine(std::size_t size) const { return at != nullptr && size <= static_cast<std::size_t>(end - at); }
     };
 
     // Room for one more fast line in both places where there is any; on the screen for its
     // echo and the last line's, which may still be to come.
     static constexpr std::size_t screenRoom = 2 * Console::plainBlock;
     [[gnu::always_inline]] void takeRoom() {
-        if (!file_.hasLine(lineRoom) || !screen_.hasLine(screenRoom)) [[unlikely]] {
+        if (!(file_.at < fastEnd_)) [[unlikely]] {
             takeMoreRoom();
         }
     }
@@ -97,6 +96,11 @@ private:
         const std::span<char> screen = file != nullptr ? console_.plainLineRoom() : std::span<char>();
         screen_ = screen.size() >= screenRoom ? Room{screen.data(), screen.data(), screen.data() + screen.size()}
                                               : Room{};
+        // A line takes at least as much of the file's room as of the screen's, its echo one
+        // line later: while the file's position is below this, both have room for the next.
+        fastEnd_ = file_.at != nullptr && screen_.at != nullptr
+                       ? std::min(file_.end - lineRoom, file_.start + (screen.size() - screenRoom)) + 1
+                       : nullptr;
     }
     void giveBackRoom() {
         echoPending();
@@ -108,6 +112,7 @@ private:
         }
         file_ = {};
         screen_ = {};
+        fastEnd_ = nullptr;
     }
 
     // The usual line, whose screen form equals its file form: laid out in place in the
@@ -231,6 +236,8 @@ private:
     };
     FileRoom file_;
     Room screen_;
+    // Where the file's room ends for takeRoom's one comparison; null while either room is not held.
+    const char* fastEnd_ = nullptr;
     // The last fast line, in the file's room, until its echo; its length without the line
     // end, 0 when none waits.
     const char* pending_ = nullptr;
