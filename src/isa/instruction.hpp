@@ -15,6 +15,8 @@ namespace kova {
 struct InstructionPlace {
     std::int32_t address = 0;  // internal address of the opcode byte: the base of relative branches
     std::uint8_t bank = 0;     // bank of the address as the processor sees it: a 65816 JSR/JMP stays in it
+    // No padding: a place passed in a register is then built without keeping unused bytes.
+    std::uint8_t unused[3] = {};
 };
 
 struct DecodedInstruction {
@@ -96,34 +98,37 @@ inline void decodeInstructionInto(DecodedInstruction& out, const std::array<std:
     std::int32_t target = static_cast<std::int32_t>(operand);
     std::uint8_t secondBank = 0;
     WidthState after = widths;
-    switch (row.step) {
-        case DecodeStep::plain:
-        case DecodeStep::invalid: break;
-        case DecodeStep::blockMove:
-            operand = b[1];
-            secondBank = b[2];
-            target = b[1];
-            break;
-        case DecodeStep::branch:
-            // Wraps rather than overflows for an instruction at the very top of the address range.
-            target = static_cast<std::int32_t>(static_cast<std::uint32_t>(
-                static_cast<std::int64_t>(place.address) + length + branchDisplacement(row.mode, operand)));
-            break;
-        case DecodeStep::bankedJump:
-            if (length == 3) {
-                target = static_cast<std::int32_t>((std::uint32_t{place.bank} << 16) | operand);
-            }
-            break;
-        case DecodeStep::rep:
-            if (length > 1) {
-                after = widths.afterRep(static_cast<std::uint8_t>(operand));
-            }
-            break;
-        case DecodeStep::sep:
-            if (length > 1) {
-                after = widths.afterSep(static_cast<std::uint8_t>(operand));
-            }
-            break;
+    // Most opcodes take no step: one test, not a jump through a table, decides that.
+    if (row.step > DecodeStep::invalid) [[unlikely]] {
+        switch (row.step) {
+            case DecodeStep::plain:
+            case DecodeStep::invalid: break;
+            case DecodeStep::blockMove:
+                operand = b[1];
+                secondBank = b[2];
+                target = b[1];
+                break;
+            case DecodeStep::branch:
+                // Wraps rather than overflows for an instruction at the very top of the address range.
+                target = static_cast<std::int32_t>(static_cast<std::uint32_t>(
+                    static_cast<std::int64_t>(place.address) + length + branchDisplacement(row.mode, operand)));
+                break;
+            case DecodeStep::bankedJump:
+                if (length == 3) {
+                    target = static_cast<std::int32_t>((std::uint32_t{place.bank} << 16) | operand);
+                }
+                break;
+            case DecodeStep::rep:
+                if (length > 1) {
+                    after = widths.afterRep(static_cast<std::uint8_t>(operand));
+                }
+                break;
+            case DecodeStep::sep:
+                if (length > 1) {
+                    after = widths.afterSep(static_cast<std::uint8_t>(operand));
+                }
+                break;
+        }
     }
     out.opcode = b[0];
     out.valid = row.step != DecodeStep::invalid;

@@ -230,6 +230,7 @@ ListingWalk::ListingWalk(const Document& document, const OperandContext& operand
         bounded_ = true;
         collectBoundaries();
     }
+    noteUsualItems();
 }
 
 namespace {
@@ -322,6 +323,7 @@ void ListingWalk::setLimit(std::int64_t limit) {
     if (!bounded_) {
         bounded_ = true;
         collectBoundaries();
+        noteUsualItems();
     }
     const std::int64_t imageEnd = document_.symbols.origin() + document_.image.imageLength();
     if (imageEnd < limit_) {

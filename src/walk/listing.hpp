@@ -205,6 +205,10 @@ private:
     bool namesAddresses_ = false;  // the table has a label, data constant or mode switch
     bool readsInPlace_ = false;  // the operand context wants each item's place
     OperandHints hints_;
+    // Addresses shown as they are, no place to enter, no name, switch or bound: one test per
+    // item in place of four.
+    bool usualItems_ = false;
+    void noteUsualItems() { usualItems_ = hints_.showsInternal && !readsInPlace_ && !namesAddresses_ && !bounded_; }
     // The document has long names, comments or notes: lines look them up.
     bool extras_ = false;
     // A long name may pass the printer's cut: operand names are put back whole.
@@ -234,34 +238,40 @@ ItemResult ListingWalk::step(Sink& sink, WalkCursor& cursor) {
     static_assert(std::is_base_of_v<ListingSink, Sink>);
     WidthState widths = eightBitOnly_ ? WidthState::allEightBit() : cursor.widths;
     const std::int64_t start = cursor.address;
-    const std::int32_t shown = hints_.showsInternal ? cursor.address : operands_.shownAddress(cursor.address);
-    if (readsInPlace_) {
-        operands_.enterPlace(shown, start);
-    }
-    if (bounded_) [[unlikely]] {
-        // The analysis or a limit decides first; where it leaves the item, the classic one
-        // follows with the widths it set.
-        cursor_ = {cursor.address, widths};
-        const std::optional<ItemResult> bounded = boundedStep(sink, start, shown);
-        widths = cursor_.widths;
-        if (bounded) {
-            cursor.address = static_cast<std::int32_t>(
-                std::min<std::int64_t>(bounded->next, std::numeric_limits<std::int32_t>::max()));
-            cursor.widths = widths;
-            return *bounded;
-        }
-    }
-    // Without symbols no line needs the lookups; with them most lines find nothing, and only
-    // a line that does looks further. Most lines have no switch with matching low bits.
+    std::int32_t shown = cursor.address;
     ItemSymbols symbols{nullptr, nullptr, widths};
-    if (namesAddresses_) {
-        const SymbolTable& table = document_.symbols;
-        const int switchSlot =
-            switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF) ? table.findModeSwitchAt(shown) : -1;
-        const int slot = table.findSlotByAddress(shown);
-        if (switchSlot >= 0 || slot >= 0) {
-            symbols = symbolsAt(switchSlot, slot, widths);
-            widths = symbols.widths;
+    // The usual item (addresses shown as they are, no place to enter, no name, switch or
+    // bound) is the instruction at the cursor, after one test.
+    if (!usualItems_) [[unlikely]] {
+        shown = hints_.showsInternal ? cursor.address : operands_.shownAddress(cursor.address);
+        if (readsInPlace_) {
+            operands_.enterPlace(shown, start);
+        }
+        if (bounded_) {
+            // The analysis or a limit decides first; where it leaves the item, the classic one
+            // follows with the widths it set.
+            cursor_ = {cursor.address, widths};
+            const std::optional<ItemResult> bounded = boundedStep(sink, start, shown);
+            widths = cursor_.widths;
+            symbols.widths = widths;
+            if (bounded) {
+                cursor.address = static_cast<std::int32_t>(
+                    std::min<std::int64_t>(bounded->next, std::numeric_limits<std::int32_t>::max()));
+                cursor.widths = widths;
+                return *bounded;
+            }
+        }
+        // Without symbols no line needs the lookups; with them most lines find nothing, and only
+        // a line that does looks further. Most lines have no switch with matching low bits.
+        if (namesAddresses_) {
+            const SymbolTable& table = document_.symbols;
+            const int switchSlot =
+                switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF) ? table.findModeSwitchAt(shown) : -1;
+            const int slot = table.findSlotByAddress(shown);
+            if (switchSlot >= 0 || slot >= 0) {
+                symbols = symbolsAt(switchSlot, slot, widths);
+                widths = symbols.widths;
+            }
         }
     }
     const ItemResult result = symbols.data != nullptr
