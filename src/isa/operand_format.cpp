@@ -180,12 +180,4 @@ std::string instructionText(const DecodedInstruction& decoded, const OperandCont
     return std::string(text.data(), printInstruction(text, decoded, context));
 }
 
-std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<char, longestInstructionText> text,
-                                      const std::array<std::uint8_t, 4>& bytes, CpuType cpu, WidthState widths,
-                                      InstructionPlace place, const OperandContext& context,
-                                      OperandHints hints) {
-    decodeInstructionInto(decoded, bytes, cpu, widths, place);
-    return print(text.data(), decoded, context, hints);
-}
-
 }  // namespace kova

@@ -298,13 +298,13 @@ ItemResult ListingWalk::instructionItem(Sink& sink, const SymbolRecord* record, 
     DecodedInstruction& decoded = decoded_;
     std::size_t textLength = 0;
     char* text = instructionText_.data();
+    // Decoded here, in the walk's registers; the printer's call then passes four arguments.
+    decodeInstructionInto(decoded, bytes, document_.cpu, widths, place);
     if (sink.needsInstructionText()) {
         char* const room = sink.instructionTextRoom();
         text = room != nullptr ? room : text;
-        textLength = decodeAndPrintInstruction(decoded, std::span<char, longestInstructionText>(text, longestInstructionText),
-                                               bytes, document_.cpu, widths, place, operands_, hints_);
-    } else {
-        decodeInstructionInto(decoded, bytes, document_.cpu, widths, place);
+        textLength = printInstruction(std::span<char, longestInstructionText>(text, longestInstructionText), decoded,
+                                      operands_, hints_);
     }
     const std::int64_t next = start + decoded.length;
     ListingLine& line = instructionLine_;  // the fields no instruction line changes are set once
