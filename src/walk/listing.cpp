@@ -354,28 +354,27 @@ void ListingWalk::collectBoundaries() {
     }
     std::sort(boundaries_.begin(), boundaries_.end());
     boundaries_.erase(std::unique(boundaries_.begin(), boundaries_.end()), boundaries_.end());
+    boundaries_.push_back(std::numeric_limits<std::int64_t>::max());
+    boundaryHint_ = 0;
 }
 
 std::size_t ListingWalk::boundaryFrom(std::int64_t at) const {
-    const auto isFirstFrom = [&](std::size_t i) {
-        return i <= boundaries_.size() && (i == boundaries_.size() || boundaries_[i] >= at) &&
-               (i == 0 || boundaries_[i - 1] < at);
-    };
-    for (std::size_t i = boundaryHint_; i <= boundaryHint_ + 1; ++i) {
-        if (isFirstFrom(i)) {
-            boundaryHint_ = i;
-            return i;
-        }
+    // The last boundary, the one no address reaches, ends every search.
+    const std::size_t hint = boundaryHint_;
+    const auto firstFrom = [&](std::size_t i) { return boundaries_[i] >= at && (i == 0 || boundaries_[i - 1] < at); };
+    if (firstFrom(hint)) {
+        return hint;
+    }
+    if (hint + 1 < boundaries_.size() && firstFrom(hint + 1)) {
+        boundaryHint_ = hint + 1;
+        return hint + 1;
     }
     boundaryHint_ = static_cast<std::size_t>(std::lower_bound(boundaries_.begin(), boundaries_.end(), at) -
                                              boundaries_.begin());
     return boundaryHint_;
 }
 
-std::int64_t ListingWalk::nextBoundary(std::int64_t after) const {
-    const std::size_t found = boundaryFrom(after + 1);
-    return found == boundaries_.size() ? std::numeric_limits<std::int64_t>::max() : boundaries_[found];
-}
+std::int64_t ListingWalk::nextBoundary(std::int64_t after) const { return boundaries_[boundaryFrom(after + 1)]; }
 
 // What the symbol table holds at the item, as boundedItem takes it; the cursor's widths are
 // those a mode switch there sets.
@@ -383,9 +382,9 @@ std::optional<ItemResult> ListingWalk::boundedStep(ListingSink& sink, std::int64
     // Without an analysis only the limit and the places where names begin can cut an item:
     // an item that starts at none of them and has four bytes before the next is the usual one.
     if (analysis_ == nullptr) {
-        const std::size_t next = boundaryFrom(start);
-        const bool atBoundary = next != boundaries_.size() && boundaries_[next] == start;
-        const std::int64_t stop = next == boundaries_.size() ? limit_ : std::min<std::int64_t>(boundaries_[next], limit_);
+        const std::int64_t next = boundaries_[boundaryFrom(start)];
+        const bool atBoundary = next == start;
+        const std::int64_t stop = std::min<std::int64_t>(next, limit_);
         if (!atBoundary && start + 4 <= stop) {
             return std::nullopt;
         }

@@ -223,7 +223,8 @@ private:
     const AnalysisState* analysis_ = nullptr;
     bool bounded_ = false;
     std::int64_t limit_ = std::numeric_limits<std::int64_t>::max();
-    std::vector<std::int64_t> boundaries_;  // internal addresses where names, switches, marks begin
+    // Internal addresses where names, switches, marks begin, and last the largest 64-bit value.
+    std::vector<std::int64_t> boundaries_;
     // The index boundaryFrom found last: a walk moves forward, so the next item's is most often
     // the same or the one after it, and the search over thousands of names is spared.
     mutable std::size_t boundaryHint_ = 0;
