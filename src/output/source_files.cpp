@@ -39,7 +39,8 @@ public:
     [[gnu::always_inline]] char* instructionTextRoom() override {
         takeRoom();
         echoPending();
-        return file_.at != nullptr ? file_.at + prefixWidth : nullptr;
+        // Only where the line's echo has room too: a line printed in place then needs no check.
+        return fastEnd_ != nullptr ? file_.at + prefixWidth : nullptr;
     }
 
     [[gnu::always_inline]] void line(const ListingLine& line) override {
@@ -120,13 +121,14 @@ private:
     // screen's as the next line begins. By then its bytes have long reached the cache:
     // copied at once, the copy would wait for them on every line.
     [[gnu::always_inline]] void fastLine(const ListingLine& line) {
-        const bool inPlace = file_.at != nullptr && line.text.data() == file_.at + prefixWidth;
+        // Printed in place, the line has room in the file and on the screen.
+        const bool inPlace = fastEnd_ != nullptr && line.text.data() == file_.at + prefixWidth;
         if (!inPlace) {
             takeRoom();
             echoPending();
         }
         std::array<char, lineRoom> spare;  // the file has failed
-        char* const out = file_.at != nullptr ? file_.at : spare.data();
+        char* const out = inPlace || file_.at != nullptr ? file_.at : spare.data();
         if (layout == FileLayout::list) {
             fillScreenHead(std::span<char, screenHeadWidth>(out, screenHeadWidth), line);
         }
@@ -144,7 +146,7 @@ private:
         const std::size_t n = prefixWidth + line.text.size();
         out[n] = '\r';
         out[n + 1] = '\n';
-        if (file_.at != nullptr && screen_.at != nullptr) {
+        if (inPlace || (file_.at != nullptr && screen_.at != nullptr)) {
             pending_ = out;
             pendingLength_ = n;
         } else {
@@ -152,7 +154,7 @@ private:
             console_.printPlain(std::string_view(out, n + 1));  // printable text: nothing to check
             out[n] = '\r';
         }
-        if (file_.at != nullptr) {
+        if (inPlace || file_.at != nullptr) {
             file_.at += n + 2;
             // Where a commit per line would write the buffer out: so does this, and a write
             // that fails stops the walk after the same line.
