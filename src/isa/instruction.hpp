@@ -3,7 +3,9 @@
 // and its place. No symbols, no display mapping, no program state; printing is
 // operand_format's job.
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "isa/opcode_table.hpp"
@@ -93,7 +95,15 @@ inline void decodeInstructionInto(DecodedInstruction& out, const std::array<std:
     const std::uint8_t length = row.lengths[static_cast<std::size_t>(widths.bits())];
     // Operand bytes by length 1..4: none, one, two, three.
     static constexpr std::uint32_t operandMasks[5] = {0, 0, 0xFF, 0xFFFF, 0xFFFFFF};
-    const std::uint32_t bytes = b[1] | (std::uint32_t{b[2]} << 8) | (std::uint32_t{b[3]} << 16);
+    std::uint32_t bytes;
+    if constexpr (std::endian::native == std::endian::little) {
+        // One load of all four, the opcode shifted out.
+        std::uint32_t word;
+        std::memcpy(&word, b.data(), sizeof word);
+        bytes = word >> 8;
+    } else {
+        bytes = b[1] | (std::uint32_t{b[2]} << 8) | (std::uint32_t{b[3]} << 16);
+    }
     std::uint32_t operand = bytes & operandMasks[length];
     std::int32_t target = static_cast<std::int32_t>(operand);
     std::uint8_t secondBank = 0;
