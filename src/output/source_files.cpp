@@ -201,9 +201,11 @@ private:
         if (pendingLength_ == 0) {
             return;
         }
-        // A copy of fixed size costs less than one of the line's length; most lines fit the
-        // smaller.
-        if (pendingLength_ < Console::plainBlock / 2) {
+        // A copy of fixed size costs less than one of the line's length; most source file
+        // lines fit the smallest, most list file lines the next.
+        if (pendingLength_ < Console::plainBlock / 4) {
+            copyBlock<Console::plainBlock / 4>(screen_.at, pending_);
+        } else if (pendingLength_ < Console::plainBlock / 2) {
             copyBlock<Console::plainBlock / 2>(screen_.at, pending_);
         } else {
             copyBlock<Console::plainBlock>(screen_.at, pending_);
