@@ -3,7 +3,9 @@
 // and its place. No symbols, no display mapping, no program state; printing is
 // operand_format's job.
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "isa/opcode_table.hpp"
@@ -15,6 +17,8 @@ namespace kova {
 struct InstructionPlace {
     std::int32_t address = 0;  // internal address of the opcode byte: the base of relative branches
     std::uint8_t bank = 0;     // bank of the address as the processor sees it: a 65816 JSR/JMP stays in it
+    // No padding: a place passed in a register is then built without keeping unused bytes.
+    std::uint8_t unused[3] = {};
 };
 
 struct DecodedInstruction {
@@ -64,64 +68,89 @@ constexpr std::int32_t branchDisplacement(AddressMode mode, std::uint32_t operan
 }
 
 // The one decoder. `bytes` starts with the opcode and holds at least instructionLength bytes;
-// bytes past its end count as zero.
+// bytes past its end count as zero. It reads the descriptors field by field: the general way,
+// which decodeInstructionInto's table is held to.
 DecodedInstruction decodeInstruction(std::span<const std::uint8_t> bytes, CpuType cpu, WidthState widths,
                                      InstructionPlace place);
 
-// Its body, for a caller that has all four bytes at hand and a place for the result (the
+// What decoding needs of one opcode on one processor, worked out once from its descriptor:
+// the mode, the length under each pair of widths, and the one step beyond the operand bytes.
+enum class DecodeStep : std::uint8_t { plain, invalid, blockMove, branch, bankedJump, rep, sep };
+struct DecodeRow {
+    AddressMode mode = AddressMode::implied;
+    DecodeStep step = DecodeStep::invalid;
+    std::array<std::uint8_t, 4> lengths{1, 1, 1, 1};  // by WidthState::bits()
+};
+using DecodeRows = std::array<DecodeRow, 256>;
+// By CpuType's value; built at start-up from the descriptors (instruction.cpp).
+extern const std::array<DecodeRows, 5> decodeRowsByCpu;
+
+// The decoder for a caller that has all four bytes at hand and a place for the result (the
 // listing walk, once per item, where the call and the copy of the result would cost more
-// than the decoding). Every field is set once: no fresh object is built and copied per item.
+// than the decoding): one row of the table in place of the descriptor's fields, every field
+// worked out in registers and stored once.
 inline void decodeInstructionInto(DecodedInstruction& out, const std::array<std::uint8_t, 4>& b, CpuType cpu,
                                   WidthState widths, InstructionPlace place) {
-    out.opcode = b[0];
-    out.is65816 = cpu == CpuType::wdc65816;
-    out.cpu = cpu;
-    out.widths = widths;
-    out.widthsAfter = widths;
-    out.secondBank = 0;
-    const OpcodeDescriptor& d = describeOpcode(out.opcode, cpu);
-    if (!d.validOn(cpu)) {
-        // An opcode the processor lacks: one byte, no operand.
-        out.valid = false;
-        out.mode = AddressMode::implied;
-        out.length = 1;
-        out.operand = 0;
-        out.target = 0;
-        return;
-    }
-    out.valid = true;
-    out.mode = d.mode;
-    out.length = static_cast<std::uint8_t>(instructionLength(d, widths));
+    const DecodeRow& row = decodeRowsByCpu[static_cast<std::size_t>(cpu)][b[0]];
+    const std::uint8_t length = row.lengths[static_cast<std::size_t>(widths.bits())];
     // Operand bytes by length 1..4: none, one, two, three.
     static constexpr std::uint32_t operandMasks[5] = {0, 0, 0xFF, 0xFFFF, 0xFFFFFF};
-    out.operand = (b[1] | (std::uint32_t{b[2]} << 8) | (std::uint32_t{b[3]} << 16)) & operandMasks[out.length];
-    out.target = static_cast<std::int32_t>(out.operand);
-    switch (d.mode) {
-        case AddressMode::blockMove:
-            out.operand = b[1];
-            out.secondBank = b[2];
-            out.target = b[1];
-            break;
-        case AddressMode::relative:
-        case AddressMode::relativeLong:
-        case AddressMode::directPageRelative: {
-            const std::int32_t displacement = branchDisplacement(d.mode, out.operand);
-            // Wraps rather than overflows for an instruction at the very top of the address range.
-            out.target = static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(static_cast<std::int64_t>(place.address) + out.length + displacement));
-            break;
+    std::uint32_t bytes;
+    if constexpr (std::endian::native == std::endian::little) {
+        // One load of all four, the opcode shifted out.
+        std::uint32_t word;
+        std::memcpy(&word, b.data(), sizeof word);
+        bytes = word >> 8;
+    } else {
+        bytes = b[1] | (std::uint32_t{b[2]} << 8) | (std::uint32_t{b[3]} << 16);
+    }
+    std::uint32_t operand = bytes & operandMasks[length];
+    std::int32_t target = static_cast<std::int32_t>(operand);
+    std::uint8_t secondBank = 0;
+    WidthState after = widths;
+    // Most opcodes take no step: one test, not a jump through a table, decides that.
+    if (row.step > DecodeStep::invalid) [[unlikely]] {
+        switch (row.step) {
+            case DecodeStep::plain:
+            case DecodeStep::invalid: break;
+            case DecodeStep::blockMove:
+                operand = b[1];
+                secondBank = b[2];
+                target = b[1];
+                break;
+            case DecodeStep::branch:
+                // Wraps rather than overflows for an instruction at the very top of the address range.
+                target = static_cast<std::int32_t>(static_cast<std::uint32_t>(
+                    static_cast<std::int64_t>(place.address) + length + branchDisplacement(row.mode, operand)));
+                break;
+            case DecodeStep::bankedJump:
+                if (length == 3) {
+                    target = static_cast<std::int32_t>((std::uint32_t{place.bank} << 16) | operand);
+                }
+                break;
+            case DecodeStep::rep:
+                if (length > 1) {
+                    after = widths.afterRep(static_cast<std::uint8_t>(operand));
+                }
+                break;
+            case DecodeStep::sep:
+                if (length > 1) {
+                    after = widths.afterSep(static_cast<std::uint8_t>(operand));
+                }
+                break;
         }
-        default:
-            if (d.bankedJump && out.is65816 && out.length == 3) {
-                out.target = static_cast<std::int32_t>((std::uint32_t{place.bank} << 16) | out.operand);
-            }
-            break;
     }
-    if (d.status == StatusEffect::rep && out.length > 1) {
-        out.widthsAfter = widths.afterRep(static_cast<std::uint8_t>(out.operand));
-    } else if (d.status == StatusEffect::sep && out.length > 1) {
-        out.widthsAfter = widths.afterSep(static_cast<std::uint8_t>(out.operand));
-    }
+    out.opcode = b[0];
+    out.valid = row.step != DecodeStep::invalid;
+    out.is65816 = cpu == CpuType::wdc65816;
+    out.cpu = cpu;
+    out.mode = row.mode;
+    out.length = length;
+    out.operand = operand;
+    out.secondBank = secondBank;
+    out.target = target;
+    out.widths = widths;
+    out.widthsAfter = after;
 }
 
 }  // namespace kova

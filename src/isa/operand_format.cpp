@@ -115,8 +115,15 @@ static_assert(longestInstructionText >= 5 + nameLengthLimit + 1 + nameLengthLimi
 // The printer over a decoded instruction. The hints only skip calls whose answer they know.
 // The instruction is copied first: the text's stores could alias it as far as the compiler
 // knows.
-[[gnu::always_inline]] inline std::size_t print(char* const out, const DecodedInstruction& instruction,
+// With `plainHex` the hints are known to ask for no name and no address mapping: that
+// printer calls nothing, and so keeps its values in registers it need not save. Each its
+// own function, which printInstruction jumps to: a shared one would save them for both.
+template <bool plainHex>
+[[gnu::noinline]] std::size_t print(char* const out, const DecodedInstruction& instruction,
                                                 const OperandContext& context, OperandHints hints) {
+    if constexpr (plainHex) {
+        hints = {false, true};
+    }
     const DecodedInstruction decoded = instruction;
     if (!decoded.valid) [[unlikely]] {
         std::memcpy(out, "???", 3);
@@ -172,20 +179,13 @@ OperandPlaces operandPlaces(const DecodedInstruction& decoded, const OperandCont
 
 std::size_t printInstruction(std::span<char, longestInstructionText> text, const DecodedInstruction& decoded,
                              const OperandContext& context, OperandHints hints) {
-    return print(text.data(), decoded, context, hints);
+    return !hints.mayName && hints.showsInternal ? print<true>(text.data(), decoded, context, hints)
+                                                 : print<false>(text.data(), decoded, context, hints);
 }
 
 std::string instructionText(const DecodedInstruction& decoded, const OperandContext& context) {
     std::array<char, longestInstructionText> text;
     return std::string(text.data(), printInstruction(text, decoded, context));
-}
-
-std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<char, longestInstructionText> text,
-                                      const std::array<std::uint8_t, 4>& bytes, CpuType cpu, WidthState widths,
-                                      InstructionPlace place, const OperandContext& context,
-                                      OperandHints hints) {
-    decodeInstructionInto(decoded, bytes, cpu, widths, place);
-    return print(text.data(), decoded, context, hints);
 }
 
 }  // namespace kova

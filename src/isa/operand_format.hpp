@@ -105,11 +105,4 @@ std::size_t printInstruction(std::span<char, longestInstructionText> out, const 
                              const OperandContext& context, OperandHints hints = {});
 std::string instructionText(const DecodedInstruction& decoded, const OperandContext& context);
 
-// Decoding and printing in one call, for the listing walk, which does both for every item:
-// decodeInstructionInto, then printInstruction with the walk's hints. Returns the text's length.
-std::size_t decodeAndPrintInstruction(DecodedInstruction& decoded, std::span<char, longestInstructionText> text,
-                                      const std::array<std::uint8_t, 4>& bytes, CpuType cpu, WidthState widths,
-                                      InstructionPlace place, const OperandContext& context,
-                                      OperandHints hints = {});
-
 }  // namespace kova

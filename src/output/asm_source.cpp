@@ -625,25 +625,30 @@ AsmSourceResult writeAssemblerSource(const Document& document, const RunContext&
         walk.setLimit(std::int64_t{end} + 1);
     }
     std::int64_t next = start;  // in 64 bits: an end at the top of the address range is passed
-    if (frame == nullptr) {
-        while (next <= end && !body.failed()) {
-            if (run.interrupted()) {
-                return fail(std::string(messages::interrupted));
-            }
-            next = walk.item(sink).next;
+    // Before each item: a failed body stops the walk, an interrupt the command.
+    bool interrupted = false;
+    const auto goOn = [&] {
+        if (body.failed()) {
+            return false;
         }
+        interrupted = run.interrupted();
+        return !interrupted;
+    };
+    if (frame == nullptr) {
+        next = walk.walkThrough(sink, end, goOn);
     } else {
         for (const AsmPiece& piece : frame->pieces) {
             sink.beginPiece(piece.opening, piece.end);
             walk.moveTo({piece.start, walk.cursor().widths});
-            for (next = piece.start; next < piece.end && !body.failed();) {
-                if (run.interrupted()) {
-                    return fail(std::string(messages::interrupted));
-                }
-                next = walk.item(sink).next;
+            next = piece.start < piece.end ? walk.walkThrough(sink, piece.end - 1, goOn) : piece.start;
+            if (interrupted) {
+                break;
             }
             next = std::min(next, piece.end);
         }
+    }
+    if (interrupted) {
+        return fail(std::string(messages::interrupted));
     }
     sink.finish();
 

@@ -39,7 +39,8 @@ public:
     [[gnu::always_inline]] char* instructionTextRoom() override {
         takeRoom();
         echoPending();
-        return file_.at != nullptr ? file_.at + prefixWidth : nullptr;
+        // Only where the line's echo has room too: a line printed in place then needs no check.
+        return fastEnd_ != nullptr ? file_.at + prefixWidth : nullptr;
     }
 
     [[gnu::always_inline]] void line(const ListingLine& line) override {
@@ -76,14 +77,13 @@ private:
         char* start = nullptr;
         char* at = nullptr;
         char* end = nullptr;
-        bool hasLine(std::size_t size) const { return at != nullptr && size <= static_cast<std::size_t>(end - at); }
     };
 
     // Room for one more fast line in both places where there is any; on the screen for its
     // echo and the last line's, which may still be to come.
     static constexpr std::size_t screenRoom = 2 * Console::plainBlock;
     [[gnu::always_inline]] void takeRoom() {
-        if (!file_.hasLine(lineRoom) || !screen_.hasLine(screenRoom)) [[unlikely]] {
+        if (!(file_.at < fastEnd_)) [[unlikely]] {
             takeMoreRoom();
         }
     }
@@ -97,6 +97,11 @@ private:
         const std::span<char> screen = file != nullptr ? console_.plainLineRoom() : std::span<char>();
         screen_ = screen.size() >= screenRoom ? Room{screen.data(), screen.data(), screen.data() + screen.size()}
                                               : Room{};
+        // A line takes at least as much of the file's room as of the screen's, its echo one
+        // line later: while the file's position is below this, both have room for the next.
+        fastEnd_ = file_.at != nullptr && screen_.at != nullptr
+                       ? std::min(file_.end - lineRoom, file_.start + (screen.size() - screenRoom)) + 1
+                       : nullptr;
     }
     void giveBackRoom() {
         echoPending();
@@ -108,6 +113,7 @@ private:
         }
         file_ = {};
         screen_ = {};
+        fastEnd_ = nullptr;
     }
 
     // The usual line, whose screen form equals its file form: laid out in place in the
@@ -115,13 +121,14 @@ private:
     // screen's as the next line begins. By then its bytes have long reached the cache:
     // copied at once, the copy would wait for them on every line.
     [[gnu::always_inline]] void fastLine(const ListingLine& line) {
-        const bool inPlace = file_.at != nullptr && line.text.data() == file_.at + prefixWidth;
+        // Printed in place, the line has room in the file and on the screen.
+        const bool inPlace = fastEnd_ != nullptr && line.text.data() == file_.at + prefixWidth;
         if (!inPlace) {
             takeRoom();
             echoPending();
         }
         std::array<char, lineRoom> spare;  // the file has failed
-        char* const out = file_.at != nullptr ? file_.at : spare.data();
+        char* const out = inPlace || file_.at != nullptr ? file_.at : spare.data();
         if (layout == FileLayout::list) {
             fillScreenHead(std::span<char, screenHeadWidth>(out, screenHeadWidth), line);
         }
@@ -139,7 +146,7 @@ private:
         const std::size_t n = prefixWidth + line.text.size();
         out[n] = '\r';
         out[n + 1] = '\n';
-        if (file_.at != nullptr && screen_.at != nullptr) {
+        if (inPlace || (file_.at != nullptr && screen_.at != nullptr)) {
             pending_ = out;
             pendingLength_ = n;
         } else {
@@ -147,7 +154,7 @@ private:
             console_.printPlain(std::string_view(out, n + 1));  // printable text: nothing to check
             out[n] = '\r';
         }
-        if (file_.at != nullptr) {
+        if (inPlace || file_.at != nullptr) {
             file_.at += n + 2;
             // Where a commit per line would write the buffer out: so does this, and a write
             // that fails stops the walk after the same line.
@@ -194,9 +201,11 @@ private:
         if (pendingLength_ == 0) {
             return;
         }
-        // A copy of fixed size costs less than one of the line's length; most lines fit the
-        // smaller.
-        if (pendingLength_ < Console::plainBlock / 2) {
+        // A copy of fixed size costs less than one of the line's length; most source file
+        // lines fit the smallest, most list file lines the next.
+        if (pendingLength_ < Console::plainBlock / 4) {
+            copyBlock<Console::plainBlock / 4>(screen_.at, pending_);
+        } else if (pendingLength_ < Console::plainBlock / 2) {
             copyBlock<Console::plainBlock / 2>(screen_.at, pending_);
         } else {
             copyBlock<Console::plainBlock>(screen_.at, pending_);
@@ -231,6 +240,8 @@ private:
     };
     FileRoom file_;
     Room screen_;
+    // Where the file's room ends for takeRoom's one comparison; null while either room is not held.
+    const char* fastEnd_ = nullptr;
     // The last fast line, in the file's room, until its echo; its length without the line
     // end, 0 when none waits.
     const char* pending_ = nullptr;

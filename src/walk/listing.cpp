@@ -230,6 +230,7 @@ ListingWalk::ListingWalk(const Document& document, const OperandContext& operand
         bounded_ = true;
         collectBoundaries();
     }
+    noteUsualItems();
 }
 
 namespace {
@@ -322,6 +323,7 @@ void ListingWalk::setLimit(std::int64_t limit) {
     if (!bounded_) {
         bounded_ = true;
         collectBoundaries();
+        noteUsualItems();
     }
     const std::int64_t imageEnd = document_.symbols.origin() + document_.image.imageLength();
     if (imageEnd < limit_) {
@@ -352,12 +354,27 @@ void ListingWalk::collectBoundaries() {
     }
     std::sort(boundaries_.begin(), boundaries_.end());
     boundaries_.erase(std::unique(boundaries_.begin(), boundaries_.end()), boundaries_.end());
+    boundaries_.push_back(std::numeric_limits<std::int64_t>::max());
+    boundaryHint_ = 0;
 }
 
-std::int64_t ListingWalk::nextBoundary(std::int64_t after) const {
-    const auto found = std::upper_bound(boundaries_.begin(), boundaries_.end(), after);
-    return found == boundaries_.end() ? std::numeric_limits<std::int64_t>::max() : *found;
+std::size_t ListingWalk::boundaryFrom(std::int64_t at) const {
+    // The last boundary, the one no address reaches, ends every search.
+    const std::size_t hint = boundaryHint_;
+    const auto firstFrom = [&](std::size_t i) { return boundaries_[i] >= at && (i == 0 || boundaries_[i - 1] < at); };
+    if (firstFrom(hint)) {
+        return hint;
+    }
+    if (hint + 1 < boundaries_.size() && firstFrom(hint + 1)) {
+        boundaryHint_ = hint + 1;
+        return hint + 1;
+    }
+    boundaryHint_ = static_cast<std::size_t>(std::lower_bound(boundaries_.begin(), boundaries_.end(), at) -
+                                             boundaries_.begin());
+    return boundaryHint_;
 }
+
+std::int64_t ListingWalk::nextBoundary(std::int64_t after) const { return boundaries_[boundaryFrom(after + 1)]; }
 
 // What the symbol table holds at the item, as boundedItem takes it; the cursor's widths are
 // those a mode switch there sets.
@@ -365,9 +382,9 @@ std::optional<ItemResult> ListingWalk::boundedStep(ListingSink& sink, std::int64
     // Without an analysis only the limit and the places where names begin can cut an item:
     // an item that starts at none of them and has four bytes before the next is the usual one.
     if (analysis_ == nullptr) {
-        const auto next = std::lower_bound(boundaries_.begin(), boundaries_.end(), start);
-        const bool atBoundary = next != boundaries_.end() && *next == start;
-        const std::int64_t stop = next == boundaries_.end() ? limit_ : std::min<std::int64_t>(*next, limit_);
+        const std::int64_t next = boundaries_[boundaryFrom(start)];
+        const bool atBoundary = next == start;
+        const std::int64_t stop = std::min<std::int64_t>(next, limit_);
         if (!atBoundary && start + 4 <= stop) {
             return std::nullopt;
         }

@@ -183,6 +183,8 @@ private:
     void regionLine(ListingSink& sink, const SymbolRecord* record, ByteKind kind, std::int64_t at, int length,
                     const DataConstantType& layout, bool collapsed);
     std::int64_t nextBoundary(std::int64_t after) const;
+    // Index of the first boundary at or after `at`.
+    std::size_t boundaryFrom(std::int64_t at) const;
     void collectBoundaries();
 
     const Document& document_;
@@ -203,6 +205,10 @@ private:
     bool namesAddresses_ = false;  // the table has a label, data constant or mode switch
     bool readsInPlace_ = false;  // the operand context wants each item's place
     OperandHints hints_;
+    // Addresses shown as they are, no place to enter, no name, switch or bound: one test per
+    // item in place of four.
+    bool usualItems_ = false;
+    void noteUsualItems() { usualItems_ = hints_.showsInternal && !readsInPlace_ && !namesAddresses_ && !bounded_; }
     // The document has long names, comments or notes: lines look them up.
     bool extras_ = false;
     // A long name may pass the printer's cut: operand names are put back whole.
@@ -217,7 +223,11 @@ private:
     const AnalysisState* analysis_ = nullptr;
     bool bounded_ = false;
     std::int64_t limit_ = std::numeric_limits<std::int64_t>::max();
-    std::vector<std::int64_t> boundaries_;  // internal addresses where names, switches, marks begin
+    // Internal addresses where names, switches, marks begin, and last the largest 64-bit value.
+    std::vector<std::int64_t> boundaries_;
+    // The index boundaryFrom found last: a walk moves forward, so the next item's is most often
+    // the same or the one after it, and the search over thousands of names is spared.
+    mutable std::size_t boundaryHint_ = 0;
     std::vector<std::uint8_t> regionBytes_;
     // The data region the last data item lay in: [regionFrom_, regionEnd_).
     std::int64_t regionFrom_ = 0;
@@ -229,34 +239,40 @@ ItemResult ListingWalk::step(Sink& sink, WalkCursor& cursor) {
     static_assert(std::is_base_of_v<ListingSink, Sink>);
     WidthState widths = eightBitOnly_ ? WidthState::allEightBit() : cursor.widths;
     const std::int64_t start = cursor.address;
-    const std::int32_t shown = hints_.showsInternal ? cursor.address : operands_.shownAddress(cursor.address);
-    if (readsInPlace_) {
-        operands_.enterPlace(shown, start);
-    }
-    if (bounded_) [[unlikely]] {
-        // The analysis or a limit decides first; where it leaves the item, the classic one
-        // follows with the widths it set.
-        cursor_ = {cursor.address, widths};
-        const std::optional<ItemResult> bounded = boundedStep(sink, start, shown);
-        widths = cursor_.widths;
-        if (bounded) {
-            cursor.address = static_cast<std::int32_t>(
-                std::min<std::int64_t>(bounded->next, std::numeric_limits<std::int32_t>::max()));
-            cursor.widths = widths;
-            return *bounded;
-        }
-    }
-    // Without symbols no line needs the lookups; with them most lines find nothing, and only
-    // a line that does looks further. Most lines have no switch with matching low bits.
+    std::int32_t shown = cursor.address;
     ItemSymbols symbols{nullptr, nullptr, widths};
-    if (namesAddresses_) {
-        const SymbolTable& table = document_.symbols;
-        const int switchSlot =
-            switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF) ? table.findModeSwitchAt(shown) : -1;
-        const int slot = table.findSlotByAddress(shown);
-        if (switchSlot >= 0 || slot >= 0) {
-            symbols = symbolsAt(switchSlot, slot, widths);
-            widths = symbols.widths;
+    // The usual item (addresses shown as they are, no place to enter, no name, switch or
+    // bound) is the instruction at the cursor, after one test.
+    if (!usualItems_) [[unlikely]] {
+        shown = hints_.showsInternal ? cursor.address : operands_.shownAddress(cursor.address);
+        if (readsInPlace_) {
+            operands_.enterPlace(shown, start);
+        }
+        if (bounded_) {
+            // The analysis or a limit decides first; where it leaves the item, the classic one
+            // follows with the widths it set.
+            cursor_ = {cursor.address, widths};
+            const std::optional<ItemResult> bounded = boundedStep(sink, start, shown);
+            widths = cursor_.widths;
+            symbols.widths = widths;
+            if (bounded) {
+                cursor.address = static_cast<std::int32_t>(
+                    std::min<std::int64_t>(bounded->next, std::numeric_limits<std::int32_t>::max()));
+                cursor.widths = widths;
+                return *bounded;
+            }
+        }
+        // Without symbols no line needs the lookups; with them most lines find nothing, and only
+        // a line that does looks further. Most lines have no switch with matching low bits.
+        if (namesAddresses_) {
+            const SymbolTable& table = document_.symbols;
+            const int switchSlot =
+                switchFilter_.test(static_cast<std::size_t>(shown) & 0x3FFF) ? table.findModeSwitchAt(shown) : -1;
+            const int slot = table.findSlotByAddress(shown);
+            if (switchSlot >= 0 || slot >= 0) {
+                symbols = symbolsAt(switchSlot, slot, widths);
+                widths = symbols.widths;
+            }
         }
     }
     const ItemResult result = symbols.data != nullptr
@@ -283,13 +299,13 @@ ItemResult ListingWalk::instructionItem(Sink& sink, const SymbolRecord* record, 
     DecodedInstruction& decoded = decoded_;
     std::size_t textLength = 0;
     char* text = instructionText_.data();
+    // Decoded here, in the walk's registers; the printer's call then passes four arguments.
+    decodeInstructionInto(decoded, bytes, document_.cpu, widths, place);
     if (sink.needsInstructionText()) {
         char* const room = sink.instructionTextRoom();
         text = room != nullptr ? room : text;
-        textLength = decodeAndPrintInstruction(decoded, std::span<char, longestInstructionText>(text, longestInstructionText),
-                                               bytes, document_.cpu, widths, place, operands_, hints_);
-    } else {
-        decodeInstructionInto(decoded, bytes, document_.cpu, widths, place);
+        textLength = printInstruction(std::span<char, longestInstructionText>(text, longestInstructionText), decoded,
+                                      operands_, hints_);
     }
     const std::int64_t next = start + decoded.length;
     ListingLine& line = instructionLine_;  // the fields no instruction line changes are set once

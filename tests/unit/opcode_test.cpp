@@ -348,8 +348,9 @@ TEST(OpcodeTable, RandomInstructionsAgainstTheOracle) {
     }
 }
 
-// The walk's one call to decode and print, into a reused result and with its hints, against
-// the two plain steps: every field and the text, for random bytes, places (half of them at an
+// The walk's decoding, from its table into a reused result, and its printing with its hints,
+// against the descriptor-based decoder and the plain printer: every field and the text, for
+// random bytes, places (half of them at an
 // edge of the address space, where targets wrap), widths and processors, under kova's and
 // telvo's addresses, with names on a quarter of the addresses, and with no names, where the
 // walk's hints let it skip the lookups and, under kova's addresses, the address hook.
@@ -391,8 +392,8 @@ TEST(FusedDecodeAndPrint, SameAsDecodeThenPrint) {
                         fused.operand = 0xDEAD;  // nothing left over from an earlier item
                         fused.widths = WidthState::fromBits(width ^ 3);
                         std::array<char, longestInstructionText> text;
-                        const std::size_t length =
-                            decodeAndPrintInstruction(fused, text, bytes, cpu, widths, place, names, hints);
+                        decodeInstructionInto(fused, bytes, cpu, widths, place);
+                        const std::size_t length = printInstruction(text, fused, names, hints);
                         const std::string where = hexText(bytes[0], 2) + " cpu " + std::to_string(static_cast<int>(cpu)) +
                                                   " width " + std::to_string(width);
                         ASSERT_EQ(std::string(text.data(), length), instructionText(plain, names)) << where;
