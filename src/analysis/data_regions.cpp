@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/extended_flow.hpp"
+#include "analysis/ram_names.hpp"
 #include "analysis/trace_analysis.hpp"
 #include "document/address_filter.hpp"
 #include "formats/rom_header.hpp"
@@ -413,10 +414,13 @@ void refreshAnalysis(Document& document, const RunContext& run, bool force) {
         return;
     }
     if (!force && !document.analysis.empty() && document.analysis.key == document.traceKey() &&
-        document.analysis.marksVersion == document.marks.version()) {
+        document.analysis.marksVersion == document.marks.version() &&
+        document.analysis.userRegisters == document.userRegisters) {
         return;
     }
     document.analysis = classifyImage(document, run, trace);
+    document.analysis.userRegisters = document.userRegisters;
+    addRamNames(document, run, document.analysis);
 }
 
 }  // namespace kova

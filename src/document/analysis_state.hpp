@@ -51,6 +51,8 @@ struct AnalysisState {
     std::uint64_t marksVersion = 0;  // of the marks it was worked out with
     // The data bank and direct page TRACE found, at the instructions where they change.
     CodeRegisterRuns registers;
+    // The user's DBANK and DPAGE it named RAM with.
+    CodeRegisterRuns userRegisters;
 
     bool empty() const { return classes.empty(); }
     std::uint8_t at(std::int64_t absolute) const {

@@ -82,6 +82,20 @@ static_assert(longestInstructionText >= 5 + nameLengthLimit + 1 + nameLengthLimi
     return 1 + putHexPairs(out + 1, static_cast<std::uint32_t>(value), digits);
 }
 
+// A place named where the registers put it; the text in hex stays the operand's. Out of
+// line: only a walk that knows the registers comes here.
+[[gnu::noinline]] std::size_t putNamedPlace(char* out, const DecodedInstruction& decoded, std::int32_t value,
+                                            int digits, const OperandContext& context, bool mayName) {
+    const std::string_view name = mayName ? context.nameAt(namedPlaceOf(decoded, value, context)) : std::string_view();
+    if (!name.empty()) {
+        const std::size_t length = std::min(name.size(), nameLengthLimit);
+        std::memcpy(out, name.data(), length);
+        return length;
+    }
+    out[0] = '$';
+    return 1 + putHexPairs(out + 1, static_cast<std::uint32_t>(value), digits);
+}
+
 // A branch target as shown; the rule for negative ones is the 8-bit branches': BRA and the
 // rest, BBR and BBS.
 [[gnu::always_inline]] inline std::int32_t shownBranchTarget(const DecodedInstruction& decoded, bool shortBranch,
@@ -134,10 +148,12 @@ static_assert(longestInstructionText >= 5 + nameLengthLimit + 1 + nameLengthLimi
             putHexPairs(out + n + 3, decoded.secondBank, 2);
             n += 5;
             break;
-        case OperandForm::address:
-            n += putPlace(out + n, decoded.target, layout.bankedJump && decoded.is65816 ? 6 : layout.addressDigits,
-                          context, hints.mayName);
+        case OperandForm::address: {
+            const int digits = layout.bankedJump && decoded.is65816 ? 6 : layout.addressDigits;
+            n += hints.resolves ? putNamedPlace(out + n, decoded, decoded.target, digits, context, hints.mayName)
+                                : putPlace(out + n, decoded.target, digits, context, hints.mayName);
             break;
+        }
         case OperandForm::bitBranch:
             // The direct page byte first, then the branch target.
             n += putPlace(out + n, static_cast<std::int32_t>(decoded.operand & 0xFF), 2, context, hints.mayName);
@@ -154,6 +170,31 @@ static_assert(longestInstructionText >= 5 + nameLengthLimit + 1 + nameLengthLimi
 
 }  // namespace
 
+OperandSpace operandSpaceOf(const DecodedInstruction& decoded) {
+    if (!decoded.is65816) {
+        return OperandSpace::asShown;
+    }
+    const OpcodeDescriptor& d = decoded.descriptor();
+    switch (decoded.mode) {
+        case AddressMode::directPage:
+        case AddressMode::directPageX:
+        case AddressMode::directPageY:
+        case AddressMode::directIndexedIndirect:
+        case AddressMode::directIndirectIndexed:
+        case AddressMode::directIndirect:
+        case AddressMode::directIndirectLong:
+        case AddressMode::directIndirectLongY: return OperandSpace::directPage;
+        case AddressMode::absolute:
+        case AddressMode::absoluteX:
+        case AddressMode::absoluteY:
+            // JMP and JSR stay in the program bank, which their target already shows; PEA
+            // pushes a number.
+            return d.flow == Flow::next && d.mnemonic != "PEA" ? OperandSpace::dataBank : OperandSpace::asShown;
+        case AddressMode::absoluteIndirect: return OperandSpace::bankZero;
+        default: return OperandSpace::asShown;
+    }
+}
+
 ShownOperand shownOperand(const DecodedInstruction& decoded, const OperandContext& context) {
     return shownOperandOf(decoded, context);
 }
@@ -166,7 +207,11 @@ OperandPlaces operandPlaces(const DecodedInstruction& decoded, const OperandCont
     if (decoded.mode == AddressMode::directPageRelative) {
         out.places[out.count++] = {static_cast<std::int32_t>(decoded.operand & 0xFF), 2};
     }
-    out.places[out.count++] = shownOperandOf(decoded, context);
+    ShownOperand last = shownOperandOf(decoded, context);
+    if (!addressModeRow(decoded.mode).branch) {
+        last.value = namedPlaceOf(decoded, last.value, context);
+    }
+    out.places[out.count++] = last;
     return out;
 }
 
