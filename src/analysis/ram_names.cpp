@@ -58,9 +58,7 @@ void addRamNames(const Document& document, const RunContext& run, AnalysisState&
                 continue;
             }
             const OperandSpace space = operandSpaceOf(decoded);
-            const bool longAddress =
-                decoded.mode == AddressMode::absoluteLong || decoded.mode == AddressMode::absoluteLongX;
-            if (space == OperandSpace::asShown && !longAddress) {
+            if (space == OperandSpace::asShown) {
                 continue;  // jumps within the program bank, PEA's number
             }
             operands.enterPlace(shown, absolute);

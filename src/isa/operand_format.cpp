@@ -191,6 +191,8 @@ OperandSpace operandSpaceOf(const DecodedInstruction& decoded) {
             // pushes a number.
             return d.flow == Flow::next && d.mnemonic != "PEA" ? OperandSpace::dataBank : OperandSpace::asShown;
         case AddressMode::absoluteIndirect: return OperandSpace::bankZero;
+        case AddressMode::absoluteLong:
+        case AddressMode::absoluteLongX: return OperandSpace::longAddress;
         default: return OperandSpace::asShown;
     }
 }

@@ -12,9 +12,10 @@
 namespace kova {
 
 // Where a 65816 address operand lies on the bus: the direct page (D plus the operand, in bank
-// 0), the data bank (DB and the operand), bank 0 (the pointer of JMP (abs) and JML [abs]), or
-// as the operand shows it (long addresses, jumps that stay in their bank, PEA's value).
-enum class OperandSpace : std::uint8_t { asShown, directPage, dataBank, bankZero };
+// 0), the data bank (DB and the operand), bank 0 (the pointer of JMP (abs) and JML [abs]), a
+// long address; or as the listing shows it (jumps that stay in their bank, PEA's number, the
+// other processors).
+enum class OperandSpace : std::uint8_t { asShown, directPage, dataBank, bankZero, longAddress };
 OperandSpace operandSpaceOf(const DecodedInstruction& decoded);
 
 // What printing asks of the program around the instruction: the shown form of an internal

@@ -14,7 +14,8 @@ namespace {
 std::optional<std::int32_t> busAddressOf(std::int32_t value, OperandSpace space, const CodeRegisters& registers,
                                          std::int32_t programBank, bool snesBus) {
     switch (space) {
-        case OperandSpace::asShown: return value;
+        case OperandSpace::asShown: return std::nullopt;
+        case OperandSpace::longAddress: return value;
         case OperandSpace::bankZero: return value & 0xFFFF;
         case OperandSpace::directPage:
             if (registers.directPage == unknownRegister) {
