@@ -4,7 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <optional>
-#include <utility>
+#include <tuple>
 
 #include "formats/label_file_formats.hpp"
 #include "platform/hex_text.hpp"
@@ -262,8 +262,8 @@ void writeProjectText(const Project& project, std::span<const std::uint8_t> trac
         flushIfFull();
     }
     // DBANK and DPAGE by internal address: "dbank 00018000 7E", "-" where TRACE decides again.
-    for (const auto& [word, runs] : {std::pair{"dbank ", &project.registers.dataBank},
-                                     std::pair{"dpage ", &project.registers.directPage}}) {
+    for (const auto& [word, runs, digits] : {std::tuple{"dbank ", &project.registers.dataBank, 2},
+                                             std::tuple{"dpage ", &project.registers.directPage, 4}}) {
         for (const RegisterChange& change : runs->changes()) {
             out.append(word);
             appendHex(out, static_cast<std::uint32_t>(change.absolute), 8);
@@ -271,7 +271,7 @@ void writeProjectText(const Project& project, std::span<const std::uint8_t> trac
             if (change.value == unknownRegister) {
                 out.push_back('-');
             } else {
-                appendNumber(out, static_cast<std::uint64_t>(change.value));
+                appendHex(out, static_cast<std::uint32_t>(change.value), digits);
             }
             out.push_back('\n');
         }
