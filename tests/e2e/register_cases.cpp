@@ -119,5 +119,19 @@ TEST(RegisterAsm, NamesOnTheBusRebuildExactly) {
     }
 }
 
+// A name TRACE made up gives way to LAB without the replace question; the user's own name
+// then asks as always.
+TEST(GeneratedNames, LabReplacesThemWithoutAsking) {
+    Workspace workspace;
+    workspace.write("F.SFC", registerProgram());
+    const RunResult result = workspace.run(Program::telvo, {"F.SFC"},
+                                           "TRACE\nA\nLAB 00800F LOOP\nLAB 00800F\nLAB 00800F AGAIN\n\n");
+    const std::size_t added = result.output.find("cancel: A\n");
+    ASSERT_NE(added, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.substr(added + 10),
+              "*** Location: $800F\n     Name: LOOP      \n*This address is already associated with label LOOP.\n"
+              "Press 'R' to replace, any other key to cancel: \n*");
+}
+
 }  // namespace
 }  // namespace e2e
