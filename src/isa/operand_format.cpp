@@ -69,10 +69,8 @@ const std::array<PrintLayout, 256>& printLayoutsOf(CpuType cpu) {
 // and the whole-word copy of the tail.
 static_assert(longestInstructionText >= 5 + nameLengthLimit + 1 + nameLengthLimit + 8);
 
-// A place: the name of its label or data constant, else its address in hex.
-[[gnu::always_inline]] inline std::size_t putPlace(char* out, std::int32_t value, int digits,
-                                                   const OperandContext& context, bool mayName = true) {
-    const std::string_view name = mayName ? context.nameAt(value) : std::string_view();
+// A name, else the value in hex.
+[[gnu::always_inline]] inline std::size_t putNameOrHex(char* out, std::string_view name, std::int32_t value, int digits) {
     if (!name.empty()) {
         const std::size_t length = std::min(name.size(), nameLengthLimit);
         std::memcpy(out, name.data(), length);
@@ -82,18 +80,18 @@ static_assert(longestInstructionText >= 5 + nameLengthLimit + 1 + nameLengthLimi
     return 1 + putHexPairs(out + 1, static_cast<std::uint32_t>(value), digits);
 }
 
+// A place: the name of its label or data constant, else its address in hex.
+[[gnu::always_inline]] inline std::size_t putPlace(char* out, std::int32_t value, int digits,
+                                                   const OperandContext& context, bool mayName = true) {
+    return putNameOrHex(out, mayName ? context.nameAt(value) : std::string_view(), value, digits);
+}
+
 // A place named where the registers put it; the text in hex stays the operand's. Out of
 // line: only a walk that knows the registers comes here.
 [[gnu::noinline]] std::size_t putNamedPlace(char* out, const DecodedInstruction& decoded, std::int32_t value,
                                             int digits, const OperandContext& context, bool mayName) {
-    const std::string_view name = mayName ? context.nameAt(namedPlaceOf(decoded, value, context)) : std::string_view();
-    if (!name.empty()) {
-        const std::size_t length = std::min(name.size(), nameLengthLimit);
-        std::memcpy(out, name.data(), length);
-        return length;
-    }
-    out[0] = '$';
-    return 1 + putHexPairs(out + 1, static_cast<std::uint32_t>(value), digits);
+    return putNameOrHex(out, mayName ? context.nameAt(namedPlaceOf(decoded, value, context)) : std::string_view(),
+                        value, digits);
 }
 
 // A branch target as shown; the rule for negative ones is the 8-bit branches': BRA and the

@@ -81,10 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
                                "**DBANK 008000 7E\nDBANK 008005 TRACE\n*DPAGE 008003 0300\n*"}),
     CaseName());
 
-bool installed(const char* tools) {
-    return std::system((std::string("command -v ") + tools + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // ASM writes each name with what takes it back to the operand, its size kept, and both
 // assemblers build the bytes again.
 TEST(RegisterAsm, NamesOnTheBusRebuildExactly) {
@@ -107,13 +103,13 @@ TEST(RegisterAsm, NamesOnTheBusRebuildExactly) {
         }
     }
     const std::string image = registerProgram().substr(0, 0x11);
-    if (installed("ca65") && installed("ld65")) {
+    if (toolsInstalled("ca65 ld65")) {
         ASSERT_EQ(std::system(("cd " + workspace.path().string() +
                                " && ca65 F.S -o F.O >/dev/null && ld65 -C F.CFG -o F.BIN F.O >/dev/null").c_str()),
                   0);
         EXPECT_EQ(workspace.read("F.BIN"), image);
     }
-    if (installed("64tass")) {
+    if (toolsInstalled("64tass")) {
         ASSERT_EQ(std::system(("cd " + workspace.path().string() + " && 64tass -q -b -o G.BIN G.S >/dev/null").c_str()), 0);
         EXPECT_EQ(workspace.read("G.BIN"), image);
     }

@@ -8,21 +8,18 @@ and ASM in both syntaxes. Checks, for each program:
     variable at 0310, S700002 in save RAM) in the listing and as many in ASM,
   - every register operand has a name in the listing and in ASM,
   - both rebuilds (ca65/ld65 and 64tass) give the file back byte for byte,
-and prints the figures. Usage: check_ram_names.py TELVO WORKDIR"""
+and prints the figures, with the share TRACE names alone, without the registers given (the low
+RAM of the system banks and long addresses). Usage: check_ram_names.py TELVO WORKDIR"""
 import collections
 import os
 import re
-import subprocess
 import sys
+
+from check_readable import run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 LISTED = re.compile(r"^([0-9A-F]{6}) (?:[0-9A-F]{2} ){1,4} *(?:\S+ +)?([A-Z]{3}) (\S+)")
 NAME = re.compile(r"\b([WS][0-9A-F]{6})\b")
-
-
-def run(command, cwd, stdin=None):
-    return subprocess.run(command, cwd=cwd, input=stdin, shell=isinstance(command, str),
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
 
 
 def place_of(address):
@@ -48,19 +45,26 @@ def check(telvo, work, name, banks, routines, seed, failures, figures):
     for line in open(os.path.join(folder, "ORIG.LBL")):
         _, address, label = line.split()
         labels[label.lstrip(".")] = int(address, 16)
-    script = ["PLATFORM SNES", "A", "TRACE", "A"]
+    traced = ["PLATFORM SNES", "A", "TRACE", "A"]
+    settings = []
     for line in open(os.path.join(folder, "ORIG.REG")):
         routine, bank, page = line.split()
-        script += [f"DBANK {labels[routine]:06X} {bank}", f"DPAGE {labels[routine]:06X} {page}"]
-    script += ["FOUT LIST", "ASM OUT", "SYNTAX 64TASS", "ASM OUTB", "Q", "Q"]
+        settings += [f"DBANK {labels[routine]:06X} {bank}", f"DPAGE {labels[routine]:06X} {page}"]
+    # TRACE alone first, for the figure of what it names without the registers.
+    run([telvo, "ORIG.SFC"], folder, ("\n".join(traced + ["FOUT ALONE", "Q", "Q"]) + "\n").encode())
+    script = traced + settings + ["FOUT LIST", "ASM OUT", "SYNTAX 64TASS", "ASM OUTB", "Q", "Q"]
     run([telvo, "ORIG.SFC"], folder, ("\n".join(script) + "\n").encode())
 
-    listed = {}
-    for line in open(os.path.join(folder, "LIST.TXT"), encoding="latin-1"):
-        match = LISTED.match(line)
-        if match:
-            listed[int(match.group(1), 16)] = match.group(3)
-    ram_total = ram_named = register_total = register_named = 0
+    def listed_operands(listing):
+        listed = {}
+        for line in open(os.path.join(folder, listing), encoding="latin-1"):
+            match = LISTED.match(line)
+            if match:
+                listed[int(match.group(1), 16)] = match.group(3)
+        return listed
+
+    listed, alone = listed_operands("LIST.TXT"), listed_operands("ALONE.TXT")
+    ram_total = ram_named = ram_named_alone = register_total = register_named = 0
     expected_names = collections.Counter()
     for line in open(os.path.join(folder, "ORIG.ACC")):
         label, uses = line.split()
@@ -75,6 +79,8 @@ def check(telvo, work, name, banks, routines, seed, failures, figures):
         if NAME.search(operand) and NAME.search(operand).group(1) == expected:
             ram_named += 1
             expected_names[expected] += 1
+        found_alone = NAME.search(alone.get(labels[label], ""))
+        ram_named_alone += bool(found_alone) and found_alone.group(1) == expected
 
     # ASM: the RAM names its instructions use, and the register operands written in hex.
     source = open(os.path.join(folder, "OUT.S"), encoding="latin-1").read().splitlines()
@@ -100,7 +106,7 @@ def check(telvo, work, name, banks, routines, seed, failures, figures):
     ram_share = ram_named / max(1, ram_total)
     asm_share = asm_ram_named / max(1, ram_total)
     figures.append((name, len(image), ram_total, ram_named, ram_share, asm_ram_named, asm_share, register_total,
-                    register_named, asm_register_hex))
+                    register_named, asm_register_hex, ram_named_alone / max(1, ram_total)))
     if ram_share < 0.9 or asm_share < 0.9:
         failures.append(f"{name}: RAM operands named {100 * ram_share:.1f} % in the listing, "
                         f"{100 * asm_share:.1f} % in ASM")
@@ -120,10 +126,10 @@ def main():
     for rom in [("RAM1", 1, 30, 31), ("RAM4", 4, 60, 32)]:
         check(telvo, work, *rom, failures, figures)
     print(f"{'ROM':<6} {'bytes':>7} {'RAM ops':>7} {'listed':>7} {'share':>7} {'in ASM':>7} {'share':>7} "
-          f"{'reg ops':>7} {'named':>6} {'ASM hex':>7}")
-    for name, size, total, named, share, asm_named, asm_share, regs, regs_named, regs_hex in figures:
+          f"{'reg ops':>7} {'named':>6} {'ASM hex':>7} {'TRACE alone':>11}")
+    for name, size, total, named, share, asm_named, asm_share, regs, regs_named, regs_hex, alone in figures:
         print(f"{name:<6} {size:>7} {total:>7} {named:>7} {100 * share:>6.1f}% {asm_named:>7} {100 * asm_share:>6.1f}% "
-              f"{regs:>7} {regs_named:>6} {regs_hex:>7}")
+              f"{regs:>7} {regs_named:>6} {regs_hex:>7} {100 * alone:>10.1f}%")
     for failure in failures:
         print("FAIL " + failure)
     return 1 if failures else 0
