@@ -148,7 +148,8 @@ static_assert(longestInstructionText >= 5 + nameLengthLimit + 1 + nameLengthLimi
             break;
         case OperandForm::address: {
             const int digits = layout.bankedJump && decoded.is65816 ? 6 : layout.addressDigits;
-            n += hints.resolves ? putNamedPlace(out + n, decoded, decoded.target, digits, context, hints.mayName)
+            // The instruction as given, not the copy, which would then have to live in memory.
+            n += hints.resolves ? putNamedPlace(out + n, instruction, decoded.target, digits, context, hints.mayName)
                                 : putPlace(out + n, decoded.target, digits, context, hints.mayName);
             break;
         }
