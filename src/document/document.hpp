@@ -102,8 +102,10 @@ struct Document {
 
     // The data bank and direct page of the code at an internal address, from the strongest
     // source that knows each; unknown where none does.
-    CodeRegisters codeRegistersAt(std::int32_t absolute) const {
-        const AnalysisState* traced = currentAnalysis();
+    CodeRegisters codeRegistersAt(std::int32_t absolute) const { return codeRegistersAt(absolute, currentAnalysis()); }
+    // The same with the current analysis already at hand (a walk asks once per item, and
+    // currentAnalysis looks at the file).
+    CodeRegisters codeRegistersAt(std::int32_t absolute, const AnalysisState* traced) const {
         return {strongestRegisterAt({&userRegisters.dataBank, traced ? &traced->registers.dataBank : nullptr}, absolute),
                 strongestRegisterAt({&userRegisters.directPage, traced ? &traced->registers.directPage : nullptr},
                                     absolute)};

@@ -38,7 +38,7 @@ public:
         placeShown_ = shownAddress;
         placeAbsolute_ = internalAddress;
         if (resolves_) {
-            registers_ = document_.codeRegistersAt(static_cast<std::int32_t>(internalAddress));
+            registers_ = document_.codeRegistersAt(static_cast<std::int32_t>(internalAddress), analysis_);
         }
     }
     bool resolvesPlaces() const override { return resolves_; }
