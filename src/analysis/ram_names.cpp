@@ -37,11 +37,18 @@ void addRamNames(const Document& document, const RunContext& run, AnalysisState&
     std::vector<std::uint8_t> piece;
     for (std::int64_t from = 0; from < size; from += readPiece) {
         // Each piece with the three bytes after it, for an instruction that runs across.
+        const std::int64_t to = std::min(from + readPiece, size);
+        std::int64_t first = from;
+        while (first < to && !state.isInstructionStart(origin + first)) {
+            ++first;
+        }
+        if (first == to) {
+            continue;  // data only: nothing to read
+        }
         const std::int64_t count = std::min(readPiece + 3, size - from);
         piece.assign(static_cast<std::size_t>(count), 0);
         document.image.readAtImageOffset(from, piece);
-        const std::int64_t to = std::min(from + readPiece, size);
-        for (std::int64_t i = from; i < to; ++i) {
+        for (std::int64_t i = first; i < to; ++i) {
             const std::int64_t absolute = origin + i;
             if (!state.isInstructionStart(absolute)) {
                 continue;

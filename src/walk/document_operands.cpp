@@ -48,9 +48,17 @@ std::string_view DocumentOperands::nameAt(std::int32_t shownAddress) const {
     return generated != nullptr ? generated->trimmedName() : std::string_view();
 }
 
+const CodeRegisters& DocumentOperands::registersHere() const {
+    if (!registersLooked_) {
+        registers_ = document_.codeRegistersAt(static_cast<std::int32_t>(placeAbsolute_), analysis_);
+        registersLooked_ = true;
+    }
+    return registers_;
+}
+
 std::optional<std::int32_t> DocumentOperands::busPlace(std::int32_t value, OperandSpace space) const {
     const std::optional<std::int32_t> bus =
-        busAddressOf(value, space, registers_, placeShown_ >= 0 ? placeShown_ >> 16 : -1, snesBus_);
+        busAddressOf(value, space, registersHere(), placeShown_ >= 0 ? placeShown_ >> 16 : -1, snesBus_);
     if (!bus) {
         return std::nullopt;
     }
@@ -63,7 +71,7 @@ std::int32_t DocumentOperands::namedPlace(std::int32_t value, OperandSpace space
         return value;
     }
     // A record of the user's at the unfolded address stays its name.
-    const std::int32_t bus = *busAddressOf(value, space, registers_, placeShown_ >= 0 ? placeShown_ >> 16 : -1, snesBus_);
+    const std::int32_t bus = *busAddressOf(value, space, registersHere(), placeShown_ >= 0 ? placeShown_ >> 16 : -1, snesBus_);
     if (*folded != bus && document_.symbols.findSlotByAddress(document_.toSymbolAddress(*folded)) < 0 &&
         document_.symbols.findSlotByAddress(document_.toSymbolAddress(bus)) >= 0) {
         return bus;

@@ -37,9 +37,7 @@ public:
     void enterPlace(std::int32_t shownAddress, std::int64_t internalAddress) const override {
         placeShown_ = shownAddress;
         placeAbsolute_ = internalAddress;
-        if (resolves_) {
-            registers_ = document_.codeRegistersAt(static_cast<std::int32_t>(internalAddress), analysis_);
-        }
+        registersLooked_ = false;  // looked up when an operand asks: most items have none
     }
     bool resolvesPlaces() const override { return resolves_; }
     std::int32_t namedPlace(std::int32_t value, OperandSpace space) const override;
@@ -55,7 +53,9 @@ private:
     const AnalysisState* analysis_;  // the names it gave, for places the table has none for
     bool resolves_;                  // registers may be known: operands are named on the bus
     bool snesBus_;                   // the SNES's mirrors fold
-    mutable CodeRegisters registers_;  // of the item the walk is at
+    mutable CodeRegisters registers_;  // of the item the walk is at, once looked up
+    mutable bool registersLooked_ = false;
+    const CodeRegisters& registersHere() const;
 };
 
 }  // namespace kova
