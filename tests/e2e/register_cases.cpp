@@ -115,6 +115,22 @@ TEST(RegisterAsm, NamesOnTheBusRebuildExactly) {
     }
 }
 
+// PAGE names and marks the operand where it lies as the listing does, XREF finds it there.
+TEST(RegisterPage, NamesOnTheBusCarryTheirPlace) {
+    Workspace workspace;
+    workspace.write("F.SFC", registerProgram());
+    const RunResult result = workspace.run(Program::telvo, {"F.SFC"},
+                                           names + "DBANK 008000 7E\nDPAGE 008000 0300\nPAGE P 8000 8010\nXREF DPVAR\n");
+    EXPECT_NE(result.output.find(listingLine(0x8003, "A5 10", "LDA DPVAR") + "\n1 references.\n"), std::string::npos)
+        << result.output;
+    const std::string page = workspace.read("P.HTM");
+    for (const std::string line : {"LDA <span class=\"x\" title=\"$7E0010\">WVAR</span>",
+                                   "LDA <span class=\"x\" title=\"$7E0310\">DPVAR</span>",
+                                   "STA $2100</span>"}) {  // 7E2100 is work RAM, not the register
+        EXPECT_NE(page.find(line), std::string::npos) << line;
+    }
+}
+
 // A name TRACE made up gives way to LAB without the replace question; the user's own name
 // then asks as always.
 TEST(GeneratedNames, LabReplacesThemWithoutAsking) {
