@@ -126,7 +126,7 @@ TEST(RegisterPage, NamesOnTheBusCarryTheirPlace) {
     const std::string page = workspace.read("P.HTM");
     for (const std::string line : {"LDA <span class=\"x\" title=\"$7E0010\">WVAR</span>",
                                    "LDA <span class=\"x\" title=\"$7E0310\">DPVAR</span>",
-                                   "STA $2100</span>"}) {  // 7E2100 is work RAM, not the register
+                                   "STA $2100\n"}) {  // 7E2100 is work RAM, not the register
         EXPECT_NE(page.find(line), std::string::npos) << line;
     }
 }
