@@ -414,8 +414,12 @@ void refreshAnalysis(Document& document, const RunContext& run, bool force) {
         return;
     }
     if (!force && !document.analysis.empty() && document.analysis.key == document.traceKey() &&
-        document.analysis.marksVersion == document.marks.version() &&
-        document.analysis.userRegisters == document.userRegisters) {
+        document.analysis.marksVersion == document.marks.version()) {
+        // DBANK and DPAGE change what RAM the code reaches, not what the bytes are.
+        if (!(document.analysis.userRegisters == document.userRegisters)) {
+            document.analysis.userRegisters = document.userRegisters;
+            renameRam(document, run, document.analysis);
+        }
         return;
     }
     document.analysis = classifyImage(document, run, trace);

@@ -100,4 +100,11 @@ void addRamNames(const Document& document, const RunContext& run, AnalysisState&
     }
 }
 
+void renameRam(const Document& document, const RunContext& run, AnalysisState& state) {
+    // RAM is never an image byte's shown address: the names there are all this pass's.
+    std::erase_if(state.generated,
+                  [&](const SymbolRecord& record) { return ramPrefixOf(document, record.address) != '\0'; });
+    addRamNames(document, run, state);
+}
+
 }  // namespace kova

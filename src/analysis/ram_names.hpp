@@ -12,5 +12,7 @@ namespace kova {
 // data bank or the direct page puts on the bus, with the registers Document::codeRegistersAt
 // gives for it.
 void addRamNames(const Document& document, const RunContext& run, AnalysisState& state);
+// The same after the user's DBANK or DPAGE changed: the RAM names given before go first.
+void renameRam(const Document& document, const RunContext& run, AnalysisState& state);
 
 }  // namespace kova

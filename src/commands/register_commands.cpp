@@ -35,6 +35,10 @@ void runRegisterSetting(ProgramState& state, const CommandArgs& args, const Regi
         console.printLine(messages::notEnoughParameters);
         return;
     }
+    if (!state.document.is65816()) {
+        console.printLine("Error - Only the 65816 has a data bank and a direct page");
+        return;
+    }
     const std::string& where = args.arg(1);
     const std::int32_t shown = addressOrName(state.document, where, args.typedArg(1));
     if (shown == -1) {
@@ -61,7 +65,7 @@ void runRegisterSetting(ProgramState& state, const CommandArgs& args, const Regi
     }
     setRegisterFrom(state.document.userRegisters.*setting.runs, *absolute, value);
     // The names of RAM follow the registers.
-    refreshAnalysis(state.document, state.run, true);
+    refreshAnalysis(state.document, state.run);
 }
 
 }  // namespace

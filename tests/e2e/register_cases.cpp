@@ -65,6 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "*Error - Not enough parameters\n*Error - Direct page must be 0000 to FFFF, or TRACE\n"
                                "*Error - Direct page must be 0000 to FFFF, or TRACE\n*Error - 7F0000 is outside the image\n"
                                "*No data bank set\n*No direct page set\n*"},
+        Case{.name = "OnlyThe65816", .arguments = {"F.SFC"}, .files = {{"F.SFC", registerProgram()}},
+             .input = "CPU 6502\nDBANK 8000 7E\nDBANK\n",
+             .expectedOutput = banner(Program::kova) +
+                               "**Error - Only the 65816 has a data bank and a direct page\n*No data bank set\n*"},
         Case{.name = "NeedsAFile", .program = Program::telvo, .input = "DBANK 008000 7E\nDPAGE\n",
              .expectedOutput = banner(Program::telvo) + "*Error - No file open for disassembly\n"
                                                         "*Error - No file open for disassembly\n*"},
