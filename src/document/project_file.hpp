@@ -46,6 +46,12 @@ struct Project {
     // TRACE's flags, one byte per image byte after the origin; blocks of only zeros left out.
     std::int64_t traceLength = 0;
     std::map<std::int64_t, std::string> traceBlocks;  // offset: bytes
+    // An emulator log's facts the same way, and its data bank and direct page from an offset
+    // on (-1: not known there).
+    std::int64_t logLength = 0;
+    std::map<std::int64_t, std::string> logBlocks;
+    std::map<std::int64_t, std::int32_t> logBanks;
+    std::map<std::int64_t, std::int32_t> logPages;
     bool operator==(const Project&) const = default;
 };
 

@@ -50,7 +50,7 @@ std::string_view DocumentOperands::nameAt(std::int32_t shownAddress) const {
 
 const CodeRegisters& DocumentOperands::registersHere() const {
     if (!registersLooked_) {
-        registers_ = document_.codeRegistersAt(static_cast<std::int32_t>(placeAbsolute_), analysis_);
+        registers_ = document_.codeRegistersAt(static_cast<std::int32_t>(placeAbsolute_), analysis_, log_);
         registersLooked_ = true;
     }
     return registers_;

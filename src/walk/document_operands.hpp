@@ -19,6 +19,7 @@ public:
         : OperandContext(profile.correctsNegativeBranch),
           document_(document),
           analysis_(document.currentAnalysis()),
+          log_(document.currentLog()),
           resolves_(!document.nes.active() && document.is65816() &&
                     (!document.userRegisters.empty() || analysis_ != nullptr)),
           snesBus_(document.memoryMap != &identityMap) {}
@@ -51,6 +52,7 @@ private:
     mutable std::int32_t placeShown_ = -1;
     mutable std::int64_t placeAbsolute_ = 0;
     const AnalysisState* analysis_;  // the names it gave, for places the table has none for
+    const LoggedFacts* log_;         // its data bank and direct page, between the user's and TRACE's
     bool resolves_;                  // registers may be known: operands are named on the bus
     bool snesBus_;                   // the SNES's mirrors fold
     mutable CodeRegisters registers_;  // of the item the walk is at, once looked up
