@@ -15,7 +15,8 @@ of clustered names, against the same load without them), script (10,000 commands
 (DASM and FOUT of the 4 MiB 65816 image against the bare formatter, bench/bare_formatter.cpp),
 dasm816sym (the same with its symbols), page816 (PAGE of that image, against its DASM),
 asm816 (ASM of that image in both dialects against DASM in the same rounds), telvo816,
-telvo-maps (DASM under MAP HIROM against the start-up map), dasm6502 and dasmw65c02 (the
+telvo-maps (DASM under MAP HIROM against the start-up map), registers816 (DASM with DBANK
+and DPAGE set, every operand named on the bus, against the plain DASM), dasm6502 and dasmw65c02 (the
 64 KiB image as that chip, against da65), find
 (against cat and grep -c -F), grab (against cp), import (IMPORT of a Mesen file of 6016 labels
 against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM), info (INFO's
@@ -628,6 +629,19 @@ def main():
             fmt_rate(items / statistics.median(times(h))), "LOROM", r["telvo-lorom"], "<= 1.1x LOROM",
             ratio_of(h, r["telvo-lorom"]) <= 1.1)
 
+    def registers816():
+        # DASM of the same image with the data bank and direct page set, so that every operand
+        # is named on the bus (one register lookup per operand), against the plain DASM.
+        r = run_rounds([Peer("telvo-plain", [telvo], "LOAD IMG816.BIN\nDASM TELPL\nQ\n", fresh=["TELPL.TXT"]),
+                        Peer("telvo-registers", [telvo],
+                             "LOAD IMG816.BIN\nDBANK 008000 7E\nDPAGE 008000 0300\nDBANK 208000 00\n"
+                             "DASM TELRG\nQ\n", fresh=["TELRG.TXT"])], rounds(9))
+        items = source_item_lines(workdir / "TELRG.TXT")
+        t = r["telvo-registers"]
+        row(f"telvo: DASM of 4 MiB with DBANK and DPAGE ({items} item lines)", t,
+            fmt_rate(items / statistics.median(times(t))), "no registers", r["telvo-plain"], "<= 1.2x plain",
+            ratio_of(t, r["telvo-plain"]) <= 1.2)
+
     def info():
         # INFO sums every byte for the checksum; `sum -s` adds up the bytes of a file too.
         summer = shutil.which("sum")
@@ -649,6 +663,7 @@ def main():
     cases = [("start", start), ("lsym", lsym), ("dell", dell), ("script", script), ("dasm816", dasm816),
              ("dasm816sym", dasm816sym), ("page816", page816), ("asm816", asm816),
              ("readable816", readable816), ("telvo816", telvo816), ("telvo-maps", telvo_maps),
+             ("registers816", registers816),
              ("dasm6502", dasm6502), ("dasmw65c02", dasmw65c02), ("find", find), ("grab", grab),
              ("import", import_export), ("info", info), ("trace816", trace816), ("project816", project816),
              ("nes512", nes512), ("logs816", logs816)]

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/extended_flow.hpp"
+#include "analysis/ram_names.hpp"
 #include "analysis/trace_analysis.hpp"
 #include "document/address_filter.hpp"
 #include "formats/rom_header.hpp"
@@ -474,9 +475,16 @@ void refreshAnalysis(Document& document, const RunContext& run, bool force) {
     if (!force && !document.analysis.empty() && document.analysis.key == document.traceKey() &&
         document.analysis.marksVersion == document.marks.version() &&
         document.analysis.loggedVersion == (log != nullptr ? log->version : 0)) {
+        // DBANK and DPAGE change what RAM the code reaches, not what the bytes are.
+        if (!(document.analysis.userRegisters == document.userRegisters)) {
+            document.analysis.userRegisters = document.userRegisters;
+            renameRam(document, run, document.analysis);
+        }
         return;
     }
     document.analysis = classifyImage(document, run, trace);
+    document.analysis.userRegisters = document.userRegisters;
+    addRamNames(document, run, document.analysis);
 }
 
 }  // namespace kova

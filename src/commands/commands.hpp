@@ -52,6 +52,8 @@ void runXref(ProgramState& state, const CommandArgs& args);
 void runCode(ProgramState& state, const CommandArgs& args);
 void runData(ProgramState& state, const CommandArgs& args);
 void runUnmark(ProgramState& state, const CommandArgs& args);
+void runDbank(ProgramState& state, const CommandArgs& args);
+void runDpage(ProgramState& state, const CommandArgs& args);
 // tools/
 void runDump(ProgramState& state, const CommandArgs& args);
 void runPdump(ProgramState& state, const CommandArgs& args);

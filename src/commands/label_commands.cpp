@@ -53,11 +53,18 @@ void defineLabel(ProgramState& state, const std::string& addressText, const std:
     const std::int32_t address = state.document.toSymbolAddress(hexValue(addressText));
     const int byName = symbols.findSlotByName(name);
     const int byAddress = symbols.findSlotByAddress(address);
-    if (byName >= 0 && byAddress >= 0) {
+    // A name TRACE made up gives way to the user's without a question.
+    GeneratedNames& generated = state.document.generated;
+    const bool guessInTheWay = byAddress >= 0 && byAddress != byName && generated.isGenerated(symbols, address);
+    if (byName >= 0 && byAddress >= 0 && !guessInTheWay) {
         state.run.console.printLine(messages::labelAndAddressExist);
         return;
     }
-    if (clearWayForNewSymbol(state.run.console, state.document.symbols, byName, byAddress)) {
+    if (clearWayForNewSymbol(state.run.console, state.document.symbols, byName, guessInTheWay ? -1 : byAddress)) {
+        if (guessInTheWay) {
+            symbols.deleteSymbol(symbols.findSlotByAddress(address));
+            generated.byAddress.erase(address);
+        }
         defineSymbol(state.run.console, state.document.symbols, address, name, "L", 1);
     }
 }

@@ -56,6 +56,8 @@ struct AnalysisState {
     std::uint64_t loggedVersion = 0;
     std::vector<std::int32_t> logConflicts;
     std::int64_t logConflictCount = 0;
+    // The user's DBANK and DPAGE it named RAM with.
+    CodeRegisterRuns userRegisters;
 
     bool empty() const { return classes.empty(); }
     std::uint8_t at(std::int64_t absolute) const {

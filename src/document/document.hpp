@@ -108,8 +108,11 @@ struct Document {
     // The data bank and direct page of the code at an internal address, from the strongest
     // source that knows each; unknown where none does.
     CodeRegisters codeRegistersAt(std::int32_t absolute) const {
-        const AnalysisState* traced = currentAnalysis();
-        const LoggedFacts* log = currentLog();
+        return codeRegistersAt(absolute, currentAnalysis(), currentLog());
+    }
+    // The same with the analysis and the log already at hand (a walk asks once per item, and
+    // currentAnalysis and currentLog look at the file).
+    CodeRegisters codeRegistersAt(std::int32_t absolute, const AnalysisState* traced, const LoggedFacts* log) const {
         return {strongestRegisterAt({&userRegisters.dataBank, log ? &log->registers.dataBank : nullptr,
                                      traced ? &traced->registers.dataBank : nullptr},
                                     absolute),

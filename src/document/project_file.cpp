@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <optional>
+#include <tuple>
 
 #include "formats/label_file_formats.hpp"
 #include "platform/hex_text.hpp"
@@ -260,6 +262,22 @@ void writeProjectText(const Project& project, std::span<const std::uint8_t> trac
         }
         flushIfFull();
     }
+    // DBANK and DPAGE by internal address: "dbank 00018000 7E", "-" where TRACE decides again.
+    for (const auto& [word, runs, digits] : {std::tuple{"dbank ", &project.registers.dataBank, 2},
+                                             std::tuple{"dpage ", &project.registers.directPage, 4}}) {
+        for (const RegisterChange& change : runs->changes()) {
+            out.append(word);
+            appendHex(out, static_cast<std::uint32_t>(change.absolute), 8);
+            out.push_back(' ');
+            if (change.value == unknownRegister) {
+                out.push_back('-');
+            } else {
+                appendHex(out, static_cast<std::uint32_t>(change.value), digits);
+            }
+            out.push_back('\n');
+        }
+        flushIfFull();
+    }
     const std::int64_t traceLength = trace.empty() ? project.traceLength : static_cast<std::int64_t>(trace.size());
     if (traceLength > 0) {
         out.append("trace-length ");
@@ -356,6 +374,19 @@ std::variant<Project, ProjectReadError> readProjectText(std::string_view text) {
                 project.traceLength = *value;
                 sawTraceLength = true;
             }
+            return true;
+        }
+        if (word == "dbank" || word == "dpage") {
+            RegisterRuns& runs = word == "dbank" ? project.registers.dataBank : project.registers.directPage;
+            const std::optional<std::int64_t> at = hexNumberOf(nextWord(rest), 8);
+            const bool handBack = rest == "-";
+            const std::optional<std::int64_t> value = handBack ? std::optional<std::int64_t>(unknownRegister)
+                                                               : hexNumberOf(rest, word == "dbank" ? 2 : 4);
+            if (!at || !value || *at > INT32_MAX ||
+                (!runs.empty() && runs.changes().back().absolute >= *at)) {
+                return fail("a bad " + std::string(word));
+            }
+            runs.set(static_cast<std::int32_t>(*at), static_cast<std::int32_t>(*value));
             return true;
         }
         if (word == "origin") {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/annotations.hpp"
+#include "document/code_registers.hpp"
 
 namespace kova {
 
@@ -41,6 +42,7 @@ struct Project {
     std::map<std::int32_t, std::string> longNames;
     std::vector<std::int32_t> generated;  // the records whose names TRACE made up, by address
     Annotations annotations;
+    CodeRegisterRuns registers;  // DBANK and DPAGE, by internal address
     // TRACE's flags, one byte per image byte after the origin; blocks of only zeros left out.
     std::int64_t traceLength = 0;
     std::map<std::int64_t, std::string> traceBlocks;  // offset: bytes

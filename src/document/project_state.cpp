@@ -85,6 +85,7 @@ Project projectOf(const Document& document, bool withTrace) {
         }
     }
     project.annotations = document.annotations;
+    project.registers = document.userRegisters;
     if (const TraceMap* trace = withTrace ? document.currentTrace() : nullptr) {
         project.traceLength = static_cast<std::int64_t>(trace->flags.size());
         const std::uint8_t* flags = trace->flags.data();
@@ -197,6 +198,7 @@ std::optional<std::string> applyProject(Document& document, const Project& proje
     document.symbols = std::move(table);
     document.names = std::move(names);
     document.annotations = project.annotations;
+    document.userRegisters = project.registers;
     document.generated = std::move(generated);
     document.trace = TraceMap{};
     // The analysis of another length belongs to another image.
@@ -238,13 +240,14 @@ std::uint32_t traceCrcOf(const Document& document) {
 
 void rememberSaved(Document& document, std::string path) {
     document.names.prune(document.symbols);
-    document.saved = SavedProject{std::move(path), document.names, document.annotations, traceCrcOf(document)};
+    document.saved =
+        SavedProject{std::move(path), document.names, document.annotations, traceCrcOf(document), document.userRegisters};
 }
 
 bool hasUnsavedFacts(const Document& document) {
     // A name whose record has gone since counts as a change: the question errs on the safe side.
     return !(document.names == document.saved.names) || !(document.annotations == document.saved.annotations) ||
-           traceCrcOf(document) != document.saved.traceCrc;
+           traceCrcOf(document) != document.saved.traceCrc || !(document.userRegisters == document.saved.registers);
 }
 
 }  // namespace kova

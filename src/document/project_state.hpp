@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/annotations.hpp"
+#include "document/code_registers.hpp"
 #include "document/long_names.hpp"
 #include "document/project_file.hpp"
 
@@ -19,6 +20,7 @@ struct SavedProject {
     LongNames names;
     Annotations annotations;
     std::uint32_t traceCrc = 0;  // of TRACE's flags, 0 for none
+    CodeRegisterRuns registers;  // DBANK and DPAGE
 };
 
 // The document's facts as a project; the image's name, size and CRC-32 are the caller's.

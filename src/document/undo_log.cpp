@@ -58,8 +58,9 @@ void UndoLog::settle(Document& document, std::optional<std::string> line) {
         step.annotations.clear();
     }
     noteChange(generated_, document.generated, step.generated);
+    noteChange(registers_, document.userRegisters, step.registers);
     const bool changed = !step.slots.empty() || step.nextFree != nextFree_ || !step.names.empty() ||
-                         !step.annotations.empty() || step.generated;
+                         !step.annotations.empty() || step.generated || step.registers;
     if (!looked_ || !changed || !line) {
         looked_ = true;
         return;
@@ -89,6 +90,9 @@ UndoLog::Step UndoLog::swapIn(Document& document, Step step) {
     other.annotations = document.annotations.takeChanges(replaced);
     if (step.generated) {
         other.generated = std::exchange(document.generated, std::move(*step.generated));
+    }
+    if (step.registers) {
+        other.registers = std::exchange(document.userRegisters, std::move(*step.registers));
     }
     return other;
 }

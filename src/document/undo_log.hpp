@@ -1,6 +1,6 @@
 #pragma once
 // UNDO and REDO: each command that changed the user's facts (the symbol table's records, long
-// names, comments, notes, TRACE's generated names) is one step, kept as the slots and facts it
+// names, comments, notes, TRACE's generated names, DBANK and DPAGE) is one step, kept as the slots and facts it
 // changed, before and after, with the command's line.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/annotations.hpp"
+#include "document/code_registers.hpp"
 #include "document/generated_names.hpp"
 #include "document/long_names.hpp"
 #include "document/symbol_table.hpp"
@@ -43,6 +44,7 @@ private:
         std::vector<LongNames::Change> names;  // the changes the step made, to take back
         std::vector<Annotations::Change> annotations;
         std::optional<GeneratedNames> generated;
+        std::optional<CodeRegisterRuns> registers;  // DBANK and DPAGE
     };
     // Puts the step's side into the document and returns the side it replaced.
     static Step swapIn(Document& document, Step step);
@@ -54,6 +56,7 @@ private:
     std::vector<SymbolRecord> records_;
     int nextFree_ = firstLabelSlot;
     GeneratedNames generated_;
+    CodeRegisterRuns registers_;
 
     std::deque<Step> done_;
     std::deque<Step> undone_;

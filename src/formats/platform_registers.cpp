@@ -42,6 +42,7 @@ constexpr Register snesRegisters[] = {
 constexpr Register snesDmaChannel[] = {
     {0x0, "DMAP#"}, {0x1, "BBAD#"}, {0x2, "A1T#L"}, {0x3, "A1T#H"}, {0x4, "A1B#"}, {0x5, "DAS#L"},
     {0x6, "DAS#H"}, {0x7, "DASB#"}, {0x8, "A2A#L"}, {0x9, "A2A#H"}, {0xA, "NTRL#"}, {0xB, "UNUSED#"},
+    {0xF, "MIRR#"},  // 43xB again
 };
 constexpr int dmaChannels = 8;
 

@@ -69,10 +69,8 @@ const std::array<PrintLayout, 256>& printLayoutsOf(CpuType cpu) {
 // and the whole-word copy of the tail.
 static_assert(longestInstructionText >= 5 + nameLengthLimit + 1 + nameLengthLimit + 8);
 
-// A place: the name of its label or data constant, else its address in hex.
-[[gnu::always_inline]] inline std::size_t putPlace(char* out, std::int32_t value, int digits,
-                                                   const OperandContext& context, bool mayName = true) {
-    const std::string_view name = mayName ? context.nameAt(value) : std::string_view();
+// A name, else the value in hex.
+[[gnu::always_inline]] inline std::size_t putNameOrHex(char* out, std::string_view name, std::int32_t value, int digits) {
     if (!name.empty()) {
         const std::size_t length = std::min(name.size(), nameLengthLimit);
         std::memcpy(out, name.data(), length);
@@ -80,6 +78,20 @@ static_assert(longestInstructionText >= 5 + nameLengthLimit + 1 + nameLengthLimi
     }
     out[0] = '$';
     return 1 + putHexPairs(out + 1, static_cast<std::uint32_t>(value), digits);
+}
+
+// A place: the name of its label or data constant, else its address in hex.
+[[gnu::always_inline]] inline std::size_t putPlace(char* out, std::int32_t value, int digits,
+                                                   const OperandContext& context, bool mayName = true) {
+    return putNameOrHex(out, mayName ? context.nameAt(value) : std::string_view(), value, digits);
+}
+
+// A place named where the registers put it; the text in hex stays the operand's. Out of
+// line: only a walk that knows the registers comes here.
+[[gnu::noinline]] std::size_t putNamedPlace(char* out, const DecodedInstruction& decoded, std::int32_t value,
+                                            int digits, const OperandContext& context, bool mayName) {
+    return putNameOrHex(out, mayName ? context.nameAt(namedPlaceOf(decoded, value, context)) : std::string_view(),
+                        value, digits);
 }
 
 // A branch target as shown; the rule for negative ones is the 8-bit branches': BRA and the
@@ -141,10 +153,13 @@ template <bool plainHex>
             putHexPairs(out + n + 3, decoded.secondBank, 2);
             n += 5;
             break;
-        case OperandForm::address:
-            n += putPlace(out + n, decoded.target, layout.bankedJump && decoded.is65816 ? 6 : layout.addressDigits,
-                          context, hints.mayName);
+        case OperandForm::address: {
+            const int digits = layout.bankedJump && decoded.is65816 ? 6 : layout.addressDigits;
+            // The instruction as given, not the copy, which would then have to live in memory.
+            n += hints.resolves ? putNamedPlace(out + n, instruction, decoded.target, digits, context, hints.mayName)
+                                : putPlace(out + n, decoded.target, digits, context, hints.mayName);
             break;
+        }
         case OperandForm::bitBranch:
             // The direct page byte first, then the branch target.
             n += putPlace(out + n, static_cast<std::int32_t>(decoded.operand & 0xFF), 2, context, hints.mayName);
@@ -161,6 +176,33 @@ template <bool plainHex>
 
 }  // namespace
 
+OperandSpace operandSpaceOf(const DecodedInstruction& decoded) {
+    if (!decoded.is65816) {
+        return OperandSpace::asShown;
+    }
+    const OpcodeDescriptor& d = decoded.descriptor();
+    switch (decoded.mode) {
+        case AddressMode::directPage:
+        case AddressMode::directPageX:
+        case AddressMode::directPageY:
+        case AddressMode::directIndexedIndirect:
+        case AddressMode::directIndirectIndexed:
+        case AddressMode::directIndirect:
+        case AddressMode::directIndirectLong:
+        case AddressMode::directIndirectLongY: return OperandSpace::directPage;
+        case AddressMode::absolute:
+        case AddressMode::absoluteX:
+        case AddressMode::absoluteY:
+            // JMP and JSR stay in the program bank, which their target already shows; PEA
+            // pushes a number.
+            return d.flow == Flow::next && d.mnemonic != "PEA" ? OperandSpace::dataBank : OperandSpace::asShown;
+        case AddressMode::absoluteIndirect: return OperandSpace::bankZero;
+        case AddressMode::absoluteLong:
+        case AddressMode::absoluteLongX: return OperandSpace::longAddress;
+        default: return OperandSpace::asShown;
+    }
+}
+
 ShownOperand shownOperand(const DecodedInstruction& decoded, const OperandContext& context) {
     return shownOperandOf(decoded, context);
 }
@@ -173,7 +215,11 @@ OperandPlaces operandPlaces(const DecodedInstruction& decoded, const OperandCont
     if (decoded.mode == AddressMode::directPageRelative) {
         out.places[out.count++] = {static_cast<std::int32_t>(decoded.operand & 0xFF), 2};
     }
-    out.places[out.count++] = shownOperandOf(decoded, context);
+    ShownOperand last = shownOperandOf(decoded, context);
+    if (!addressModeRow(decoded.mode).branch) {
+        last.value = namedPlaceOf(decoded, last.value, context);
+    }
+    out.places[out.count++] = last;
     return out;
 }
 

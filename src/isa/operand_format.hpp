@@ -11,6 +11,13 @@
 
 namespace kova {
 
+// Where a 65816 address operand lies on the bus: the direct page (D plus the operand, in bank
+// 0), the data bank (DB and the operand), bank 0 (the pointer of JMP (abs) and JML [abs]), a
+// long address; or as the listing shows it (jumps that stay in their bank, PEA's number, the
+// other processors).
+enum class OperandSpace : std::uint8_t { asShown, directPage, dataBank, bankZero, longAddress };
+OperandSpace operandSpaceOf(const DecodedInstruction& decoded);
+
 // What printing asks of the program around the instruction: the shown form of an internal
 // address (branch targets are worked out internally) and the name for an operand address.
 // The listing walk adapts the program state to it; tests and other writers bring their own.
@@ -33,6 +40,11 @@ public:
     // board's banks): a walk then calls enterPlace with each item's addresses before its text.
     virtual bool readsOperandsInPlace() const { return false; }
     virtual void enterPlace(std::int32_t /*shownAddress*/, std::int64_t /*internalAddress*/) const {}
+    // The shown address whose name an address operand takes, where the context knows the data
+    // bank or the direct page the item runs with (set by enterPlace); else the value itself.
+    virtual std::int32_t namedPlace(std::int32_t value, OperandSpace /*space*/) const { return value; }
+    // False when namedPlace gives every value back unchanged.
+    virtual bool resolvesPlaces() const { return false; }
     // kova shows a negative 8-bit branch target 65536 higher; telvo as the hook gives it.
     bool correctsNegativeBranch() const { return correctsNegativeBranch_; }
 
@@ -77,10 +89,15 @@ struct ShownOperand {
     std::int32_t value = 0;
     int digits = 2;
 };
+// The place whose name an operand shows: the value, or where the registers put it.
+inline std::int32_t namedPlaceOf(const DecodedInstruction& decoded, std::int32_t value, const OperandContext& context) {
+    return context.resolvesPlaces() ? context.namedPlace(value, operandSpaceOf(decoded)) : value;
+}
 ShownOperand shownOperand(const DecodedInstruction& decoded, const OperandContext& context);
 
 // The places an instruction's text names, in the order it shows them: none, one, or for
-// BBR/BBS the direct page byte it tests and then its branch target. Only the last can be
+// BBR/BBS the direct page byte it tests and then its branch target; each where its name is
+// looked up (namedPlace). Only the last can be
 // where the instruction's flow goes; those before it are data it reads or writes.
 struct OperandPlaces {
     std::array<ShownOperand, 2> places{};
@@ -94,8 +111,9 @@ OperandPlaces operandPlaces(const DecodedInstruction& decoded, const OperandCont
 struct OperandHints {
     bool mayName = true;
     bool showsInternal = false;
+    bool resolves = true;  // names are looked up through namedPlace
     static OperandHints of(const OperandContext& context) {
-        return {context.mayNameAddresses(), context.showsInternalAddresses()};
+        return {context.mayNameAddresses(), context.showsInternalAddresses(), context.resolvesPlaces()};
     }
 };
 

@@ -169,6 +169,16 @@ void appendHexOperand(std::string& out, std::uint32_t value, int digits) {
     appendHexPairs(out, value, digits);
 }
 
+// "-$7E0000": what takes a name on the bus back to the operand's value; nothing for none.
+void appendBusOffset(std::string& out, std::int64_t offset) {
+    if (offset == 0) {
+        return;
+    }
+    out.push_back(offset > 0 ? '-' : '+');
+    const auto magnitude = static_cast<std::uint32_t>(offset > 0 ? offset : -offset);
+    appendHexOperand(out, magnitude, magnitude > 0xFFFF ? 6 : magnitude > 0xFF ? 4 : 2);
+}
+
 }  // namespace
 
 std::string_view asmFallbackReason(AsmFallback fallback) { return fallbackReasons[static_cast<std::size_t>(fallback)]; }
@@ -263,8 +273,14 @@ AsmFallback appendAsmInstruction(std::string& out, const DecodedInstruction& dec
             if (const auto marker = sizeMarker(syntax.kind)) {
                 appendPiece(out, dialect.*marker);
             }
-            const std::string_view name = names.nameAt(value);
-            if (!name.empty()) {
+            const std::int32_t named = banked ? value : namedPlaceOf(decoded, value, shown);
+            const std::string_view name = names.nameAt(named);
+            if (!name.empty() && named != value) {
+                // A name on the bus through the data bank or the direct page: the operand is
+                // its distance from the bank or page, which the size marker keeps as it was.
+                out.append(name);
+                appendBusOffset(out, static_cast<std::int64_t>(named) - value);
+            } else if (!name.empty()) {
                 const bool lowWord = hasBank && !dialect.bankedJumpFullAddress;
                 if (lowWord) {
                     out.append(dialect.lowWordOpen);
@@ -383,7 +399,8 @@ AsmFallback AsmInstructionWriter::append(std::string& out, const DecodedInstruct
                                          const AsmNameLookup& names) const {
     std::array<char, fastRoom> text;
     AsmFallback fallback = AsmFallback::none;
-    const std::size_t length = layOut(text, decoded, place, names, fallback);
+    // Names on the bus take the general way.
+    const std::size_t length = shown.resolvesPlaces() ? 0 : layOut(text, decoded, place, names, fallback);
     if (length == 0) {
         return appendAsmInstruction(out, decoded, place, dialect_, shown, names);
     }

@@ -168,6 +168,7 @@ public:
           cpuAddresses_(document.nes.active()),
           operands_(operands),
           showsInternal_(operands.showsInternalAddresses()),
+          resolvesPlaces_(operands.resolvesPlaces()),
           names_(names),
           lookup_(document.symbols, names, cpuAddresses_ ? &operands : nullptr, analysis_),
           writer_(dialect, document.cpu),
@@ -219,8 +220,8 @@ public:
             cutLine(line);
             return;
         }
-        if (line.instruction != nullptr && !namesLine(symbols_, line, is65816_, cpuAddresses_) && !line.hasExtras() &&
-            plainInstructionLine(line)) {
+        if (line.instruction != nullptr && !resolvesPlaces_ && !namesLine(symbols_, line, is65816_, cpuAddresses_) &&
+            !line.hasExtras() && plainInstructionLine(line)) {
             return;
         }
         for (const std::string& note : line.note) {
@@ -446,6 +447,7 @@ private:
     bool cpuAddresses_;  // an NES board: the assembler counts CPU addresses, operands are read in their bank
     const OperandContext& operands_;
     bool showsInternal_;  // every shown address is the internal one: every line is contiguous
+    bool resolvesPlaces_;  // operands are named on the bus: the general way
     std::int64_t limit_ = std::numeric_limits<std::int64_t>::max();
     const AsmNames& names_;
     NameLookup lookup_;

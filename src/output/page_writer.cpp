@@ -116,7 +116,8 @@ OperandNames placeNames(const DecodedInstruction& decoded, const OperandContext&
                                                const AddressFilter& filter) {
     const DecodedInstruction* decoded = line.instruction;
     return decoded != nullptr && decoded->valid && decoded->descriptor().operandIsAddress &&
-           (isBranchMode(decoded->mode) || filter.mayHold(operands.symbolAddress(decoded->target)));
+           (isBranchMode(decoded->mode) ||
+            filter.mayHold(operands.symbolAddress(namedPlaceOf(*decoded, decoded->target, operands))));
 }
 
 // A label or data constant; a mode switch at the line carries no name.

@@ -90,6 +90,11 @@ constexpr CommandDetail detailText[] = {
                     "by itself.", both},
     {"OPEN file", "TRACE's analysis is taken only when the image's size and CRC-32 are unchanged.", both},
     {"DATA addr end [kind]", "HEX by default. Marks are saved by SSYM beside the .DST as NAME.MRK.", both},
+    {"DBANK [addr bb]", "From addr up to the next setting, as a mode switch holds; it wins over TRACE. Every "
+                        "output then names an absolute operand in that bank, the SNES's mirrors folded (low RAM "
+                        "is 7E0000-7E1FFF). Kept in the project file; UNDO takes it back.", both},
+    {"DPAGE [addr dddd]", "From addr up to the next setting; a direct page operand is then named at D plus the "
+                          "operand in bank 00 (with D at 0300, LDA $10 names 7E0310).", both},
 };
 
 }  // namespace

@@ -32,6 +32,8 @@ constexpr ExtendedHelpLine extendedHelpText[] = {
     {"CODE addr [end]", "Mark code: analysed from addr as an entry point", both},
     {"DATA addr end [kind]", "Mark data: HEX, TEXT, WORDS, ADDRESSES or FILL", both},
     {"UNMARK addr [end]", "Clear the mark at addr, or the marks of a range", both},
+    {"DBANK [addr bb]", "Show/set the data bank from addr on; TRACE: hand back", both},
+    {"DPAGE [addr dddd]", "Show/set the direct page from addr on; TRACE: hand back", both},
     {"CPU W65C02", "Specify the W65C02 CPU (bit ops, WAI, STP)", kova},
 };
 

@@ -79,6 +79,8 @@ constexpr CommandRow commandTable[] = {
     {"CODE", "", nullptr, RunsWhen::always, runCode, firstArgument | (1u << 2), true, true},
     {"DATA", "", nullptr, RunsWhen::always, runData, firstArgument | (1u << 2), true, true},
     {"UNMARK", "", nullptr, RunsWhen::always, runUnmark, firstArgument | (1u << 2), true, true},
+    {"DBANK", "", nullptr, RunsWhen::always, runDbank, firstArgument, true, true},
+    {"DPAGE", "", nullptr, RunsWhen::always, runDpage, firstArgument, true, true},
 };
 
 bool belongsTo(const CommandRow& row, const BuildProfile& profile) {

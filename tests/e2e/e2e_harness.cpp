@@ -311,6 +311,10 @@ std::string bytes(std::initializer_list<int> values) {
     return out;
 }
 
+bool toolsInstalled(const std::string& tools) {
+    return std::system(("command -v " + tools + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 std::string hex6(long long value) {
     char text[24];
     std::snprintf(text, sizeof text, "%06llX", static_cast<unsigned long long>(value) & 0xFFFFFFULL);

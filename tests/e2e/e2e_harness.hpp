@@ -128,6 +128,9 @@ std::string lines(std::initializer_list<std::string_view> text);
 std::string bytes(std::initializer_list<int> values);
 // Six upper-case hex digits, the rightmost six of a longer value.
 std::string hex6(long long value);
+
+// True when every tool named (blank-separated) is on the PATH.
+bool toolsInstalled(const std::string& tools);
 // A screen or list file line without its line end: address, bytes padded to column 19,
 // name field to column 30, text.
 std::string listingLine(long long address, std::string_view codeBytes, std::string_view text,

@@ -43,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "CODE addr [end]       - Mark code: analysed from addr as an entry point",
                                    "DATA addr end [kind]  - Mark data: HEX, TEXT, WORDS, ADDRESSES or FILL",
                                    "UNMARK addr [end]     - Clear the mark at addr, or the marks of a range",
+                                   "DBANK [addr bb]       - Show/set the data bank from addr on; TRACE: hand back",
+                                   "DPAGE [addr dddd]     - Show/set the direct page from addr on; TRACE: hand back",
                                    "CPU W65C02            - Specify the W65C02 CPU (bit ops, WAI, STP)",
                                }) +
                                "*"},
@@ -70,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "CODE addr [end]       - Mark code: analysed from addr as an entry point",
                                    "DATA addr end [kind]  - Mark data: HEX, TEXT, WORDS, ADDRESSES or FILL",
                                    "UNMARK addr [end]     - Clear the mark at addr, or the marks of a range",
+                                   "DBANK [addr bb]       - Show/set the data bank from addr on; TRACE: hand back",
+                                   "DPAGE [addr dddd]     - Show/set the direct page from addr on; TRACE: hand back",
                                }) +
                                "*"}),
     CaseName());

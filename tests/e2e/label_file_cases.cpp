@@ -237,8 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
              .program = Program::telvo,
              .files = {{"GAME.SFC", snesImage()}},
              .input = "LOAD GAME.SFC\nPLATFORM SNES\nA\n8000L\n",
-             .expectedOutput = banner(Program::telvo) + "**SNES registers: 210 labels to add, 0 skipped, 0 renamed\n" +
-                               question + "A\n210 labels imported, 0 skipped, 0 renamed\n**" +
+             .expectedOutput = banner(Program::telvo) + "**SNES registers: 218 labels to add, 0 skipped, 0 renamed\n" +
+                               question + "A\n218 labels imported, 0 skipped, 0 renamed\n**" +
                                lines({listingLine(0x8000, "8D 00 21", "STA INIDISP"),
                                       listingLine(0x8003, "8D 00 42", "STA NMITIMEN"),
                                       listingLine(0x8006, "AD 12 42", "LDA HVBJOY"),

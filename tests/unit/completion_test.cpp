@@ -28,7 +28,7 @@ TEST(CommandLineCompletion, OffersCommandWordsAndLabelsWhereTheyFit) {
         {"telvo_has_sfx", true, "sf", {"SFX"}, true, 2},
         {"extended_command", false, "helpx", {"HELPX"}, true, 5},
         {"label_for_the_list_form", false, "res", {"RESET", "RESTART"}, false, 3},
-        {"commands_and_labels_together", false, "d", {"D", "DASM", "DATA", "DC", "DELL", "DRAW", "DUMP"}, false, 1},
+        {"commands_and_labels_together", false, "d", {"D", "DASM", "DATA", "DBANK", "DC", "DELL", "DPAGE", "DRAW", "DUMP"}, false, 1},
         {"empty_line_offers_commands_only", false, "", {}, true, 0},  // filled below
         {"after_blanks_and_a_quote", false, "  \"lo", {"LOAD"}, true, 2},
         {"label_argument", false, "lab rest", {"RESTART"}, true, 4},

@@ -87,6 +87,13 @@ Project randomProject(std::mt19937& random) {
             project.logPages[offset(random)] = few(random) == 0 ? -1 : std::uniform_int_distribution<int>(0, 0xFFFF)(random);
         }
     }
+    // DBANK and DPAGE, some handed back.
+    for (int change = few(random); change > 0; --change) {
+        const std::int32_t at = std::uniform_int_distribution<std::int32_t>(0, 0x7FFFFFFF)(random);
+        const bool handBack = few(random) == 0;
+        project.registers.dataBank.set(at, handBack ? unknownRegister : static_cast<std::int32_t>(random() & 0xFF));
+        project.registers.directPage.set(at / 2, handBack ? unknownRegister : static_cast<std::int32_t>(random() & 0xFFFF));
+    }
     return project;
 }
 
@@ -138,6 +145,21 @@ TEST(ProjectFile, LinesOfPlacesAreSortedByAddress) {
     const std::string places = text.substr(text.find("008000"));
     EXPECT_EQ(places, "008000 record L 1 A\n008000 name First\n008800 switch E0 1 %\n008800 comment between\n"
                       "009000 record L 1 C\n009000 name Later\n");
+}
+
+TEST(ProjectFile, RegisterLinesOutOfOrderOrRangeAreRefused) {
+    const std::string head = std::string(projectFileHeader) + "\n";
+    const auto read = readProjectText(head + "dbank 00008000 7E\ndbank 00009000 -\ndpage 00008000 0300\n");
+    const Project* project = std::get_if<Project>(&read);
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->registers.dataBank.at(0x8FFF), 0x7E);
+    EXPECT_EQ(project->registers.dataBank.at(0x9000), unknownRegister);
+    EXPECT_EQ(project->registers.directPage.at(0x8000), 0x0300);
+    for (const std::string bad : {"dbank 00008000 100", "dpage 00008000 10000", "dbank 8000", "dbank 00008000 7E 1",
+                                  "dbank 00009000 7E\ndbank 00008000 7F", "dbank 100000000 7E", "dpage 00008000 +"}) {
+        const auto refused = readProjectText(head + bad + "\n");
+        EXPECT_TRUE(std::holds_alternative<ProjectReadError>(refused)) << bad;
+    }
 }
 
 TEST(Crc32, StandardCheckValueInAnyPieces) {
