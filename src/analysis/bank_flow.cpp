@@ -8,6 +8,7 @@
 
 #include "analysis/flow_marks.hpp"
 #include "analysis/image_reader.hpp"
+#include "analysis/register_effects.hpp"
 #include "document/data_constant_types.hpp"
 #include "document/symbol_table.hpp"
 #include "document/target_image.hpp"
@@ -36,65 +37,6 @@ inline constexpr std::uint8_t writesNothing = 0x04;
 inline constexpr std::uint8_t mayWrite = 0x08;
 inline constexpr std::uint8_t seen = 0x10;
 }  // namespace fact
-
-// What the tracer follows of an instruction: its effect on A, X, Y and on memory.
-enum class Effect : std::uint8_t {
-    none, load, store, storeZero, transfer, increment, decrement, shiftLeft, shiftRight,
-    andWith, orWith, xorWith, clobber, modifyMemory,
-};
-enum class Reg : std::uint8_t { none, a, x, y };
-
-struct EffectRow {
-    std::string_view mnemonic;
-    Effect effect;
-    Reg target = Reg::none;
-    Reg source = Reg::none;
-};
-
-// Every mnemonic not here leaves A, X, Y and memory alone as far as banks go.
-constexpr EffectRow effectRows[] = {
-    {"LDA", Effect::load, Reg::a},        {"LDX", Effect::load, Reg::x},        {"LDY", Effect::load, Reg::y},
-    {"STA", Effect::store, Reg::none, Reg::a}, {"STX", Effect::store, Reg::none, Reg::x},
-    {"STY", Effect::store, Reg::none, Reg::y}, {"STZ", Effect::storeZero},
-    {"TAX", Effect::transfer, Reg::x, Reg::a}, {"TAY", Effect::transfer, Reg::y, Reg::a},
-    {"TXA", Effect::transfer, Reg::a, Reg::x}, {"TYA", Effect::transfer, Reg::a, Reg::y},
-    {"TXY", Effect::transfer, Reg::y, Reg::x}, {"TYX", Effect::transfer, Reg::x, Reg::y},
-    {"TSX", Effect::clobber, Reg::x},     {"XBA", Effect::clobber, Reg::a},
-    {"INX", Effect::increment, Reg::x},   {"INY", Effect::increment, Reg::y},
-    {"DEX", Effect::decrement, Reg::x},   {"DEY", Effect::decrement, Reg::y},
-    {"INC", Effect::increment, Reg::a},   {"DEC", Effect::decrement, Reg::a},
-    {"ASL", Effect::shiftLeft, Reg::a},   {"LSR", Effect::shiftRight, Reg::a},
-    {"ROL", Effect::clobber, Reg::a},     {"ROR", Effect::clobber, Reg::a},
-    {"AND", Effect::andWith, Reg::a},     {"ORA", Effect::orWith, Reg::a},      {"EOR", Effect::xorWith, Reg::a},
-    {"ADC", Effect::clobber, Reg::a},     {"SBC", Effect::clobber, Reg::a},
-    {"PLA", Effect::clobber, Reg::a},     {"PLX", Effect::clobber, Reg::x},     {"PLY", Effect::clobber, Reg::y},
-    {"TRB", Effect::modifyMemory},        {"TSB", Effect::modifyMemory},
-};
-
-constexpr std::string_view accumulatorForms[] = {"INC", "DEC", "ASL", "LSR", "ROL", "ROR"};
-
-std::array<EffectRow, 256> effectsOf(CpuType cpu) {
-    std::array<EffectRow, 256> table{};
-    for (std::size_t opcode = 0; opcode < table.size(); ++opcode) {
-        const OpcodeDescriptor& d = describeOpcode(static_cast<std::uint8_t>(opcode), cpu);
-        for (const EffectRow& row : effectRows) {
-            if (row.mnemonic == d.mnemonic) {
-                table[opcode] = row;
-            }
-        }
-        // INC, DEC and the shifts change a register only in their accumulator form.
-        const bool readModifyWrite = std::find(std::begin(accumulatorForms), std::end(accumulatorForms),
-                                               d.mnemonic) != std::end(accumulatorForms);
-        if (readModifyWrite && d.mode != AddressMode::accumulator) {
-            table[opcode] = {d.mnemonic, Effect::modifyMemory};
-        }
-    }
-    return table;
-}
-
-bool isAbsoluteMode(AddressMode mode) {
-    return mode == AddressMode::absolute || mode == AddressMode::absoluteX || mode == AddressMode::absoluteY;
-}
 
 // What a path knows.
 struct PathState {

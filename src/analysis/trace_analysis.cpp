@@ -124,7 +124,10 @@ VectorEntryPoints vectorEntryPoints(const Document& document) {
         }
         const WidthState widths =
             row.emulation ? WidthState::allEightBit() : listingWidthsAt(document, document.toShown(*absolute));
-        out.entries.push_back({*absolute, widths, row.emulation, row.role});
+        // A native handler may be entered with any widths; a reset clears the bank and page.
+        const bool reset = row.role == "RESET";
+        out.entries.push_back({*absolute, widths, row.emulation, row.role, row.emulation, reset ? 0 : unknownRegister,
+                               reset ? 0 : unknownRegister});
     }
     return out;
 }

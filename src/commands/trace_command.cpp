@@ -31,7 +31,19 @@ constexpr NoteText noteTexts[] = {
     {"Instruction runs past the image at ", ": path dropped."},
     {"Widths uncertain after PLP at ", "."},
     {"Widths uncertain after XCE at ", "."},
+    {"Width not known for the immediate at ", ": the path's guess kept."},
+    {"Jump through a pointer no table covers at ", ": mark the table with DC or trace its targets."},
+    {"Target outside the image at ", "."},
 };
+
+// A join's widths: "A8 X16", or "emulation".
+std::string widthsText(std::uint8_t bits) {
+    if ((bits & trace_flag::emulation) != 0) {
+        return "emulation";
+    }
+    const WidthState widths = tracedWidths(bits);
+    return std::string(widths.accumulator8() ? "A8" : "A16") + (widths.index8() ? " X8" : " X16");
+}
 
 std::string shownHex(const ProgramState& state, std::int32_t absolute) {
     return hexText(static_cast<std::uint32_t>(state.document.toShown(absolute)), 6);
@@ -44,7 +56,12 @@ void printNotes(ProgramState& state, const FlowResult& flow) {
     std::string text;
     for (const FlowNote& note : notes) {
         const NoteText& words = noteTexts[static_cast<std::size_t>(note.kind)];
-        text.append(words.before).append(shownHex(state, note.absolute)).append(words.after).push_back('\n');
+        text.append(words.before).append(shownHex(state, note.absolute)).append(words.after);
+        if (note.kind == FlowNoteKind::join) {
+            text.append(" (").append(widthsText(note.widths)).append(", then ").append(widthsText(note.otherWidths));
+            text.append(")");
+        }
+        text.push_back('\n');
     }
     const int more = flow.noteCount - static_cast<int>(flow.notes.size());
     if (more > 0) {
