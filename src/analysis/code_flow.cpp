@@ -23,6 +23,9 @@ using namespace trace_flag;
 
 constexpr std::size_t stackCapacity = 1 << 14;
 constexpr int interruptCheckEvery = 4096;
+// The entries of a table whose routines' effects decide what a call through it leaves: a
+// pointer into a long table reaches its rest, and a routine's table has fewer.
+constexpr std::size_t mostTableTargets = 256;
 
 // What a byte's context id stands for: the data bank, the direct page and the widths guessed
 // on the paths that reached it; id 0 knows nothing.
@@ -120,6 +123,23 @@ public:
         return offsetOfShown(decoded.target);
     }
     bool tableTargets(std::int32_t address, int bank, std::vector<std::int64_t>& out) override {
+        // Many jumps share a pointer, and a routine's effect is worked out once per widths.
+        const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(address)) << 8) |
+                                  static_cast<std::uint64_t>(bank & 0xFF);
+        const auto known = tableTargets_.find(key);
+        if (known != tableTargets_.end()) {
+            out.insert(out.end(), known->second.second.begin(), known->second.second.end());
+            return known->second.first;
+        }
+        std::vector<std::int64_t> found;
+        const bool covered = readTableTargets(address, bank, found);
+        if (!result_.interrupted) {
+            out.insert(out.end(), found.begin(), found.end());
+            tableTargets_.emplace(key, std::pair(covered, std::move(found)));
+        }
+        return covered;
+    }
+    bool readTableTargets(std::int32_t address, int bank, std::vector<std::int64_t>& out) {
         const CoveringRuns covering = tables_.covering(document_.toSymbolAddress(address));
         for (std::size_t r = 0; r < covering.count && !result_.interrupted; ++r) {
             const TableRun& run = covering.runs[r];
@@ -133,6 +153,9 @@ public:
                 const auto& [first, values] = *piece;
                 for (std::size_t i = 0; i < values.size(); ++i) {
                     const std::int64_t at = first + static_cast<std::int64_t>(i) * run.elementBytes;
+                    if (out.size() >= mostTableTargets) {
+                        return true;
+                    }
                     if (at >= run.first && at < run.end && values[i] >= 0) {
                         if (const auto offset =
                                 offsetOfShown(run.elementBytes == 2 ? values[i] | (bank << 16) : values[i])) {
@@ -460,10 +483,10 @@ private:
                     PathFacts entry = facts;
                     entry.pushed.clear();
                     if (!pushTableTargets(decoded.target, bank, entry, called, offset)) {
+                        // The routines it reaches are not known; taken to return with the widths.
                         note(FlowNoteKind::unresolvedPointer, offset);
-                        return;
-                    }
-                    if (is65816_) {
+                        facts.forgetAfterUnresolvedCall();
+                    } else if (is65816_) {
                         targets.clear();
                         tableTargets(decoded.target, bank, targets);
                         applyCombinedEffect(targets, facts);
@@ -516,7 +539,6 @@ private:
             note(FlowNoteKind::uncertainXce, offset);
         }
         if ((events & path_event::guessedImmediate) != 0) {
-            ++result_.uncertainPaths;
             note(FlowNoteKind::guessedWidth, offset);
         }
     }
@@ -562,6 +584,7 @@ private:
     std::vector<PathContext> contextTable_;
     std::uint8_t lastContext_ = 0;
     std::vector<std::int64_t> targets_;
+    std::unordered_map<std::uint64_t, std::pair<bool, std::vector<std::int64_t>>> tableTargets_;
     RoutineEffects routines_;
 };
 

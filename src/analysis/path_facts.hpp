@@ -68,6 +68,13 @@ struct PathFacts {
     PushedBytes pushed;
 
     KnownValue& reg(Reg which) { return registers[static_cast<std::size_t>(which) - 1]; }
+    // After a call through a pointer to routines not known, taken to return with the widths.
+    void forgetAfterUnresolvedCall() {
+        carry = Carry::unknown;
+        registers = {};
+        dataBank = unknownRegister;
+        directPage = unknownRegister;
+    }
 };
 
 // What an instruction did that the user should hear of.

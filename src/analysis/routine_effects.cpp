@@ -6,7 +6,7 @@
 namespace kova {
 namespace {
 
-constexpr int deepestCall = 24;
+constexpr int deepestCall = 96;  // calls within calls; a game's chains are far shorter
 constexpr std::int64_t routineBudget = 8192;  // instructions of one routine's own paths
 constexpr std::int64_t budgetPerImageByte = 2;
 
@@ -145,8 +145,11 @@ RoutineEffect RoutineEffects::walk(std::int64_t entry, WidthState widths, bool e
                     if (const std::optional<std::int64_t> target = code_.targetOffset(*decoded)) {
                         targets.push_back(*target);
                     }
-                } else {
-                    code_.tableTargets(decoded->target, bank, targets);
+                } else if (!code_.tableTargets(decoded->target, bank, targets)) {
+                    // The trace lists the pointer; a routine's dispatch is taken to keep the widths.
+                    facts.forgetAfterUnresolvedCall();
+                    offset = next;
+                    continue;
                 }
                 const RoutineEffect called = targets.empty() ? RoutineEffect{} : combinedEffect(targets, facts, depth);
                 if (!called.returns) {

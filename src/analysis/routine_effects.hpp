@@ -22,8 +22,8 @@ public:
     virtual std::optional<DecodedInstruction> decodeAt(std::int64_t offset, WidthState widths, int& bank) = 0;
     // The image offset a jump, branch or call goes to, when the image holds it.
     virtual std::optional<std::int64_t> targetOffset(const DecodedInstruction& decoded) = 0;
-    // The image offsets a jump or call through the pointer at `address` can go to; false
-    // when no table covers it.
+    // The image offsets a jump or call through the pointer at `address` can go to (the first
+    // few hundred); false when no table covers it.
     virtual bool tableTargets(std::int32_t address, int bank, std::vector<std::int64_t>& out) = 0;
     virtual const EffectRow& effectOf(std::uint8_t opcode) const = 0;
     virtual bool stopped() = 0;

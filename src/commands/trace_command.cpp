@@ -56,12 +56,12 @@ void printNotes(ProgramState& state, const FlowResult& flow) {
     std::string text;
     for (const FlowNote& note : notes) {
         const NoteText& words = noteTexts[static_cast<std::size_t>(note.kind)];
-        text.append(words.before).append(shownHex(state, note.absolute)).append(words.after);
+        text.append(words.before).append(shownHex(state, note.absolute));
         if (note.kind == FlowNoteKind::join) {
             text.append(" (").append(widthsText(note.widths)).append(", then ").append(widthsText(note.otherWidths));
             text.append(")");
         }
-        text.push_back('\n');
+        text.append(words.after).push_back('\n');
     }
     const int more = flow.noteCount - static_cast<int>(flow.notes.size());
     if (more > 0) {
