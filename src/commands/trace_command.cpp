@@ -118,6 +118,20 @@ int countRoutines(const TraceMap& trace) {
     }));
 }
 
+// Routines and targets that no record names: the analysis names them.
+int countUnnamedTargets(const Document& document, const TraceMap& trace) {
+    int count = 0;
+    for (std::size_t i = 0; i < trace.flags.size(); ++i) {
+        const std::uint8_t flags = trace.flags[i];
+        if ((flags & trace_flag::code) == trace_flag::start && (flags & (trace_flag::called | trace_flag::jumped)) != 0 &&
+            document.symbols.findSlotByAddress(
+                document.toShown(static_cast<std::int32_t>(trace.key.origin + static_cast<std::int64_t>(i)))) < 0) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 class PrintingVisitor final : public ReferenceVisitor {
 public:
     PrintingVisitor(Console& console, std::int32_t target) : console_(console), target_(target) {}
@@ -175,13 +189,19 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
         state.run.console.printLine(flow.readFailed ? messages::cannotReadTarget : messages::interrupted);
         return;
     }
-    TraceMap trace{state.document.traceKey(), std::move(flow.flags)};
-    const TracePlan plan = planTraceRecords(state.document, state.run, trace, entries);
-    if (plan.interrupted || plan.readFailed) {
-        state.run.console.printLine(plan.readFailed ? messages::cannotReadTarget : messages::interrupted);
-        return;
+    TraceMap trace{state.document.traceKey(), std::move(flow.flags), std::move(flow.registers)};
+    // On an NES board the listing walk does not follow the analysis yet: there TRACE's labels,
+    // switches and constants become records. Elsewhere every output takes them from the analysis.
+    TracePlan plan;
+    if (banked) {
+        plan = planTraceRecords(state.document, state.run, trace, entries);
+        if (plan.interrupted || plan.readFailed) {
+            state.run.console.printLine(plan.readFailed ? messages::cannotReadTarget : messages::interrupted);
+            return;
+        }
     }
     const int routines = countRoutines(trace);
+    const int labels = banked ? plan.labels : countUnnamedTargets(state.document, trace);
     if (banked) {
         state.document.bankTrace = {trace.key, std::move(banks.references)};
     }
@@ -192,18 +212,21 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
     if (banked) {
         printUnresolvedCalls(state, banks);
     }
+    const std::string tail = std::to_string(flow.uncertainPaths) + " uncertain paths, " +
+                             std::to_string(vectorsSkipped) + " vectors and " + std::to_string(flow.targetsOutside) +
+                             " targets outside the image skipped";
+    if (!banked) {
+        state.run.console.printLine(std::to_string(flow.instructions) + " instructions in " + std::to_string(routines) +
+                                    " routines, " + std::to_string(labels) + " labels; " + tail);
+        return;
+    }
     state.run.console.printLine(std::to_string(flow.instructions) + " instructions in " + std::to_string(routines) +
                             " routines: " + std::to_string(plan.labels) + " labels, " +
                             std::to_string(plan.modeSwitches.size()) + " mode switches, " +
-                            std::to_string(plan.dataConstants) + " data constants to add; " +
-                            std::to_string(flow.uncertainPaths) + " uncertain paths, " +
-                            std::to_string(vectorsSkipped) + " vectors and " + std::to_string(flow.targetsOutside) +
-                            " targets outside the image skipped");
-    if (banked) {
-        state.run.console.printLine(std::to_string(banks.callsFollowed) +
-                                    " calls into switched banks followed to the bank written before them, " +
-                                    std::to_string(banks.unresolvedCount) + " unresolved");
-    }
+                            std::to_string(plan.dataConstants) + " data constants to add; " + tail);
+    state.run.console.printLine(std::to_string(banks.callsFollowed) +
+                                " calls into switched banks followed to the bank written before them, " +
+                                std::to_string(banks.unresolvedCount) + " unresolved");
     if (plan.empty() || !confirmAdd(state.run.console)) {
         return;
     }

@@ -161,6 +161,11 @@ TEST(Page, RandomCodeUnderHostileNamesReadsAsDasm) {
                 continue;  // references under a label
             }
             links += line.find("<a href") != std::string::npos ? 1 : 0;
+            // After TRACE only traced code links, and only to what TRACE found: its own labels.
+            static const std::regex tracedLink(R"(<a href="#x[0-9A-F]{6}" title="\$[0-9A-F]{6}">[LS][0-9A-F]{4,6}</a>)");
+            if (!traced.empty() && line.find("<a href") != std::string::npos) {
+                EXPECT_TRUE(std::regex_search(line, tracedLink)) << line;
+            }
             ASSERT_TRUE(std::getline(dasmLines, dasmLine)) << line;
             dasmLine.pop_back();  // CR
             EXPECT_EQ(pageText(line).substr(19), dasmLine) << line;
@@ -171,7 +176,7 @@ TEST(Page, RandomCodeUnderHostileNamesReadsAsDasm) {
         if (traced.empty()) {
             EXPECT_GT(links, 50);
         } else {
-            EXPECT_EQ(links, 0);  // after TRACE the random bytes it did not reach are data: nothing to link
+            EXPECT_LE(links, 4);  // after TRACE the random bytes it did not reach are data: nothing to link
         }
     }
 }

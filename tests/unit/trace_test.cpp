@@ -102,7 +102,7 @@ protected:
     Outcome trace(const std::vector<TraceEntryPoint>& entries) {
         Outcome out;
         out.flow = traceFromEntryPoints(document(), run(), entries);
-        out.trace = TraceMap{document().traceKey(), out.flow.flags};
+        out.trace = TraceMap{document().traceKey(), out.flow.flags, out.flow.registers};
         out.plan = planTraceRecords(document(), run(), out.trace, entries);
         return out;
     }
