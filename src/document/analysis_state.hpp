@@ -82,6 +82,12 @@ struct AnalysisState {
     WidthState startWidths(std::int64_t absolute) const {
         return WidthState::fromBits(3 - (static_cast<int>(kindAt(absolute)) - static_cast<int>(ByteKind::start8x8)));
     }
+    // The generated name of that name (upper case), or null.
+    const SymbolRecord* generatedNamed(std::string_view name) const {
+        const auto found = std::find_if(generated.begin(), generated.end(),
+                                        [&](const SymbolRecord& r) { return r.trimmedName() == name; });
+        return found != generated.end() ? &*found : nullptr;
+    }
     // The generated name at a shown address, or null.
     const SymbolRecord* generatedAt(std::int32_t shown) const {
         const auto found = std::lower_bound(generated.begin(), generated.end(), shown,

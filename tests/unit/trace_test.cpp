@@ -151,12 +151,42 @@ TEST_F(TraceTest, JoinWithOtherWidthsKeepsTheFirstAndGetsASwitch) {
     EXPECT_EQ(symbolInvariantFault(doc.symbols), "");
 }
 
-TEST_F(TraceTest, PlpKeepsTheWidthsAndMarksThePathUncertain) {
-    load({0x08, 0xC2, 0x30, 0x28, 0xA9, 0x34, 0x12, 0x60});  // PHP, REP #$30, PLP, LDA #$1234, RTS
-    const Outcome out = trace(at({0}));
-    EXPECT_EQ(traced(out.trace), (std::vector<std::string>{"0000", "0001", "0003", "0004", "0007"}));
-    EXPECT_EQ(out.flow.uncertainPaths, 1);
-    EXPECT_EQ(noteKinds(out.flow), std::vector<FlowNoteKind>{FlowNoteKind::uncertainPlp});
+// PLP gets the flags the path's own PHP pushed, across a branch and a width change between;
+// a byte the path pushed as a value sets the widths it holds; flags it did not push leave
+// the widths unknown: the PLP is an uncertain path and the immediate after it is reported.
+TEST_F(TraceTest, PlpRestoresWhatThePathPushed) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> image;
+        std::vector<std::string> starts;
+        int uncertain;
+        std::vector<FlowNoteKind> notes;
+    };
+    const Case cases[] = {
+        {"PHP, REP #$30, PLP, LDA #$12, RTS",
+         {0x08, 0xC2, 0x30, 0x28, 0xA9, 0x12, 0x60},
+         {"0000", "0001", "0003", "0004", "0006"}, 0, {}},
+        {"PHP, REP #$30, BEQ over LDX #$1234, PLP, LDA #$12, RTS",
+         {0x08, 0xC2, 0x30, 0xF0, 0x03, 0xA2, 0x34, 0x12, 0x28, 0xA9, 0x12, 0x60},
+         {"0000", "0001", "0003", "0005", "0008", "0009", "000B"}, 0, {}},
+        {"REP #$30, PHP, SEP #$30, PLP, LDA #$1234, RTS: the 16 bits come back",
+         {0xC2, 0x30, 0x08, 0xE2, 0x30, 0x28, 0xA9, 0x34, 0x12, 0x60},
+         {"0000", "0002", "0003", "0005", "0006", "0009"}, 0, {}},
+        {"LDA #$30, PHA, PLP, LDA #$1234: the pushed value's widths",
+         {0xA9, 0x00, 0x48, 0x28, 0xA9, 0x34, 0x12, 0x60},
+         {"0000", "0002", "0003", "0004", "0007"}, 0, {}},
+        {"REP #$30, PLP, LDA #$1234, RTS: nothing pushed",
+         {0xC2, 0x30, 0x28, 0xA9, 0x34, 0x12, 0x60},
+         {"0000", "0002", "0003", "0006"}, 1, {FlowNoteKind::uncertainPlp, FlowNoteKind::guessedWidth}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(c.image);
+        const Outcome out = trace(at({0}));
+        EXPECT_EQ(traced(out.trace), c.starts);
+        EXPECT_EQ(out.flow.uncertainPaths, c.uncertain);
+        EXPECT_EQ(noteKinds(out.flow), c.notes);
+    }
 }
 
 TEST_F(TraceTest, XceBothWaysAndWithAnUnknownCarry) {
@@ -214,10 +244,9 @@ TEST_F(TraceTest, CallThroughAMarkedTableGoesOnAtTheReturnPoint) {
         0xEA, 0x60,        // 000E NOP, RTS: the task
         0x60,              // 0010 RTS
     };
-    const std::string ask = "Press 'A' to add, any other key to cancel: A\n";
     const std::string dropped = "No such opcode on this CPU at 000002: path dropped.\n"
-                                "1 instructions in 1 routines: 1 labels, 0 mode switches, 0 data constants to add; "
-                                "0 uncertain paths, 0 vectors and 0 targets outside the image skipped\n";
+                                "1 instructions in 1 routines, 1 labels; 0 uncertain paths, 0 vectors and 0 targets "
+                                "outside the image skipped\n";
     struct Expected {
         CpuType cpu;
         std::string trace;
@@ -225,18 +254,17 @@ TEST_F(TraceTest, CallThroughAMarkedTableGoesOnAtTheReturnPoint) {
     };
     const Expected cases[] = {
         {CpuType::wdc65816,
-         "8 instructions in 3 routines: 3 labels, 0 mode switches, 0 data constants to add; 0 uncertain paths, "
-         "0 vectors and 0 targets outside the image skipped\n" + ask,
+         "8 instructions in 3 routines, 3 labels; 0 uncertain paths, 0 vectors and 0 targets outside the image "
+         "skipped\n",
          screenLine("000008", "AD 00 21", "", "LDA $2100") + "1 references.\n"},
-        {CpuType::wdc65c02, dropped + ask, "0 references.\n"},
-        {CpuType::mos6502, dropped + ask, "0 references.\n"},
+        {CpuType::wdc65c02, dropped, "0 references.\n"},
+        {CpuType::mos6502, dropped, "0 references.\n"},
     };
     for (const Expected& expected : cases) {
         ProgramState& state = loadProgram(image);
         selectCpuType(state, expected.cpu);
         dispatchCommand(state, "DC A C 1 TASKS");
         console_.takeOutput();
-        console_.addInput("A");
         dispatchCommand(state, "TRACE 0");
         EXPECT_EQ(console_.takeOutput(), expected.trace) << cpuTypeName(expected.cpu);
         dispatchCommand(state, "XREF 2100");
@@ -514,8 +542,10 @@ TEST_F(TraceTest, MissingOpcodeDropsThePathAndCodeNeverReadsPastTheImage) {
     EXPECT_EQ(noteKinds(out.flow), (std::vector<FlowNoteKind>{FlowNoteKind::pastImage, FlowNoteKind::missingOpcode}));
 }
 
-TEST_F(TraceTest, TableAtCapacityAddsWhatFitsInAddressOrder) {
-    // Two subroutines entered with 16-bit widths after code the walk sees as SEP #$30.
+// A full table takes nothing from TRACE, and needs to: the listing takes the widths, the cuts
+// and the names from the analysis, however many there are.
+TEST_F(TraceTest, AFullTableTakesNothingAndTheListingShowsTheTrace) {
+    // Two subroutines entered with 16-bit widths after bytes a walk would take as SEP #$30.
     ProgramState& state = loadProgram({0xC2, 0x30, 0x20, 0x0C, 0x00, 0x20, 0x0F, 0x00, 0x80, 0xFE, 0xE2, 0x30,
                                        0x60, 0xE2, 0x30, 0x60});
     for (int i = 0; i < labelCapacity - 2; ++i) {
@@ -525,22 +555,23 @@ TEST_F(TraceTest, TableAtCapacityAddsWhatFitsInAddressOrder) {
         state.document.symbols.record(firstModeSwitchSlot + i).address = 0x200000 + i;
         state.document.symbols.record(firstModeSwitchSlot + i).setType("E3");
     }
-    const Outcome out = trace(at({0}));
-    // L0008 gets a switch too: a listing started at the label would take the start-up widths.
-    EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"0008 E0", "000C E0", "000F E0", "0000 L S0000",
-                                                           "0008 L L0008", "000C L S000C", "000F L S000F"}));
-    // The command says how many did not fit.
-    console_.addInput("A");
     console_.takeOutput();
     dispatchCommand(state, "TRACE 0");
-    EXPECT_EQ(console_.takeOutput(),
-              "6 instructions in 3 routines: 4 labels, 3 mode switches, 0 data constants to add; 0 uncertain "
-              "paths, 0 vectors and 0 targets outside the image skipped\n"
-              "Press 'A' to add, any other key to cancel: A\n4 not added: the symbol table is full.\n");
-    EXPECT_EQ(state.document.symbols.record(lastModeSwitchSlot).address, 0x8);
-    EXPECT_GE(state.document.symbols.findSlotByName("L0008"), 0);
-    EXPECT_EQ(state.document.symbols.findSlotByName("S000C"), -1);
+    EXPECT_EQ(console_.takeOutput(), "6 instructions in 3 routines, 4 labels; 0 uncertain paths, 0 vectors and 0 "
+                                     "targets outside the image skipped\n");
+    EXPECT_EQ(state.document.symbols.record(lastModeSwitchSlot).address, -1);
+    EXPECT_EQ(state.document.symbols.findSlotByName("L0008"), -1);
     EXPECT_EQ(symbolInvariantFault(state.document.symbols), "");
+    // Listed from a routine by the name TRACE gave it, the widths of the paths that reach it.
+    const std::string routine = screenLine("00000C", "60", "S000C", "RTS ") +
+                                screenLine("00000D", "", "", "DC  H,'E2 30'") + screenLine("00000F", "60", "S000F", "RTS ");
+    dispatchCommand(state, "S000CL");
+    EXPECT_EQ(console_.takeOutput().substr(0, routine.size()), routine);
+    const std::string start =
+        screenLine("000000", "C2 30", "S0000", "REP #$30") + screenLine("000002", "20 0C 00", "", "JSR S000C") +
+        screenLine("000005", "20 0F 00", "", "JSR S000F") + screenLine("000008", "80 FE", "L0008", "BRA L0008");
+    dispatchCommand(state, "0L");
+    EXPECT_EQ(console_.takeOutput().substr(0, start.size()), start);
 }
 
 // More targets waiting at once than the work stack holds: the rest wait in the flags.
