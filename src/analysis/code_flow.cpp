@@ -489,7 +489,7 @@ private:
                     } else if (is65816_) {
                         targets.clear();
                         tableTargets(decoded.target, bank, targets);
-                        applyCombinedEffect(targets, facts);
+                        routines_.ofAny(targets, facts).applyTo(facts);
                     }
                     break;
                 }
@@ -497,35 +497,6 @@ private:
                 case Flow::stops: return;
             }
             offset += decoded.length;
-        }
-    }
-
-    // After a call through a table: what every routine it may go to leaves, where they agree.
-    void applyCombinedEffect(const std::vector<std::int64_t>& targets, PathFacts& facts) {
-        const PathFacts before = facts;
-        bool first = true;
-        PathFacts result;
-        for (const std::int64_t target : targets) {
-            PathFacts after = before;
-            routines_.of(target, before.widths, before.emulation).applyTo(after);
-            if (first) {
-                result = after;
-                first = false;
-                continue;
-            }
-            const auto differing = static_cast<std::uint8_t>(result.widths.bits() ^ after.widths.bits());
-            result.unknownWidths = static_cast<std::uint8_t>(result.unknownWidths | after.unknownWidths | differing);
-            if (result.emulation != after.emulation) {
-                result.unknownWidths = bothWidths;
-            }
-            const PathContext both = joined(contextOf(result), contextOf(after));
-            result.dataBank = both.dataBank;
-            result.directPage = both.directPage;
-        }
-        if (first) {
-            RoutineEffect{}.applyTo(facts);
-        } else {
-            facts = result;
         }
     }
 

@@ -15,14 +15,16 @@ std::uint64_t keyOf(std::int64_t offset, WidthState widths, bool emulation) {
            (emulation ? 4u : 0u);
 }
 
-// A return's facts joined into the effect: what the returns disagree on is unknown.
-void joinReturn(RoutineEffect& effect, const PathFacts& facts, bool first) {
+// A return's facts joined into the effect: what the returns disagree on is unknown, and the
+// guess for a width they disagree on is the one the routine was entered with.
+void joinReturn(RoutineEffect& effect, const PathFacts& facts, bool first, WidthState entered) {
     if (first) {
         effect = {true, facts.widths, facts.emulation, facts.unknownWidths, facts.inheritedWidths, facts.dataBank,
                   facts.directPage};
         return;
     }
     const auto differing = static_cast<std::uint8_t>(effect.widths.bits() ^ facts.widths.bits());
+    effect.widths = WidthState::fromBits((effect.widths.bits() & ~differing) | (entered.bits() & differing));
     effect.unknownWidths = static_cast<std::uint8_t>(effect.unknownWidths | facts.unknownWidths | differing);
     effect.inheritedWidths = static_cast<std::uint8_t>(effect.inheritedWidths & facts.inheritedWidths & ~differing);
     if (effect.emulation != facts.emulation) {
@@ -95,7 +97,7 @@ RoutineEffect RoutineEffects::combinedEffect(const std::vector<std::int64_t>& en
         PathFacts after = facts;
         effect.applyTo(after);
         // In terms of this routine's entry, as its own returns are.
-        joinReturn(combined, after, first);
+        joinReturn(combined, after, first, facts.widths);
         first = false;
     }
     return combined;
@@ -165,7 +167,7 @@ RoutineEffect RoutineEffects::walk(std::int64_t entry, WidthState widths, bool e
                 break;
             } else if (flow == Flow::returns) {
                 if (code_.effectOf(decoded->opcode).stack != StackEffect::returnFromInterrupt) {
-                    joinReturn(effect, facts, !anyReturn);
+                    joinReturn(effect, facts, !anyReturn, widths);
                     anyReturn = true;
                 }
                 break;

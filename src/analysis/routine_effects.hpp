@@ -46,6 +46,11 @@ class RoutineEffects {
 public:
     explicit RoutineEffects(FlowCode& code, std::int64_t imageSize);
     RoutineEffect of(std::int64_t offset, WidthState widths, bool emulation) { return effectAt(offset, widths, emulation, 0); }
+    // After a call through a table, entered with `facts`: what every routine it may reach
+    // leaves, where they agree.
+    RoutineEffect ofAny(const std::vector<std::int64_t>& entries, const PathFacts& facts) {
+        return combinedEffect(entries, facts, -1);
+    }
 
 private:
     RoutineEffect effectAt(std::int64_t offset, WidthState widths, bool emulation, int depth);

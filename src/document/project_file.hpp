@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/annotations.hpp"
+#include "document/code_registers.hpp"
 
 namespace kova {
 
@@ -44,6 +45,8 @@ struct Project {
     // TRACE's flags, one byte per image byte after the origin; blocks of only zeros left out.
     std::int64_t traceLength = 0;
     std::map<std::int64_t, std::string> traceBlocks;  // offset: bytes
+    // The data bank and direct page TRACE found, where they change (internal addresses).
+    CodeRegisterRuns traceRegisters;
     bool operator==(const Project&) const = default;
 };
 
