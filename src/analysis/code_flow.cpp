@@ -14,6 +14,7 @@
 #include "document/data_constant_types.hpp"
 #include "document/symbol_table.hpp"
 #include "document/target_image.hpp"
+#include "formats/memory_maps.hpp"
 #include "isa/instruction.hpp"
 
 namespace kova {
@@ -273,7 +274,22 @@ private:
 
     // The offset of the image byte at an address as the processor sees it (a mirror stands
     // for the byte it mirrors), when the image holds one there.
-    std::optional<std::int64_t> offsetOfShown(std::int32_t shown) const {
+    std::optional<std::int64_t> offsetOfShown(std::int32_t shown) {
+        if (const std::optional<std::int64_t> offset = imageOffsetOf(shown)) {
+            return offset;
+        }
+        // The start-up LoROM map has no mirrors, but a FastROM program runs in banks 80-FF:
+        // their bytes are those of banks 00-7F, and TRACE says which map shows them there.
+        if (document_.memoryMap == &loromMap && (shown & 0x800000) != 0 && (shown & 0xFFFF) >= 0x8000) {
+            const std::optional<std::int64_t> offset = imageOffsetOf(shown & 0x7FFFFF);
+            if (offset) {
+                ++result_.fastRomTargets;
+            }
+            return offset;
+        }
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> imageOffsetOf(std::int32_t shown) const {
         const std::int32_t byteShown = document_.toSymbolAddress(shown);
         const std::int32_t absolute = document_.toAbsolute(byteShown);
         const std::int64_t offset = std::int64_t{absolute} - origin_;

@@ -42,6 +42,7 @@ struct FlowResult {
     int instructions = 0;
     int uncertainPaths = 0;
     int targetsOutside = 0;
+    int fastRomTargets = 0;       // under LOROM, targets in banks 80-FF taken through bank 00-7F
     CodeRegisterRuns registers;   // the data bank and direct page at traced instructions
     std::vector<FlowNote> notes;  // the first maxFlowNotes
     int noteCount = 0;            // all of them

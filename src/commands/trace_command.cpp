@@ -218,6 +218,10 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
     if (!banked) {
         state.run.console.printLine(std::to_string(flow.instructions) + " instructions in " + std::to_string(routines) +
                                     " routines, " + std::to_string(labels) + " labels; " + tail);
+        if (flow.fastRomTargets > 0) {
+            state.run.console.printLine("The code runs in banks 80-FF, followed there through banks 00-7F: "
+                                        "MAP LOROM80 shows it there.");
+        }
         return;
     }
     state.run.console.printLine(std::to_string(flow.instructions) + " instructions in " + std::to_string(routines) +

@@ -301,5 +301,40 @@ TEST(TraceNes, InstructionsMatchTheAssemblersListing) {
     EXPECT_EQ(workspace.read("OUT.BIN"), workspace.read("GAME.NES").substr(16, 0x8000));
 }
 
+// A FastROM program: reset in bank 00 jumps on into the mirror at 80-FF. Under the start-up
+// map TRACE follows it there through banks 00-7F and says which map shows it; INFO weighs
+// where the reset code goes on, under both maps.
+TEST(TraceFastRom, CodeInBanks80ToFFIsFollowedAndTheMapNamed) {
+    if (std::system("command -v ca65 >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "cc65 not found";
+    }
+    Workspace workspace;
+    workspace.write("F.S", ".setcpu \"65816\"\n.smart -\n.segment \"CODE\"\n"
+                           "reset: sei\n clc\n xce\n jml fast\n"
+                           "fast: rep #$30\n .a16\n .i16\n lda #$1234\n jsl far\nloop: bra loop\n"
+                           "far: sep #$20\n .a8\n lda #$12\n rtl\n"
+                           "nmi: rti\n.segment \"HEADER\"\n .byte \"FASTROM TEST         \"\n"
+                           " .byte $20, $00, $08, $00, $01, $00, $00\n .word $0000, $FFFF\n"
+                           " .addr 0, 0, nmi, nmi, nmi, nmi, 0, nmi\n .addr 0, 0, nmi, 0, nmi, nmi, reset, nmi\n");
+    workspace.write("F.CFG", "MEMORY { ROM: start = $808000, size = $7FC0, fill = yes; "
+                             "HDR: start = $80FFC0, size = $40, fill = yes; }\n"
+                             "SEGMENTS { CODE: load = ROM, type = ro; HEADER: load = HDR, type = ro; }\n");
+    const std::string build = "cd '" + workspace.path().string() + "' && ca65 F.S -o F.O && ld65 -C F.CFG -o F.SFC F.O";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    const RunResult run = workspace.run(Program::telvo, {"F.SFC"}, "TRACE\n8012L\nINFO\nMAP LOROM80\nINFO\n");
+    EXPECT_NE(run.output.find(tracedSummary(12, 3, 5) +
+                              "The code runs in banks 80-FF, followed there through banks 00-7F: MAP LOROM80 shows it "
+                              "there.\n"),
+              std::string::npos)
+        << run.output.substr(0, 600);
+    // The routine reached by JSL $808012 is traced with the widths its caller left.
+    EXPECT_NE(run.output.find(screen(0x8012, "E2 20", "SEP #$20", "S8012") + screen(0x8014, "A9 12", "LDA #$12")),
+              std::string::npos);
+    const std::string hint = "Hint - The header fits LOROM80 better: MAP LOROM80\n";
+    const std::size_t first = run.output.find(hint);
+    EXPECT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Hint - ", first + hint.size()), std::string::npos) << run.output;
+}
+
 }  // namespace
 }  // namespace e2e
