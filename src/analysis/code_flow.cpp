@@ -51,12 +51,13 @@ struct Work {
 
 class FlowTracer final : public FlowCode {
 public:
-    FlowTracer(const Document& document, const RunContext& run, std::int64_t size)
+    FlowTracer(const Document& document, const RunContext& run, std::int64_t size, bool withRegisters)
         : document_(document), run_(run), image_(document.image, size), size_(size),
-          origin_(document.symbols.origin()), is65816_(document.is65816()), tables_(document.symbols),
-          effects_(effectsOf(document.cpu)), routines_(*this, size) {
+          origin_(document.symbols.origin()), is65816_(document.is65816()),
+          contexts816_(is65816_ && withRegisters), tables_(document.symbols), effects_(effectsOf(document.cpu)),
+          routines_(*this, size) {
         result_.flags.assign(static_cast<std::size_t>(size), 0);
-        if (is65816_) {
+        if (contexts816_) {
             contexts_.assign(static_cast<std::size_t>(size), 0);
         }
         contextTable_.push_back(PathContext{});
@@ -99,7 +100,7 @@ public:
             rescanFrom_ = size_ > 0 ? (rescanFrom_ + scanned) % size_ : 0;
         }
         result_.readFailed = image_.failed();
-        if (is65816_ && !result_.interrupted && !result_.readFailed) {
+        if (contexts816_ && !result_.interrupted && !result_.readFailed) {
             collectRegisters();
         }
         return std::move(result_);
@@ -228,7 +229,7 @@ private:
         return contextTable_[contexts_[static_cast<std::size_t>(offset)]];
     }
     void store(std::int64_t offset, const PathContext& context) {
-        if (is65816_) {
+        if (contexts816_) {
             contexts_[static_cast<std::size_t>(offset)] = intern(context);
         }
     }
@@ -238,7 +239,7 @@ private:
         PathFacts facts;
         facts.widths = tracedWidths(flags);
         facts.emulation = (flags & trace_flag::emulation) != 0;
-        if (is65816_) {
+        if (contexts816_) {
             const PathContext& context = storedContext(offset);
             facts.dataBank = context.dataBank;
             facts.directPage = context.directPage;
@@ -248,7 +249,7 @@ private:
     }
     // Joins the path's context into the stored one; true when the stored one changed.
     bool joinContext(std::int64_t offset, PathFacts& facts) {
-        if (!is65816_) {
+        if (!contexts816_) {
             return false;
         }
         const PathContext& stored = storedContext(offset);
@@ -556,6 +557,7 @@ private:
     std::int64_t size_;
     std::int64_t origin_;
     bool is65816_;
+    bool contexts816_;  // the context byte per image byte is kept
     FlowResult result_;
     std::vector<Work> stack_;
     bool overflowed_ = false;
@@ -578,8 +580,8 @@ private:
 }  // namespace
 
 FlowResult traceCodeFlow(const Document& document, const RunContext& run, std::int64_t imageSize,
-                         std::span<const TraceEntryPoint> entries) {
-    return FlowTracer(document, run, imageSize).run(entries);
+                         std::span<const TraceEntryPoint> entries, bool withRegisters) {
+    return FlowTracer(document, run, imageSize, withRegisters).run(entries);
 }
 
 }  // namespace kova

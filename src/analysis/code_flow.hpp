@@ -56,7 +56,9 @@ inline constexpr std::size_t maxFlowNotes = 20;
 // addresses are converted only through the document's map; jump tables are the data
 // constants of type A and B. Bounded memory besides the flags: a fixed work
 // stack (a rescan of the flags when it overflows) and a few cached blocks of the image.
+// Without `withRegisters` no data bank or direct page is followed (nor its byte per image
+// byte): for the analysis's own rounds, which keep only the flags.
 FlowResult traceCodeFlow(const Document& document, const RunContext& run, std::int64_t imageSize,
-                         std::span<const TraceEntryPoint> entries);
+                         std::span<const TraceEntryPoint> entries, bool withRegisters = true);
 
 }  // namespace kova

@@ -7,7 +7,7 @@ namespace kova {
 namespace {
 
 constexpr int deepestCall = 96;  // calls within calls; a game's chains are far shorter
-constexpr std::int64_t routineBudget = 8192;  // instructions of one routine's own paths
+constexpr std::int64_t routineBudget = 4096;  // instructions of one routine's own paths
 constexpr std::int64_t budgetPerImageByte = 2;
 
 std::uint64_t keyOf(std::int64_t offset, WidthState widths, bool emulation) {

@@ -133,8 +133,8 @@ VectorEntryPoints vectorEntryPoints(const Document& document) {
 }
 
 FlowResult traceFromEntryPoints(const Document& document, const RunContext& run,
-                                std::span<const TraceEntryPoint> entries) {
-    return traceCodeFlow(document, run, traceImageSize(document), entries);
+                                std::span<const TraceEntryPoint> entries, bool withRegisters) {
+    return traceCodeFlow(document, run, traceImageSize(document), entries, withRegisters);
 }
 
 TracePlan planTraceRecords(const Document& document, const RunContext& run, const TraceMap& trace,
