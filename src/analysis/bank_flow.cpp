@@ -8,8 +8,8 @@
 
 #include "analysis/flow_marks.hpp"
 #include "analysis/image_reader.hpp"
+#include "analysis/jump_tables.hpp"
 #include "analysis/register_effects.hpp"
-#include "document/data_constant_types.hpp"
 #include "document/symbol_table.hpp"
 #include "document/target_image.hpp"
 #include "isa/instruction.hpp"
@@ -89,21 +89,13 @@ struct Target {
     bool fromState = false;  // the bank is one the path wrote, not the fixed or the own bank
 };
 
-struct JumpTable {
-    std::int32_t first = 0;  // shown
-    std::int32_t end = 0;
-    int count = 0;
-    int elementBytes = 2;
-};
-
 class BankTracer {
 public:
     BankTracer(const Document& document, const RunContext& run, std::int64_t size)
         : document_(document), run_(run), layout_(document.nes), size_(std::max<std::int64_t>(size, 0)),
           origin_(document.symbols.origin()), cpu_(document.cpu), effects_(effectsOf(document.cpu)),
-          image_(document.image, size_) {
+          image_(document.image, size_), tables_(document.symbols) {
         facts_.assign(static_cast<std::size_t>(size_), 0);
-        collectJumpTables();
     }
 
     BankFlowResult run(std::span<const TraceEntryPoint> entries) {
@@ -479,33 +471,19 @@ private:
         stack_.push_back({offset, state, chain, kind == called});
     }
 
-    void collectJumpTables() {
-        const SymbolTable& symbols = document_.symbols;
-        for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot(); ++slot) {
-            const SymbolRecord& record = symbols.record(slot);
-            const DataConstantType* type = dataConstantTypeOf(record.trimmedType());
-            if (type == nullptr || (type->letter != 'A' && type->letter != 'B') || record.count < 1) {
-                continue;
-            }
-            const std::int64_t end = std::int64_t{record.address} + std::int64_t{record.count} * type->elementBytes;
-            tables_.push_back({record.address, static_cast<std::int32_t>(std::min<std::int64_t>(end, 0x7FFFFFFF)),
-                               record.count, type->elementBytes});
-        }
-    }
-
     // The targets of a jump or call through a pointer that a DC A or B covers.
     bool pushTableTargets(std::int64_t site, const DecodedInstruction& decoded, std::uint8_t kind) {
         const int bank = bankOf(site);
         const std::int32_t pointer = layout_.seenFrom(static_cast<std::uint16_t>(decoded.operand), bank, std::nullopt);
-        bool found = false;
-        for (const JumpTable& table : tables_) {
-            if (pointer < table.first || pointer >= table.end) {
-                continue;
-            }
-            found = true;
-            const int tableBank = table.first >> 16;
-            for (int e = 0; e < table.count; ++e) {
-                const std::optional<std::int64_t> p = layout_.prgOfShown(table.first + e * table.elementBytes);
+        // Tables that overlap make one run of the entries they share: each is followed once.
+        const CoveringRuns covering = tables_.covering(pointer);
+        for (std::size_t r = 0; r < covering.count; ++r) {
+            const TableRun& table = covering.runs[r];
+            const auto tableBank = static_cast<int>(table.first >> 16);
+            for (std::int64_t e = 0; e < table.entries(); ++e) {
+                const std::int64_t place = table.first + e * table.elementBytes;
+                const std::optional<std::int64_t> p =
+                    place <= 0xFFFFFF ? layout_.prgOfShown(static_cast<std::int32_t>(place)) : std::nullopt;
                 if (!p) {
                     ++result_.targetsOutside;
                     continue;
@@ -522,7 +500,7 @@ private:
                 }
             }
         }
-        return found;
+        return covering.count > 0;
     }
 
     bool mark(std::int64_t offset, int length) {
@@ -734,7 +712,7 @@ private:
     std::vector<Found> found_;
     std::vector<UnresolvedBankCall> unresolved_;
     std::unordered_set<std::int64_t> blocked_;
-    std::vector<JumpTable> tables_;
+    JumpTables tables_;
     int sinceCheck_ = interruptCheckEvery - 1;
 };
 
