@@ -88,11 +88,14 @@ struct AnalysisState {
                                         [&](const SymbolRecord& r) { return r.trimmedName() == name; });
         return found != generated.end() ? &*found : nullptr;
     }
-    // The generated name at a shown address, or null.
-    const SymbolRecord* generatedAt(std::int32_t shown) const {
+    // The generated name at a shown address, or null; null too once the user gave that name
+    // to another place (the names were worked out before).
+    const SymbolRecord* generatedAt(std::int32_t shown, const SymbolTable& symbols) const {
         const auto found = std::lower_bound(generated.begin(), generated.end(), shown,
                                             [](const SymbolRecord& r, std::int32_t a) { return r.address < a; });
-        return found != generated.end() && found->address == shown ? &*found : nullptr;
+        return found != generated.end() && found->address == shown && symbols.findSlotByName(found->trimmedName()) < 0
+                   ? &*found
+                   : nullptr;
     }
 };
 
