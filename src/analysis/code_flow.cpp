@@ -482,7 +482,9 @@ private:
                     PathFacts entry = facts;
                     entry.pushed.clear();  // the return address lies above what the caller pushed
                     pushTarget(entry, called);
-                    if (is65816_) {
+                    if (!contexts816_) {
+                        facts.forgetAfterUnresolvedCall();  // the rounds of the analysis: as TRACE had it
+                    } else {
                         const std::optional<std::int64_t> target = targetOffset(decoded);
                         const RoutineEffect effect =
                             target ? routines_.of(*target, facts.widths, facts.emulation) : RoutineEffect{};
@@ -503,7 +505,7 @@ private:
                         // The routines it reaches are not known; taken to return with the widths.
                         note(FlowNoteKind::unresolvedPointer, offset);
                         facts.forgetAfterUnresolvedCall();
-                    } else if (is65816_) {
+                    } else if (contexts816_) {
                         targets.clear();
                         tableTargets(decoded.target, bank, targets);
                         routines_.ofAny(targets, facts).applyTo(facts);

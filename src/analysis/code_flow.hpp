@@ -57,7 +57,8 @@ inline constexpr std::size_t maxFlowNotes = 20;
 // constants of type A and B. Bounded memory besides the flags: a fixed work
 // stack (a rescan of the flags when it overflows) and a few cached blocks of the image.
 // Without `withRegisters` no data bank or direct page is followed (nor its byte per image
-// byte): for the analysis's own rounds, which keep only the flags.
+// byte) and a call is taken to return with the widths it was made with: for the analysis's
+// own rounds, which add code where TRACE found none and keep only the flags.
 FlowResult traceCodeFlow(const Document& document, const RunContext& run, std::int64_t imageSize,
                          std::span<const TraceEntryPoint> entries, bool withRegisters = true);
 

@@ -7,8 +7,9 @@ namespace kova {
 namespace {
 
 constexpr int deepestCall = 96;  // calls within calls; a game's chains are far shorter
-constexpr std::int64_t routineBudget = 4096;  // instructions of one routine's own paths
-constexpr std::int64_t budgetPerImageByte = 2;
+constexpr std::int64_t routineBudget = 2048;  // instructions of one routine's own paths
+// All routines' walks together: a program's routines hold far fewer instructions than bytes.
+constexpr std::int64_t imageBytesPerStep = 4;
 
 std::uint64_t keyOf(std::int64_t offset, WidthState widths, bool emulation) {
     return (static_cast<std::uint64_t>(offset) << 3) | static_cast<std::uint64_t>(widths.bits()) |
@@ -68,7 +69,7 @@ void RoutineEffect::applyTo(PathFacts& facts) const {
 }
 
 RoutineEffects::RoutineEffects(FlowCode& code, std::int64_t imageSize)
-    : code_(code), budget_(imageSize * budgetPerImageByte + routineBudget) {}
+    : code_(code), budget_(imageSize / imageBytesPerStep + routineBudget) {}
 
 RoutineEffect RoutineEffects::effectAt(std::int64_t offset, WidthState widths, bool emulation, int depth) {
     const std::uint64_t key = keyOf(offset, widths, emulation);
