@@ -22,7 +22,8 @@ against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM
 checksum over 64 MiB, against sum -s), trace816 (TRACE from the vectors of the 4 MiB image,
 against the same run without it and a DASM of that image), project816 (OPEN of the project file of that image after TRACE
 against its DASM, and SAVE after OPEN against DASM after OPEN), nes512 (TRACE of a 512 KiB
-UxROM .nes against the same run without it, and its whole-file ASM against DASM).
+UxROM .nes against the same run without it, and its whole-file ASM against DASM), logs816
+(IMPORT of a Mesen 2 code/data log of the 4 MiB image against the same run without it).
 against the same run without it), readable816 (DASM of the 4 MiB image marked data against its
 DASM as instructions, per byte; TRACE and ASM against TRACE and DASM of it).
 
@@ -506,6 +507,24 @@ def main():
         row("kova: TRACE (as above)", t, "", "kova DASM of the same image", r["trace816-dasm"], "<= 1x DASM",
             ratio_of(t, r["trace816-dasm"]) <= 1.0)
 
+    def logs816():
+        # IMPORT of a Mesen 2 code/data log of the 4 MiB image (its bytes read in runs of code
+        # with widths and data, each instruction decoded), against the same run without it.
+        image = (workdir / "IMG816.BIN").read_bytes()
+        pattern = bytes([0x31] * 96 + [0x11] * 64 + [0x02] * 32 + [0x00] * 64)
+        (workdir / "IMG816.cdl").write_bytes((pattern * (len(image) // len(pattern) + 1))[:len(image)])
+        r = run_rounds([Peer("logs816", [kova], "LOAD IMG816.BIN\nIMPORT IMG816.cdl\nA\nQ\nQ\n"),
+                        Peer("logs816-base", [kova], "LOAD IMG816.BIN\nQ\n")], rounds(9))
+        text = (workdir / "logs816.out").read_text(errors="replace")
+        found = re.search(r"(\d+) instructions, (\d+) data bytes", text)
+        if not found:
+            raise Missing("IMPORT report")
+        t = r["logs816"]
+        extra = peak(t) - peak(r["logs816-base"])
+        row(f"kova: IMPORT of a code/data log of 4 MiB ({found.group(1)} instructions)", t,
+            f"{extra * 1024 / len(image):.2f} bytes/image byte", f"no IMPORT (+{extra / 1024:.1f} MiB)",
+            r["logs816-base"], "< 1 s", statistics.median(times(t)) < 1.0)
+
     def project816():
         # The project of the 4 MiB image after TRACE (its records and analysis): OPEN against a
         # DASM of the image, and SAVE against a DASM in the same session, in the same rounds.
@@ -636,7 +655,7 @@ def main():
              ("readable816", readable816), ("telvo816", telvo816), ("telvo-maps", telvo_maps),
              ("dasm6502", dasm6502), ("dasmw65c02", dasmw65c02), ("find", find), ("grab", grab),
              ("import", import_export), ("info", info), ("trace816", trace816), ("project816", project816),
-             ("nes512", nes512)]
+             ("nes512", nes512), ("logs816", logs816)]
     for name, case in cases:
         if only and name not in only:
             continue

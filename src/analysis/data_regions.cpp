@@ -50,7 +50,9 @@ public:
         AnalysisState state;
         state.key = document_.traceKey();
         state.marksVersion = document_.marks.version();
-        if (trace_ == nullptr && document_.marks.empty()) {
+        const LoggedFacts* log = document_.currentLog();
+        state.loggedVersion = log != nullptr ? log->version : 0;
+        if (trace_ == nullptr && document_.marks.empty() && log == nullptr) {
             return state;
         }
         size_ = traceImageSize(document_);
@@ -62,12 +64,15 @@ public:
         const bool codeMarks = std::any_of(document_.marks.byFirst().begin(), document_.marks.byFirst().end(),
                                            [](const auto& entry) { return entry.second.kind == MarkKind::code; });
         ExtendedFlow flow;
-        if (trace_ != nullptr || codeMarks) {
+        if (trace_ != nullptr || codeMarks || log != nullptr) {
             flow = extendCodeFlow(document_, run_, trace_, bytes_);
         } else {
             flow.flags.assign(static_cast<std::size_t>(size_), 0);
         }
         flags_ = std::move(flow.flags);
+        if (log != nullptr) {
+            overlayLog(*log, state);
+        }
         classes_.assign(static_cast<std::size_t>(size_), 0);
         for (std::int64_t i = 0; i < size_; ++i) {
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
@@ -113,6 +118,59 @@ private:
         for (std::int64_t at = 0; at < size_; at += readPiece) {
             const std::int64_t count = std::min(readPiece, size_ - at);
             document_.image.readAtImageOffset(at, std::span(bytes_.data() + at, static_cast<std::size_t>(count)));
+        }
+    }
+
+    // What the emulator logged wins over the flow's guesses: an instruction of the flow that
+    // disagrees with the log (other widths or alignment, or code where the log saw data) goes,
+    // listed as a conflict, and the logged code takes its place.
+    void overlayLog(const LoggedFacts& log, AnalysisState& state) {
+        const std::int64_t logged = std::min<std::int64_t>(size_, static_cast<std::int64_t>(log.facts.size()));
+        for (std::int64_t i = 0; i < logged; ++i) {
+            const std::uint8_t fact = log.facts[static_cast<std::size_t>(i)];
+            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
+            if (fact == 0 || (flags & trace_flag::code) == 0) {
+                continue;
+            }
+            const bool agrees = (fact & logged_fact::start) != 0
+                                    ? (flags & trace_flag::code) == trace_flag::start &&
+                                          loggedWidths(fact) == tracedWidths(flags)
+                                    : (fact & logged_fact::operand) != 0 && (flags & trace_flag::code) == trace_flag::operand;
+            if (agrees) {
+                continue;
+            }
+            std::int64_t first = i;
+            while (first > 0 && (flags_[static_cast<std::size_t>(first)] & trace_flag::code) == trace_flag::operand) {
+                --first;
+            }
+            if (state.logConflicts.size() < maxFlowNotes) {
+                state.logConflicts.push_back(document_.toShown(static_cast<std::int32_t>(origin_ + i)));
+            }
+            ++state.logConflictCount;
+            std::int64_t end = first + 1;
+            while (end < size_ && (flags_[static_cast<std::size_t>(end)] & trace_flag::code) == trace_flag::operand) {
+                ++end;
+            }
+            std::fill(flags_.begin() + first, flags_.begin() + end, std::uint8_t{0});
+        }
+        constexpr std::uint8_t targets = trace_flag::called | trace_flag::jumped;
+        for (std::int64_t i = 0; i < logged; ++i) {
+            const std::uint8_t fact = log.facts[static_cast<std::size_t>(i)];
+            std::uint8_t& flags = flags_[static_cast<std::size_t>(i)];
+            if ((fact & logged_fact::start) != 0) {
+                // The flow entered a logged run's first instruction as a call of its own: only
+                // the log and TRACE say what reaches it.
+                const bool head = i == 0 || (log.facts[static_cast<std::size_t>(i - 1)] & logged_fact::code) == 0;
+                const std::uint8_t traced = trace_ != nullptr ? trace_->at(origin_ + i) : std::uint8_t{0};
+                flags = static_cast<std::uint8_t>(
+                    trace_flag::start |
+                    traceWidthBits(loggedWidths(fact), (fact & logged_fact::emulation) != 0) |
+                    ((head ? traced : flags) & targets) |
+                    ((fact & logged_fact::subroutine) != 0 ? trace_flag::called : 0) |
+                    ((fact & logged_fact::jumpTarget) != 0 ? trace_flag::jumped : 0));
+            } else if ((fact & logged_fact::operand) != 0) {
+                flags = trace_flag::operand;
+            }
         }
     }
 
@@ -424,14 +482,16 @@ AnalysisState classifyImage(const Document& document, const RunContext& run, con
 
 void refreshAnalysis(Document& document, const RunContext& run, bool force) {
     const TraceMap* trace = document.currentTrace();
-    if (trace == nullptr && document.marks.empty()) {
+    const LoggedFacts* log = document.currentLog();
+    if (trace == nullptr && document.marks.empty() && log == nullptr) {
         if (!document.analysis.empty()) {
             document.analysis = AnalysisState{};
         }
         return;
     }
     if (!force && !document.analysis.empty() && document.analysis.key == document.traceKey() &&
-        document.analysis.marksVersion == document.marks.version()) {
+        document.analysis.marksVersion == document.marks.version() &&
+        document.analysis.loggedVersion == (log != nullptr ? log->version : 0)) {
         return;
     }
     document.analysis = classifyImage(document, run, trace);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "analysis/code_flow.hpp"
+#include "analysis/logged_code.hpp"
 #include "analysis/trace_analysis.hpp"
 #include "isa/instruction.hpp"
 
@@ -45,6 +46,7 @@ public:
             }
         }
         std::sort(dataMarks_.begin(), dataMarks_.end());
+        logEntries_ = loggedEntryPoints(document);
     }
 
     std::vector<std::uint8_t>& flags() { return flags_; }
@@ -87,6 +89,9 @@ public:
             for (std::int64_t offset : markEntries_) {
                 const auto absolute = static_cast<std::int32_t>(origin_ + offset);
                 add(offset, listingWidthsAt(document_, document_.toShown(absolute)), false);
+            }
+            for (const TraceEntryPoint& entry : logEntries_) {
+                add(entry.absolute - origin_, entry.widths, entry.emulation);
             }
         }
         // Each instruction once: what it gave was added in the round that first saw it.
@@ -269,6 +274,7 @@ private:
     std::vector<std::uint8_t> flags_;
     std::vector<std::int64_t> tables_;
     std::vector<std::int64_t> markEntries_;
+    std::vector<TraceEntryPoint> logEntries_;
     std::vector<bool> referenced_;
     std::vector<bool> noted_;     // instructions whose operand is in referenced_
     std::vector<bool> examined_;  // instructions whose tables and returns were looked at

@@ -1,33 +1,8 @@
 // The CPU command and the processor choice.
-#include <array>
-
 #include "commands/commands.hpp"
 #include "document/messages.hpp"
 
 namespace kova {
-namespace {
-
-struct CpuName {
-    std::string_view name;
-    CpuType cpu;
-};
-
-// The messages name the classic types only; W65C02 is an extended one, shown by HELPX.
-constexpr std::array<CpuName, 4> cpuNames = {{{"6502", CpuType::mos6502},
-                                              {"65C02", CpuType::wdc65c02},
-                                              {"65816", CpuType::wdc65816},
-                                              {"W65C02", CpuType::w65c02}}};
-
-}  // namespace
-
-std::string_view cpuTypeName(CpuType cpu) {
-    for (const CpuName& entry : cpuNames) {
-        if (entry.cpu == cpu) {
-            return entry.name;
-        }
-    }
-    return {};
-}
 
 void selectCpuType(ProgramState& state, CpuType cpu) {
     state.document.cpu = cpu;
@@ -42,11 +17,9 @@ void runCpu(ProgramState& state, const CommandArgs& args) {
         state.run.console.printLine(messages::cpuOnlyOne);
         return;
     }
-    for (const CpuName& entry : cpuNames) {
-        if (args.arg(1) == entry.name) {
-            selectCpuType(state, entry.cpu);
-            return;
-        }
+    if (const std::optional<CpuType> cpu = cpuTypeNamed(args.arg(1))) {
+        selectCpuType(state, *cpu);
+        return;
     }
     state.run.console.printLine(messages::cpuInvalid);
 }

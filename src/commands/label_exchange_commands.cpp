@@ -1,7 +1,10 @@
 // IMPORT and EXPORT of other tools' label files; PLATFORM adds a machine's register names.
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "commands/commands.hpp"
+#include "commands/log_import_commands.hpp"
 #include "commands/whole_files.hpp"
 #include "document/emulator_label_files.hpp"
 #include "document/label_import.hpp"
@@ -20,14 +23,8 @@ std::optional<std::string> readLabelFile(ProgramState& state, const std::string&
     return readWholeFile(state.run.console, name, largestLabelFile, "a label file");
 }
 
-}  // namespace
-
-void runImport(ProgramState& state, const CommandArgs& args) {
-    if (args.count != 1) {
-        state.run.console.printLine("Error - IMPORT takes one file name, such as GAME.MLB");
-        return;
-    }
-    const std::string name(args.typedArg(1));
+void importLabelFile(ProgramState& state, const ImportProbe& probe) {
+    const std::string& name = probe.name;
     const std::optional<std::string> text = readLabelFile(state, name);
     if (!text) {
         return;
@@ -45,6 +42,52 @@ void runImport(ProgramState& state, const CommandArgs& args) {
     }
     const std::string title = screenText(name) + " (" + std::string(labelFormat(filePlan.format).description) + ")";
     confirmAndAdd(state.document, state.run, title, std::move(filePlan.plan));
+}
+
+bool anyFile(const ProgramState& /*state*/, const ImportProbe& /*probe*/) { return true; }
+
+// What IMPORT reads, by the file's first bytes (and its name where a format has no header):
+// the first row that takes it.
+struct ImportRow {
+    bool (*recognizes)(const ProgramState& state, const ImportProbe& probe);
+    void (*run)(ProgramState& state, const ImportProbe& probe);
+};
+constexpr ImportRow importRows[] = {
+    {isTraceLogFile, importTraceLogFile},
+    {isCodeDataLogFile, importCodeDataLogFile},
+    {anyFile, importLabelFile},
+};
+
+constexpr std::size_t probeBytes = 4096;
+
+}  // namespace
+
+void runImport(ProgramState& state, const CommandArgs& args) {
+    if (args.count != 1) {
+        state.run.console.printLine("Error - IMPORT takes one file name, such as GAME.MLB");
+        return;
+    }
+    ImportProbe probe;
+    probe.name = std::string(args.typedArg(1));
+    std::array<std::uint8_t, probeBytes> head{};
+    if (const std::optional<std::string> path = findExistingFile(probe.name)) {
+        ReadOnlyFile file;
+        if (file.open(*path)) {
+            probe.path = *path;
+            probe.length = file.length();
+            const auto size = static_cast<std::size_t>(std::min<std::int64_t>(probe.length, probeBytes));
+            if (file.readAt(0, std::span(head.data(), size))) {
+                probe.head = std::span<const std::uint8_t>(head.data(), size);
+            }
+        }
+    }
+    // A file that cannot be opened goes to the label reader, which says why.
+    for (const ImportRow& row : importRows) {
+        if (probe.path.empty() ? row.recognizes == anyFile : row.recognizes(state, probe)) {
+            row.run(state, probe);
+            return;
+        }
+    }
 }
 
 namespace {
@@ -102,6 +145,10 @@ void runExport(ProgramState& state, const CommandArgs& args) {
         return;
     }
     const std::string name(args.typedArg(1));
+    if (isCodeDataLogName(name)) {
+        exportCodeDataLog(state, name);
+        return;
+    }
     const LabelFormatRow* row = labelFormatForName(name);
     if (args.count == 1 && row == nullptr) {
         console.printLine("Error - EXPORT writes .LBL, .SYM, .MLB or .NL files");

@@ -6,10 +6,12 @@
 
 #include "analysis/bank_flow.hpp"
 #include "analysis/data_regions.hpp"
+#include "analysis/logged_code.hpp"
 #include "analysis/references.hpp"
 #include "analysis/trace_analysis.hpp"
 #include "commands/arguments.hpp"
 #include "commands/commands.hpp"
+#include "commands/log_import_commands.hpp"
 #include "document/data_constant_types.hpp"
 #include "document/messages.hpp"
 #include "document/replace_question.hpp"
@@ -184,7 +186,11 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
     if (banked) {
         banks = traceBankFlow(state.document, state.run, traceImageSize(state.document), entries);
     }
-    FlowResult flow = banked ? std::move(banks.flow) : traceFromEntryPoints(state.document, state.run, entries);
+    // The code an emulator logged is traced on from, with the widths it ran with.
+    std::vector<TraceEntryPoint> flowEntries = entries;
+    const std::vector<TraceEntryPoint> logged = loggedEntryPoints(state.document);
+    flowEntries.insert(flowEntries.end(), logged.begin(), logged.end());
+    FlowResult flow = banked ? std::move(banks.flow) : traceFromEntryPoints(state.document, state.run, flowEntries);
     if (flow.interrupted || flow.readFailed) {
         state.run.console.printLine(flow.readFailed ? messages::cannotReadTarget : messages::interrupted);
         return;
@@ -209,6 +215,7 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
     refreshAnalysis(state.document, state.run, true);
 
     printNotes(state, flow);
+    printLogConflicts(state.run.console, state.document.analysis);
     if (banked) {
         printUnresolvedCalls(state, banks);
     }

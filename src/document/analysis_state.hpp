@@ -51,6 +51,11 @@ struct AnalysisState {
     std::uint64_t marksVersion = 0;  // of the marks it was worked out with
     // The data bank and direct page TRACE found, at the instructions where they change.
     CodeRegisterRuns registers;
+    // The emulator log it was worked out with, and where the flow disagreed with that log
+    // (other widths, or code where the log saw data): the first few shown addresses, and all.
+    std::uint64_t loggedVersion = 0;
+    std::vector<std::int32_t> logConflicts;
+    std::int64_t logConflictCount = 0;
 
     bool empty() const { return classes.empty(); }
     std::uint8_t at(std::int64_t absolute) const {

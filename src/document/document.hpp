@@ -9,6 +9,7 @@
 #include "document/code_registers.hpp"
 #include "document/bank_trace.hpp"
 #include "document/generated_names.hpp"
+#include "document/logged_facts.hpp"
 #include "document/long_names.hpp"
 #include "document/marks.hpp"
 #include "document/project_state.hpp"
@@ -54,6 +55,8 @@ struct Document {
     AnalysisState analysis;
     // The data bank and direct page the user set with DBANK and DPAGE, by internal address.
     CodeRegisterRuns userRegisters;
+    // What the last imported emulator log recorded, with the image it belongs to.
+    LoggedFacts logged;
 
     // The address hooks of the memory map in use, or of the NES board.
     std::int32_t toShown(std::int32_t absolute) const {
@@ -96,6 +99,8 @@ struct Document {
     const AnalysisState* currentAnalysis() const {
         return !analysis.empty() && analysis.key == traceKey() ? &analysis : nullptr;
     }
+    // The logged facts of the image as it is now, or null.
+    const LoggedFacts* currentLog() const { return !logged.empty() && logged.key == traceKey() ? &logged : nullptr; }
     const BankTrace* currentBankTrace() const {
         return nes.active() && currentTrace() != nullptr && bankTrace.key == trace.key ? &bankTrace : nullptr;
     }
@@ -104,8 +109,12 @@ struct Document {
     // source that knows each; unknown where none does.
     CodeRegisters codeRegistersAt(std::int32_t absolute) const {
         const AnalysisState* traced = currentAnalysis();
-        return {strongestRegisterAt({&userRegisters.dataBank, traced ? &traced->registers.dataBank : nullptr}, absolute),
-                strongestRegisterAt({&userRegisters.directPage, traced ? &traced->registers.directPage : nullptr},
+        const LoggedFacts* log = currentLog();
+        return {strongestRegisterAt({&userRegisters.dataBank, log ? &log->registers.dataBank : nullptr,
+                                     traced ? &traced->registers.dataBank : nullptr},
+                                    absolute),
+                strongestRegisterAt({&userRegisters.directPage, log ? &log->registers.directPage : nullptr,
+                                     traced ? &traced->registers.directPage : nullptr},
                                     absolute)};
     }
 

@@ -24,34 +24,6 @@ constexpr std::size_t shownNameLength = 40;  // of a file's name in a problem li
 
 bool inAddressRange(std::int64_t address) { return address >= 0 && address <= highestAddress; }
 
-// Where the image's PRG ROM lies: `bytes` from image offset `start`. An iNES header that
-// the file bears out says so for the NES (the image may start before it or hold the CHR ROM
-// too), and whether the RAM at 6000 keeps its contents; else the image is all PRG ROM.
-struct PrgRom {
-    std::int64_t start = 0;
-    std::int64_t bytes = 0;
-    bool batteryRam = false;
-    bool fromHeader = false;
-};
-
-PrgRom prgRomOf(const Document& document) {
-    PrgRom prg;
-    if (!document.image.fileOpen()) {
-        return prg;
-    }
-    prg.bytes = document.image.imageLength();
-    std::array<std::uint8_t, inesHeaderLength> bytes{};
-    const std::int64_t fileLength = document.image.fileLength();
-    if (document.is65816() || fileLength < static_cast<std::int64_t>(inesHeaderLength) ||
-        !document.image.readAtFileOffset(0, bytes)) {
-        return prg;
-    }
-    const std::optional<InesHeader> ines = parseInesHeader(bytes);
-    if (!ines || ines->prgBytes <= 0 || fileLength - ines->prgFileOffset() < ines->prgBytes) {
-        return prg;
-    }
-    return {ines->prgFileOffset() - document.image.headerLength, ines->prgBytes, ines->batteryRam, true};
-}
 
 // The memory a label's address names, as an emulator that tells memories apart reads it:
 // the PRG ROM for an image byte (a mirror through the map is its byte; an NES PRG ROM of
@@ -86,6 +58,25 @@ std::string shownName(std::string_view raw) {
 }
 
 }  // namespace
+
+PrgRom prgRomOf(const Document& document) {
+    PrgRom prg;
+    if (!document.image.fileOpen()) {
+        return prg;
+    }
+    prg.bytes = document.image.imageLength();
+    std::array<std::uint8_t, inesHeaderLength> bytes{};
+    const std::int64_t fileLength = document.image.fileLength();
+    if (document.is65816() || fileLength < static_cast<std::int64_t>(inesHeaderLength) ||
+        !document.image.readAtFileOffset(0, bytes)) {
+        return prg;
+    }
+    const std::optional<InesHeader> ines = parseInesHeader(bytes);
+    if (!ines || ines->prgBytes <= 0 || fileLength - ines->prgFileOffset() < ines->prgBytes) {
+        return prg;
+    }
+    return {ines->prgFileOffset() - document.image.headerLength, ines->prgBytes, ines->batteryRam, true, ines->chrBytes};
+}
 
 template <class MakeText>
 void ImportPlanner::note(int line, MakeText&& makeText) {

@@ -18,6 +18,18 @@
 
 namespace kova {
 
+// Where the image's PRG ROM lies: `bytes` from image offset `start`. An iNES header that
+// the file bears out says so for the NES (the image may start before it or hold the CHR ROM
+// too), and whether the RAM at 6000 keeps its contents; else the image is all PRG ROM.
+struct PrgRom {
+    std::int64_t start = 0;
+    std::int64_t bytes = 0;
+    bool batteryRam = false;
+    bool fromHeader = false;
+    std::int64_t chrBytes = 0;  // from the header
+};
+PrgRom prgRomOf(const Document& document);
+
 struct ImportPlan {
     ImportPlan() = default;
     explicit ImportPlan(const SymbolTable& symbols) : table(symbols), firstNewSlot(symbols.nextFreeSlot()) {}

@@ -151,8 +151,9 @@ std::optional<ProjectRecord> recordOf(std::int32_t address, std::string_view res
 
 constexpr std::size_t pieceBytes = 64 * 1024;
 
-void appendTraceLine(std::string& out, std::int64_t offset, std::span<const std::uint8_t> bytes) {
-    out.append("trace ");
+void appendBlockLine(std::string& out, std::string_view word, std::int64_t offset, std::span<const std::uint8_t> bytes) {
+    out.append(word);
+    out.push_back(' ');
     appendHex(out, static_cast<std::uint32_t>(offset), 8);
     out.push_back(' ');
     for (const std::uint8_t byte : bytes) {
@@ -267,7 +268,7 @@ void writeProjectText(const Project& project, std::span<const std::uint8_t> trac
         out.push_back('\n');
         if (trace.empty()) {
             for (const auto& [offset, bytes] : project.traceBlocks) {
-                appendTraceLine(out, offset, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+                appendBlockLine(out, "trace", offset, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
                 flushIfFull();
             }
         }
@@ -275,7 +276,7 @@ void writeProjectText(const Project& project, std::span<const std::uint8_t> trac
         for (std::size_t offset = 0; offset < trace.size(); offset += traceBlockBytes) {
             const std::span<const std::uint8_t> block = trace.subspan(offset, std::min(traceBlockBytes, trace.size() - offset));
             if (std::any_of(block.begin(), block.end(), [](std::uint8_t flags) { return flags != 0; })) {
-                appendTraceLine(out, static_cast<std::int64_t>(offset), block);
+                appendBlockLine(out, "trace", static_cast<std::int64_t>(offset), block);
                 flushIfFull();
             }
         }
@@ -296,6 +297,30 @@ void writeProjectText(const Project& project, std::span<const std::uint8_t> trac
             }
         }
     }
+    if (project.logLength > 0) {
+        out.append("log-length ");
+        appendNumber(out, static_cast<std::uint64_t>(project.logLength));
+        out.push_back('\n');
+        for (const auto& [offset, bytes] : project.logBlocks) {
+            appendBlockLine(out, "log", offset, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+            flushIfFull();
+        }
+        for (const auto& [word, runs] : {std::pair{"log-bank", &project.logBanks}, std::pair{"log-page", &project.logPages}}) {
+            for (const auto& [offset, value] : *runs) {
+                out.append(word);
+                out.push_back(' ');
+                appendHex(out, static_cast<std::uint32_t>(offset), 8);
+                out.push_back(' ');
+                if (value < 0) {
+                    out.push_back('-');
+                } else {
+                    appendNumber(out, static_cast<std::uint64_t>(value));
+                }
+                out.push_back('\n');
+                flushIfFull();
+            }
+        }
+    }
     put(out);
 }
 
@@ -305,6 +330,7 @@ std::variant<Project, ProjectReadError> readProjectText(std::string_view text) {
     std::optional<ProjectReadError> error;
     bool sawHeader = false;
     bool sawTraceLength = false;
+    bool sawLogLength = false;
     const auto fail = [&](std::string reason) {
         error = ProjectReadError{lineNumber, std::move(reason)};
         return false;
@@ -329,7 +355,7 @@ std::variant<Project, ProjectReadError> readProjectText(std::string_view text) {
                 *value;
             return true;
         }
-        if (word == "size" || word == "crc32" || word == "header" || word == "trace-length") {
+        if (word == "size" || word == "crc32" || word == "header" || word == "trace-length" || word == "log-length") {
             const std::optional<std::int64_t> value = hexNumberOf(rest, word == "crc32" ? 8 : word == "header" ? 6 : 10);
             if (!value) {
                 return fail("a bad " + std::string(word));
@@ -340,6 +366,9 @@ std::variant<Project, ProjectReadError> readProjectText(std::string_view text) {
                 project.crc32 = static_cast<std::uint32_t>(*value);
             } else if (word == "header") {
                 project.headerLength = static_cast<std::int32_t>(*value);
+            } else if (word == "log-length") {
+                project.logLength = *value;
+                sawLogLength = true;
             } else {
                 project.traceLength = *value;
                 sawTraceLength = true;
@@ -370,24 +399,38 @@ std::variant<Project, ProjectReadError> readProjectText(std::string_view text) {
             runs.set(static_cast<std::int32_t>(*address), static_cast<std::int32_t>(*value));
             return true;
         }
-        if (word == "trace") {
+        if (word == "trace" || word == "log") {
+            const bool trace = word == "trace";
+            const std::int64_t length = trace ? project.traceLength : project.logLength;
             const std::optional<std::int64_t> offset = hexNumberOf(nextWord(rest), 8);
-            if (!sawTraceLength || !offset || rest.empty() || rest.size() % 2 != 0 ||
-                rest.size() > 2 * traceBlockBytes || *offset + static_cast<std::int64_t>(rest.size() / 2) >
-                                                          project.traceLength) {
-                return fail("a bad trace line");
+            const std::string bad = "a bad " + std::string(word) + " line";
+            if (!(trace ? sawTraceLength : sawLogLength) || !offset || rest.empty() || rest.size() % 2 != 0 ||
+                rest.size() > 2 * traceBlockBytes || *offset + static_cast<std::int64_t>(rest.size() / 2) > length) {
+                return fail(bad);
             }
             std::string bytes(rest.size() / 2, '\0');
             for (std::size_t i = 0; i < bytes.size(); ++i) {
                 const int high = hexDigitValue(rest[2 * i]);
                 const int low = hexDigitValue(rest[2 * i + 1]);
                 if (high < 0 || low < 0) {
-                    return fail("a bad trace line");
+                    return fail(bad);
                 }
                 bytes[i] = static_cast<char>(high * 16 + low);
             }
-            if (!project.traceBlocks.emplace(*offset, std::move(bytes)).second) {
-                return fail("a second trace line for one offset");
+            if (!(trace ? project.traceBlocks : project.logBlocks).emplace(*offset, std::move(bytes)).second) {
+                return fail("a second " + std::string(word) + " line for one offset");
+            }
+            return true;
+        }
+        if (word == "log-bank" || word == "log-page") {
+            const std::optional<std::int64_t> offset = hexNumberOf(nextWord(rest), 8);
+            const std::string_view valueText = nextWord(rest);
+            const std::optional<std::int64_t> value =
+                valueText == "-" ? std::optional<std::int64_t>(-1) : hexNumberOf(valueText, word == "log-bank" ? 2 : 4);
+            std::map<std::int64_t, std::int32_t>& runs = word == "log-bank" ? project.logBanks : project.logPages;
+            if (!sawLogLength || !offset || !value || !rest.empty() || *offset >= project.logLength ||
+                !runs.emplace(*offset, static_cast<std::int32_t>(*value)).second) {
+                return fail("a bad " + std::string(word));
             }
             return true;
         }

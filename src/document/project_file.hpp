@@ -47,6 +47,12 @@ struct Project {
     std::map<std::int64_t, std::string> traceBlocks;  // offset: bytes
     // The data bank and direct page TRACE found, where they change (internal addresses).
     CodeRegisterRuns traceRegisters;
+    // An emulator log's facts the same way, and its data bank and direct page from an offset
+    // on (-1: not known there).
+    std::int64_t logLength = 0;
+    std::map<std::int64_t, std::string> logBlocks;
+    std::map<std::int64_t, std::int32_t> logBanks;
+    std::map<std::int64_t, std::int32_t> logPages;
     bool operator==(const Project&) const = default;
 };
 

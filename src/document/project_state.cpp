@@ -1,5 +1,7 @@
 #include "document/project_state.hpp"
 
+#include <algorithm>
+#include <span>
 #include <utility>
 
 #include "document/document.hpp"
@@ -99,6 +101,24 @@ Project projectOf(const Document& document, bool withTrace) {
             }
         }
     }
+    if (const LoggedFacts* log = document.currentLog()) {  // small beside the trace: always in the project
+        project.logLength = static_cast<std::int64_t>(log->facts.size());
+        for (std::size_t offset = 0; offset < log->facts.size(); offset += traceBlockBytes) {
+            const std::size_t length = std::min(traceBlockBytes, log->facts.size() - offset);
+            const auto block = std::span(log->facts).subspan(offset, length);
+            if (std::any_of(block.begin(), block.end(), [](std::uint8_t fact) { return fact != 0; })) {
+                project.logBlocks.emplace(static_cast<std::int64_t>(offset),
+                                          std::string(reinterpret_cast<const char*>(block.data()), length));
+            }
+        }
+        const std::int64_t origin = document.symbols.origin();
+        for (const RegisterChange& change : log->registers.dataBank.changes()) {
+            project.logBanks.emplace(change.absolute - origin, change.value);
+        }
+        for (const RegisterChange& change : log->registers.directPage.changes()) {
+            project.logPages.emplace(change.absolute - origin, change.value);
+        }
+    }
     return project;
 }
 
@@ -189,12 +209,33 @@ std::optional<std::string> applyProject(Document& document, const Project& proje
         }
         document.trace.registers = project.traceRegisters;
     }
+    const std::uint64_t logVersion = document.logged.version;
+    document.logged = LoggedFacts{};
+    document.logged.version = logVersion + 1;
+    if (withTrace && project.logLength > 0 && project.logLength <= document.image.imageLength()) {
+        document.logged.key = document.traceKey();
+        document.logged.facts.assign(static_cast<std::size_t>(project.logLength), 0);
+        for (const auto& [offset, bytes] : project.logBlocks) {
+            std::copy(bytes.begin(), bytes.end(), document.logged.facts.begin() + offset);
+        }
+        const std::int64_t origin = document.symbols.origin();
+        for (const auto& [offset, value] : project.logBanks) {
+            document.logged.registers.dataBank.append(static_cast<std::int32_t>(origin + offset), value);
+        }
+        for (const auto& [offset, value] : project.logPages) {
+            document.logged.registers.directPage.append(static_cast<std::int32_t>(origin + offset), value);
+        }
+    }
     return std::nullopt;
 }
 
 std::uint32_t traceCrcOf(const Document& document) {
     const TraceMap* trace = document.currentTrace();
-    return trace == nullptr ? 0 : crc32Update(0, trace->flags) | 1u;  // never 0 with a trace
+    std::uint32_t crc = trace == nullptr ? 0 : crc32Update(0, trace->flags) | 1u;  // never 0 with a trace
+    if (const LoggedFacts* log = document.currentLog()) {
+        crc = crc32Update(crc, log->facts) | 1u;  // an imported log is unsaved work too
+    }
+    return crc;
 }
 
 void rememberSaved(Document& document, std::string path) {

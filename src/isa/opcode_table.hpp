@@ -6,6 +6,7 @@
 // the W65C02 takes the 65C02's and has rows of its own for its bit instructions.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "isa/address_modes.hpp"
@@ -14,8 +15,9 @@ namespace kova {
 
 // w65c02: the WDC W65C02S and Rockwell parts, the 65C02 with RMB/SMB/BBR/BBS, WAI and STP.
 enum class CpuType : int { mos6502 = 1, wdc65c02 = 2, wdc65816 = 3, w65c02 = 4 };
-// The word the CPU command takes for a processor.
+// The word the CPU command takes for a processor, and the processor a word names.
 std::string_view cpuTypeName(CpuType cpu);
+std::optional<CpuType> cpuTypeNamed(std::string_view word);
 
 enum class ImmediateSize : std::uint8_t { none, byAccumulator, byIndex, oneByte };
 

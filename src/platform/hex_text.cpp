@@ -17,6 +17,8 @@ int hexDigitValue(char c) {
 
 }  // namespace
 
+int hexDigitOfAnyCase(char c) { return c >= 'a' && c <= 'f' ? c - 'a' + 10 : hexDigitValue(c); }
+
 void appendHex(std::string& out, std::uint32_t value, int digits) {
     char buffer[8];
     for (int i = digits - 1; i >= 0; --i) {

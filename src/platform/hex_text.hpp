@@ -24,6 +24,8 @@ std::int32_t hexValue(std::string_view text);
 // The leading hexadecimal digits as a count or byte, or -1 when the value is above `limit`
 // (long texts are refused rather than wrapped); 0 when the text does not start with a digit.
 std::int32_t boundedHexValue(std::string_view text, std::int32_t limit);
+// The value of one hex digit of either case, or -1: for outside files, which write both.
+int hexDigitOfAnyCase(char c);
 // At most six characters, all hexadecimal digits: the typed-address check of LAB, DC, REG.
 bool isSixDigitHex(std::string_view text);
 

@@ -52,6 +52,8 @@ inline bool inHelpScope(const BuildProfile& profile, HelpScope scope) {
 inline std::string helpBannerLine(const BuildProfile& profile) {
     return std::string(profile.helpBanner) + std::string(makersNotice);
 }
+// --version's second line: why the start-up banner shows an older number than the version.
+std::string bannerVersionNote(const BuildProfile& profile);
 
 const BuildProfile& kovaProfile();
 const BuildProfile& telvoProfile();

@@ -1,5 +1,6 @@
 #include "profiles/command_reference.hpp"
 
+#include "profiles/command_details.hpp"
 #include "profiles/extended_help.hpp"
 
 namespace kova {
@@ -24,7 +25,9 @@ std::vector<CommandReference> classicCommandReference(const BuildProfile& profil
         if (line.text.size() > usageColumns + 2 && line.text.substr(usageColumns, 2) == "- ") {
             entries.push_back({withoutTrailingBlanks(line.text.substr(0, usageColumns)),
                                std::string(line.text.substr(usageColumns + 2)),
+                               {},
                                {}});
+            entries.back().details = commandDetailOf(profile, entries.back().usage);
         } else if (!entries.empty()) {
             entries.back().more.push_back(withoutTrailingBlanks(line.text.substr(line.text.find_first_not_of(' '))));
         }
@@ -36,7 +39,8 @@ std::vector<CommandReference> extendedCommandReference(const BuildProfile& profi
     std::vector<CommandReference> entries;
     for (const ExtendedHelpLine& line : extendedHelpLines()) {
         if (inHelpScope(profile, line.scope)) {
-            entries.push_back({std::string(line.usage), std::string(line.what), {}});
+            entries.push_back({std::string(line.usage), std::string(line.what), {},
+                               commandDetailOf(profile, line.usage)});
         }
     }
     return entries;

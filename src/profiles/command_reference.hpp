@@ -12,6 +12,7 @@ struct CommandReference {
     std::string usage;              // "LOAD name"
     std::string what;               // "Specify file to disassemble"
     std::vector<std::string> more;  // indented lines that follow it on the help screen
+    std::string details;            // what the manual adds: units, defaults, files written
 };
 
 // HELP's entries of the program, in HELP's order.

@@ -90,7 +90,23 @@ constexpr bool showsVersion(std::string_view banner) {
 static_assert(showsVersion(kovaSettings.helpBanner) && showsVersion(telvoSettings.helpBanner),
               "the help banners show the program's version");
 
+// "v1.20" of "KOVA - 65816 disassembler v1.20 - ".
+constexpr std::string_view bannerVersion(std::string_view banner) {
+    const std::size_t at = banner.rfind(" v");
+    return banner.substr(at + 1, banner.find(' ', at + 1) - at - 1);
+}
+static_assert(bannerVersion(kovaSettings.startBanner) == "v1.20" && bannerVersion(telvoSettings.startBanner) == "v1.20");
+
 }  // namespace
+
+std::string bannerVersionNote(const BuildProfile& profile) {
+    std::string note = "Version ";
+    note.append(programVersion)
+        .append("; the start-up banner keeps its classic text, ")
+        .append(bannerVersion(profile.startBanner))
+        .append(", so that a classic session's output stays the same.");
+    return note;
+}
 
 const BuildProfile& kovaProfile() { return kovaSettings; }
 const BuildProfile& telvoProfile() { return telvoSettings; }

@@ -216,6 +216,7 @@ int runProgram(const BuildProfile& profile, int argc, char** argv) {
     if (tail == "--VERSION") {
         StreamConsole console(STDIN_FILENO, STDOUT_FILENO);
         console.printLine(helpBannerLine(profile));
+        console.printLine(bannerVersionNote(profile));
         return exitStatus(console);
     }
     const TerminalModesGuard terminalModes;

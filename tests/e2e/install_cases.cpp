@@ -68,10 +68,14 @@ std::vector<int> versionNumbers(std::string_view text) {
     return numbers;
 }
 
-const std::string kovaVersion = "KOVA - 65816 disassembler v1.30 - (c) 2026 The KOVA and TELVO developers\n";
-const std::string telvoVersion = "TELVO - SFX 65816 disassembler v1.30 - (c) 2026 The KOVA and TELVO developers\n";
+// The help banner's line, then why the start-up banner says v1.20.
+const std::string versionNote =
+    "Version 1.30; the start-up banner keeps its classic text, v1.20, so that a classic session's output stays the same.\n";
+const std::string kovaVersion = "KOVA - 65816 disassembler v1.30 - (c) 2026 The KOVA and TELVO developers\n" + versionNote;
+const std::string telvoVersion =
+    "TELVO - SFX 65816 disassembler v1.30 - (c) 2026 The KOVA and TELVO developers\n" + versionNote;
 
-TEST(Version, PrintsOneLineAndEnds) {
+TEST(Version, PrintsTheVersionAndTheBannersAndEnds) {
     const struct {
         Program program;
         std::string argument;

@@ -452,6 +452,10 @@ TEST(Tmux, CtrlCAtThePromptDiscardsTheTypedText) {
     Terminal terminal(workspace, programCommand(Program::kova));
     ASSERT_TRUE(terminal.waitForLastRow("*"));
     terminal.type("load discarded");
+    // Ctrl-C only once the text is on the line, or it may come before the keys are read.
+    ASSERT_TRUE(terminal.waitFor([](const auto& rows) {
+        return rows.size() > 1 && rows[1].rfind("*load discarded", 0) == 0;
+    })) << terminal.screenText();
     terminal.press("C-c");
     ASSERT_TRUE(terminal.waitFor([](const auto& rows) {
         // The terminal's own line editing echoes "^C".

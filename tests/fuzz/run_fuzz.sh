@@ -15,7 +15,7 @@ build=$root/build/fuzz
 status=0
 total=0
 for target in fuzz_commands fuzz_symbol_file fuzz_command_line fuzz_label_file fuzz_rom_image fuzz_trace \
-    fuzz_project_file fuzz_bank_flow; do
+    fuzz_project_file fuzz_bank_flow fuzz_code_data_log fuzz_trace_log; do
     corpus=$build/corpus/$target
     logs=$build/logs/$target
     mkdir -p "$corpus" "$logs" "$build/artifacts"

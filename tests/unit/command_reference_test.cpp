@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "profiles/command_details.hpp"
 #include "profiles/command_reference.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/manual_page.hpp"
@@ -83,6 +84,32 @@ TEST(CommandReference, TheReadmeTablesNameNoOtherCommand) {
     }
 }
 
+// A detail whose usage no help line has would never be shown: a renamed usage leaves it behind.
+TEST(CommandReference, EveryDetailBelongsToAHelpLine) {
+    for (const CommandDetail& detail : commandDetails()) {
+        bool shown = false;
+        for (const BuildProfile* profile : {&kovaProfile(), &telvoProfile()}) {
+            if (!inHelpScope(*profile, detail.scope)) {
+                continue;
+            }
+            std::vector<CommandReference> entries = classicCommandReference(*profile);
+            for (CommandReference& entry : extendedCommandReference(*profile)) {
+                entries.push_back(std::move(entry));
+            }
+            for (const CommandReference& entry : entries) {
+                shown = shown || (entry.usage == detail.usage && entry.details.find(detail.text) != std::string::npos);
+            }
+        }
+        EXPECT_TRUE(shown) << "no help line of its program has the usage \"" << detail.usage << "\"";
+    }
+    // The units of DC's length, which its help line does not give.
+    const std::vector<CommandReference> kova = classicCommandReference(kovaProfile());
+    const auto dc = std::find_if(kova.begin(), kova.end(), [](const auto& e) { return e.usage == "DC typ addr len label"; });
+    ASSERT_NE(dc, kova.end());
+    EXPECT_NE(dc->details.find("counts elements for A (2 bytes each), B (3 bytes) and W (4 bytes), but bytes for H and C"),
+              std::string::npos);
+}
+
 TEST(CommandReference, HelpLinesSplitIntoUsageAndText) {
     const std::vector<CommandReference> kova = classicCommandReference(kovaProfile());
     ASSERT_FALSE(kova.empty());
@@ -144,6 +171,19 @@ TEST(ManualPage, FormatsCleanlyAndShowsEveryCommand) {
         for (const CommandReference& entry : entries) {
             EXPECT_NE(text.find(singleSpaced(entry.usage)), std::string::npos) << profile->programName << ": " << entry.usage;
             EXPECT_NE(text.find(singleSpaced(entry.what)), std::string::npos) << profile->programName << ": " << entry.what;
+            EXPECT_NE(text.find(singleSpaced(entry.details)), std::string::npos) << profile->programName << ": " << entry.details;
+        }
+        // The sections a reader of manual pages looks for, in their usual order.
+        std::size_t previous = 0;
+        for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "COMMANDS", "EXIT STATUS",
+                                    "ENVIRONMENT", "FILES", "EXAMPLES", "SEE ALSO"}) {
+            const std::size_t at = text.find(std::string(" ") + section + " ", previous);
+            EXPECT_NE(at, std::string::npos) << profile->programName << " has no section " << section << " after the one before";
+            previous = at == std::string::npos ? previous : at;
+        }
+        for (const char* word : {"--batch", "--version", "LPT1", "XDG_STATE_HOME", "ZAZUROD.TXT", ".kproj", "ca65(1)",
+                                 "ld65(1)", "64tass(1)", "$ cmp GAME.BIN GAME.SFC", "$ cmp GAME2.NES GAME.NES"}) {
+            EXPECT_NE(text.find(word), std::string::npos) << profile->programName << ": " << word;
         }
     }
     std::filesystem::remove_all(folder);

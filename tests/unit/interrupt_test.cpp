@@ -89,6 +89,8 @@ std::string stateText(const ProgramState& state) {
                     std::to_string(r.count) + " " + std::string(r.nameText()) + std::string(r.type.data(), 2) + "\n";
         }
     }
+    text += "log " + std::to_string(state.document.logged.facts.size()) + " " +
+            std::to_string(state.document.logged.version) + "\n";
     text += "trace " + std::to_string(state.document.trace.key.openCount) + " " + std::to_string(state.document.trace.flags.size()) + " ";
     for (std::uint8_t flags : state.document.trace.flags) {
         text += hexText(flags, 2);
@@ -125,11 +127,13 @@ protected:
         dir_ = ::mkdtemp(pattern.data());
         write("T.BIN", std::string(64, '\xEA'));  // NOPs: one byte per item
         // An old file at every name a command writes, and the long files the readers read.
-        for (const char* name : {"OUT.TXT", "OUT.S", "OUT.CFG", "OUT.HTM", "OUT.BIN", "OUT.SYM", "ZAZUROD.TXT"}) {
+        for (const char* name : {"OUT.TXT", "OUT.S", "OUT.CFG", "OUT.HTM", "OUT.BIN", "OUT.SYM", "OUT.CDL", "ZAZUROD.TXT"}) {
             write(name, "OLD\r\n");
         }
         write("MANY.DST", test_support::labelFile(3000));
         write("MANY.LBL", manyLabels(5000));  // the reader looks every 4096 lines
+        write("T.cdl", std::string(64, '\x01'));  // an emulator's log: every byte ran
+        write("T-trace.log", "000000 nop [000000] A:0000 X:0000 Y:0000 S:01ff D:0000 DB:00 nvMXdIzc V:  0 H:  0\n");
     }
     ~InterruptTable() override {
         std::error_code ignored;
@@ -243,6 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
         InterruptCase{"Asm", "ASM OUT 10 3F", 0, interrupted},
         InterruptCase{"Import", "IMPORT MANY.LBL", 0, interrupted},
         InterruptCase{"Export", "EXPORT OUT.SYM", 0, interrupted},
+        InterruptCase{"ImportCodeDataLog", "IMPORT T.cdl", 0, interrupted},
+        InterruptCase{"ImportTraceLog", "IMPORT T-trace.log", 0, interrupted},
+        InterruptCase{"ExportCodeDataLog", "EXPORT OUT.CDL", 0, interrupted, InterruptCase::startAddress, true},
         // telvo's INFO sums the whole image for the checksum.
         InterruptCase{"Info", "INFO", 0, interrupted, InterruptCase::startAddress, false, true},
         InterruptCase{"Lsym", "LSYM MANY", 0, interrupted}),

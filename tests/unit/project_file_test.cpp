@@ -75,7 +75,42 @@ Project randomProject(std::mt19937& random) {
             project.traceBlocks[offset] = std::move(bytes);
         }
     }
+    if (few(random) > 3) {
+        project.logLength = 0x8000;
+        for (int block = few(random); block > 0; --block) {
+            const std::int64_t offset = std::uniform_int_distribution<std::int64_t>(0, 511)(random) * 64;
+            project.logBlocks[offset] = randomText(random, traceBlockBytes, false);
+        }
+        std::uniform_int_distribution<std::int64_t> offset(0, project.logLength - 1);
+        for (int change = few(random); change > 0; --change) {
+            project.logBanks[offset(random)] = few(random) == 0 ? -1 : std::uniform_int_distribution<int>(0, 0xFF)(random);
+            project.logPages[offset(random)] = few(random) == 0 ? -1 : std::uniform_int_distribution<int>(0, 0xFFFF)(random);
+        }
+    }
     return project;
+}
+
+TEST(ProjectFile, LoggedFactsThatDoNotFitAreRefusedWithTheirLine) {
+    const std::string start = std::string(projectFileHeader) + "\n";
+    struct Case {
+        std::string_view lines;
+        std::string_view reason;
+    };
+    const Case cases[] = {
+        {"log-bank 00000000 7E\n", "a bad log-bank"},  // before the length
+        {"log-length 10\nlog 00000010 01\n", "a bad log line"},
+        {"log-length 10\nlog 00000000 0\n", "a bad log line"},
+        {"log-length 10\nlog-page 00000004 12345\n", "a bad log-page"},
+        {"log-length 10\nlog-page 00000004 1234 5\n", "a bad log-page"},
+        {"log-length 10\nlog-bank 00000004 7E\nlog-bank 00000004 7F\n", "a bad log-bank"},
+        {"log-length 10\nlog 00000000 01\nlog 00000000 02\n", "a second log line for one offset"},
+    };
+    for (const Case& c : cases) {
+        const auto read = readProjectText(start + std::string(c.lines));
+        const ProjectReadError* error = std::get_if<ProjectReadError>(&read);
+        ASSERT_NE(error, nullptr) << c.lines;
+        EXPECT_EQ(error->reason, c.reason) << c.lines;
+    }
 }
 
 TEST(ProjectFile, RandomProjectsReadBackWhole) {
