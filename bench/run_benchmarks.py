@@ -21,7 +21,7 @@ and DPAGE set, every operand named on the bus, against the plain DASM), dasm6502
 (against cat and grep -c -F), grab (against cp), import (IMPORT of a Mesen file of 6016 labels
 against LSYM of as many records, and EXPORT of them as a Mesen file against SSYM), info (INFO's
 checksum over 64 MiB, against sum -s), trace816 (TRACE from the vectors of the 4 MiB image,
-against the same run without it), project816 (OPEN of the project file of that image after TRACE
+against the same run without it and a DASM of that image), project816 (OPEN of the project file of that image after TRACE
 against its DASM, and SAVE after OPEN against DASM after OPEN), nes512 (TRACE of a 512 KiB
 UxROM .nes against the same run without it, and its whole-file ASM against DASM), logs816
 (IMPORT of a Mesen 2 code/data log of the 4 MiB image against the same run without it).
@@ -488,11 +488,14 @@ def main():
             ratio_of(e, r["export-ssym"]) <= 2)
 
     def trace816():
-        # TRACE from the vectors over the 4 MiB image, against the same run without it: the
-        # difference in peak memory is the trace's, per image byte.
+        # TRACE from the vectors over the 4 MiB image, against the same run without it and
+        # against a DASM of the same image, interleaved: the difference in peak memory is the
+        # trace's and its analysis's, per image byte.
         image_bytes = (workdir / "IMG816.BIN").stat().st_size
-        r = run_rounds([Peer("trace816", [kova], "LOAD IMG816.BIN\nLSYM IMG816\nTRACE\nA\nQ\n"),
-                        Peer("trace816-base", [kova], "LOAD IMG816.BIN\nLSYM IMG816\nQ\n")], rounds(9))
+        load = "LOAD IMG816.BIN\nLSYM IMG816\n"
+        r = run_rounds([Peer("trace816", [kova], load + "TRACE\nQ\n"),
+                        Peer("trace816-base", [kova], load + "Q\n"),
+                        Peer("trace816-dasm", [kova], load + "DASM TRB816\nQ\n", fresh=["TRB816.TXT"])], rounds(9))
         text = (workdir / "trace816.out").read_text(errors="replace")
         found = re.search(r"(\d+) instructions in (\d+) routines", text)
         if not found:
@@ -501,8 +504,9 @@ def main():
         extra = peak(t) - peak(r["trace816-base"])
         per_byte = extra * 1024 / image_bytes
         row(f"kova: TRACE of 4 MiB 65816 ({found.group(1)} instructions)", t, f"{per_byte:.2f} bytes/image byte",
-            f"no TRACE (+{extra / 1024:.1f} MiB)", r["trace816-base"], "< 0.5 s, <= 2 bytes/byte",
-            statistics.median(times(t)) < 0.5 and per_byte <= 2.0)
+            f"no TRACE (+{extra / 1024:.1f} MiB)", r["trace816-base"], "<= 4 bytes/byte", per_byte <= 4.0)
+        row("kova: TRACE (as above)", t, "", "kova DASM of the same image", r["trace816-dasm"], "<= 1x DASM",
+            ratio_of(t, r["trace816-dasm"]) <= 1.0)
 
     def logs816():
         # IMPORT of a Mesen 2 code/data log of the 4 MiB image (its bytes read in runs of code
@@ -527,7 +531,7 @@ def main():
         # DASM of the image, and SAVE against a DASM in the same session, in the same rounds.
         for stale in ("P816.kproj",):
             (workdir / stale).unlink(missing_ok=True)
-        bench.run(Peer("project-make", [kova], "LOAD IMG816.BIN\nLSYM IMG816\nTRACE\nA\nSAVE P816.kproj\nQ\n"))
+        bench.run(Peer("project-make", [kova], "LOAD IMG816.BIN\nLSYM IMG816\nTRACE\nSAVE P816.kproj\nQ\n"))
         if not (workdir / "P816.kproj").exists():
             raise Missing("P816.kproj")
         lines = count_lines(workdir / "P816.kproj")
@@ -602,9 +606,9 @@ def main():
         marked = f"LOAD IMG816.BIN\nDATA 0 {image_bytes - 1:X} HEX\n"
         r = run_rounds([Peer("data-dasm", [kova], marked + "DASM DATA816\nQ\n", fresh=["DATA816.TXT"]),
                         Peer("code-dasm", [kova], "LOAD IMG816.BIN\nDASM CODE816\nQ\n", fresh=["CODE816.TXT"]),
-                        Peer("traced-asm", [kova], load + "TRACE\nA\nASM TRA816\nQ\n",
+                        Peer("traced-asm", [kova], load + "TRACE\nASM TRA816\nQ\n",
                              fresh=["TRA816.S", "TRA816.CFG"]),
-                        Peer("traced-dasm", [kova], load + "TRACE\nA\nDASM TRD816\nQ\n", fresh=["TRD816.TXT"])],
+                        Peer("traced-dasm", [kova], load + "TRACE\nDASM TRD816\nQ\n", fresh=["TRD816.TXT"])],
                        rounds(9))
         for output in ("DATA816.TXT", "TRA816.S"):
             if not (workdir / output).exists():

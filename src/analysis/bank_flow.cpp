@@ -8,7 +8,8 @@
 
 #include "analysis/flow_marks.hpp"
 #include "analysis/image_reader.hpp"
-#include "document/data_constant_types.hpp"
+#include "analysis/jump_tables.hpp"
+#include "analysis/register_effects.hpp"
 #include "document/symbol_table.hpp"
 #include "document/target_image.hpp"
 #include "isa/instruction.hpp"
@@ -36,65 +37,6 @@ inline constexpr std::uint8_t writesNothing = 0x04;
 inline constexpr std::uint8_t mayWrite = 0x08;
 inline constexpr std::uint8_t seen = 0x10;
 }  // namespace fact
-
-// What the tracer follows of an instruction: its effect on A, X, Y and on memory.
-enum class Effect : std::uint8_t {
-    none, load, store, storeZero, transfer, increment, decrement, shiftLeft, shiftRight,
-    andWith, orWith, xorWith, clobber, modifyMemory,
-};
-enum class Reg : std::uint8_t { none, a, x, y };
-
-struct EffectRow {
-    std::string_view mnemonic;
-    Effect effect;
-    Reg target = Reg::none;
-    Reg source = Reg::none;
-};
-
-// Every mnemonic not here leaves A, X, Y and memory alone as far as banks go.
-constexpr EffectRow effectRows[] = {
-    {"LDA", Effect::load, Reg::a},        {"LDX", Effect::load, Reg::x},        {"LDY", Effect::load, Reg::y},
-    {"STA", Effect::store, Reg::none, Reg::a}, {"STX", Effect::store, Reg::none, Reg::x},
-    {"STY", Effect::store, Reg::none, Reg::y}, {"STZ", Effect::storeZero},
-    {"TAX", Effect::transfer, Reg::x, Reg::a}, {"TAY", Effect::transfer, Reg::y, Reg::a},
-    {"TXA", Effect::transfer, Reg::a, Reg::x}, {"TYA", Effect::transfer, Reg::a, Reg::y},
-    {"TXY", Effect::transfer, Reg::y, Reg::x}, {"TYX", Effect::transfer, Reg::x, Reg::y},
-    {"TSX", Effect::clobber, Reg::x},     {"XBA", Effect::clobber, Reg::a},
-    {"INX", Effect::increment, Reg::x},   {"INY", Effect::increment, Reg::y},
-    {"DEX", Effect::decrement, Reg::x},   {"DEY", Effect::decrement, Reg::y},
-    {"INC", Effect::increment, Reg::a},   {"DEC", Effect::decrement, Reg::a},
-    {"ASL", Effect::shiftLeft, Reg::a},   {"LSR", Effect::shiftRight, Reg::a},
-    {"ROL", Effect::clobber, Reg::a},     {"ROR", Effect::clobber, Reg::a},
-    {"AND", Effect::andWith, Reg::a},     {"ORA", Effect::orWith, Reg::a},      {"EOR", Effect::xorWith, Reg::a},
-    {"ADC", Effect::clobber, Reg::a},     {"SBC", Effect::clobber, Reg::a},
-    {"PLA", Effect::clobber, Reg::a},     {"PLX", Effect::clobber, Reg::x},     {"PLY", Effect::clobber, Reg::y},
-    {"TRB", Effect::modifyMemory},        {"TSB", Effect::modifyMemory},
-};
-
-constexpr std::string_view accumulatorForms[] = {"INC", "DEC", "ASL", "LSR", "ROL", "ROR"};
-
-std::array<EffectRow, 256> effectsOf(CpuType cpu) {
-    std::array<EffectRow, 256> table{};
-    for (std::size_t opcode = 0; opcode < table.size(); ++opcode) {
-        const OpcodeDescriptor& d = describeOpcode(static_cast<std::uint8_t>(opcode), cpu);
-        for (const EffectRow& row : effectRows) {
-            if (row.mnemonic == d.mnemonic) {
-                table[opcode] = row;
-            }
-        }
-        // INC, DEC and the shifts change a register only in their accumulator form.
-        const bool readModifyWrite = std::find(std::begin(accumulatorForms), std::end(accumulatorForms),
-                                               d.mnemonic) != std::end(accumulatorForms);
-        if (readModifyWrite && d.mode != AddressMode::accumulator) {
-            table[opcode] = {d.mnemonic, Effect::modifyMemory};
-        }
-    }
-    return table;
-}
-
-bool isAbsoluteMode(AddressMode mode) {
-    return mode == AddressMode::absolute || mode == AddressMode::absoluteX || mode == AddressMode::absoluteY;
-}
 
 // What a path knows.
 struct PathState {
@@ -147,21 +89,13 @@ struct Target {
     bool fromState = false;  // the bank is one the path wrote, not the fixed or the own bank
 };
 
-struct JumpTable {
-    std::int32_t first = 0;  // shown
-    std::int32_t end = 0;
-    int count = 0;
-    int elementBytes = 2;
-};
-
 class BankTracer {
 public:
     BankTracer(const Document& document, const RunContext& run, std::int64_t size)
         : document_(document), run_(run), layout_(document.nes), size_(std::max<std::int64_t>(size, 0)),
           origin_(document.symbols.origin()), cpu_(document.cpu), effects_(effectsOf(document.cpu)),
-          image_(document.image, size_) {
+          image_(document.image, size_), tables_(document.symbols) {
         facts_.assign(static_cast<std::size_t>(size_), 0);
-        collectJumpTables();
     }
 
     BankFlowResult run(std::span<const TraceEntryPoint> entries) {
@@ -537,33 +471,19 @@ private:
         stack_.push_back({offset, state, chain, kind == called});
     }
 
-    void collectJumpTables() {
-        const SymbolTable& symbols = document_.symbols;
-        for (int slot = firstLabelSlot; slot < symbols.nextFreeSlot(); ++slot) {
-            const SymbolRecord& record = symbols.record(slot);
-            const DataConstantType* type = dataConstantTypeOf(record.trimmedType());
-            if (type == nullptr || (type->letter != 'A' && type->letter != 'B') || record.count < 1) {
-                continue;
-            }
-            const std::int64_t end = std::int64_t{record.address} + std::int64_t{record.count} * type->elementBytes;
-            tables_.push_back({record.address, static_cast<std::int32_t>(std::min<std::int64_t>(end, 0x7FFFFFFF)),
-                               record.count, type->elementBytes});
-        }
-    }
-
     // The targets of a jump or call through a pointer that a DC A or B covers.
     bool pushTableTargets(std::int64_t site, const DecodedInstruction& decoded, std::uint8_t kind) {
         const int bank = bankOf(site);
         const std::int32_t pointer = layout_.seenFrom(static_cast<std::uint16_t>(decoded.operand), bank, std::nullopt);
-        bool found = false;
-        for (const JumpTable& table : tables_) {
-            if (pointer < table.first || pointer >= table.end) {
-                continue;
-            }
-            found = true;
-            const int tableBank = table.first >> 16;
-            for (int e = 0; e < table.count; ++e) {
-                const std::optional<std::int64_t> p = layout_.prgOfShown(table.first + e * table.elementBytes);
+        // Tables that overlap make one run of the entries they share: each is followed once.
+        const CoveringRuns covering = tables_.covering(pointer);
+        for (std::size_t r = 0; r < covering.count; ++r) {
+            const TableRun& table = covering.runs[r];
+            const auto tableBank = static_cast<int>(table.first >> 16);
+            for (std::int64_t e = 0; e < table.entries(); ++e) {
+                const std::int64_t place = table.first + e * table.elementBytes;
+                const std::optional<std::int64_t> p =
+                    place <= 0xFFFFFF ? layout_.prgOfShown(static_cast<std::int32_t>(place)) : std::nullopt;
                 if (!p) {
                     ++result_.targetsOutside;
                     continue;
@@ -580,7 +500,7 @@ private:
                 }
             }
         }
-        return found;
+        return covering.count > 0;
     }
 
     bool mark(std::int64_t offset, int length) {
@@ -792,7 +712,7 @@ private:
     std::vector<Found> found_;
     std::vector<UnresolvedBankCall> unresolved_;
     std::unordered_set<std::int64_t> blocked_;
-    std::vector<JumpTable> tables_;
+    JumpTables tables_;
     int sinceCheck_ = interruptCheckEvery - 1;
 };
 

@@ -107,6 +107,9 @@ public:
         references(state);
         windowBreaks();
         state.classes = std::move(classes_);
+        if (trace_ != nullptr) {
+            state.registers = trace_->registers;
+        }
         return state;
     }
 
@@ -403,11 +406,15 @@ private:
             }
             classes_[static_cast<std::size_t>(offset)] |= regionStart | referenced;
         }
+        // On an NES board TRACE's labels are records of the table (or the user said no to them);
+        // elsewhere its names live here, with the vectors' roles.
+        const bool tracedHaveRecords = document_.nes.active();
+        const std::vector<TraceEntryPoint> vectors =
+            trace_ != nullptr && !tracedHaveRecords ? vectorEntryPoints(document_).entries : std::vector<TraceEntryPoint>{};
         for (std::int64_t i = 0; i < size_; ++i) {
             // Data that code reads, and the routines and targets that have no name yet.
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
-            // Code targets that TRACE saw have its labels, or the user said no to them.
-            const std::uint8_t traced = trace_ != nullptr ? trace_->at(origin_ + i) : std::uint8_t{0};
+            const std::uint8_t traced = trace_ != nullptr && tracedHaveRecords ? trace_->at(origin_ + i) : std::uint8_t{0};
             const bool target = (flags & trace_flag::code) == trace_flag::start &&
                                 (flags & (trace_flag::called | trace_flag::jumped)) != 0 &&
                                 (traced & (trace_flag::called | trace_flag::jumped)) == 0;
@@ -415,9 +422,20 @@ private:
                 continue;
             }
             const std::int32_t shown = document_.toShown(static_cast<std::int32_t>(origin_ + i));
-            std::string name(1, !target ? 'D' : (flags & trace_flag::called) != 0 ? 'S' : 'L');
-            appendHex(name, static_cast<std::uint32_t>(shown), shown <= 0xFFFF ? 4 : 6);
-            if (document_.symbols.findSlotByAddress(shown) >= 0 || document_.symbols.findSlotByName(name) >= 0) {
+            if (document_.symbols.findSlotByAddress(shown) >= 0) {
+                continue;
+            }
+            const auto vector = std::find_if(vectors.begin(), vectors.end(), [&](const TraceEntryPoint& entry) {
+                return target && entry.absolute == origin_ + i && document_.symbols.findSlotByName(entry.role) < 0;
+            });
+            std::string name;
+            if (vector != vectors.end()) {
+                name = vector->role;
+            } else {
+                name.assign(1, !target ? 'D' : (flags & trace_flag::called) != 0 ? 'S' : 'L');
+                appendHex(name, static_cast<std::uint32_t>(shown), shown <= 0xFFFF ? 4 : 6);
+            }
+            if (document_.symbols.findSlotByName(name) >= 0) {
                 continue;
             }
             SymbolRecord record;

@@ -303,7 +303,7 @@ ExtendedFlow extendCodeFlow(const Document& document, const RunContext& run, con
                 break;
             }
             before = entries.size();
-            FlowResult flow = traceFromEntryPoints(document, run, entries);
+            FlowResult flow = traceFromEntryPoints(document, run, entries, false);
             if (flow.interrupted || flow.readFailed) {
                 out.interrupted = flow.interrupted;
                 break;

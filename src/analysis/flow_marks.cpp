@@ -6,8 +6,9 @@ namespace kova {
 
 using namespace trace_flag;
 
-void addFlowNote(FlowResult& result, FlowNoteKind kind, std::int32_t absolute) {
-    const FlowNote entry{kind, absolute};
+void addFlowNote(FlowResult& result, FlowNoteKind kind, std::int32_t absolute, std::uint8_t widths,
+                 std::uint8_t otherWidths) {
+    const FlowNote entry{kind, absolute, widths, otherWidths};
     const bool known = std::any_of(result.notes.begin(), result.notes.end(), [&](const FlowNote& n) {
         return n.kind == entry.kind && n.absolute == entry.absolute;
     });

@@ -8,7 +8,8 @@
 namespace kova {
 
 // Counts the note and keeps the first maxFlowNotes; the same kind at the same address is one.
-void addFlowNote(FlowResult& result, FlowNoteKind kind, std::int32_t absolute);
+void addFlowNote(FlowResult& result, FlowNoteKind kind, std::int32_t absolute, std::uint8_t widths = 0,
+                 std::uint8_t otherWidths = 0);
 
 // Claims the bytes of the instruction at a flag offset with its width bits; an instruction
 // that overlaps traced code is followed but not claimed, and noted. False when this

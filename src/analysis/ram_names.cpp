@@ -84,7 +84,7 @@ void addRamNames(const Document& document, const RunContext& run, AnalysisState&
         appendHex(name, static_cast<std::uint32_t>(place), 6);
         const std::int32_t kept = document.toSymbolAddress(place);
         if (document.symbols.findSlotByAddress(kept) >= 0 || document.symbols.findSlotByName(name) >= 0 ||
-            state.generatedAt(place) != nullptr) {
+            state.generatedAt(place, document.symbols) != nullptr) {
             continue;
         }
         SymbolRecord record;

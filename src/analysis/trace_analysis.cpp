@@ -124,14 +124,17 @@ VectorEntryPoints vectorEntryPoints(const Document& document) {
         }
         const WidthState widths =
             row.emulation ? WidthState::allEightBit() : listingWidthsAt(document, document.toShown(*absolute));
-        out.entries.push_back({*absolute, widths, row.emulation, row.role});
+        // A native handler may be entered with any widths; a reset clears the bank and page.
+        const bool reset = row.role == "RESET";
+        out.entries.push_back({*absolute, widths, row.emulation, row.role, row.emulation, reset ? 0 : unknownRegister,
+                               reset ? 0 : unknownRegister});
     }
     return out;
 }
 
 FlowResult traceFromEntryPoints(const Document& document, const RunContext& run,
-                                std::span<const TraceEntryPoint> entries) {
-    return traceCodeFlow(document, run, traceImageSize(document), entries);
+                                std::span<const TraceEntryPoint> entries, bool withRegisters) {
+    return traceCodeFlow(document, run, traceImageSize(document), entries, withRegisters);
 }
 
 TracePlan planTraceRecords(const Document& document, const RunContext& run, const TraceMap& trace,

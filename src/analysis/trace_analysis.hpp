@@ -38,7 +38,7 @@ struct VectorEntryPoints {
 VectorEntryPoints vectorEntryPoints(const Document& document);
 
 FlowResult traceFromEntryPoints(const Document& document, const RunContext& run,
-                                std::span<const TraceEntryPoint> entries);
+                                std::span<const TraceEntryPoint> entries, bool withRegisters = true);
 
 struct TracePlan {
     std::vector<SymbolRecord> modeSwitches;  // in address order

@@ -20,6 +20,16 @@ std::int32_t symbolAddressOrLabel(const ProgramState& state, std::string_view te
     return state.document.symbols.addressOfLabel(text);
 }
 
+std::int32_t addressOrAnalysisName(const Document& document, std::string_view text) {
+    const std::int32_t address = addressOrLabel(document.symbols, text);
+    if (address != -1) {
+        return address;
+    }
+    const AnalysisState* analysis = document.currentAnalysis();
+    const SymbolRecord* generated = analysis != nullptr ? analysis->generatedNamed(text) : nullptr;
+    return generated != nullptr ? generated->address : -1;
+}
+
 std::int32_t addressOrName(const Document& document, std::string_view text, std::string_view typed) {
     if (isHexText(text)) {
         return hexValue(text);
@@ -27,7 +37,7 @@ std::int32_t addressOrName(const Document& document, std::string_view text, std:
     if (const std::optional<std::int32_t> address = document.names.addressOf(document.symbols, typed)) {
         return *address;
     }
-    return document.symbols.addressOfLabel(text);
+    return addressOrAnalysisName(document, text);
 }
 
 }  // namespace kova

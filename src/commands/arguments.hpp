@@ -20,5 +20,7 @@ std::int32_t symbolAddressOrLabel(const ProgramState& state, std::string_view te
 // As addressOrLabel, for the extended commands: a name is also looked up among the long
 // names, in the case it was typed (`typed`; `text` is its upper-cased form).
 std::int32_t addressOrName(const Document& document, std::string_view text, std::string_view typed);
+// As addressOrLabel, with the names the analysis gave (S8123, L018000) after the table's.
+std::int32_t addressOrAnalysisName(const Document& document, std::string_view text);
 
 }  // namespace kova

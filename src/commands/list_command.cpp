@@ -13,7 +13,7 @@ void runList(ProgramState& state, const CommandArgs& args) {
         return;
     }
     const std::string_view text = std::string_view(args.word).substr(0, args.word.size() - 1);
-    const std::int32_t typed = addressOrLabel(state.document.symbols, text);
+    const std::int32_t typed = addressOrAnalysisName(state.document, text);
     if (typed == -1) {
         return;  // neither a number nor a known label
     }

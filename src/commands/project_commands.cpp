@@ -146,6 +146,9 @@ void runSave(ProgramState& state, const CommandArgs& args) {
     project.size = length;
     project.crc32 = *crc;
     const TraceMap* trace = state.document.currentTrace();
+    if (trace != nullptr) {
+        project.traceRegisters = trace->registers;  // the flags go straight from the trace
+    }
     AtomicFileWriter file;
     bool written = file.open(path);
     if (written) {

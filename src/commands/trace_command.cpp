@@ -33,7 +33,19 @@ constexpr NoteText noteTexts[] = {
     {"Instruction runs past the image at ", ": path dropped."},
     {"Widths uncertain after PLP at ", "."},
     {"Widths uncertain after XCE at ", "."},
+    {"Width not known for the immediate at ", ": the path's guess kept."},
+    {"Jump through a pointer no table covers at ", ": mark the table with DC or trace its targets."},
+    {"Target outside the image at ", "."},
 };
+
+// A join's widths: "A8 X16", or "emulation".
+std::string widthsText(std::uint8_t bits) {
+    if ((bits & trace_flag::emulation) != 0) {
+        return "emulation";
+    }
+    const WidthState widths = tracedWidths(bits);
+    return std::string(widths.accumulator8() ? "A8" : "A16") + (widths.index8() ? " X8" : " X16");
+}
 
 std::string shownHex(const ProgramState& state, std::int32_t absolute) {
     return hexText(static_cast<std::uint32_t>(state.document.toShown(absolute)), 6);
@@ -46,7 +58,12 @@ void printNotes(ProgramState& state, const FlowResult& flow) {
     std::string text;
     for (const FlowNote& note : notes) {
         const NoteText& words = noteTexts[static_cast<std::size_t>(note.kind)];
-        text.append(words.before).append(shownHex(state, note.absolute)).append(words.after).push_back('\n');
+        text.append(words.before).append(shownHex(state, note.absolute));
+        if (note.kind == FlowNoteKind::join) {
+            text.append(" (").append(widthsText(note.widths)).append(", then ").append(widthsText(note.otherWidths));
+            text.append(")");
+        }
+        text.append(words.after).push_back('\n');
     }
     const int more = flow.noteCount - static_cast<int>(flow.notes.size());
     if (more > 0) {
@@ -101,6 +118,20 @@ int countRoutines(const TraceMap& trace) {
     return static_cast<int>(std::count_if(trace.flags.begin(), trace.flags.end(), [](std::uint8_t flags) {
         return (flags & trace_flag::code) == trace_flag::start && (flags & trace_flag::called) != 0;
     }));
+}
+
+// Routines and targets that no record names: the analysis names them.
+int countUnnamedTargets(const Document& document, const TraceMap& trace) {
+    int count = 0;
+    for (std::size_t i = 0; i < trace.flags.size(); ++i) {
+        const std::uint8_t flags = trace.flags[i];
+        if ((flags & trace_flag::code) == trace_flag::start && (flags & (trace_flag::called | trace_flag::jumped)) != 0 &&
+            document.symbols.findSlotByAddress(
+                document.toShown(static_cast<std::int32_t>(trace.key.origin + static_cast<std::int64_t>(i)))) < 0) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 class PrintingVisitor final : public ReferenceVisitor {
@@ -164,13 +195,19 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
         state.run.console.printLine(flow.readFailed ? messages::cannotReadTarget : messages::interrupted);
         return;
     }
-    TraceMap trace{state.document.traceKey(), std::move(flow.flags)};
-    const TracePlan plan = planTraceRecords(state.document, state.run, trace, entries);
-    if (plan.interrupted || plan.readFailed) {
-        state.run.console.printLine(plan.readFailed ? messages::cannotReadTarget : messages::interrupted);
-        return;
+    TraceMap trace{state.document.traceKey(), std::move(flow.flags), std::move(flow.registers)};
+    // On an NES board the listing walk does not follow the analysis yet: there TRACE's labels,
+    // switches and constants become records. Elsewhere every output takes them from the analysis.
+    TracePlan plan;
+    if (banked) {
+        plan = planTraceRecords(state.document, state.run, trace, entries);
+        if (plan.interrupted || plan.readFailed) {
+            state.run.console.printLine(plan.readFailed ? messages::cannotReadTarget : messages::interrupted);
+            return;
+        }
     }
     const int routines = countRoutines(trace);
+    const int labels = banked ? plan.labels : countUnnamedTargets(state.document, trace);
     if (banked) {
         state.document.bankTrace = {trace.key, std::move(banks.references)};
     }
@@ -182,18 +219,25 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
     if (banked) {
         printUnresolvedCalls(state, banks);
     }
+    const std::string tail = std::to_string(flow.uncertainPaths) + " uncertain paths, " +
+                             std::to_string(vectorsSkipped) + " vectors and " + std::to_string(flow.targetsOutside) +
+                             " targets outside the image skipped";
+    if (!banked) {
+        state.run.console.printLine(std::to_string(flow.instructions) + " instructions in " + std::to_string(routines) +
+                                    " routines, " + std::to_string(labels) + " labels; " + tail);
+        if (flow.fastRomTargets > 0) {
+            state.run.console.printLine("The code runs in banks 80-FF, followed there through banks 00-7F: "
+                                        "MAP LOROM80 shows it there.");
+        }
+        return;
+    }
     state.run.console.printLine(std::to_string(flow.instructions) + " instructions in " + std::to_string(routines) +
                             " routines: " + std::to_string(plan.labels) + " labels, " +
                             std::to_string(plan.modeSwitches.size()) + " mode switches, " +
-                            std::to_string(plan.dataConstants) + " data constants to add; " +
-                            std::to_string(flow.uncertainPaths) + " uncertain paths, " +
-                            std::to_string(vectorsSkipped) + " vectors and " + std::to_string(flow.targetsOutside) +
-                            " targets outside the image skipped");
-    if (banked) {
-        state.run.console.printLine(std::to_string(banks.callsFollowed) +
-                                    " calls into switched banks followed to the bank written before them, " +
-                                    std::to_string(banks.unresolvedCount) + " unresolved");
-    }
+                            std::to_string(plan.dataConstants) + " data constants to add; " + tail);
+    state.run.console.printLine(std::to_string(banks.callsFollowed) +
+                                " calls into switched banks followed to the bank written before them, " +
+                                std::to_string(banks.unresolvedCount) + " unresolved");
     if (plan.empty() || !confirmAdd(state.run.console)) {
         return;
     }

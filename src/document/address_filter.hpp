@@ -16,10 +16,14 @@ public:
         for (int position = 0; position < indexSize; ++position) {
             const int slot = symbols.addressIndexEntry(position);
             if (slot >= 0) {
-                const std::uint32_t at = bit(symbols.record(slot).address);
-                bits_[at >> 6] |= std::uint64_t{1} << (at & 63);
+                add(symbols.record(slot).address);
             }
         }
+    }
+    // Names kept outside the table (the analysis's) pass too.
+    void add(std::int32_t address) {
+        const std::uint32_t at = bit(address);
+        bits_[at >> 6] |= std::uint64_t{1} << (at & 63);
     }
     bool mayHold(std::int32_t address) const {
         const std::uint32_t at = bit(address);

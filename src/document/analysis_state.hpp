@@ -89,11 +89,20 @@ struct AnalysisState {
     WidthState startWidths(std::int64_t absolute) const {
         return WidthState::fromBits(3 - (static_cast<int>(kindAt(absolute)) - static_cast<int>(ByteKind::start8x8)));
     }
-    // The generated name at a shown address, or null.
-    const SymbolRecord* generatedAt(std::int32_t shown) const {
+    // The generated name of that name (upper case), or null.
+    const SymbolRecord* generatedNamed(std::string_view name) const {
+        const auto found = std::find_if(generated.begin(), generated.end(),
+                                        [&](const SymbolRecord& r) { return r.trimmedName() == name; });
+        return found != generated.end() ? &*found : nullptr;
+    }
+    // The generated name at a shown address, or null; null too once the user gave that name
+    // to another place (the names were worked out before).
+    const SymbolRecord* generatedAt(std::int32_t shown, const SymbolTable& symbols) const {
         const auto found = std::lower_bound(generated.begin(), generated.end(), shown,
                                             [](const SymbolRecord& r, std::int32_t a) { return r.address < a; });
-        return found != generated.end() && found->address == shown ? &*found : nullptr;
+        return found != generated.end() && found->address == shown && symbols.findSlotByName(found->trimmedName()) < 0
+                   ? &*found
+                   : nullptr;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "document/project_file.hpp"
 
 #include <algorithm>
+#include <tuple>
 #include <charconv>
 #include <climits>
 #include <optional>
@@ -297,6 +298,22 @@ void writeProjectText(const Project& project, std::span<const std::uint8_t> trac
                 flushIfFull();
             }
         }
+        // "trace-bank 018000 7E", "trace-page 018000 0300", "-" where it is not known.
+        for (const auto& [word, runs, digits] : {std::tuple("trace-bank ", &project.traceRegisters.dataBank, 2),
+                                                 std::tuple("trace-page ", &project.traceRegisters.directPage, 4)}) {
+            for (const RegisterChange& change : runs->changes()) {
+                out.append(word);
+                appendHex(out, static_cast<std::uint32_t>(change.absolute), 6);
+                out.push_back(' ');
+                if (change.value == unknownRegister) {
+                    out.push_back('-');
+                } else {
+                    appendHex(out, static_cast<std::uint32_t>(change.value), digits);
+                }
+                out.push_back('\n');
+                flushIfFull();
+            }
+        }
     }
     if (project.logLength > 0) {
         out.append("log-length ");
@@ -397,6 +414,20 @@ std::variant<Project, ProjectReadError> readProjectText(std::string_view text) {
                 return fail("a bad origin");
             }
             project.origin = *record;
+            return true;
+        }
+        if (word == "trace-bank" || word == "trace-page") {
+            const bool bank = word == "trace-bank";
+            const std::optional<std::int64_t> address = hexNumberOf(nextWord(rest), 6);
+            const std::string_view valueText = nextWord(rest);
+            const std::optional<std::int64_t> value =
+                valueText == "-" ? std::optional<std::int64_t>(unknownRegister) : hexNumberOf(valueText, bank ? 2 : 4);
+            RegisterRuns& runs = bank ? project.traceRegisters.dataBank : project.traceRegisters.directPage;
+            if (!sawTraceLength || !address || !value || !rest.empty() ||
+                (!runs.empty() && runs.changes().back().absolute >= *address)) {
+                return fail("a bad " + std::string(word));
+            }
+            runs.set(static_cast<std::int32_t>(*address), static_cast<std::int32_t>(*value));
             return true;
         }
         if (word == "trace" || word == "log") {

@@ -46,6 +46,8 @@ struct Project {
     // TRACE's flags, one byte per image byte after the origin; blocks of only zeros left out.
     std::int64_t traceLength = 0;
     std::map<std::int64_t, std::string> traceBlocks;  // offset: bytes
+    // The data bank and direct page TRACE found, where they change (internal addresses).
+    CodeRegisterRuns traceRegisters;
     // An emulator log's facts the same way, and its data bank and direct page from an offset
     // on (-1: not known there).
     std::int64_t logLength = 0;

@@ -88,6 +88,7 @@ Project projectOf(const Document& document, bool withTrace) {
     project.registers = document.userRegisters;
     if (const TraceMap* trace = withTrace ? document.currentTrace() : nullptr) {
         project.traceLength = static_cast<std::int64_t>(trace->flags.size());
+        project.traceRegisters = trace->registers;
         const std::uint8_t* flags = trace->flags.data();
         for (std::size_t offset = 0; offset < trace->flags.size(); offset += traceBlockBytes) {
             const std::size_t length = std::min(traceBlockBytes, trace->flags.size() - offset);
@@ -208,6 +209,7 @@ std::optional<std::string> applyProject(Document& document, const Project& proje
         for (const auto& [offset, bytes] : project.traceBlocks) {
             std::copy(bytes.begin(), bytes.end(), document.trace.flags.begin() + offset);
         }
+        document.trace.registers = project.traceRegisters;
     }
     const std::uint64_t logVersion = document.logged.version;
     document.logged = LoggedFacts{};

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/code_registers.hpp"
 #include "isa/opcode_table.hpp"
 #include "isa/width_state.hpp"
 
@@ -35,6 +36,7 @@ struct TraceKey {
 struct TraceMap {
     TraceKey key;
     std::vector<std::uint8_t> flags;  // by offset from the origin; empty: no trace
+    CodeRegisterRuns registers;       // the data bank and direct page at traced instructions
 
     bool empty() const { return flags.empty(); }
     std::uint8_t at(std::int64_t absolute) const {

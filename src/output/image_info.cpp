@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "isa/instruction.hpp"
 #include "output/nes_info.hpp"
 #include "platform/hex_text.hpp"
 #include "platform/screen_text.hpp"
@@ -247,6 +248,38 @@ void addInesLines(std::vector<std::string>& lines, std::vector<std::string>& hin
     hints.insert(hints.end(), board.hints.begin(), board.hints.end());
 }
 
+// The target of the first long jump or call (JML, JSL) of the reset code, followed straight
+// on and across short jumps for a few dozen instructions: a FastROM program starts in bank 00
+// and goes on in the mirror at 80-FF.
+std::optional<std::int32_t> resetLongJumpTarget(const Document& document, const MemoryMap& map, std::uint16_t reset) {
+    constexpr int instructionsLookedAt = 64;
+    std::int32_t at = reset;
+    WidthState widths = WidthState::allEightBit();
+    for (int i = 0; i < instructionsLookedAt; ++i) {
+        std::array<std::uint8_t, 4> bytes{};
+        if (!readImage(document, map.sfxToAbsolute(at), bytes)) {
+            return std::nullopt;
+        }
+        const DecodedInstruction decoded = decodeInstruction(bytes, CpuType::wdc65816, widths, {at, 0});
+        const Flow flow = decoded.descriptor().flow;
+        if (!decoded.valid) {
+            return std::nullopt;
+        }
+        if (decoded.length == 4 && (flow == Flow::jump || flow == Flow::call)) {
+            return decoded.target;
+        }
+        if (flow == Flow::jump && !isBranchMode(decoded.mode)) {
+            at = decoded.target & 0xFFFF;
+        } else if (flow == Flow::next || flow == Flow::call || flow == Flow::branch) {
+            at += decoded.length;
+        } else {
+            return std::nullopt;
+        }
+        widths = decoded.widthsAfter;
+    }
+    return std::nullopt;
+}
+
 // The best fit of any map's header read `shift` bytes further into the file than the header
 // length says, without the computed checksum, which would need the image read again.
 int bestHeaderFitAt(const Document& document, std::int64_t shift) {
@@ -286,8 +319,13 @@ const MemoryMap* betterFittingMap(const Document& document, std::uint16_t comput
         if (!header) {
             return -1;
         }
-        return headerFitScore(*header, map, computedChecksum,
-                              byteAt(document, map, header->wordAt(resetVectorAddress)));
+        const std::uint16_t reset = header->wordAt(resetVectorAddress);
+        // Where the reset code goes on counts as much as the header's own word for the map.
+        const std::optional<std::int32_t> runsAt = resetLongJumpTarget(document, map, reset);
+        std::array<std::uint8_t, 1> byte{};
+        const bool shownThere = runsAt && map.absoluteToSfx(map.sfxToAbsolute(*runsAt)) == *runsAt &&
+                                readImage(document, map.sfxToAbsolute(*runsAt), byte);
+        return headerFitScore(*header, map, computedChecksum, byteAt(document, map, reset)) + (shownThere ? 2 : 0);
     };
     const int current = scoreAt(*document.memoryMap);
     const MemoryMap* best = nullptr;

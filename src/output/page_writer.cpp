@@ -135,7 +135,13 @@ public:
         : document_(document), operands_(operands), trace_(document.currentTrace()), request_(request),
           names_(document.symbols),
           cellBytes_(pageCellBytes(std::int64_t{request.end} - request.start + 1)),
-          cellShift_(std::countr_zero(static_cast<std::uint64_t>(cellBytes_))) {}
+          cellShift_(std::countr_zero(static_cast<std::uint64_t>(cellBytes_))) {
+        if (const AnalysisState* analysis = document.currentAnalysis()) {
+            for (const SymbolRecord& generated : analysis->generated) {
+                names_.add(generated.address);
+            }
+        }
+    }
 
     bool needsInstructionText() const override { return false; }
     // As the page sink: both walks give the same lines.

@@ -149,7 +149,6 @@ constexpr std::string_view snesExample[] = {
     "...",
     "*TRACE",
     "...",
-    "Press 'A' to add, any other key to cancel: A",
     "*PLATFORM SNES",
     "...",
     "Press 'A' to add, any other key to cancel: A",

@@ -44,7 +44,7 @@ std::string_view DocumentOperands::nameAt(std::int32_t shownAddress) const {
         return document_.shownNameOf(document_.symbols.record(slot));
     }
     // After an analysis, the names it gave to the places that have none.
-    const SymbolRecord* generated = analysis_ != nullptr ? analysis_->generatedAt(place) : nullptr;
+    const SymbolRecord* generated = analysis_ != nullptr ? analysis_->generatedAt(place, document_.symbols) : nullptr;
     return generated != nullptr ? generated->trimmedName() : std::string_view();
 }
 

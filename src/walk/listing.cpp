@@ -423,7 +423,7 @@ std::optional<ItemResult> ListingWalk::boundedItem(ListingSink& sink, const Symb
         insideAnalysis = true;
         const ByteKind kind = analysis_->kindAt(start);
         if (isDataKind(kind)) {
-            const SymbolRecord* name = record != nullptr ? record : analysis_->generatedAt(shown);
+            const SymbolRecord* name = record != nullptr ? record : analysis_->generatedAt(shown, document_.symbols);
             // Inside the region of the last item the end is known: each row does not scan to it.
             if (start < regionFrom_ || start >= regionEnd_) {
                 regionFrom_ = start;
@@ -447,7 +447,7 @@ std::optional<ItemResult> ListingWalk::boundedItem(ListingSink& sink, const Symb
     }
     // A place the analysis named and the table does not: its name on the instruction's line.
     const SymbolRecord* generated = analysis_ != nullptr && (record == nullptr || record->isModeSwitch())
-                                        ? analysis_->generatedAt(shown)
+                                        ? analysis_->generatedAt(shown, document_.symbols)
                                         : nullptr;
     if (stop - start < 4) {  // no instruction is longer: most need no look at their length
         WidthState widths = cursor_.widths;

@@ -161,6 +161,12 @@ TEST(Page, RandomCodeUnderHostileNamesReadsAsDasm) {
                 continue;  // references under a label
             }
             links += line.find("<a href") != std::string::npos ? 1 : 0;
+            // After TRACE only traced code links, and only to the names the analysis gave: the
+            // random bytes' labels stand on bytes no path reaches, which are data.
+            static const std::regex tracedLink(R"(<a href="#x[0-9A-F]{6}" title="\$[0-9A-F]{6}">[DLS][0-9A-F]{4,6}</a>)");
+            if (!traced.empty() && line.find("<a href") != std::string::npos) {
+                EXPECT_TRUE(std::regex_search(line, tracedLink)) << line;
+            }
             ASSERT_TRUE(std::getline(dasmLines, dasmLine)) << line;
             dasmLine.pop_back();  // CR
             EXPECT_EQ(pageText(line).substr(19), dasmLine) << line;
@@ -170,8 +176,6 @@ TEST(Page, RandomCodeUnderHostileNamesReadsAsDasm) {
         EXPECT_GT(compared, traced.empty() ? 3000 : 1000);
         if (traced.empty()) {
             EXPECT_GT(links, 50);
-        } else {
-            EXPECT_EQ(links, 0);  // after TRACE the random bytes it did not reach are data: nothing to link
         }
     }
 }

@@ -123,13 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "*Error - Nothing to undo\n*Error - Nothing to undo\n*" +
                                lines({listingLine(0x8010, "AD 00 90", "LDA $9000"), listingLine(0x8013, "60", "RTS ")}) +
                                brkLines(0x8014, 20) + "*"},
-        Case{.name = "ImportedNamesReplaceTracesGuessesAndTheProjectTellsThemApart",
+        Case{.name = "ImportedNamesReplaceTracesGuessesAndTheProjectKeepsOnlyTheTrace",
              .files = {{"P.BIN", program}, {"G.LBL", "al 008010 .read_port\n"}},
-             .input = setup + "TRACE 8000\nA\nSAVE T.kproj\nIMPORT G.LBL\nA\n8010L\nUNDO\n8010L\nQ\n",
+             .input = setup + "TRACE 8000\nSAVE T.kproj\nIMPORT G.LBL\nA\n8010L\nUNDO\n8010L\nQ\n",
              .expectedOutput =
-                 kova + "****4 instructions in 2 routines: 2 labels, 0 mode switches, 0 data constants to add; 0 "
-                        "uncertain paths, 0 vectors and 0 targets outside the image skipped\n"
-                        "Press 'A' to add, any other key to cancel: A\n**Project saved to T.kproj\n"
+                 kova + "****4 instructions in 2 routines, 2 labels; 0 uncertain paths, 0 vectors and 0 targets "
+                        "outside the image skipped\n*Project saved to T.kproj\n"
                         "*G.LBL (VICE label file): 1 labels to add, 0 skipped, 0 renamed\n"
                         "Press 'A' to add, any other key to cancel: A\n1 labels imported, 0 skipped, 0 renamed\n**" +
                  lines({listingLine(0x8010, "AD 00 90", "LDA $9000", "read_port"), listingLine(0x8013, "60", "RTS ")}) +
@@ -138,9 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "008014                        DC  H,'00' x C\n" + brkLines(0x8020, 19) + "*",
              .expectedFiles = {{"T.kproj", lines({"kova-project 1", "image P.BIN", "size 20", "crc32 4DBD6027",
                                                   "header 0", "cpu 6502", "map %", "syntax CA65",
-                                                  "origin 008000 O 1 START", "008000 record L 1 S8000",
-                                                  "008000 generated", "008010 record L 1 S8010", "008010 generated",
-                                                  "trace-length 20",
+                                                  // TRACE's names come back from its flags, not as records.
+                                                  "origin 008000 O 1 START", "trace-length 20",
                                                   "trace 00000000 DD02021D0202000000000000000000005D02021D0000000000"
                                                   "00000000000000"})}}},
         Case{.name = "CommentsTravelThroughLabelFilesAndTheListFile",

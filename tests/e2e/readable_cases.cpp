@@ -46,9 +46,9 @@ std::string brks(long from, int count) {
 }
 
 const std::string smallListing =
-    screenLine(0x8000, "A2 00", "LDX #$00") + screenLine(0x8002, "BD 10 80", "LDA D8010,X") +
-    screenLine(0x8005, "20 0C 80", "JSR $800C") + screenLine(0x8008, "4C 08 80", "JMP $8008") +
-    screenLine(0x800B, "", "DC  H,'00'") + screenLine(0x800C, "60", "RTS ") +
+    screenLine(0x8000, "A2 00", "LDX #$00", "RESET") + screenLine(0x8002, "BD 10 80", "LDA D8010,X") +
+    screenLine(0x8005, "20 0C 80", "JSR S800C") + screenLine(0x8008, "4C 08 80", "JMP L8008", "L8008") +
+    screenLine(0x800B, "", "DC  H,'00'") + screenLine(0x800C, "60", "RTS ", "S800C") +
     screenLine(0x800D, "", "DC  H,'EA EA EA'") + screenLine(0x8010, "", "DC  H,'01 02 03 04'", "D8010") +
     screenLine(0x8014, "", "DC  C,'HELLO'") + screenLine(0x8019, "", "DC  H,'00'") +
     screenLine(0x801A, "", "DC  A,'800C 800C'") + screenLine(0x801E, "", "DC  H,'FF' x 10") +
@@ -67,8 +67,7 @@ const std::string dasmHeader = crlf({";*****************************************
                                       ";**************************************************", "          ORG   $8000"});
 
 const std::string summary =
-    "5 instructions in 2 routines: 3 labels, 0 mode switches, 1 data constants to add; 0 uncertain paths, 0 "
-    "vectors and 0 targets outside the image skipped\nPress 'A' to add, any other key to cancel: N\n";
+    "5 instructions in 2 routines, 3 labels; 0 uncertain paths, 0 vectors and 0 targets outside the image skipped\n";
 
 // telvo, LoROM, 32 KiB: a loop that copies a 1200-byte table, a header and the vectors.
 std::string snesProgram() {
@@ -150,24 +149,24 @@ TEST_P(ReadableCase, Runs) { checkCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(
     Readable, ReadableCase,
     ::testing::Values(
-        // Traced (the labels refused): instructions where the paths went, data kinds elsewhere,
-        // the data that code reads named; the screen counts a fill, DASM writes its rows, ASM
+        // Traced: instructions where the paths went, data kinds elsewhere, the routines, targets
+        // and the data that code reads named; the screen counts a fill, DASM writes its rows, ASM
         // its directives, each stopping after the item that reaches the range's end.
         Case{.name = "TracedDataInEveryLayout", .files = {{"F.BIN", smallProgram()}},
-             .input = smallSetup + "TRACE\nN\n8000L\nDASM F 8000 802F\nASM F 8000 802F\n",
+             .input = smallSetup + "TRACE\n8000L\nDASM F 8000 802F\nASM F 8000 802F\n",
              .expectedOutput =
-                 banner(Program::kova) + "****" + summary + "**" + smallListing + "*" +
-                 screenLine(0x8000, "A2 00", "LDX #$00").substr(19, 11) + "LDX #$00\n" +
-                 "           LDA D8010,X\n           JSR $800C\n           JMP $8008\n           DC  H,'00'\n"
-                 "           RTS \n           DC  H,'EA EA EA'\nD8010      DC  H,'01 02 03 04'\n"
+                 banner(Program::kova) + "****" + summary + "*" + smallListing + "*" +
+                 screenLine(0x8000, "A2 00", "LDX #$00", "RESET").substr(19, 11) + "LDX #$00\n" +
+                 "           LDA D8010,X\n           JSR S800C\nL8008      JMP L8008\n           DC  H,'00'\n"
+                 "S800C      RTS \n           DC  H,'EA EA EA'\nD8010      DC  H,'01 02 03 04'\n"
                  "           DC  C,'HELLO'\n           DC  H,'00'\n           DC  A,'800C 800C'\n"
                  "           DC  H,'FF FF FF FF FF FF FF FF'\n           DC  H,'FF FF FF FF FF FF FF FF'\n"
                  "           DC  H,'00 00 00 00 00 00 00 00'\n"
                  "*Wrote F.S and F.CFG; rebuild with: ca65 F.S -o F.O && ld65 -C F.CFG -o F.BIN F.O\n"
                  "Note - The rebuild overwrites F.BIN, which holds more than this source.\n*",
-             .expectedFiles = {{"F.TXT", dasmHeader + crlf({"           LDX #$00", "           LDA D8010,X",
-                                                            "           JSR $800C", "           JMP $8008",
-                                                            "           DC  H,'00'", "           RTS ",
+             .expectedFiles = {{"F.TXT", dasmHeader + crlf({"RESET      LDX #$00", "           LDA D8010,X",
+                                                            "           JSR S800C", "L8008      JMP L8008",
+                                                            "           DC  H,'00'", "S800C      RTS ",
                                                             "           DC  H,'EA EA EA'",
                                                             "D8010      DC  H,'01 02 03 04'",
                                                             "           DC  C,'HELLO'", "           DC  H,'00'",
@@ -179,17 +178,17 @@ INSTANTIATE_TEST_SUITE_P(
                                               "; CPU 6502, bytes $008000-$00802F",
                                               "; Rebuild: ca65 F.S -o F.O && ld65 -C F.CFG -o F.BIN F.O", "",
                                               "            .setcpu \"6502\"", "", "            .segment \"CODE\"",
-                                              "            .org $8000", "            ldx #$00",
-                                              "            lda a:D8010,x", "            jsr a:$800C",
-                                              "            jmp a:$8008", "            .byte $00", "            rts",
+                                              "            .org $8000", "RESET:      ldx #$00",
+                                              "            lda a:D8010,x", "            jsr a:S800C",
+                                              "L8008:      jmp a:L8008", "            .byte $00", "S800C:      rts",
                                               "            .byte $EA, $EA, $EA",
                                               "D8010:      .byte $01, $02, $03, $04",
-                                              "            .byte \"HELLO\", $00", "            .addr $800C, $800C",
+                                              "            .byte \"HELLO\", $00", "            .addr S800C, S800C",
                                               "            .res $0010, $FF", "            .res $0002, $00"})}}},
         // The user's constant and label inside traced instructions stand where they were put;
         // the bytes before them are data. Before any analysis the classic walk is unchanged.
         Case{.name = "NamesInsideInstructionsStandWhereTheyWerePut", .files = {{"F.BIN", smallProgram()}},
-             .input = smallSetup + "DC H 8003 1 TBL\nLAB 8006 MINE\n8000L\nTRACE\nN\n8000L\n",
+             .input = smallSetup + "DC H 8003 1 TBL\nLAB 8006 MINE\n8000L\nTRACE\n8000L\n",
              .expectedOutput =
                  banner(Program::kova) + "******" + screenLine(0x8000, "A2 00", "LDX #$00") +
                  screenLine(0x8002, "BD 10 80", "LDA $8010,X") + screenLine(0x8005, "20 0C 80", "JSR $800C") +
@@ -202,15 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
                  screenLine(0x801B, "80", "???") + screenLine(0x801C, "0C", "???") +
                  screenLine(0x801D, "80", "???") + screenLine(0x801E, "FF", "???") +
                  screenLine(0x801F, "FF", "???") + screenLine(0x8020, "FF", "???") +
-                 screenLine(0x8021, "FF", "???") + "*" +
-                 "5 instructions in 2 routines: 3 labels, 0 mode switches, 1 data constants to add; 0 uncertain "
-                 "paths, 0 vectors and 0 targets outside the image skipped\n"
-                 "Press 'A' to add, any other key to cancel: N\n**" +
-                 screenLine(0x8000, "A2 00", "LDX #$00") + screenLine(0x8002, "", "DC  H,'BD'") +
+                 screenLine(0x8021, "FF", "???") + "*" + summary + "*" +
+                 screenLine(0x8000, "A2 00", "LDX #$00", "RESET") + screenLine(0x8002, "", "DC  H,'BD'") +
                  screenLine(0x8003, "", "DC  H,'10'", "TBL") + screenLine(0x8004, "80", "???") +
                  screenLine(0x8005, "", "DC  H,'20'") + screenLine(0x8006, "0C", "???", "MINE") +
-                 screenLine(0x8007, "80", "???") + screenLine(0x8008, "4C 08 80", "JMP $8008") +
-                 screenLine(0x800B, "", "DC  H,'00'") + screenLine(0x800C, "60", "RTS ") +
+                 screenLine(0x8007, "80", "???") + screenLine(0x8008, "4C 08 80", "JMP L8008", "L8008") +
+                 screenLine(0x800B, "", "DC  H,'00'") + screenLine(0x800C, "60", "RTS ", "S800C") +
                  screenLine(0x800D, "", "DC  H,'EA EA EA'") +
                  screenLine(0x8010, "", "DC  H,'01 02 03 04'", "D8010") + screenLine(0x8014, "", "DC  C,'HELLO'") +
                  screenLine(0x8019, "", "DC  H,'00'") + screenLine(0x801A, "", "DC  A,'800C 800C'") +
@@ -245,13 +241,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The SNES header and the vectors field by field, the large table in the data file that
         // holds its very bytes, the fills as directives.
         Case{.name = "SnesHeaderVectorsAndASideFile", .program = Program::telvo, .files = {{"R.SFC", snesProgram()}},
-             .input = "LOAD R.SFC\nTRACE\nA\nASM R\n",
+             .input = "LOAD R.SFC\nTRACE\nASM R\n",
              .expectedOutput = banner(Program::telvo) +
-                               "**Reached with other widths at 008012: the first ones kept.\n"
-                               "11 instructions in 2 routines: 4 labels, 0 mode switches, 0 data constants to add; 0 "
-                               "uncertain paths, 0 vectors and 0 targets outside the image skipped\n"
-                               "Press 'A' to add, any other key to cancel: A\n"
-                               "**Wrote R.S and R.CFG; rebuild with: ca65 R.S -o R.O && ld65 -C R.CFG -o R.BIN R.O\n*",
+                               "**Reached with other widths at 008012 (A8 X8, then emulation): the first ones kept.\n"
+                               "11 instructions in 2 routines, 4 labels; 0 uncertain paths, 0 vectors and 0 targets "
+                               "outside the image skipped\n"
+                               "*Wrote R.S and R.CFG; rebuild with: ca65 R.S -o R.O && ld65 -C R.CFG -o R.BIN R.O\n*",
              .expectedFiles = {{"R.S", snesSource}, {"R.DAT", snesData()}}},
         // VERIFY where the rebuild's assembler cannot be found says so and changes nothing else.
         Case{.name = "VerifyWithoutTheAssembler", .files = {{"E.BIN", bytes({0xEA})}},

@@ -141,11 +141,12 @@ TEST(GeneratedNames, LabReplacesThemWithoutAsking) {
     Workspace workspace;
     workspace.write("F.SFC", registerProgram());
     const RunResult result = workspace.run(Program::telvo, {"F.SFC"},
-                                           "TRACE\nA\nLAB 00800F LOOP\nLAB 00800F\nLAB 00800F AGAIN\n\n");
-    const std::size_t added = result.output.find("cancel: A\n");
+                                           "TRACE\nLAB 00800F LOOP\nLAB 00800F\nLAB 00800F AGAIN\n\n");
+    const std::string traced = "targets outside the image skipped\n";
+    const std::size_t added = result.output.find(traced);
     ASSERT_NE(added, std::string::npos) << result.output;
-    EXPECT_EQ(result.output.substr(added + 10),
-              "*** Location: $800F\n     Name: LOOP      \n*This address is already associated with label LOOP.\n"
+    EXPECT_EQ(result.output.substr(added + traced.size()),
+              "** Location: $800F\n     Name: LOOP      \n*This address is already associated with label LOOP.\n"
               "Press 'R' to replace, any other key to cancel: \n*");
 }
 

@@ -1,4 +1,4 @@
-// TRACE and XREF in the real programs: the summary, the question, the records and the
+// TRACE and XREF in the real programs: the summary, the names and the
 // references on a small image; their errors; the bundled sample traced from its vectors
 // against the generator's own rows; a C program built with cc65 for the NES against the
 // assembler's listing and the linker's map.
@@ -17,18 +17,16 @@ namespace e2e {
 namespace {
 
 const std::string kova = banner(Program::kova);
-const std::string question = "Press 'A' to add, any other key to cancel: ";
 
 // JSR 0006, JMP 0000, LDA 0000, RTS.
 const std::string program = bytes({0x20, 0x06, 0x00, 0x4C, 0x00, 0x00, 0xAD, 0x00, 0x00, 0x60});
 
-std::string summary(int instructions, int routines, int labels, int switches, int constants, int uncertain = 0,
-                    int vectors = 0, int targets = 0) {
-    return std::to_string(instructions) + " instructions in " + std::to_string(routines) +
-           " routines: " + std::to_string(labels) + " labels, " + std::to_string(switches) + " mode switches, " +
-           std::to_string(constants) + " data constants to add; " + std::to_string(uncertain) +
-           " uncertain paths, " + std::to_string(vectors) + " vectors and " + std::to_string(targets) +
-           " targets outside the image skipped\n";
+// Outside NES boards TRACE adds no records: its names, widths and cuts live in the analysis.
+std::string tracedSummary(int instructions, int routines, int labels, int uncertain = 0, int vectors = 0,
+                          int targets = 0) {
+    return std::to_string(instructions) + " instructions in " + std::to_string(routines) + " routines, " +
+           std::to_string(labels) + " labels; " + std::to_string(uncertain) + " uncertain paths, " +
+           std::to_string(vectors) + " vectors and " + std::to_string(targets) + " targets outside the image skipped\n";
 }
 
 std::string screen(long long address, std::string_view codeBytes, std::string_view text, std::string_view name = "") {
@@ -41,19 +39,20 @@ TEST_P(TraceCase, Runs) { checkCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(
     Trace, TraceCase,
     ::testing::Values(
-        Case{.name = "AddsOnAThenXrefFindsTheNames", .arguments = {"G.BIN"}, .files = {{"G.BIN", program}},
-             .input = "CPU 6502\nTRACE 0\nA\nXREF S0006\nXREF 0\nTRACE 0\nSSYM T\n",
-             .expectedOutput = kova + "**" + summary(4, 2, 2, 0, 0) + question + "A\n**" +
+        // The names are the analysis's: listings and XREF take them; SSYM
+        // writes only the user's records, here none.
+        Case{.name = "NamesFromTheAnalysisThenXrefFindsThem", .arguments = {"G.BIN"}, .files = {{"G.BIN", program}},
+             .input = "CPU 6502\nTRACE 0\nXREF S0006\nXREF 0\nTRACE 0\nSSYM T\n",
+             .expectedOutput = kova + "**" + tracedSummary(4, 2, 2) + "*" +
                                screen(0, "20 06 00", "JSR S0006", "S0000") + "1 references.\n*" +
                                screen(3, "4C 00 00", "JMP S0000") + screen(6, "AD 00 00", "LDA S0000", "S0006") +
-                               "2 references.\n*" + summary(4, 2, 0, 0, 0) + "**",
-             .expectedFiles = {{"T.DST", bytes({0, 0, 0, 0, 1, 0}) + "START     O " + bytes({0, 0, 0, 0, 1, 0}) +
-                                             "S0000     L " + bytes({6, 0, 0, 0, 1, 0}) + "S0006     L "}}},
-        Case{.name = "AnyOtherKeyOrTheEndOfInputCancels", .arguments = {"G.BIN"}, .files = {{"G.BIN", program}},
+                               "2 references.\n*" + tracedSummary(4, 2, 2) + "*Error - No labels defined\n*"},
+        // No question: a key typed for one is a line of its own, which no command takes.
+        Case{.name = "AsksNothing", .arguments = {"G.BIN"}, .files = {{"G.BIN", program}},
              .input = "TRACE 0\nn\nXREF 6\nTRACE 0",
-             .expectedOutput = kova + "*" + summary(4, 2, 2, 0, 0) + question + "n\n**" +
-                               screen(0, "20 06 00", "JSR $000006") + "1 references.\n*" + summary(4, 2, 2, 0, 0) +
-                               question + "\n*"},
+             .expectedOutput = kova + "*" + tracedSummary(4, 2, 2) + "**" +
+                               screen(0, "20 06 00", "JSR S0006", "S0000") + "1 references.\n*" +
+                               tracedSummary(4, 2, 2) + "*"},
         Case{.name = "Errors", .arguments = {"G.BIN"}, .files = {{"G.BIN", program}},
              .input = "TRACE FOO\nTRACE 0 100\nTRACE\nXREF FOO\nXREF\n",
              .expectedOutput = kova + "*Error - Label FOO is not defined\n*Error - 100 is outside the image\n"
@@ -140,10 +139,14 @@ TEST(TraceSample, EveryProgramRowIsListedAsItsInstruction) {
     const std::string rows = commandOutput("python3 '" + samples + "/make_sample.py' --rows");
     Workspace workspace;
     workspace.write("DEMO.SFC", readFile(samples + "/DEMO.SFC"));
-    const RunResult run = workspace.run(Program::telvo, {"DEMO.SFC"}, "TRACE\nA\nFOUT ALL\n");
-    EXPECT_NE(run.output.find("*Reached with other widths at 008098: the first ones kept.\n"
-                              "Reached with other widths at 0080AE: the first ones kept.\n" +
-                              summary(89, 7, 11, 6, 1) + question + "A\n"),
+    const RunResult run = workspace.run(Program::telvo, {"DEMO.SFC"}, "TRACE\nFOUT ALL\n");
+    // The native handlers are entered with widths not known; the emulation vectors reach
+    // them too. The tasks' table is not marked: TRACE says where, and goes on after the call.
+    EXPECT_NE(run.output.find("*Jump through a pointer no table covers at 00803B: mark the table with DC or trace "
+                              "its targets.\n"
+                              "Reached with other widths at 008098 (A8 X8, then emulation): the first ones kept.\n"
+                              "Reached with other widths at 0080AE (A8 X8, then emulation): the first ones kept.\n" +
+                              tracedSummary(90, 7, 12) + "*"),
               std::string::npos)
         << run.output.substr(0, 600);
     const std::map<long, ListedInstruction> listed = listFileInstructions(workspace.read("ALL.TXT"));
@@ -266,9 +269,12 @@ TEST(TraceNes, InstructionsMatchTheAssemblersListing) {
     const std::vector<AssembledInstruction> code = assembledCode(workspace.read("main.lst"), workspace.read("main.map"));
     ASSERT_GT(code.size(), 40u);
     const RunResult run = workspace.run(Program::kova, {"GAME.NES"},
-                                        "CPU 6502\nHEDR 10\nORG 8000\nTRACE\nA\nFOUT ALL 8000 FFFF\nSYNTAX CA65\n"
+                                        "CPU 6502\nHEDR 10\nORG 8000\nTRACE\nFOUT ALL 8000 FFFF\nSYNTAX CA65\n"
                                         "ASM OUT 8000 FFFF\n");
-    EXPECT_NE(run.output.find(question + "A\n"), std::string::npos) << run.output.substr(0, 600);
+    // The two places it could not go on are listed with their addresses.
+    EXPECT_NE(run.output.find("*Target outside the image at 008065.\nTarget outside the image at 008145.\n"),
+              std::string::npos)
+        << run.output.substr(0, 600);
     const std::map<long, ListedInstruction> listed = listFileInstructions(workspace.read("ALL.TXT"));
     for (const AssembledInstruction& item : code) {
         const auto it = listed.find(item.address);
@@ -293,6 +299,41 @@ TEST(TraceNes, InstructionsMatchTheAssemblersListing) {
                                 "' && ca65 OUT.S -o OUT.O && ld65 -C OUT.CFG -o OUT.BIN OUT.O >/dev/null 2>&1";
     ASSERT_EQ(std::system(rebuild.c_str()), 0);
     EXPECT_EQ(workspace.read("OUT.BIN"), workspace.read("GAME.NES").substr(16, 0x8000));
+}
+
+// A FastROM program: reset in bank 00 jumps on into the mirror at 80-FF. Under the start-up
+// map TRACE follows it there through banks 00-7F and says which map shows it; INFO weighs
+// where the reset code goes on, under both maps.
+TEST(TraceFastRom, CodeInBanks80ToFFIsFollowedAndTheMapNamed) {
+    if (std::system("command -v ca65 >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "cc65 not found";
+    }
+    Workspace workspace;
+    workspace.write("F.S", ".setcpu \"65816\"\n.smart -\n.segment \"CODE\"\n"
+                           "reset: sei\n clc\n xce\n jml fast\n"
+                           "fast: rep #$30\n .a16\n .i16\n lda #$1234\n jsl far\nloop: bra loop\n"
+                           "far: sep #$20\n .a8\n lda #$12\n rtl\n"
+                           "nmi: rti\n.segment \"HEADER\"\n .byte \"FASTROM TEST         \"\n"
+                           " .byte $20, $00, $08, $00, $01, $00, $00\n .word $0000, $FFFF\n"
+                           " .addr 0, 0, nmi, nmi, nmi, nmi, 0, nmi\n .addr 0, 0, nmi, 0, nmi, nmi, reset, nmi\n");
+    workspace.write("F.CFG", "MEMORY { ROM: start = $808000, size = $7FC0, fill = yes; "
+                             "HDR: start = $80FFC0, size = $40, fill = yes; }\n"
+                             "SEGMENTS { CODE: load = ROM, type = ro; HEADER: load = HDR, type = ro; }\n");
+    const std::string build = "cd '" + workspace.path().string() + "' && ca65 F.S -o F.O && ld65 -C F.CFG -o F.SFC F.O";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    const RunResult run = workspace.run(Program::telvo, {"F.SFC"}, "TRACE\n8012L\nINFO\nMAP LOROM80\nINFO\n");
+    EXPECT_NE(run.output.find(tracedSummary(12, 3, 5) +
+                              "The code runs in banks 80-FF, followed there through banks 00-7F: MAP LOROM80 shows it "
+                              "there.\n"),
+              std::string::npos)
+        << run.output.substr(0, 600);
+    // The routine reached by JSL $808012 is traced with the widths its caller left.
+    EXPECT_NE(run.output.find(screen(0x8012, "E2 20", "SEP #$20", "S8012") + screen(0x8014, "A9 12", "LDA #$12")),
+              std::string::npos);
+    const std::string hint = "Hint - The header fits LOROM80 better: MAP LOROM80\n";
+    const std::size_t first = run.output.find(hint);
+    EXPECT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Hint - ", first + hint.size()), std::string::npos) << run.output;
 }
 
 }  // namespace

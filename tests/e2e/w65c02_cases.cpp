@@ -239,12 +239,12 @@ TEST(W65c02Trace, BitBranchesBothWaysWaiOnStpEnds) {
         untraced += screen(at, "00 00", "BRK ");
     }
     checkCase({.name = "Trace", .files = {{"T.BIN", image}},
-               .input = "LOAD T.BIN\nORG F000\nCPU W65C02\nTRACE\nA\nF000L\nXREF 12\nXREF LF001\n",
+               .input = "LOAD T.BIN\nORG F000\nCPU W65C02\nTRACE\nF000L\nXREF 12\nXREF LF001\n",
                .expectedOutput =
                    banner(Program::kova) + "****" +
-                   lines({"7 instructions in 2 routines: 4 labels, 0 mode switches, 0 data constants to add; 0 "
-                          "uncertain paths, 0 vectors and 0 targets outside the image skipped"}) +
-                   "Press 'A' to add, any other key to cancel: A\n**" + screen(0xF000, "78", "SEI ", "RESET") +
+                   lines({"7 instructions in 2 routines, 4 labels; 0 uncertain paths, 0 vectors and 0 targets outside "
+                          "the image skipped"}) +
+                   "*" + screen(0xF000, "78", "SEI ", "RESET") +
                    screen(0xF001, "0F 12 05", "BBR0 $12,LF009", "LF001") + screen(0xF004, "CB", "WAI ") +
                    screen(0xF005, "8F 12 F9", "BBS0 $12,LF001") + screen(0xF008, "DB", "STP ") +
                    screen(0xF009, "37 12", "RMB3 $12", "LF009") + screen(0xF00B, "DB", "STP ", "NMI") + untraced +

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 kova::fuzz::fail("a bank found for an operand does not hold it");
             }
         }
-        const kova::TraceMap trace{state.document.traceKey(), std::move(result.flow.flags)};
+        const kova::TraceMap trace{state.document.traceKey(), std::move(result.flow.flags), {}};
         const kova::TracePlan plan = kova::planTraceRecords(document, state.run, trace, entries);
         kova::addTraceRecords(state.document, plan);
         if (const std::string fault = kova::symbolInvariantFault(state.document.symbols); !fault.empty()) {

@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         kova::FlowResult flow = kova::traceFromEntryPoints(document, state.run, entries);
         const bool whole = !flow.interrupted && !flow.readFailed;
-        const kova::TraceMap trace{state.document.traceKey(), std::move(flow.flags)};
+        const kova::TraceMap trace{state.document.traceKey(), std::move(flow.flags), std::move(flow.registers)};
         checkFlags(state, image, trace);
         if (whole) {
             checkTableTargets(state, image, trace);

@@ -45,13 +45,89 @@ class Bank:
         self.pending_data.append((name, "text", value))
         return name
 
+    def helpers(self):
+        """Routines that leave other widths or another data bank behind, for --game."""
+        n = self.number
+        for line, size in ((f"b{n}_wide:", 0), ("        rep #$30", 2), ("        rts", 1),
+                           (f"b{n}_wide_a:", 0), ("        rep #$20", 2), ("        rts", 1),
+                           # Widens through a call of its own: the effect comes from the one it calls.
+                           (f"b{n}_wide_nested:", 0), (f"        jsr .loword(b{n}_wide)", 3), ("        .a16", 0),
+                           ("        .i16", 0), ("        lda #$1234", 3), ("        rts", 1), ("        .a8", 0),
+                           ("        .i8", 0),
+                           # Saves the flags around a change: the caller's widths come back.
+                           (f"b{n}_saved:", 0), ("        php", 1), ("        rep #$30", 2), ("        .a16", 0),
+                           ("        .i16", 0), ("        ldx #$0300", 3), ("        lda #$2100", 3), ("        tcd", 1),
+                           ("        plp", 1), ("        .a8", 0), ("        .i8", 0), ("        rts", 1),
+                           (f"b{n}_ram_bank:", 0), ("        lda #$7E", 2), ("        pha", 1), ("        plb", 1),
+                           ("        rts", 1)):
+            self.emit(line, size)
+
+    def game_step(self, pick):
+        """One of the constructs of a commercial program; widths are 8 bits before and after."""
+        rng, n = self.rng, self.number
+        if pick == 0:
+            self.emit(f"        jsr .loword(b{n}_wide)", 3)
+            self.emit("        .a16", 0)
+            self.emit("        .i16", 0)
+            self.emit(f"        lda #${rng.randrange(0x10000):04X}", 3)
+            self.emit(f"        ldx #${rng.randrange(0x10000):04X}", 3)
+            self.emit("        sep #$30", 2)
+            self.emit("        .a8", 0)
+            self.emit("        .i8", 0)
+        elif pick == 1:
+            self.emit(f"        jsr .loword(b{n}_wide_a)", 3)
+            self.emit("        .a16", 0)
+            self.emit(f"        lda #${rng.randrange(0x10000):04X}", 3)
+            self.emit(f"        ldx #${rng.randrange(256):02X}", 2)
+            self.emit("        sep #$20", 2)
+            self.emit("        .a8", 0)
+        elif pick == 2:
+            self.emit(f"        jsr .loword(b{n}_wide_nested)", 3)
+            self.emit("        .a16", 0)
+            self.emit("        .i16", 0)
+            self.emit(f"        ldy #${rng.randrange(0x10000):04X}", 3)
+            self.emit("        sep #$30", 2)
+            self.emit("        .a8", 0)
+            self.emit("        .i8", 0)
+        elif pick == 3:
+            self.emit(f"        jsr .loword(b{n}_saved)", 3)
+            self.emit(f"        lda #${rng.randrange(256):02X}", 2)
+        elif pick == 4:
+            skip = self.label("kept")
+            self.emit("        php", 1)
+            self.emit("        rep #$30", 2)
+            self.emit("        .a16", 0)
+            self.emit("        .i16", 0)
+            self.emit(f"        lda #${rng.randrange(0x10000):04X}", 3)
+            self.emit(f"        beq {skip}", 2)
+            self.emit(f"        ldx #${rng.randrange(0x10000):04X}", 3)
+            self.emit(f"{skip}:", 0)
+            self.emit("        plp", 1)
+            self.emit("        .a8", 0)
+            self.emit("        .i8", 0)
+            self.emit(f"        lda #${rng.randrange(256):02X}", 2)
+        elif pick == 5:
+            self.emit("        phb", 1)
+            self.emit(f"        jsr .loword(b{n}_ram_bank)", 3)
+            self.emit(f"        lda a:${rng.randrange(0x100, 0x2000):04X}", 3)
+            self.emit("        plb", 1)
+        else:
+            self.emit("        pea $7E7E", 3)
+            self.emit("        plb", 1)
+            self.emit("        plb", 1)
+            self.emit("        phk", 1)
+            self.emit("        plb", 1)
+
     def routine(self, index):
         rng = self.rng
         name = self.names[index]
         self.emit(f"{name}:", 0)
         accumulator8 = True
         for _ in range(rng.randrange(6, 28)):
-            pick = rng.randrange(14)
+            pick = rng.randrange(21 if self.game else 14)
+            if pick >= 14:
+                self.game_step(pick - 14)
+                continue
             if pick == 0:
                 self.emit(f"        lda #${rng.randrange(256):02X}", 2)
             elif pick == 1:
@@ -163,12 +239,16 @@ def main():
     parser.add_argument("--graphics", type=int, default=8192, help="graphics bytes per bank, at most")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--title", default="TEST ROM")
+    parser.add_argument("--game", action="store_true",
+                        help="also widths changed across calls and inside PHP/PLP, bank and page changes, "
+                             "native interrupt handlers")
     parser.add_argument("name")
     args = parser.parse_args()
     rng = random.Random(args.seed)
     banks = []
     for number in range(args.banks):
         bank = Bank(number, rng, args.routines)
+        bank.game = args.game
         bank.graphics_left = args.graphics
         bank.emit(f'.segment "BANK{number}"', 0)
         if number == 0:
@@ -184,6 +264,18 @@ def main():
             bank.emit("        bra mainloop", 2)
             bank.emit("nmi:    rti", 1)
             bank.emit("irq:    rti", 1)
+            if args.game:
+                # Native handlers: entered with whatever widths the interrupted code had.
+                for line, size in (("native_nmi:", 0), ("        rep #$30", 2), ("        .a16", 0), ("        .i16", 0),
+                                   ("        pha", 1), ("        phx", 1), ("        ldx #$0220", 3),
+                                   ("        lda #$1234", 3), ("        plx", 1), ("        pla", 1), ("        rti", 1),
+                                   ("        .a8", 0), ("        .i8", 0),
+                                   ("native_irq:", 0), ("        php", 1), ("        sep #$20", 2), ("        .a8", 0),
+                                   ("        lda #$0F", 2), ("        sta a:$2100", 3), ("        plp", 1),
+                                   ("        rti", 1)):
+                    bank.emit(line, size)
+        if args.game:
+            bank.helpers()
         bank.emit(f"bank{number}_main:", 0)
         bank.emit("        phb", 1)
         bank.emit("        phk", 1)
@@ -213,7 +305,10 @@ def main():
         out.write(f"        .byte $20, $00, ${rom_size:02X}, $00, $01, $00, $00\n")
         out.write("        .word $0000, $FFFF\n")
         out.write("        .word $0000, $0000\n")
-        out.write("        .addr irq, irq, irq, nmi, $0000, irq\n")
+        if args.game:
+            out.write("        .addr native_irq, native_irq, native_irq, native_nmi, $0000, native_irq\n")
+        else:
+            out.write("        .addr irq, irq, irq, nmi, $0000, irq\n")
         out.write("        .word $0000, $0000\n")
         out.write("        .addr irq, $0000, irq, nmi, reset, irq\n")
     folder = os.path.dirname(os.path.abspath(args.name))

@@ -170,7 +170,7 @@ TEST_P(BankFlow, FollowsTheBanksThePathShows) {
     ASSERT_FALSE(vectors.entries.empty());
     const BankFlowResult result = traceBankFlow(doc, run(), traceImageSize(doc), vectors.entries);
     ASSERT_FALSE(result.flow.interrupted || result.flow.readFailed);
-    const TraceMap trace{doc.traceKey(), result.flow.flags};
+    const TraceMap trace{doc.traceKey(), result.flow.flags, {}};
     const auto traced = [&](std::int32_t shown) {
         const std::optional<std::int32_t> absolute = imageAddressOf(doc, shown);
         return absolute && trace.isInstructionStart(*absolute);
@@ -237,7 +237,7 @@ TEST_F(BankFlowProperty, TheWalkMeetsEveryTracedInstruction) {
             const auto operand = static_cast<std::uint16_t>(bytes[1] | (bytes[2] << 8));
             EXPECT_TRUE(doc.nes.homeHolds(reference.bank, operand)) << round << " " << std::hex << operand;
         }
-        const TraceMap trace{doc.traceKey(), first.flow.flags};
+        const TraceMap trace{doc.traceKey(), first.flow.flags, {}};
         const TracePlan plan = planTraceRecords(doc, run(), trace, vectors.entries);
         const TraceAdded added = addTraceRecords(doc, plan);
         ASSERT_EQ(symbolInvariantFault(doc.symbols), "") << round;

@@ -321,8 +321,8 @@ TEST_F(LogCommands, ImportedCodeHasTheLoggedWidthsAndTheVectorRoutineIsCode) {
     }
     EXPECT_EQ(analysis->kindAt(origin + 3), ByteKind::code);
     EXPECT_TRUE(isDataKind(analysis->kindAt(origin + 0x200)));
-    ASSERT_NE(analysis->generatedAt(0x008100), nullptr);
-    EXPECT_EQ(analysis->generatedAt(0x008100)->trimmedName(), "S8100");
+    ASSERT_NE(analysis->generatedAt(0x008100, state_.document.symbols), nullptr);
+    EXPECT_EQ(analysis->generatedAt(0x008100, state_.document.symbols)->trimmedName(), "S8100");
 
     // The exported log reads back to the same marks, and its export is the same file.
     EXPECT_EQ(run("EXPORT OUT.CDL"), "15 code bytes and 32753 data bytes written to OUT.CDL (Mesen 2 code/data log)\n");
@@ -424,8 +424,8 @@ TEST_F(LogCommands, ATraceLogGivesWidthsBankAndPageAndCtrlCKeepsWhatWasThere) {
     EXPECT_EQ(state_.document.codeRegistersAt(origin + 0x102), (CodeRegisters{0x7E, 0x1200}));
     EXPECT_EQ(state_.document.codeRegistersAt(origin + 2), (CodeRegisters{0x00, 0x0000}));
     // The JML through the RAM vector went to 008100: a jump target, named.
-    ASSERT_NE(analysis->generatedAt(0x008100), nullptr);
-    EXPECT_EQ(analysis->generatedAt(0x008100)->trimmedName(), "L8100");
+    ASSERT_NE(analysis->generatedAt(0x008100, state_.document.symbols), nullptr);
+    EXPECT_EQ(analysis->generatedAt(0x008100, state_.document.symbols)->trimmedName(), "L8100");
     // SAVE keeps the log; OPEN in another session gives it back.
     run("SAVE GAME.kproj");
     CaptureConsole other;
@@ -444,7 +444,7 @@ TEST_F(LogCommands, WhereTraceSawCodeTheLogSawDataTheLogWinsAndTheReportSaysWher
     Bytes bits = vectorRunBits();
     bits[7] = bits[8] = 0x02;  // LDA #$12 read as data
     write("DATA.cdl", bits);
-    run("TRACE 8000", "N");  // native, 8 bits: TRACE reaches 008007 as code
+    run("TRACE 8000");  // native, 8 bits: TRACE reaches 008007 as code
     ASSERT_NE(state_.document.currentTrace(), nullptr);
     EXPECT_EQ(run("IMPORT DATA.cdl", "A"),
               "DATA.cdl (Mesen 2 code/data log without header): 6 instructions, 6 data bytes, 1 jump targets and "

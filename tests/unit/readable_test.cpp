@@ -7,6 +7,7 @@
 #include "analysis/data_regions.hpp"
 #include "document/marks.hpp"
 #include "image_fixture.hpp"
+#include "symbol_fixture.hpp"
 
 namespace kova {
 namespace {
@@ -148,9 +149,12 @@ TEST_F(DataRegionsTest, EachKindFromTheBytesNoCodeReaches) {
     }
     // The name of the data read: D and its address, kept apart from the symbol table.
     classes({0xAD, 0x06, 0x00, 0x60, 0x12, 0x34, 0x56, 0x78}, {entry});
-    ASSERT_NE(analysis_.generatedAt(6), nullptr);
-    EXPECT_EQ(analysis_.generatedAt(6)->trimmedName(), "D0006");
+    ASSERT_NE(analysis_.generatedAt(6, document().symbols), nullptr);
+    EXPECT_EQ(analysis_.generatedAt(6, document().symbols)->trimmedName(), "D0006");
     EXPECT_EQ(document().symbols.findSlotByAddress(6), -1);
+    // A name the user gives another place afterwards takes it: the generated one gives way.
+    ASSERT_TRUE(addSymbol(document().symbols, 0x3, "D0006"));
+    EXPECT_EQ(analysis_.generatedAt(6, document().symbols), nullptr);
 }
 
 TEST_F(DataRegionsTest, NoTraceAndNoMarkIsNoAnalysis) {

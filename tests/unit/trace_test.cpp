@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "analysis/data_regions.hpp"
 #include "analysis/jump_tables.hpp"
 #include "analysis/references.hpp"
 #include "analysis/trace_analysis.hpp"
@@ -102,7 +103,7 @@ protected:
     Outcome trace(const std::vector<TraceEntryPoint>& entries) {
         Outcome out;
         out.flow = traceFromEntryPoints(document(), run(), entries);
-        out.trace = TraceMap{document().traceKey(), out.flow.flags};
+        out.trace = TraceMap{document().traceKey(), out.flow.flags, out.flow.registers};
         out.plan = planTraceRecords(document(), run(), out.trace, entries);
         return out;
     }
@@ -151,12 +152,214 @@ TEST_F(TraceTest, JoinWithOtherWidthsKeepsTheFirstAndGetsASwitch) {
     EXPECT_EQ(symbolInvariantFault(doc.symbols), "");
 }
 
-TEST_F(TraceTest, PlpKeepsTheWidthsAndMarksThePathUncertain) {
-    load({0x08, 0xC2, 0x30, 0x28, 0xA9, 0x34, 0x12, 0x60});  // PHP, REP #$30, PLP, LDA #$1234, RTS
-    const Outcome out = trace(at({0}));
-    EXPECT_EQ(traced(out.trace), (std::vector<std::string>{"0000", "0001", "0003", "0004", "0007"}));
-    EXPECT_EQ(out.flow.uncertainPaths, 1);
-    EXPECT_EQ(noteKinds(out.flow), std::vector<FlowNoteKind>{FlowNoteKind::uncertainPlp});
+// PLP gets the flags the path's own PHP pushed, across a branch and a width change between;
+// a byte the path pushed as a value sets the widths it holds; flags it did not push leave
+// the widths unknown: the PLP is an uncertain path and the immediate after it is reported.
+TEST_F(TraceTest, PlpRestoresWhatThePathPushed) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> image;
+        std::vector<std::string> starts;
+        int uncertain;
+        std::vector<FlowNoteKind> notes;
+    };
+    const Case cases[] = {
+        {"PHP, REP #$30, PLP, LDA #$12, RTS",
+         {0x08, 0xC2, 0x30, 0x28, 0xA9, 0x12, 0x60},
+         {"0000", "0001", "0003", "0004", "0006"}, 0, {}},
+        {"PHP, REP #$30, BEQ over LDX #$1234, PLP, LDA #$12, RTS",
+         {0x08, 0xC2, 0x30, 0xF0, 0x03, 0xA2, 0x34, 0x12, 0x28, 0xA9, 0x12, 0x60},
+         {"0000", "0001", "0003", "0005", "0008", "0009", "000B"}, 0, {}},
+        {"REP #$30, PHP, SEP #$30, PLP, LDA #$1234, RTS: the 16 bits come back",
+         {0xC2, 0x30, 0x08, 0xE2, 0x30, 0x28, 0xA9, 0x34, 0x12, 0x60},
+         {"0000", "0002", "0003", "0005", "0006", "0009"}, 0, {}},
+        {"LDA #$30, PHA, PLP, LDA #$1234: the pushed value's widths",
+         {0xA9, 0x00, 0x48, 0x28, 0xA9, 0x34, 0x12, 0x60},
+         {"0000", "0002", "0003", "0004", "0007"}, 0, {}},
+        {"REP #$30, PLP, LDA #$1234, RTS: nothing pushed",
+         {0xC2, 0x30, 0x28, 0xA9, 0x34, 0x12, 0x60},
+         {"0000", "0002", "0003", "0006"}, 1, {FlowNoteKind::uncertainPlp, FlowNoteKind::guessedWidth}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(c.image);
+        const Outcome out = trace(at({0}));
+        EXPECT_EQ(traced(out.trace), c.starts);
+        EXPECT_EQ(out.flow.uncertainPaths, c.uncertain);
+        EXPECT_EQ(noteKinds(out.flow), c.notes);
+    }
+}
+
+// The program of the report: REP #$30, a call to a routine that does SEP #$20 and returns,
+// then LDA #$12. The call leaves the accumulator 8 bits wide, and nothing is uncertain.
+TEST_F(TraceTest, ACallLeavesTheWidthsItsRoutineReturnsWith) {
+    ProgramState& state = loadProgram({
+        0x78, 0x18, 0xFB,  // 0000 SEI, CLC, XCE
+        0xC2, 0x30,        // 0003 REP #$30
+        0x20, 0x0F, 0x00,  // 0005 JSR 000F
+        0xA9, 0x12,        // 0008 LDA #$12
+        0x8D, 0x00, 0x21,  // 000A STA $2100
+        0x80, 0xFE,        // 000D BRA 000D
+        0xE2, 0x20,        // 000F SEP #$20
+        0x60,              // 0011 RTS
+    });
+    console_.takeOutput();
+    dispatchCommand(state, "TRACE 0");
+    EXPECT_EQ(console_.takeOutput(), "10 instructions in 2 routines, 3 labels; 0 uncertain paths, 0 vectors and 0 "
+                                     "targets outside the image skipped\n");
+    const std::string expected = screenLine("000005", "20 0F 00", "", "JSR S000F") +
+                                 screenLine("000008", "A9 12", "", "LDA #$12") +
+                                 screenLine("00000A", "8D 00 21", "", "STA $2100");
+    dispatchCommand(state, "5L");
+    EXPECT_EQ(console_.takeOutput().substr(0, expected.size()), expected);
+}
+
+// A routine's effect on the widths, worked out through the calls it makes itself, applies
+// after every call to it; where its returns disagree the widths after the call are not known
+// and the first immediate that depends on them is reported with its address.
+TEST_F(TraceTest, RoutineEffectsFollowNestedCallsAndDisagreeingReturns) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> image;
+        std::vector<std::string> starts;
+        std::vector<FlowNoteKind> notes;
+    };
+    const Case cases[] = {
+        {"JSR to a routine that calls REP #$30 / RTS, then LDX #$1234",
+         {0x20, 0x07, 0x00, 0xA2, 0x34, 0x12, 0x60,  // 0000 JSR 0007, 0003 LDX #$1234, 0006 RTS
+          0x20, 0x0B, 0x00, 0x60,                    // 0007 JSR 000B, 000A RTS
+          0xC2, 0x30, 0x60},                         // 000B REP #$30, 000D RTS
+         {"0000", "0003", "0006", "0007", "000A", "000B", "000D"}, {}},
+        {"PHP / REP #$30 / PLP inside the routine leaves the caller's 8 bits",
+         {0x20, 0x06, 0x00, 0xA9, 0x12, 0x60,  // 0000 JSR 0006, 0003 LDA #$12, 0005 RTS
+          0x08, 0xC2, 0x30, 0x28, 0x60},       // 0006 PHP, REP #$30, PLP, RTS
+         {"0000", "0003", "0005", "0006", "0007", "0009", "000A"}, {}},
+        {"returns that disagree: the caller's widths kept, the immediate after the call reported",
+         {0x20, 0x06, 0x00, 0xA9, 0x12, 0x60,  // 0000 JSR 0006, 0003 LDA #$12, 0005 RTS
+          0xF0, 0x03, 0xC2, 0x20, 0x60,        // 0006 BEQ 000B, REP #$20, RTS
+          0x60},                               // 000B RTS
+         {"0000", "0003", "0005", "0006", "0008", "000A", "000B"}, {FlowNoteKind::guessedWidth}},
+        {"a routine with no return: what follows the call is not known",
+         {0x20, 0x06, 0x00, 0xA9, 0x12, 0x60,  // 0000 JSR 0006, 0003 LDA #$12, 0005 RTS
+          0x80, 0xFE},                         // 0006 BRA 0006
+         {"0000", "0003", "0005", "0006"}, {FlowNoteKind::guessedWidth}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(c.image);
+        std::vector<TraceEntryPoint> entries = at({0});
+        entries[0].widths = WidthState::allEightBit();
+        const Outcome out = trace(entries);
+        EXPECT_EQ(traced(out.trace), c.starts);
+        EXPECT_EQ(noteKinds(out.flow), c.notes);
+        if (!c.notes.empty()) {
+            EXPECT_EQ(out.flow.notes[0].absolute, 0x3);
+        }
+    }
+}
+
+// A native interrupt handler may interrupt code of any widths: its first REP or SEP decides,
+// and an immediate before one is reported, not guessed silently.
+TEST_F(TraceTest, NativeHandlersStartWithWidthsNotKnown) {
+    std::vector<std::uint8_t> image(0x10000, 0xFF);
+    const std::vector<std::uint8_t> code = {
+        0x78, 0x18, 0xFB, 0x80, 0xFE,        // 8000 RESET: SEI, CLC, XCE, BRA *
+        0xC2, 0x30, 0xA2, 0x20, 0x02, 0x40,  // 8005 NMI: REP #$30, LDX #$0220, RTI
+        0xA0, 0x01, 0x40,                    // 800B IRQ: LDY #$01 (width not known), RTI
+        0x40,                                // 800E RTI: every other vector
+    };
+    std::copy(code.begin(), code.end(), image.begin() + 0x8000);
+    const auto vector = [&](int at, int target) {
+        image[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(target);
+        image[static_cast<std::size_t>(at + 1)] = static_cast<std::uint8_t>(target >> 8);
+    };
+    for (int at = 0xFFE4; at < 0x10000; at += 2) {
+        vector(at, 0x800E);
+    }
+    vector(0xFFFC, 0x8000);
+    vector(0xFFEA, 0x8005);
+    vector(0xFFEE, 0x800B);
+    load(image);
+    const Outcome out = traceFromVectors();
+    EXPECT_EQ(traced(out.trace), (std::vector<std::string>{"8000", "8001", "8002", "8003", "8005", "8007", "800A",
+                                                           "800B", "800D", "800E"}));
+    // The RTI the emulation vectors reach too is a join of the native guess and emulation.
+    ASSERT_EQ(noteKinds(out.flow), (std::vector<FlowNoteKind>{FlowNoteKind::join, FlowNoteKind::guessedWidth}));
+    EXPECT_EQ(out.flow.notes[0].absolute, 0x800E);
+    EXPECT_EQ(out.flow.notes[1].absolute, 0x800B);
+}
+
+// The data bank and the direct page along the paths: set from the stack (PHK/PLB, PEA/PLB,
+// LDA #/PHA/PLB, LDX #/PHX/PLB, PEA/PLD), by TCD from a known accumulator and by MVN; a reset
+// clears both; a call leaves what its routine returns with; paths that meet with others make
+// them unknown. The values are those in force where each instruction runs.
+TEST_F(TraceTest, DataBankAndDirectPageFollowEveryPath) {
+    const std::vector<std::uint8_t> image = {
+        0x4B, 0xAB,              // 0000 PHK, PLB: DB = 00
+        0xF4, 0x7E, 0x7E, 0xAB,  // 0002 PEA $7E7E, PLB: DB = 7E
+        0xA9, 0x12, 0x48, 0xAB,  // 0006 LDA #$12, PHA, PLB: DB = 12
+        0xA2, 0x34, 0xDA, 0xAB,  // 000A LDX #$34, PHX, PLB: DB = 34
+        0xF4, 0x00, 0x03, 0x2B,  // 000E PEA $0300, PLD: D = 0300
+        0xC2, 0x20, 0xA9, 0x00, 0x21, 0x5B,  // 0012 REP #$20, LDA #$2100, TCD: D = 2100
+        0xE2, 0x20,              // 0018 SEP #$20
+        0x54, 0x7F, 0x00,        // 001A MVN $00,$7F: DB = 7F (the destination)
+        0x20, 0x30, 0x00,        // 001D JSR 0030: DB = 56 after it
+        0xF0, 0x02,              // 0020 BEQ 0024
+        0x4B, 0xAB,              // 0022 PHK, PLB: DB = 00 on this path
+        0xEA,                    // 0024 NOP: 56 or 00, not known
+        0x80, 0xFE,              // 0025 BRA 0025
+        0, 0, 0, 0, 0, 0, 0, 0, 0,  // 0027
+        0xA9, 0x56, 0x48, 0xAB, 0x60,  // 0030 LDA #$56, PHA, PLB, RTS
+    };
+    load(image);
+    std::vector<TraceEntryPoint> entries = at({0});
+    entries[0].widths = WidthState::allEightBit();
+    entries[0].dataBank = 0x00;
+    entries[0].directPage = 0x0000;
+    const Outcome out = trace(entries);
+    const auto registersAt = [&](std::int32_t absolute) {
+        return CodeRegisters{out.flow.registers.dataBank.at(absolute), out.flow.registers.directPage.at(absolute)};
+    };
+    const struct {
+        std::int32_t at;
+        CodeRegisters expected;
+    } places[] = {
+        {0x0001, {0x00, 0x0000}}, {0x0002, {0x00, 0x0000}}, {0x0006, {0x7E, 0x0000}}, {0x000A, {0x12, 0x0000}},
+        {0x000E, {0x34, 0x0000}}, {0x0012, {0x34, 0x0300}}, {0x0018, {0x34, 0x2100}}, {0x001D, {0x7F, 0x2100}},
+        {0x0020, {0x56, 0x2100}}, {0x0022, {0x56, 0x2100}}, {0x0024, {unknownRegister, 0x2100}},
+        {0x0033, {0x7F, 0x2100}}, {0x0034, {0x56, 0x2100}},
+    };
+    for (const auto& place : places) {
+        EXPECT_EQ(registersAt(place.at), place.expected) << hexText(static_cast<std::uint32_t>(place.at), 4);
+    }
+    // The document combines them with what the user set, which wins.
+    Document& doc = document();
+    doc.trace = out.trace;
+    refreshAnalysis(doc, run(), true);
+    EXPECT_EQ(doc.codeRegistersAt(0x0006), (CodeRegisters{0x7E, 0x0000}));
+    doc.userRegisters.dataBank.set(0x0006, 0x80);
+    EXPECT_EQ(doc.codeRegistersAt(0x0006), (CodeRegisters{0x80, 0x0000}));
+}
+
+// What TRACE could not follow is listed with its address, at most 20 lines and a count of
+// the rest; a join says which widths each path had.
+TEST_F(TraceTest, TheReportListsWhereTraceCouldNotGoOn) {
+    std::vector<std::uint8_t> image;
+    for (int i = 0; i < 25; ++i) {
+        // BNE over a JMP ($9000) that no table covers: every jump is reached.
+        image.insert(image.end(), {0xD0, 0x03, 0x6C, 0x00, 0x90});
+    }
+    image.push_back(0x60);
+    ProgramState& state = loadProgram(image);
+    console_.takeOutput();
+    dispatchCommand(state, "TRACE 0");
+    const std::string output = console_.takeOutput();
+    EXPECT_NE(output.find("Jump through a pointer no table covers at 000002: mark the table with DC or trace its "
+                          "targets.\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 22) << output;
+    EXPECT_NE(output.find("\n5 more notes.\n"), std::string::npos) << output;
 }
 
 TEST_F(TraceTest, XceBothWaysAndWithAnUnknownCarry) {
@@ -214,10 +417,9 @@ TEST_F(TraceTest, CallThroughAMarkedTableGoesOnAtTheReturnPoint) {
         0xEA, 0x60,        // 000E NOP, RTS: the task
         0x60,              // 0010 RTS
     };
-    const std::string ask = "Press 'A' to add, any other key to cancel: A\n";
     const std::string dropped = "No such opcode on this CPU at 000002: path dropped.\n"
-                                "1 instructions in 1 routines: 1 labels, 0 mode switches, 0 data constants to add; "
-                                "0 uncertain paths, 0 vectors and 0 targets outside the image skipped\n";
+                                "1 instructions in 1 routines, 1 labels; 0 uncertain paths, 0 vectors and 0 targets "
+                                "outside the image skipped\n";
     struct Expected {
         CpuType cpu;
         std::string trace;
@@ -225,18 +427,17 @@ TEST_F(TraceTest, CallThroughAMarkedTableGoesOnAtTheReturnPoint) {
     };
     const Expected cases[] = {
         {CpuType::wdc65816,
-         "8 instructions in 3 routines: 3 labels, 0 mode switches, 0 data constants to add; 0 uncertain paths, "
-         "0 vectors and 0 targets outside the image skipped\n" + ask,
+         "8 instructions in 3 routines, 3 labels; 0 uncertain paths, 0 vectors and 0 targets outside the image "
+         "skipped\n",
          screenLine("000008", "AD 00 21", "", "LDA $2100") + "1 references.\n"},
-        {CpuType::wdc65c02, dropped + ask, "0 references.\n"},
-        {CpuType::mos6502, dropped + ask, "0 references.\n"},
+        {CpuType::wdc65c02, dropped, "0 references.\n"},
+        {CpuType::mos6502, dropped, "0 references.\n"},
     };
     for (const Expected& expected : cases) {
         ProgramState& state = loadProgram(image);
         selectCpuType(state, expected.cpu);
         dispatchCommand(state, "DC A C 1 TASKS");
         console_.takeOutput();
-        console_.addInput("A");
         dispatchCommand(state, "TRACE 0");
         EXPECT_EQ(console_.takeOutput(), expected.trace) << cpuTypeName(expected.cpu);
         dispatchCommand(state, "XREF 2100");
@@ -514,8 +715,10 @@ TEST_F(TraceTest, MissingOpcodeDropsThePathAndCodeNeverReadsPastTheImage) {
     EXPECT_EQ(noteKinds(out.flow), (std::vector<FlowNoteKind>{FlowNoteKind::pastImage, FlowNoteKind::missingOpcode}));
 }
 
-TEST_F(TraceTest, TableAtCapacityAddsWhatFitsInAddressOrder) {
-    // Two subroutines entered with 16-bit widths after code the walk sees as SEP #$30.
+// A full table takes nothing from TRACE, and needs to: the listing takes the widths, the cuts
+// and the names from the analysis, however many there are.
+TEST_F(TraceTest, AFullTableTakesNothingAndTheListingShowsTheTrace) {
+    // Two subroutines entered with 16-bit widths after bytes a walk would take as SEP #$30.
     ProgramState& state = loadProgram({0xC2, 0x30, 0x20, 0x0C, 0x00, 0x20, 0x0F, 0x00, 0x80, 0xFE, 0xE2, 0x30,
                                        0x60, 0xE2, 0x30, 0x60});
     for (int i = 0; i < labelCapacity - 2; ++i) {
@@ -525,22 +728,23 @@ TEST_F(TraceTest, TableAtCapacityAddsWhatFitsInAddressOrder) {
         state.document.symbols.record(firstModeSwitchSlot + i).address = 0x200000 + i;
         state.document.symbols.record(firstModeSwitchSlot + i).setType("E3");
     }
-    const Outcome out = trace(at({0}));
-    // L0008 gets a switch too: a listing started at the label would take the start-up widths.
-    EXPECT_EQ(describe(out.plan), (std::vector<std::string>{"0008 E0", "000C E0", "000F E0", "0000 L S0000",
-                                                           "0008 L L0008", "000C L S000C", "000F L S000F"}));
-    // The command says how many did not fit.
-    console_.addInput("A");
     console_.takeOutput();
     dispatchCommand(state, "TRACE 0");
-    EXPECT_EQ(console_.takeOutput(),
-              "6 instructions in 3 routines: 4 labels, 3 mode switches, 0 data constants to add; 0 uncertain "
-              "paths, 0 vectors and 0 targets outside the image skipped\n"
-              "Press 'A' to add, any other key to cancel: A\n4 not added: the symbol table is full.\n");
-    EXPECT_EQ(state.document.symbols.record(lastModeSwitchSlot).address, 0x8);
-    EXPECT_GE(state.document.symbols.findSlotByName("L0008"), 0);
-    EXPECT_EQ(state.document.symbols.findSlotByName("S000C"), -1);
+    EXPECT_EQ(console_.takeOutput(), "6 instructions in 3 routines, 4 labels; 0 uncertain paths, 0 vectors and 0 "
+                                     "targets outside the image skipped\n");
+    EXPECT_EQ(state.document.symbols.record(lastModeSwitchSlot).address, -1);
+    EXPECT_EQ(state.document.symbols.findSlotByName("L0008"), -1);
     EXPECT_EQ(symbolInvariantFault(state.document.symbols), "");
+    // Listed from a routine by the name TRACE gave it, the widths of the paths that reach it.
+    const std::string routine = screenLine("00000C", "60", "S000C", "RTS ") +
+                                screenLine("00000D", "", "", "DC  H,'E2 30'") + screenLine("00000F", "60", "S000F", "RTS ");
+    dispatchCommand(state, "S000CL");
+    EXPECT_EQ(console_.takeOutput().substr(0, routine.size()), routine);
+    const std::string start =
+        screenLine("000000", "C2 30", "S0000", "REP #$30") + screenLine("000002", "20 0C 00", "", "JSR S000C") +
+        screenLine("000005", "20 0F 00", "", "JSR S000F") + screenLine("000008", "80 FE", "L0008", "BRA L0008");
+    dispatchCommand(state, "0L");
+    EXPECT_EQ(console_.takeOutput().substr(0, start.size()), start);
 }
 
 // More targets waiting at once than the work stack holds: the rest wait in the flags.
