@@ -165,6 +165,26 @@ void appendBlockLine(std::string& out, std::string_view word, std::int64_t offse
     out.push_back('\n');
 }
 
+// One line a change of a register's runs, "dbank 00018000 7E", with "-" where the weaker
+// sources decide again.
+template <typename Flush>
+void appendRegisterLines(std::string& out, std::string_view word, const RegisterRuns& runs, int addressDigits,
+                         int valueDigits, Flush flushIfFull) {
+    for (const RegisterChange& change : runs.changes()) {
+        out.append(word);
+        out.push_back(' ');
+        appendHex(out, static_cast<std::uint32_t>(change.absolute), addressDigits);
+        out.push_back(' ');
+        if (change.value == unknownRegister) {
+            out.push_back('-');
+        } else {
+            appendHex(out, static_cast<std::uint32_t>(change.value), valueDigits);
+        }
+        out.push_back('\n');
+        flushIfFull();
+    }
+}
+
 }  // namespace
 
 std::string projectText(const Project& project) {
@@ -264,21 +284,8 @@ void writeProjectText(const Project& project, std::span<const std::uint8_t> trac
         flushIfFull();
     }
     // DBANK and DPAGE by internal address: "dbank 00018000 7E", "-" where TRACE decides again.
-    for (const auto& [word, runs, digits] : {std::tuple{"dbank ", &project.registers.dataBank, 2},
-                                             std::tuple{"dpage ", &project.registers.directPage, 4}}) {
-        for (const RegisterChange& change : runs->changes()) {
-            out.append(word);
-            appendHex(out, static_cast<std::uint32_t>(change.absolute), 8);
-            out.push_back(' ');
-            if (change.value == unknownRegister) {
-                out.push_back('-');
-            } else {
-                appendHex(out, static_cast<std::uint32_t>(change.value), digits);
-            }
-            out.push_back('\n');
-        }
-        flushIfFull();
-    }
+    appendRegisterLines(out, "dbank", project.registers.dataBank, 8, 2, flushIfFull);
+    appendRegisterLines(out, "dpage", project.registers.directPage, 8, 4, flushIfFull);
     const std::int64_t traceLength = trace.empty() ? project.traceLength : static_cast<std::int64_t>(trace.size());
     if (traceLength > 0) {
         out.append("trace-length ");
@@ -299,21 +306,8 @@ void writeProjectText(const Project& project, std::span<const std::uint8_t> trac
             }
         }
         // "trace-bank 018000 7E", "trace-page 018000 0300", "-" where it is not known.
-        for (const auto& [word, runs, digits] : {std::tuple("trace-bank ", &project.traceRegisters.dataBank, 2),
-                                                 std::tuple("trace-page ", &project.traceRegisters.directPage, 4)}) {
-            for (const RegisterChange& change : runs->changes()) {
-                out.append(word);
-                appendHex(out, static_cast<std::uint32_t>(change.absolute), 6);
-                out.push_back(' ');
-                if (change.value == unknownRegister) {
-                    out.push_back('-');
-                } else {
-                    appendHex(out, static_cast<std::uint32_t>(change.value), digits);
-                }
-                out.push_back('\n');
-                flushIfFull();
-            }
-        }
+        appendRegisterLines(out, "trace-bank", project.traceRegisters.dataBank, 6, 2, flushIfFull);
+        appendRegisterLines(out, "trace-page", project.traceRegisters.directPage, 6, 4, flushIfFull);
     }
     if (project.logLength > 0) {
         out.append("log-length ");
@@ -393,17 +387,30 @@ std::variant<Project, ProjectReadError> readProjectText(std::string_view text) {
             }
             return true;
         }
-        if (word == "dbank" || word == "dpage") {
-            RegisterRuns& runs = word == "dbank" ? project.registers.dataBank : project.registers.directPage;
-            const std::optional<std::int64_t> at = hexNumberOf(nextWord(rest), 8);
-            const bool handBack = rest == "-";
-            const std::optional<std::int64_t> value = handBack ? std::optional<std::int64_t>(unknownRegister)
-                                                               : hexNumberOf(rest, word == "dbank" ? 2 : 4);
-            if (!at || !value || *at > INT32_MAX ||
-                (!runs.empty() && runs.changes().back().absolute >= *at)) {
+        // DBANK and DPAGE, and the registers TRACE found (after its length).
+        const struct {
+            std::string_view word;
+            RegisterRuns& runs;
+            std::size_t addressDigits;
+            std::size_t valueDigits;
+            bool traced;
+        } registerLines[] = {{"dbank", project.registers.dataBank, 8, 2, false},
+                             {"dpage", project.registers.directPage, 8, 4, false},
+                             {"trace-bank", project.traceRegisters.dataBank, 6, 2, true},
+                             {"trace-page", project.traceRegisters.directPage, 6, 4, true}};
+        for (const auto& line : registerLines) {
+            if (word != line.word) {
+                continue;
+            }
+            const std::optional<std::int64_t> at = hexNumberOf(nextWord(rest), line.addressDigits);
+            const std::string_view valueText = nextWord(rest);
+            const std::optional<std::int64_t> value = valueText == "-" ? std::optional<std::int64_t>(unknownRegister)
+                                                                        : hexNumberOf(valueText, line.valueDigits);
+            if ((line.traced && !sawTraceLength) || !at || !value || !rest.empty() || *at > INT32_MAX ||
+                (!line.runs.empty() && line.runs.changes().back().absolute >= *at)) {
                 return fail("a bad " + std::string(word));
             }
-            runs.set(static_cast<std::int32_t>(*at), static_cast<std::int32_t>(*value));
+            line.runs.set(static_cast<std::int32_t>(*at), static_cast<std::int32_t>(*value));
             return true;
         }
         if (word == "origin") {
@@ -414,20 +421,6 @@ std::variant<Project, ProjectReadError> readProjectText(std::string_view text) {
                 return fail("a bad origin");
             }
             project.origin = *record;
-            return true;
-        }
-        if (word == "trace-bank" || word == "trace-page") {
-            const bool bank = word == "trace-bank";
-            const std::optional<std::int64_t> address = hexNumberOf(nextWord(rest), 6);
-            const std::string_view valueText = nextWord(rest);
-            const std::optional<std::int64_t> value =
-                valueText == "-" ? std::optional<std::int64_t>(unknownRegister) : hexNumberOf(valueText, bank ? 2 : 4);
-            RegisterRuns& runs = bank ? project.traceRegisters.dataBank : project.traceRegisters.directPage;
-            if (!sawTraceLength || !address || !value || !rest.empty() ||
-                (!runs.empty() && runs.changes().back().absolute >= *address)) {
-                return fail("a bad " + std::string(word));
-            }
-            runs.set(static_cast<std::int32_t>(*address), static_cast<std::int32_t>(*value));
             return true;
         }
         if (word == "trace" || word == "log") {

@@ -41,6 +41,9 @@ public:
     int pollKey() override { return input_.readKey(); }
     bool inputEnded() const override { return input_.ended(); }
     bool isInteractive() const override { return false; }
+    bool asksQuestions() const override { return asksQuestions_; }
+    // As a --batch run: every question is answered no without a key being read.
+    void answerNothing() { asksQuestions_ = false; }
 
     const std::string& output() const { return output_; }
     std::string takeOutput() { return std::exchange(output_, {}); }
@@ -49,6 +52,7 @@ public:
 private:
     ScriptedInput input_;
     std::string output_;
+    bool asksQuestions_ = true;
 };
 
 }  // namespace kova

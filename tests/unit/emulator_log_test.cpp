@@ -357,24 +357,8 @@ TEST_F(LogCommands, ALogOfAnotherRomIsRefusedOrAskedFor) {
     EXPECT_NE(state_.document.currentLog(), nullptr);
 
     // A script asks nothing: another ROM's log is refused.
-    struct ScriptConsole final : Console {
-        void print(std::string_view text) override { output.append(text); }
-        void clearScreen() override {}
-        void moveToColumn(int) override {}
-        void setCursorVisible(bool) override {}
-        void bell() override {}
-        void flush() override {}
-        void eraseLine(int) override {}
-        void showProgressAt(int, std::string_view) override {}
-        std::optional<std::string> readLine() override { return std::nullopt; }
-        int readKey() override { return noKey; }
-        int pollKey() override { return noKey; }
-        bool inputEnded() const override { return true; }
-        bool isInteractive() const override { return false; }
-        bool asksQuestions() const override { return false; }
-        std::string takeOutput() { return std::exchange(output, {}); }
-        std::string output;
-    } script;
+    CaptureConsole script;
+    script.answerNothing();
     ProgramState batch(telvoProfile(), script);
     dispatchCommand(batch, "LOAD GAME.SFC");
     script.takeOutput();
