@@ -324,6 +324,9 @@ std::variant<Project, ProjectReadError> readProjectText(std::string_view text) {
             } else if (word == "header") {
                 project.headerLength = static_cast<std::int32_t>(*value);
             } else {
+                if (sawTraceLength) {  // the trace lines were checked against the first
+                    return fail("a second trace-length");
+                }
                 project.traceLength = *value;
                 sawTraceLength = true;
             }
