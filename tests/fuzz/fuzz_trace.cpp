@@ -16,6 +16,7 @@
 #include "analysis/references.hpp"
 #include "analysis/trace_analysis.hpp"
 #include "document/data_constant_types.hpp"
+#include "formats/memory_maps.hpp"
 #include "fuzz_support.hpp"
 #include "isa/instruction.hpp"
 #include "profiles/build_profile.hpp"
@@ -146,14 +147,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // kova: 6502, 65C02, 65816 or W65C02 (CpuType 1 to 4).
     const kova::CpuType cpu = telvo ? kova::CpuType::wdc65816 : static_cast<kova::CpuType>(1 + (data[0] >> 2) % 4);
     const std::int32_t origin = telvo ? 0 : (data[1] << 8);
+    const kova::BuildProfile& profile = telvo ? kova::telvoProfile() : kova::kovaProfile();
+    // Where the first table starts, as operands name it (the document's map is the profile's
+    // start-up one until the image opens).
+    const std::int32_t tableAt = profile.startupMap->absoluteToSfx(origin) + (data[3] | (data[4] << 8));
     std::vector<std::uint8_t> image(data + headerBytes, data + size);
-    // A chain of indirect calls and jumps from the first entry point, through the tables.
+    // A chain of indirect calls and jumps from the first entry point, through the tables: the
+    // pointers are the tables' own addresses, whatever the origin and map.
     const std::size_t chainStart = data[8] | (data[9] << 8);
     const std::size_t chainLength = data[15] % 64;
     constexpr std::uint8_t indirect[] = {0xFC, 0xFC, 0x7C, 0x6C, 0xDC};  // JSR (a,X), JMP (a,X), JMP (a), JML [a]
     for (std::size_t k = 0; k < chainLength && chainStart + 3 * k + 2 < image.size(); ++k) {
         const std::size_t at = chainStart + 3 * k;
-        const std::uint32_t pointer = static_cast<std::uint32_t>((data[3] | (data[4] << 8)) + (k * 7) % 64);
+        const auto pointer = static_cast<std::uint32_t>(tableAt) + static_cast<std::uint32_t>((k * 7) % 64);
         image[at] = indirect[(k + data[15] / 64) % std::size(indirect)];
         image[at + 1] = static_cast<std::uint8_t>(pointer);
         image[at + 2] = static_cast<std::uint8_t>(pointer >> 8);
@@ -162,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scratch.enter({{"IMG.BIN", imageText}});
     {
         kova::fuzz::FuzzConsole console("A\n", true);
-        kova::ProgramState state(telvo ? kova::telvoProfile() : kova::kovaProfile(), console);
+        kova::ProgramState state(profile, console);
         std::string error;
         if (!state.document.image.open("IMG.BIN", error)) {
             kova::fuzz::fail("open: " + error);
@@ -172,7 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state.document.widthState = kova::WidthState::fromBits(data[2] & 3);
         // A jump table and a mode switch from the header, to reach the table and width paths.
         const std::int32_t shownOrigin = state.document.toShown(origin);
-        const std::int32_t tableAt = shownOrigin + (data[3] | (data[4] << 8));
+        if (shownOrigin + (data[3] | (data[4] << 8)) != tableAt) {
+            kova::fuzz::fail("the table moved when the image opened");
+        }
         kova::SymbolRecord& table = state.document.symbols.record(state.document.symbols.nextFreeSlot());
         table.address = tableAt;
         table.count = static_cast<std::int16_t>(1 + data[5] % 8);
