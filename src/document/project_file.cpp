@@ -382,6 +382,9 @@ std::variant<Project, ProjectReadError> readProjectText(std::string_view text) {
                 project.logLength = *value;
                 sawLogLength = true;
             } else {
+                if (sawTraceLength) {  // the trace lines were checked against the first
+                    return fail("a second trace-length");
+                }
                 project.traceLength = *value;
                 sawTraceLength = true;
             }

@@ -1,13 +1,14 @@
 #pragma once
-// Shared pieces of the fuzz targets: a console that takes its keys from the input and
-// interrupts a command that talks or runs too long, and a scratch directory that the commands
-// may write into.
+// Shared pieces of the fuzz targets: the failure report, the input as text, a console that
+// takes its keys from the input and interrupts a command that talks or runs too long, and a
+// scratch directory that the commands may write into.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -25,6 +26,12 @@ namespace kova::fuzz {
 [[noreturn]] inline void fail(const std::string& what) {
     std::fprintf(stderr, "FUZZ CHECK FAILED: %s\n", what.c_str());
     std::abort();
+}
+
+// The input whole as a file's text: the readers are functions of the bytes, so a target for
+// one needs no file at all.
+inline std::string_view inputText(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
 }
 
 // Raises an interrupt flag once a time has passed, as a user presses Ctrl-C on a command

@@ -22,6 +22,7 @@ struct Snapshot {
 
 Snapshot snapshotOf(const kova::SymbolTable& table) {
     Snapshot snapshot;
+    snapshot.slots.reserve(kova::symbolSlotCount);
     for (int slot = 0; slot < kova::symbolSlotCount; ++slot) {
         snapshot.slots.push_back(table.record(slot));
     }

@@ -4,6 +4,7 @@
 // (within the fuzzer's timeout: its work is linear in the image and the tables), stay
 // inside the image, keep its flags consistent, follow every entry of every table that
 // covers a pointer it jumped through, and leave the symbol table sound.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "analysis/references.hpp"
 #include "analysis/trace_analysis.hpp"
 #include "document/data_constant_types.hpp"
+#include "formats/memory_maps.hpp"
 #include "fuzz_support.hpp"
 #include "isa/instruction.hpp"
 #include "profiles/build_profile.hpp"
@@ -134,6 +136,48 @@ void checkTableTargets(const kova::ProgramState& state, const std::vector<std::u
     }
 }
 
+// The tables the header asks for, by their offset from the first one: TABLE, then up to 63
+// more that overlap it and each other, of either size, short or near the longest DC takes.
+struct TableSpec {
+    std::int32_t offset;
+    std::int16_t count;
+    bool banked;
+};
+
+std::vector<TableSpec> tablesOf(const std::uint8_t* data) {
+    std::vector<TableSpec> tables{{0, static_cast<std::int16_t>(1 + data[5] % 8), (data[5] & 0x80) != 0}};
+    const int step = 1 + (data[13] & 7);
+    for (int t = 0; t < data[12] % 64; ++t) {
+        const auto count = static_cast<std::int16_t>((data[14] & 0x80) != 0 ? 0x3FFF - (data[14] & 0x7F) * t
+                                                                             : 1 + (data[14] + 5 * t) % 128);
+        const bool banked = (data[13] & 0x08) != 0 || ((data[13] & 0x10) != 0 && t % 2 == 1);
+        tables.push_back({1 + t * step, count, banked});
+    }
+    return tables;
+}
+
+// Fills the image under the tables with bytes that are all high bytes of addresses in the
+// image's first 64 KiB as shown, so that every 16-bit entry, whatever table reads it, leads
+// into the image, where the check follows it.
+void fillTablesWithTargets(std::vector<std::uint8_t>& image, std::size_t tableOffset,
+                           const std::vector<TableSpec>& tables, std::int32_t shownOrigin) {
+    const std::int64_t base = shownOrigin & 0xFFFF;
+    const std::int64_t window = std::min<std::int64_t>(static_cast<std::int64_t>(image.size()), 0x10000 - base);
+    const std::int64_t low = (base + 0xFF) >> 8;
+    const std::int64_t high = ((base + window) >> 8) - 1;
+    if (high < low) {
+        return;
+    }
+    std::size_t end = tableOffset;
+    for (const TableSpec& table : tables) {
+        end = std::max(end, tableOffset + static_cast<std::size_t>(table.offset) +
+                                static_cast<std::size_t>(std::max<std::int16_t>(table.count, 0)) * 3);
+    }
+    for (std::size_t i = tableOffset; i < std::min(end, image.size()); ++i) {
+        image[i] = static_cast<std::uint8_t>(low + static_cast<std::int64_t>(i * 37 % 251) % (high - low + 1));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -146,14 +190,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // kova: 6502, 65C02, 65816 or W65C02 (CpuType 1 to 4).
     const kova::CpuType cpu = telvo ? kova::CpuType::wdc65816 : static_cast<kova::CpuType>(1 + (data[0] >> 2) % 4);
     const std::int32_t origin = telvo ? 0 : (data[1] << 8);
+    const kova::BuildProfile& profile = telvo ? kova::telvoProfile() : kova::kovaProfile();
+    // Where the first table starts, as operands name it (the document's map is the profile's
+    // start-up one until the image opens).
+    const std::int32_t shownStart = profile.startupMap->absoluteToSfx(origin);
+    const std::size_t tableOffset = data[3] | (data[4] << 8);
+    const std::int32_t tableAt = shownStart + static_cast<std::int32_t>(tableOffset);
+    const std::vector<TableSpec> tables = tablesOf(data);
     std::vector<std::uint8_t> image(data + headerBytes, data + size);
-    // A chain of indirect calls and jumps from the first entry point, through the tables.
+    if ((data[2] & 8) != 0) {
+        fillTablesWithTargets(image, tableOffset, tables, shownStart);
+    }
+    // A chain of indirect calls and jumps from the first entry point, through the tables: the
+    // pointers are the tables' own addresses, whatever the origin and map.
     const std::size_t chainStart = data[8] | (data[9] << 8);
     const std::size_t chainLength = data[15] % 64;
     constexpr std::uint8_t indirect[] = {0xFC, 0xFC, 0x7C, 0x6C, 0xDC};  // JSR (a,X), JMP (a,X), JMP (a), JML [a]
     for (std::size_t k = 0; k < chainLength && chainStart + 3 * k + 2 < image.size(); ++k) {
         const std::size_t at = chainStart + 3 * k;
-        const std::uint32_t pointer = static_cast<std::uint32_t>((data[3] | (data[4] << 8)) + (k * 7) % 64);
+        const auto pointer = static_cast<std::uint32_t>(tableAt) + static_cast<std::uint32_t>((k * 7) % 64);
         image[at] = indirect[(k + data[15] / 64) % std::size(indirect)];
         image[at + 1] = static_cast<std::uint8_t>(pointer);
         image[at + 2] = static_cast<std::uint8_t>(pointer >> 8);
@@ -162,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scratch.enter({{"IMG.BIN", imageText}});
     {
         kova::fuzz::FuzzConsole console("A\n", true);
-        kova::ProgramState state(telvo ? kova::telvoProfile() : kova::kovaProfile(), console);
+        kova::ProgramState state(profile, console);
         std::string error;
         if (!state.document.image.open("IMG.BIN", error)) {
             kova::fuzz::fail("open: " + error);
@@ -172,30 +227,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state.document.widthState = kova::WidthState::fromBits(data[2] & 3);
         // A jump table and a mode switch from the header, to reach the table and width paths.
         const std::int32_t shownOrigin = state.document.toShown(origin);
-        const std::int32_t tableAt = shownOrigin + (data[3] | (data[4] << 8));
-        kova::SymbolRecord& table = state.document.symbols.record(state.document.symbols.nextFreeSlot());
-        table.address = tableAt;
-        table.count = static_cast<std::int16_t>(1 + data[5] % 8);
-        table.setName("TABLE");
-        table.setType((data[5] & 0x80) != 0 ? "LA" : "A");
-        if (state.document.symbols.insertSymbol(state.document.symbols.nextFreeSlot())) {
-            state.document.symbols.commitNextFreeSlot();
+        if (shownOrigin + static_cast<std::int32_t>(tableOffset) != tableAt) {
+            kova::fuzz::fail("the table moved when the image opened");
         }
-        // Up to 63 more that overlap it and each other, of either size, short or near the
-        // longest DC takes.
-        const int step = 1 + (data[13] & 7);
-        for (int t = 0; t < data[12] % 64; ++t) {
-            kova::SymbolRecord& more = state.document.symbols.record(state.document.symbols.nextFreeSlot());
-            more.address = tableAt + 1 + t * step;
-            more.count = static_cast<std::int16_t>((data[14] & 0x80) != 0 ? 0x3FFF - (data[14] & 0x7F) * t
-                                                                           : 1 + (data[14] + 5 * t) % 128);
-            more.setName(std::to_string(t).insert(0, 1, 'T'));
-            const bool banked = (data[13] & 0x08) != 0 || ((data[13] & 0x10) != 0 && t % 2 == 1);
-            more.setType(banked ? "LA" : "A");
+        for (std::size_t t = 0; t < tables.size(); ++t) {
+            kova::SymbolRecord& record = state.document.symbols.record(state.document.symbols.nextFreeSlot());
+            record.address = tableAt + tables[t].offset;
+            record.count = tables[t].count;
+            record.setName(t == 0 ? "TABLE" : std::to_string(t - 1).insert(0, 1, 'T'));
+            record.setType(tables[t].banked ? "LA" : "A");
             if (state.document.symbols.insertSymbol(state.document.symbols.nextFreeSlot())) {
                 state.document.symbols.commitNextFreeSlot();
             } else {
-                more = kova::SymbolRecord{};
+                record = kova::SymbolRecord{};
             }
         }
         state.document.symbols.record(kova::firstModeSwitchSlot).address = shownOrigin + data[6];

@@ -14,16 +14,13 @@ cmake --build --preset fuzz >/dev/null
 build=$root/build/fuzz
 status=0
 total=0
-for target in fuzz_commands fuzz_symbol_file fuzz_command_line fuzz_label_file fuzz_rom_image fuzz_trace \
-    fuzz_project_file fuzz_bank_flow fuzz_code_data_log fuzz_trace_log; do
+. "$root/tests/fuzz/fuzz_targets.sh"
+for target in $(fuzz_targets); do
     corpus=$build/corpus/$target
     logs=$build/logs/$target
     mkdir -p "$corpus" "$logs" "$build/artifacts"
     rm -f "$logs"/*.log
-    dict=
-    if [ "$target" = fuzz_commands ]; then
-        dict=-dict=$root/tests/fuzz/commands.dict
-    fi
+    dict=$(fuzz_dictionary_option "$target")
     set -- "$build/tests/fuzz/$target" -max_total_time="$budget" -timeout=20 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" $dict \
         "$corpus" "$root/tests/fuzz/corpus/$target"

@@ -201,5 +201,15 @@ TEST(ProjectFile, FlagsFromTheArrayWriteAsTheirBlocks) {
     EXPECT_NE(pieces.find("trace 00000100 " + std::string(86, '0') + "1D\n"), std::string::npos) << pieces;
 }
 
+// A trace line is checked against the length read before it; a later length that cuts the
+// blocks short would be written as a file that no longer reads.
+TEST(ProjectFile, ASecondTraceLengthIsRefused) {
+    const std::string text = "kova-project 1\ntrace-length 20\ntrace 00000010 5D1D021D\ntrace-length 10\n";
+    const auto read = readProjectText(text);
+    ASSERT_TRUE(std::holds_alternative<ProjectReadError>(read)) << projectText(std::get<Project>(read));
+    EXPECT_EQ(std::get<ProjectReadError>(read).line, 4);
+    EXPECT_EQ(std::get<ProjectReadError>(read).reason, "a second trace-length");
+}
+
 }  // namespace
 }  // namespace kova
