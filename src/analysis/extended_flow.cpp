@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <utility>
@@ -29,13 +30,22 @@ public:
           size_(static_cast<std::int64_t>(image.size())) {
         flags_.assign(image.size(), 0);
         referenced_.assign(image.size(), false);
-        noted_.assign(image.size(), false);
-        examined_.assign(image.size(), false);
         if (trace != nullptr) {
-            for (std::int64_t i = 0; i < size_; ++i) {
-                flags_[static_cast<std::size_t>(i)] = trace->at(origin_ + i);
+            // TraceMap::at over the whole image, as one copy of the part the trace covers.
+            const std::int64_t skip = origin_ - trace->key.origin;
+            const std::int64_t from = std::max<std::int64_t>(0, -skip);
+            const std::int64_t to = std::min(size_, static_cast<std::int64_t>(trace->flags.size()) - skip);
+            if (from < to) {
+                std::copy(trace->flags.begin() + (from + skip), trace->flags.begin() + (to + skip),
+                          flags_.begin() + from);
             }
         }
+        for (std::int64_t i = 0; i < size_; ++i) {
+            if ((flags_[static_cast<std::size_t>(i)] & code) == start) {
+                unnoted_.push_back(i);
+            }
+        }
+        unexamined_ = unnoted_;
         for (const auto& [first, mark] : document.marks.byFirst()) {
             const std::int64_t from = std::int64_t{document.toAbsolute(mark.first)} - origin_;
             const std::int64_t to = std::int64_t{document.toAbsolute(mark.last)} - origin_;
@@ -55,12 +65,8 @@ public:
     // Bytes that a traced instruction's operand names: another table or data starts there.
     // Only instructions not looked at before: the set only grows, and each round adds little.
     void noteReferences() {
-        for (std::int64_t i = 0; i < size_; ++i) {
+        for (const std::int64_t i : unnoted_) {
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
-            if ((flags & code) != start || noted_[static_cast<std::size_t>(i)]) {
-                continue;
-            }
-            noted_[static_cast<std::size_t>(i)] = true;
             const DecodedInstruction decoded = decodeAt(i, flags);
             if (!decoded.valid || !decoded.descriptor().operandIsAddress || decoded.length < 3) {
                 continue;
@@ -73,6 +79,7 @@ public:
                 referenced_[static_cast<std::size_t>(offset)] = true;
             }
         }
+        unnoted_.clear();
     }
 
     std::vector<TraceEntryPoint> entries(bool first) {
@@ -95,12 +102,8 @@ public:
             }
         }
         // Each instruction once: what it gave was added in the round that first saw it.
-        for (std::int64_t i = 0; i < size_; ++i) {
+        for (const std::int64_t i : unexamined_) {
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
-            if ((flags & code) != start || examined_[static_cast<std::size_t>(i)]) {
-                continue;
-            }
-            examined_[static_cast<std::size_t>(i)] = true;
             const DecodedInstruction decoded = decodeAt(i, flags);
             const OpcodeDescriptor& d = decoded.descriptor();
             if (!decoded.valid) {
@@ -133,6 +136,7 @@ public:
                 }
             }
         }
+        unexamined_.clear();
         return out;
     }
 
@@ -153,13 +157,29 @@ public:
     std::map<std::int64_t, int>& caps() { return caps_; }
 
     // The flags of a new flow where these have none.
+    // A new instruction start joins both queues, in image order as the rounds read them.
     void merge(const std::vector<std::uint8_t>& more) {
-        for (std::size_t i = 0; i < flags_.size() && i < more.size(); ++i) {
+        const std::size_t count = std::min(flags_.size(), more.size());
+        for (std::size_t i = 0; i < count;) {
+            // A byte the new flow did not reach changes nothing: most of the image, skipped by words.
+            std::uint64_t word = 1;
+            if (i + sizeof word <= count) {
+                std::memcpy(&word, more.data() + i, sizeof word);
+            }
+            if (word == 0) {
+                i += sizeof word;
+                continue;
+            }
             if ((flags_[i] & code) == 0 && (more[i] & code) != 0) {
                 flags_[i] = more[i];
+                if ((more[i] & code) == start) {
+                    unnoted_.push_back(static_cast<std::int64_t>(i));
+                    unexamined_.push_back(static_cast<std::int64_t>(i));
+                }
             } else if ((flags_[i] & code) == start && (more[i] & code) == start) {
                 flags_[i] |= more[i] & (called | jumped);
             }
+            ++i;
         }
     }
 
@@ -276,8 +296,8 @@ private:
     std::vector<std::int64_t> markEntries_;
     std::vector<TraceEntryPoint> logEntries_;
     std::vector<bool> referenced_;
-    std::vector<bool> noted_;     // instructions whose operand is in referenced_
-    std::vector<bool> examined_;  // instructions whose tables and returns were looked at
+    std::vector<std::int64_t> unnoted_;     // instruction starts whose operand is not in referenced_ yet
+    std::vector<std::int64_t> unexamined_;  // instruction starts whose tables and returns are not looked at yet
     std::map<std::int64_t, int> caps_;          // tables found to end sooner than first read
     std::map<std::int64_t, TableRead> read_;
     std::vector<std::pair<std::int64_t, std::int64_t>> dataMarks_;  // image offsets, in order
@@ -312,9 +332,10 @@ ExtendedFlow extendCodeFlow(const Document& document, const RunContext& run, con
         }
         const bool again = !out.interrupted && extender.capTables();
         caps = extender.caps();
-        out.flags = std::move(extender.flags());
-        out.tables = std::move(extender.tables());
-        if (!again) {
+        // Only the last attempt's flags are kept: an earlier one's would stay beside the next.
+        if (!again || attempt + 1 == largestAttempts) {
+            out.flags = std::move(extender.flags());
+            out.tables = std::move(extender.tables());
             break;
         }
     }
