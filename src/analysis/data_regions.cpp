@@ -319,7 +319,8 @@ private:
     }
 
     std::int64_t tableLength(std::int64_t at, std::int64_t end, int size) const {
-        const std::int32_t bank = document_.toShown(static_cast<std::int32_t>(origin_ + at)) & 0xFF0000;
+        // Far addresses carry their own bank.
+        const std::int32_t bank = size == 3 ? 0 : document_.toShown(static_cast<std::int32_t>(origin_ + at)) & 0xFF0000;
         std::int64_t i = at;
         int entries = 0;
         while (i + size <= end) {
@@ -428,15 +429,18 @@ private:
         const bool tracedHaveRecords = document_.nes.active();
         const std::vector<TraceEntryPoint> vectors =
             trace_ != nullptr && !tracedHaveRecords ? vectorEntryPoints(document_).entries : std::vector<TraceEntryPoint>{};
+        const bool tracedFlags = trace_ != nullptr && tracedHaveRecords;
         std::size_t nextStart = 0;
         for (std::int64_t i = 0; i < size_; ++i) {
             // Data that code reads, and the routines and targets that have no name yet.
-            while (nextStart < starts_.size() && starts_[nextStart].offset < i) {
-                ++nextStart;
+            const bool isStart = nextStart < starts_.size() && starts_[nextStart].offset == i;
+            const std::uint8_t flags = isStart ? starts_[nextStart].flags : std::uint8_t{0};
+            nextStart += isStart ? 1 : 0;
+            if ((classes_[static_cast<std::size_t>(i)] & referenced) == 0 &&
+                (flags & (trace_flag::called | trace_flag::jumped)) == 0) {
+                continue;  // neither read by code nor a target: most bytes
             }
-            const std::uint8_t flags =
-                nextStart < starts_.size() && starts_[nextStart].offset == i ? starts_[nextStart].flags : std::uint8_t{0};
-            const std::uint8_t traced = trace_ != nullptr && tracedHaveRecords ? trace_->at(origin_ + i) : std::uint8_t{0};
+            const std::uint8_t traced = tracedFlags ? trace_->at(origin_ + i) : std::uint8_t{0};
             const bool target = (flags & trace_flag::code) == trace_flag::start &&
                                 (flags & (trace_flag::called | trace_flag::jumped)) != 0 &&
                                 (traced & (trace_flag::called | trace_flag::jumped)) == 0;

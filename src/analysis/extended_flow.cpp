@@ -43,10 +43,20 @@ public:
             }
         }
         fresh_.assign((static_cast<std::size_t>(size_) + 63) / 64, 0);
-        for (std::size_t i = 0; i < flags_.size(); ++i) {
+        for (std::size_t i = 0; i < flags_.size();) {
+            // Most of an image is no code: zero flags skipped by words.
+            std::uint64_t word = 1;
+            if (i + sizeof word <= flags_.size()) {
+                std::memcpy(&word, flags_.data() + i, sizeof word);
+            }
+            if (word == 0) {
+                i += sizeof word;
+                continue;
+            }
             if ((flags_[i] & code) == start) {
                 markFresh(i);
             }
+            ++i;
         }
         for (const auto& [first, mark] : document.marks.byFirst()) {
             const std::int64_t from = std::int64_t{document.toAbsolute(mark.first)} - origin_;
