@@ -78,6 +78,10 @@ public:
     // Only instructions not looked at before: the set only grows, and each round adds little.
     void noteReferences() {
         forEachFresh([&](std::int64_t i) {
+            // The opcode's row rules out most instructions without a decode.
+            if (!describeOpcode(byte(i), document_.cpu).operandIsAddress) {
+                return;
+            }
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
             const DecodedInstruction decoded = decodeAt(i, flags);
             if (!decoded.valid || !decoded.descriptor().operandIsAddress || decoded.length < 3) {
@@ -114,6 +118,11 @@ public:
         }
         // Each instruction once: what it gave was added in the round that first saw it.
         forEachFresh([&](std::int64_t i) {
+            // Only indirect calls and indexed indirect jumps give entries.
+            const OpcodeDescriptor& row = describeOpcode(byte(i), document_.cpu);
+            if (row.flow != Flow::callIndirect && row.mode != AddressMode::absoluteIndexedIndirect) {
+                return;
+            }
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
             const DecodedInstruction decoded = decodeAt(i, flags);
             const OpcodeDescriptor& d = decoded.descriptor();
