@@ -60,13 +60,12 @@ public:
         if (size_ <= 0) {
             return state;
         }
-        readImage();
         // Without a trace or a CODE mark there is no code to go on from.
         const bool codeMarks = std::any_of(document_.marks.byFirst().begin(), document_.marks.byFirst().end(),
                                            [](const auto& entry) { return entry.second.kind == MarkKind::code; });
         ExtendedFlow flow;
         if (trace_ != nullptr || codeMarks || log != nullptr) {
-            flow = extendCodeFlow(document_, run_, trace_, bytes_);
+            flow = extendCodeFlow(document_, run_, trace_, size_);
         } else {
             flow.flags.assign(static_cast<std::size_t>(size_), 0);
         }
@@ -74,16 +73,22 @@ public:
         if (log != nullptr) {
             overlayLog(*log, state);
         }
+        noteTargets();
         classes_.assign(static_cast<std::size_t>(size_), 0);
         for (std::int64_t i = 0; i < size_; ++i) {
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
             if ((flags & trace_flag::code) == trace_flag::start) {
                 const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
                 classes_[static_cast<std::size_t>(i)] = classOf(startKind(widths));
+                starts_.push_back({static_cast<std::int32_t>(i), flags});
             } else if ((flags & trace_flag::code) != 0) {
                 classes_[static_cast<std::size_t>(i)] = classOf(ByteKind::code);
             }
         }
+        // From here on only the instruction starts' flags are read: the byte per image byte
+        // goes before the image's copy comes, so that the two are never held together.
+        std::vector<std::uint8_t>().swap(flags_);
+        readImage();
         applyMarks();
         headers();
         for (std::int64_t table : flow.tables) {
@@ -284,12 +289,26 @@ private:
         return i + 1 - at;
     }
 
+    // The shown address of every traced routine and target start joins the names' filter:
+    // a value that passes neither is no place worth an address, ruled out with one fold.
+    void noteTargets() {
+        for (std::int64_t i = 0; i < size_; ++i) {
+            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
+            if ((flags & trace_flag::code) == trace_flag::start && (flags & (trace_flag::called | trace_flag::jumped)) != 0) {
+                candidates_.add(document_.toShown(static_cast<std::int32_t>(origin_ + i)));
+            }
+        }
+    }
+
     // Whether a table entry's value names a place worth an address: the start of a traced
     // routine or target, or a label.
     bool pointsAtCode(std::int32_t shown) const {
+        if (!candidates_.mayHold(document_.toSymbolAddress(shown))) {
+            return false;
+        }
         const std::int64_t offset = offsetOfShown(shown);
         if (offset >= 0) {
-            const std::uint8_t flags = flags_[static_cast<std::size_t>(offset)];
+            const std::uint8_t flags = startFlags(offset);
             if ((flags & trace_flag::code) == trace_flag::start && (flags & (trace_flag::called | trace_flag::jumped)) != 0) {
                 return true;
             }
@@ -300,7 +319,8 @@ private:
     }
 
     std::int64_t tableLength(std::int64_t at, std::int64_t end, int size) const {
-        const std::int32_t bank = document_.toShown(static_cast<std::int32_t>(origin_ + at)) & 0xFF0000;
+        // Far addresses carry their own bank.
+        const std::int32_t bank = size == 3 ? 0 : document_.toShown(static_cast<std::int32_t>(origin_ + at)) & 0xFF0000;
         std::int64_t i = at;
         int entries = 0;
         while (i + size <= end) {
@@ -361,11 +381,9 @@ private:
     // Data that traced code reads, by an address operand or a 16-bit immediate: a region
     // starts there and gets a name when it has none.
     void references(AnalysisState& state) {
-        for (std::int64_t i = 0; i < size_; ++i) {
-            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
-            if ((flags & trace_flag::code) != trace_flag::start) {
-                continue;
-            }
+        for (const Start& start : starts_) {
+            const std::int64_t i = start.offset;
+            const std::uint8_t flags = start.flags;
             std::array<std::uint8_t, 4> code{};
             for (std::size_t b = 0; b < 4 && i + static_cast<std::int64_t>(b) < size_; ++b) {
                 code[b] = byte(i + static_cast<std::int64_t>(b));
@@ -411,10 +429,18 @@ private:
         const bool tracedHaveRecords = document_.nes.active();
         const std::vector<TraceEntryPoint> vectors =
             trace_ != nullptr && !tracedHaveRecords ? vectorEntryPoints(document_).entries : std::vector<TraceEntryPoint>{};
+        const bool tracedFlags = trace_ != nullptr && tracedHaveRecords;
+        std::size_t nextStart = 0;
         for (std::int64_t i = 0; i < size_; ++i) {
             // Data that code reads, and the routines and targets that have no name yet.
-            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
-            const std::uint8_t traced = trace_ != nullptr && tracedHaveRecords ? trace_->at(origin_ + i) : std::uint8_t{0};
+            const bool isStart = nextStart < starts_.size() && starts_[nextStart].offset == i;
+            const std::uint8_t flags = isStart ? starts_[nextStart].flags : std::uint8_t{0};
+            nextStart += isStart ? 1 : 0;
+            if ((classes_[static_cast<std::size_t>(i)] & referenced) == 0 &&
+                (flags & (trace_flag::called | trace_flag::jumped)) == 0) {
+                continue;  // neither read by code nor a target: most bytes
+            }
+            const std::uint8_t traced = tracedFlags ? trace_->at(origin_ + i) : std::uint8_t{0};
             const bool target = (flags & trace_flag::code) == trace_flag::start &&
                                 (flags & (trace_flag::called | trace_flag::jumped)) != 0 &&
                                 (traced & (trace_flag::called | trace_flag::jumped)) == 0;
@@ -467,8 +493,21 @@ private:
     const Document& document_;
     const RunContext& run_;
     AddressFilter names_;
+    AddressFilter candidates_ = names_;  // names_ and the traced targets' shown addresses
     const TraceMap* trace_;
-    std::vector<std::uint8_t> flags_;
+    std::vector<std::uint8_t> flags_;  // the extended flow's, until the instruction starts are taken from it
+    struct Start {
+        std::int32_t offset;
+        std::uint8_t flags;
+    };
+    std::vector<Start> starts_;  // in image order
+
+    // An instruction start's flags; 0 for any other byte.
+    std::uint8_t startFlags(std::int64_t offset) const {
+        const auto at = std::lower_bound(starts_.begin(), starts_.end(), offset,
+                                         [](const Start& s, std::int64_t o) { return s.offset < o; });
+        return at != starts_.end() && at->offset == offset ? at->flags : std::uint8_t{0};
+    }
     std::int64_t origin_;
     std::int64_t size_ = 0;
     std::vector<std::uint8_t> bytes_;

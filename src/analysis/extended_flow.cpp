@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <utility>
 #include <set>
 
 #include "analysis/code_flow.hpp"
+#include "analysis/image_reader.hpp"
 #include "analysis/logged_code.hpp"
 #include "analysis/trace_analysis.hpp"
 #include "isa/instruction.hpp"
@@ -24,17 +27,36 @@ constexpr int fillProbe = 8;
 
 class Extender {
 public:
-    Extender(const Document& document, const TraceMap* trace, const std::vector<std::uint8_t>& image)
-        : document_(document), image_(image), origin_(document.symbols.origin()),
-          size_(static_cast<std::int64_t>(image.size())) {
-        flags_.assign(image.size(), 0);
-        referenced_.assign(image.size(), false);
-        noted_.assign(image.size(), false);
-        examined_.assign(image.size(), false);
+    Extender(const Document& document, const TraceMap* trace, std::int64_t imageSize)
+        : document_(document), image_(document.image, imageSize), origin_(document.symbols.origin()),
+          size_(imageSize) {
+        flags_.assign(static_cast<std::size_t>(size_), 0);
+        referenced_.assign(static_cast<std::size_t>(size_), false);
         if (trace != nullptr) {
-            for (std::int64_t i = 0; i < size_; ++i) {
-                flags_[static_cast<std::size_t>(i)] = trace->at(origin_ + i);
+            // TraceMap::at over the whole image, as one copy of the part the trace covers.
+            const std::int64_t skip = origin_ - trace->key.origin;
+            const std::int64_t from = std::max<std::int64_t>(0, -skip);
+            const std::int64_t to = std::min(size_, static_cast<std::int64_t>(trace->flags.size()) - skip);
+            if (from < to) {
+                std::copy(trace->flags.begin() + (from + skip), trace->flags.begin() + (to + skip),
+                          flags_.begin() + from);
             }
+        }
+        fresh_.assign((static_cast<std::size_t>(size_) + 63) / 64, 0);
+        for (std::size_t i = 0; i < flags_.size();) {
+            // Most of an image is no code: zero flags skipped by words.
+            std::uint64_t word = 1;
+            if (i + sizeof word <= flags_.size()) {
+                std::memcpy(&word, flags_.data() + i, sizeof word);
+            }
+            if (word == 0) {
+                i += sizeof word;
+                continue;
+            }
+            if ((flags_[i] & code) == start) {
+                markFresh(i);
+            }
+            ++i;
         }
         for (const auto& [first, mark] : document.marks.byFirst()) {
             const std::int64_t from = std::int64_t{document.toAbsolute(mark.first)} - origin_;
@@ -55,15 +77,15 @@ public:
     // Bytes that a traced instruction's operand names: another table or data starts there.
     // Only instructions not looked at before: the set only grows, and each round adds little.
     void noteReferences() {
-        for (std::int64_t i = 0; i < size_; ++i) {
-            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
-            if ((flags & code) != start || noted_[static_cast<std::size_t>(i)]) {
-                continue;
+        forEachFresh([&](std::int64_t i) {
+            // The opcode's row rules out most instructions without a decode.
+            if (!describeOpcode(byte(i), document_.cpu).operandIsAddress) {
+                return;
             }
-            noted_[static_cast<std::size_t>(i)] = true;
+            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
             const DecodedInstruction decoded = decodeAt(i, flags);
             if (!decoded.valid || !decoded.descriptor().operandIsAddress || decoded.length < 3) {
-                continue;
+                return;
             }
             const std::int32_t shown = document_.toShown(static_cast<std::int32_t>(origin_ + i));
             const std::int32_t place = decoded.length == 4 ? static_cast<std::int32_t>(decoded.operand & 0xFFFFFF)
@@ -72,7 +94,7 @@ public:
             if (offset >= 0) {
                 referenced_[static_cast<std::size_t>(offset)] = true;
             }
-        }
+        });
     }
 
     std::vector<TraceEntryPoint> entries(bool first) {
@@ -95,16 +117,17 @@ public:
             }
         }
         // Each instruction once: what it gave was added in the round that first saw it.
-        for (std::int64_t i = 0; i < size_; ++i) {
-            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
-            if ((flags & code) != start || examined_[static_cast<std::size_t>(i)]) {
-                continue;
+        forEachFresh([&](std::int64_t i) {
+            // Only indirect calls and indexed indirect jumps give entries.
+            const OpcodeDescriptor& row = describeOpcode(byte(i), document_.cpu);
+            if (row.flow != Flow::callIndirect && row.mode != AddressMode::absoluteIndexedIndirect) {
+                return;
             }
-            examined_[static_cast<std::size_t>(i)] = true;
+            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
             const DecodedInstruction decoded = decodeAt(i, flags);
             const OpcodeDescriptor& d = decoded.descriptor();
             if (!decoded.valid) {
-                continue;
+                return;
             }
             const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
             const bool emulation = (flags & trace_flag::emulation) != 0;
@@ -116,15 +139,15 @@ public:
                 const std::int32_t bank = shown & 0xFF0000;
                 const std::int64_t table = offsetOf(bank | static_cast<std::int32_t>(decoded.operand & 0xFFFF));
                 if (table < 0 || read_.contains(table)) {
-                    continue;
+                    return;
                 }
                 const auto cap = caps_.find(table);
                 const int most = std::min(cap != caps_.end() ? cap->second : largestTable, indexBound(i));
                 const int entries = tableEntries(table, bank, most);
                 for (int e = 0; e < entries; ++e) {
                     const std::int64_t at = table + 2 * e;
-                    const std::int32_t value = image_[static_cast<std::size_t>(at)] |
-                                               (image_[static_cast<std::size_t>(at + 1)] << 8);
+                    const std::int32_t value = byte(at) |
+                                               (byte(at + 1) << 8);
                     add(offsetOf(bank | value), widths, emulation);
                 }
                 if (entries > 0) {
@@ -132,7 +155,8 @@ public:
                     read_[table] = {bank, entries};
                 }
             }
-        }
+        });
+        std::fill(fresh_.begin(), fresh_.end(), std::uint64_t{0});
         return out;
     }
 
@@ -153,17 +177,44 @@ public:
     std::map<std::int64_t, int>& caps() { return caps_; }
 
     // The flags of a new flow where these have none.
+    // A new instruction start is fresh until the next round has looked at it.
     void merge(const std::vector<std::uint8_t>& more) {
-        for (std::size_t i = 0; i < flags_.size() && i < more.size(); ++i) {
+        const std::size_t count = std::min(flags_.size(), more.size());
+        for (std::size_t i = 0; i < count;) {
+            // A byte the new flow did not reach changes nothing: most of the image, skipped by words.
+            std::uint64_t word = 1;
+            if (i + sizeof word <= count) {
+                std::memcpy(&word, more.data() + i, sizeof word);
+            }
+            if (word == 0) {
+                i += sizeof word;
+                continue;
+            }
             if ((flags_[i] & code) == 0 && (more[i] & code) != 0) {
                 flags_[i] = more[i];
+                if ((more[i] & code) == start) {
+                    markFresh(i);
+                }
             } else if ((flags_[i] & code) == start && (more[i] & code) == start) {
                 flags_[i] |= more[i] & (called | jumped);
             }
+            ++i;
         }
     }
 
 private:
+    void markFresh(std::size_t offset) { fresh_[offset >> 6] |= std::uint64_t{1} << (offset & 63); }
+
+    // In image order, as a scan of the flags meets them.
+    template <typename Visit>
+    void forEachFresh(Visit visit) const {
+        for (std::size_t word = 0; word < fresh_.size(); ++word) {
+            for (std::uint64_t bits = fresh_[word]; bits != 0; bits &= bits - 1) {
+                visit(static_cast<std::int64_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+            }
+        }
+    }
+
     struct TableRead {
         std::int32_t bank = 0;
         int entries = 0;
@@ -175,8 +226,8 @@ private:
                     if (isCode(at) || isCode(at + 1) || marked(at) || (entries > 0 && (labelled(at) || referenced_[static_cast<std::size_t>(at)]))) {
                         break;
                     }
-                    const std::int32_t value = image_[static_cast<std::size_t>(at)] |
-                                               (image_[static_cast<std::size_t>(at + 1)] << 8);
+                    const std::int32_t value = byte(at) |
+                                               (byte(at + 1) << 8);
                     const std::int64_t target = offsetOf(bank | value);
                     // A fill's words, and the header and vectors at the top of bank 0, end a table.
                     const bool fillWord = value == 0x0000 || value == 0xFFFF;
@@ -193,7 +244,7 @@ private:
     int indexBound(std::int64_t jump) const {
         for (std::int64_t at = std::max<std::int64_t>(0, jump - 8); at < jump; ++at) {
             const std::uint8_t flags = flags_[static_cast<std::size_t>(at)];
-            if ((flags & code) != start || image_[static_cast<std::size_t>(at)] != 0x29) {
+            if ((flags & code) != start || byte(at) != 0x29) {
                 continue;
             }
             const DecodedInstruction mask = decodeAt(at, flags);
@@ -203,7 +254,7 @@ private:
             bool doubled = false;
             for (std::int64_t next = at + 2; next < jump; ++next) {
                 doubled = doubled || ((flags_[static_cast<std::size_t>(next)] & code) == start &&
-                                      image_[static_cast<std::size_t>(next)] == 0x0A);
+                                      byte(next) == 0x0A);
             }
             const int largestIndex = static_cast<int>(mask.operand & 0xFF) * (doubled ? 2 : 1);
             return largestIndex / 2 + 1;
@@ -244,21 +295,27 @@ private:
         if ((flags & code) == operand) {
             return false;
         }
-        const std::uint8_t first = image_[static_cast<std::size_t>(target)];
+        const std::uint8_t first = byte(target);
         if ((flags & code) == 0 && (first == 0x00 || first == 0xFF)) {
             return false;
         }
         int same = 1;
-        while (same < fillProbe && target + same < size_ && image_[static_cast<std::size_t>(target + same)] == first) {
+        while (same < fillProbe && target + same < size_ && byte(target + same) == first) {
             ++same;
         }
         return same < fillProbe;
     }
 
+    std::uint8_t byte(std::int64_t offset) const {
+        std::uint8_t value = 0;
+        image_.read(offset, std::span(&value, 1));
+        return value;
+    }
+
     DecodedInstruction decodeAt(std::int64_t offset, std::uint8_t flags) const {
         std::array<std::uint8_t, 4> bytes{};
         for (std::size_t b = 0; b < 4 && offset + static_cast<std::int64_t>(b) < size_; ++b) {
-            bytes[b] = image_[static_cast<std::size_t>(offset) + b];
+            bytes[b] = byte(offset + static_cast<std::int64_t>(b));
         }
         const auto absolute = static_cast<std::int32_t>(origin_ + offset);
         const std::int32_t shown = document_.toShown(absolute);
@@ -268,7 +325,7 @@ private:
     }
 
     const Document& document_;
-    const std::vector<std::uint8_t>& image_;
+    mutable ImageReader image_;  // a cache of the file: reading it changes nothing else
     std::int64_t origin_;
     std::int64_t size_;
     std::vector<std::uint8_t> flags_;
@@ -276,8 +333,9 @@ private:
     std::vector<std::int64_t> markEntries_;
     std::vector<TraceEntryPoint> logEntries_;
     std::vector<bool> referenced_;
-    std::vector<bool> noted_;     // instructions whose operand is in referenced_
-    std::vector<bool> examined_;  // instructions whose tables and returns were looked at
+    // A bit per image byte: instruction starts whose tables and returns are not looked at yet
+    // (their operands are noted again until then, which changes nothing).
+    std::vector<std::uint64_t> fresh_;
     std::map<std::int64_t, int> caps_;          // tables found to end sooner than first read
     std::map<std::int64_t, TableRead> read_;
     std::vector<std::pair<std::int64_t, std::int64_t>> dataMarks_;  // image offsets, in order
@@ -286,13 +344,13 @@ private:
 }  // namespace
 
 ExtendedFlow extendCodeFlow(const Document& document, const RunContext& run, const TraceMap* trace,
-                            const std::vector<std::uint8_t>& image) {
+                            std::int64_t imageSize) {
     ExtendedFlow out;
     std::map<std::int64_t, int> caps;
     // A table read too far sends the flow into data: once a later round shows where it ends,
     // the whole extension runs again with that table cut there.
     for (int attempt = 0; attempt < largestAttempts; ++attempt) {
-        Extender extender(document, trace, image);
+        Extender extender(document, trace, imageSize);
         extender.caps() = caps;
         std::size_t before = 0;
         for (int round = 0; round < largestRounds; ++round) {
@@ -312,9 +370,10 @@ ExtendedFlow extendCodeFlow(const Document& document, const RunContext& run, con
         }
         const bool again = !out.interrupted && extender.capTables();
         caps = extender.caps();
-        out.flags = std::move(extender.flags());
-        out.tables = std::move(extender.tables());
-        if (!again) {
+        // Only the last attempt's flags are kept: an earlier one's would stay beside the next.
+        if (!again || attempt + 1 == largestAttempts) {
+            out.flags = std::move(extender.flags());
+            out.tables = std::move(extender.tables());
             break;
         }
     }

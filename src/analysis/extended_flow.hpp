@@ -18,8 +18,9 @@ struct ExtendedFlow {
     bool interrupted = false;
 };
 
-// `image` holds the image's bytes from the origin on (at most traceImageSize).
+// Over the image's first `imageSize` bytes from the origin on (at most traceImageSize), read
+// through a few cached blocks.
 ExtendedFlow extendCodeFlow(const Document& document, const RunContext& run, const TraceMap* trace,
-                            const std::vector<std::uint8_t>& image);
+                            std::int64_t imageSize);
 
 }  // namespace kova
