@@ -24,7 +24,7 @@ void runRegisterSetting(ProgramState& state, const CommandArgs& args, const Regi
     if (args.count == 0) {
         const std::vector<std::string> lines = registerSettingLines(state.document, setting);
         if (lines.empty()) {
-            console.printLine(setting.runs == dataBankSetting.runs ? "No data bank set" : "No direct page set");
+            console.printLine(setting.noneSet);
         }
         for (const std::string& line : lines) {
             console.printLine(line);
@@ -56,9 +56,7 @@ void runRegisterSetting(ProgramState& state, const CommandArgs& args, const Regi
         const std::int32_t number =
             !typedValue.empty() && isHexText(typedValue) ? boundedHexValue(typedValue, setting.highest) : -1;
         if (number < 0) {
-            console.printLine(setting.runs == dataBankSetting.runs
-                                  ? "Error - Data bank must be 00 to FF, or TRACE"
-                                  : "Error - Direct page must be 0000 to FFFF, or TRACE");
+            console.printLine(setting.badValue);
             return;
         }
         value = number;

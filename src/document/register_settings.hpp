@@ -18,9 +18,14 @@ struct RegisterSetting {
     RegisterRuns CodeRegisterRuns::*runs;
     std::int32_t highest;  // FF, FFFF
     int digits;
+    std::string_view noneSet;   // the listing when nothing is set
+    std::string_view badValue;  // the error for a value out of range
 };
-inline constexpr RegisterSetting dataBankSetting{"DBANK", &CodeRegisterRuns::dataBank, 0xFF, 2};
-inline constexpr RegisterSetting directPageSetting{"DPAGE", &CodeRegisterRuns::directPage, 0xFFFF, 4};
+inline constexpr RegisterSetting dataBankSetting{"DBANK", &CodeRegisterRuns::dataBank, 0xFF, 2, "No data bank set",
+                                                 "Error - Data bank must be 00 to FF, or TRACE"};
+inline constexpr RegisterSetting directPageSetting{"DPAGE", &CodeRegisterRuns::directPage, 0xFFFF, 4,
+                                                   "No direct page set",
+                                                   "Error - Direct page must be 0000 to FFFF, or TRACE"};
 
 // Sets the value from `absolute` on, up to the next change; unknownRegister hands the range
 // to TRACE. A change that repeats the value in force before it is dropped.
