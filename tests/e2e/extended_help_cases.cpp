@@ -24,8 +24,8 @@ INSTANTIATE_TEST_SUITE_P(
                                helpxScreen(Program::kova, {
                                    "HELPX                 - Show the extended commands",
                                    "PAGE name [start end] - Create linked web page NAME.HTM",
-                                   "IMPORT file.ext       - Add labels from a VICE, WLA-DX, Mesen or FCEUX file",
-                                   "EXPORT file.ext       - Write labels as .LBL, .SYM, .MLB or .NL file",
+                                   "IMPORT file.ext       - Add labels, or an emulator's code/data or trace log",
+                                   "EXPORT file.ext       - Write labels as .LBL, .SYM, .MLB or .NL, or a .CDL log",
                                    "PLATFORM machine      - Add SNES, NES, C64 or APPLE2 register names",
                                    "INFO                  - Show file, header and vectors of the image",
                                    "NES [board|bank addr] - Show/set NES board: NROM CNROM UXROM AXROM MMC1 MMC3",
@@ -36,10 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    "NAME addr name        - Give an address a name of up to 64 characters",
                                    "REM addr [text]       - Set or remove the comment at an address",
                                    "NOTE addr [text]      - Add a line to the note above an address; none: remove",
-                                   "UNDO                  - Take back the last change to names, records, comments, notes",
+                                   "UNDO                  - Take back the last change of names, records or notes",
                                    "REDO                  - Make again the change UNDO took back",
                                    "SAVE [file]           - Save the whole disassembly as a project file",
-                                   "OPEN file             - Open a project file: image, records, names, notes, analysis",
+                                   "OPEN file             - Open a project file (image, names, notes, analysis)",
                                    "CODE addr [end]       - Mark code: analysed from addr as an entry point",
                                    "DATA addr end [kind]  - Mark data: HEX, TEXT, WORDS, ADDRESSES or FILL",
                                    "UNMARK addr [end]     - Clear the mark at addr, or the marks of a range",
@@ -53,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                                helpxScreen(Program::telvo, {
                                    "HELPX                 - Show the extended commands",
                                    "PAGE name [start end] - Create linked web page NAME.HTM",
-                                   "IMPORT file.ext       - Add labels from a VICE, WLA-DX, Mesen or FCEUX file",
-                                   "EXPORT file.ext       - Write labels as .LBL, .SYM, .MLB or .NL file",
+                                   "IMPORT file.ext       - Add labels, or an emulator's code/data or trace log",
+                                   "EXPORT file.ext       - Write labels as .LBL, .SYM, .MLB or .NL, or a .CDL log",
                                    "PLATFORM machine      - Add SNES, NES, C64 or APPLE2 register names",
                                    "MAP [map]             - Show/set memory map: LOROM, LOROM80, HIROM or EXHIROM",
                                    "INFO                  - Show file, header and vectors of the image",
@@ -65,10 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    "NAME addr name        - Give an address a name of up to 64 characters",
                                    "REM addr [text]       - Set or remove the comment at an address",
                                    "NOTE addr [text]      - Add a line to the note above an address; none: remove",
-                                   "UNDO                  - Take back the last change to names, records, comments, notes",
+                                   "UNDO                  - Take back the last change of names, records or notes",
                                    "REDO                  - Make again the change UNDO took back",
                                    "SAVE [file]           - Save the whole disassembly as a project file",
-                                   "OPEN file             - Open a project file: image, records, names, notes, analysis",
+                                   "OPEN file             - Open a project file (image, names, notes, analysis)",
                                    "CODE addr [end]       - Mark code: analysed from addr as an entry point",
                                    "DATA addr end [kind]  - Mark data: HEX, TEXT, WORDS, ADDRESSES or FILL",
                                    "UNMARK addr [end]     - Clear the mark at addr, or the marks of a range",
@@ -77,6 +77,20 @@ INSTANTIATE_TEST_SUITE_P(
                                }) +
                                "*"}),
     CaseName());
+
+// A help line that wraps on an 80-column terminal breaks HELP's layout.
+TEST(ExtendedHelp, EveryLineFitsAnEightyColumnScreen) {
+    for (const Program program : {Program::kova, Program::telvo}) {
+        Workspace workspace;
+        const RunResult result = workspace.run(program, {}, "HELPX\n");
+        std::size_t start = 0;
+        while (start < result.output.size()) {
+            const std::size_t end = std::min(result.output.find('\n', start), result.output.size());
+            EXPECT_LT(end - start, 80u) << result.output.substr(start, end - start);
+            start = end + 1;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace e2e
