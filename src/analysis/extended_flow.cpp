@@ -276,13 +276,8 @@ private:
     }
 
     std::int64_t offsetOf(std::int32_t shown) const {
-        // As imageAddressOf, with the image's size read once.
-        const std::int32_t byteShown = document_.toSymbolAddress(shown);
-        const std::int64_t offset = std::int64_t{document_.toAbsolute(byteShown)} - origin_;
-        if (offset < 0 || offset >= size_ || document_.toShown(static_cast<std::int32_t>(origin_ + offset)) != byteShown) {
-            return -1;
-        }
-        return offset;
+        const std::optional<std::int32_t> absolute = imageAddressOf(document_, shown, size_);
+        return absolute ? *absolute - origin_ : -1;
     }
 
     // A table entry ends the table where it points outside the image, into an instruction,

@@ -91,11 +91,15 @@ std::int64_t traceImageSize(const Document& document) {
 }
 
 std::optional<std::int32_t> imageAddressOf(const Document& document, std::int32_t shown) {
+    return imageAddressOf(document, shown, traceImageSize(document));
+}
+
+std::optional<std::int32_t> imageAddressOf(const Document& document, std::int32_t shown, std::int64_t imageSize) {
     // A mirror stands for the byte it mirrors, shown at its symbol address.
     const std::int32_t byteShown = document.toSymbolAddress(shown);
     const std::int32_t absolute = document.toAbsolute(byteShown);
     const std::int64_t offset = std::int64_t{absolute} - document.symbols.origin();
-    if (offset < 0 || offset >= traceImageSize(document) || document.toShown(absolute) != byteShown) {
+    if (offset < 0 || offset >= imageSize || document.toShown(absolute) != byteShown) {
         return std::nullopt;
     }
     return absolute;

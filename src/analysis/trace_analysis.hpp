@@ -25,6 +25,8 @@ WidthState listingWidthsAt(const Document& document, std::int32_t shown);
 
 // The internal address of a shown address when the image holds a byte there.
 std::optional<std::int32_t> imageAddressOf(const Document& document, std::int32_t shown);
+// The same with the traced image's size read once, for loops over many addresses.
+std::optional<std::int32_t> imageAddressOf(const Document& document, std::int32_t shown, std::int64_t imageSize);
 
 // Bytes of the image that a trace covers, from the origin on: at most 16 MiB, what 24-bit
 // addresses can reach.
