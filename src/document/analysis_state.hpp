@@ -60,12 +60,7 @@ struct AnalysisState {
     CodeRegisterRuns userRegisters;
 
     bool empty() const { return classes.empty(); }
-    std::uint8_t at(std::int64_t absolute) const {
-        const std::int64_t offset = absolute - key.origin;
-        return offset >= 0 && offset < static_cast<std::int64_t>(classes.size())
-                   ? classes[static_cast<std::size_t>(offset)]
-                   : std::uint8_t{0};
-    }
+    std::uint8_t at(std::int64_t absolute) const { return byteAtAbsolute(classes, key.origin, absolute); }
     ByteKind kindAt(std::int64_t absolute) const {
         return static_cast<ByteKind>(at(absolute) & byte_class::kindMask);
     }

@@ -31,11 +31,7 @@ struct LoggedFacts {
     std::uint64_t version = 0;        // changes with every import, for the analysis to notice
 
     bool empty() const { return facts.empty(); }
-    std::uint8_t at(std::int64_t absolute) const {
-        const std::int64_t offset = absolute - key.origin;
-        return offset >= 0 && offset < static_cast<std::int64_t>(facts.size()) ? facts[static_cast<std::size_t>(offset)]
-                                                                               : std::uint8_t{0};
-    }
+    std::uint8_t at(std::int64_t absolute) const { return byteAtAbsolute(facts, key.origin, absolute); }
     bool isStart(std::int64_t absolute) const { return (at(absolute) & logged_fact::start) != 0; }
     bool isCode(std::int64_t absolute) const { return (at(absolute) & logged_fact::code) != 0; }
     bool isData(std::int64_t absolute) const { return (at(absolute) & logged_fact::data) != 0; }

@@ -33,18 +33,20 @@ struct TraceKey {
     friend bool operator==(const TraceKey&, const TraceKey&) = default;
 };
 
+// The byte kept for an internal address in a map by offset from the origin; 0 outside it.
+inline std::uint8_t byteAtAbsolute(const std::vector<std::uint8_t>& bytes, std::int64_t origin, std::int64_t absolute) {
+    const std::int64_t offset = absolute - origin;
+    return offset >= 0 && offset < static_cast<std::int64_t>(bytes.size()) ? bytes[static_cast<std::size_t>(offset)]
+                                                                           : std::uint8_t{0};
+}
+
 struct TraceMap {
     TraceKey key;
     std::vector<std::uint8_t> flags;  // by offset from the origin; empty: no trace
     CodeRegisterRuns registers;       // the data bank and direct page at traced instructions
 
     bool empty() const { return flags.empty(); }
-    std::uint8_t at(std::int64_t absolute) const {
-        const std::int64_t offset = absolute - key.origin;
-        return offset >= 0 && offset < static_cast<std::int64_t>(flags.size())
-                   ? flags[static_cast<std::size_t>(offset)]
-                   : std::uint8_t{0};
-    }
+    std::uint8_t at(std::int64_t absolute) const { return byteAtAbsolute(flags, key.origin, absolute); }
     // The first byte of an instruction that the walk shows once TRACE's records are in.
     bool isInstructionStart(std::int64_t absolute) const {
         return (at(absolute) & trace_flag::code) == trace_flag::start;
