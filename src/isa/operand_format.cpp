@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace kova {
@@ -96,9 +97,9 @@ static_assert(longestInstructionText >= 5 + nameLengthLimit + 1 + nameLengthLimi
 
 // A branch target as shown; the rule for negative ones is the 8-bit branches': BRA and the
 // rest, BBR and BBS.
-[[gnu::always_inline]] inline std::int32_t shownBranchTarget(const DecodedInstruction& decoded, bool shortBranch,
+[[gnu::always_inline]] inline std::int32_t shownBranchTarget(std::int32_t target, bool shortBranch,
                                                             const OperandContext& context, OperandHints hints) {
-    std::int32_t shown = hints.showsInternal ? decoded.target : context.shownAddress(decoded.target);
+    std::int32_t shown = hints.showsInternal ? target : context.shownAddress(target);
     if (shortBranch && shown < 0 && context.correctsNegativeBranch()) {
         shown += 65536;
     }
@@ -118,56 +119,82 @@ static_assert(longestInstructionText >= 5 + nameLengthLimit + 1 + nameLengthLimi
         case DigitRule::immediate: shown.digits = decoded.length >= 3 ? 4 : 2; break;
         case DigitRule::relative:
             shown.digits = decoded.is65816 ? 6 : 4;
-            shown.value = shownBranchTarget(decoded, decoded.mode != AddressMode::relativeLong, context, {});
+            shown.value = shownBranchTarget(decoded.target, decoded.mode != AddressMode::relativeLong, context, {});
             break;
     }
     return shown;
 }
 
+// Two, four or six digits of an operand with one 8-byte store; the printer writes the text
+// after them over the bytes past their end, and its buffer has room for the store.
+[[gnu::always_inline]] inline std::size_t putOperandHex(char* out, std::uint32_t value, int digits) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return putHexPairs(out, value, digits);
+    }
+    std::uint16_t pairs[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::memcpy(&pairs[i], hexDigitPairs.data() + 2 * ((value >> (16 - 8 * i)) & 0xFF), 2);
+    }
+    // The bank's pair first, shifted out where fewer digits show: a loop over the digits
+    // would be mispredicted on most instructions.
+    const std::uint64_t word = (std::uint64_t{pairs[0]} | std::uint64_t{pairs[1]} << 16 | std::uint64_t{pairs[2]} << 32) >>
+                               (8 * (6 - digits));
+    std::memcpy(out, &word, sizeof word);
+    return static_cast<std::size_t>(digits);
+}
+
 // The printer over a decoded instruction. The hints only skip calls whose answer they know.
-// The instruction is copied first: the text's stores could alias it as far as the compiler
-// knows.
-// With `plainHex` the hints are known to ask for no name and no address mapping: that
-// printer calls nothing, and so keeps its values in registers it need not save. Each its
+// The fields are read one by one into locals: the text's stores could alias the instruction as
+// far as the compiler knows, and one copy of the whole would load across the decoder's
+// narrower stores, which the processor cannot forward.
+// With `plainHex` the hints are known to ask for no name, no place and no address mapping:
+// that printer calls nothing, and so keeps its values in registers it need not save. Each its
 // own function, which printInstruction jumps to: a shared one would save them for both.
 template <bool plainHex>
 [[gnu::noinline]] std::size_t print(char* const out, const DecodedInstruction& instruction,
                                                 const OperandContext& context, OperandHints hints) {
     if constexpr (plainHex) {
-        hints = {false, true};
+        hints = {false, true, false};
     }
-    const DecodedInstruction decoded = instruction;
-    if (!decoded.valid) [[unlikely]] {
+    if (!instruction.valid) [[unlikely]] {
         std::memcpy(out, "???", 3);
         return 3;
     }
-    const PrintLayout& layout = printLayoutsOf(decoded.cpu)[decoded.opcode];
+    const std::uint8_t length = instruction.length;
+    const std::uint32_t operand = instruction.operand;
+    const std::int32_t target = instruction.target;
+    const bool is65816 = instruction.is65816;
+    const PrintLayout& layout = printLayoutsOf(instruction.cpu)[instruction.opcode];
     std::memcpy(out, layout.head.data(), layout.head.size());
     std::size_t n = layout.headLength;
     switch (layout.form) {
         case OperandForm::none: break;
-        case OperandForm::value: n += putHexPairs(out + n, decoded.operand, decoded.length >= 3 ? 4 : 2); break;
+        case OperandForm::value: n += putOperandHex(out + n, operand, length >= 3 ? 4 : 2); break;
         case OperandForm::blockMove:
-            putHexPairs(out + n, decoded.operand, 2);
+            putHexPairs(out + n, operand, 2);
             out[n + 2] = ',';
-            putHexPairs(out + n + 3, decoded.secondBank, 2);
+            putHexPairs(out + n + 3, instruction.secondBank, 2);
             n += 5;
             break;
         case OperandForm::address: {
-            const int digits = layout.bankedJump && decoded.is65816 ? 6 : layout.addressDigits;
-            // The instruction as given, not the copy, which would then have to live in memory.
-            n += hints.resolves ? putNamedPlace(out + n, instruction, decoded.target, digits, context, hints.mayName)
-                                : putPlace(out + n, decoded.target, digits, context, hints.mayName);
+            const int digits = layout.bankedJump && is65816 ? 6 : layout.addressDigits;
+            if (!hints.mayName) {
+                out[n] = '$';
+                n += 1 + putOperandHex(out + n + 1, static_cast<std::uint32_t>(target), digits);
+            } else {
+                n += hints.resolves ? putNamedPlace(out + n, instruction, target, digits, context, hints.mayName)
+                                    : putPlace(out + n, target, digits, context, hints.mayName);
+            }
             break;
         }
         case OperandForm::bitBranch:
             // The direct page byte first, then the branch target.
-            n += putPlace(out + n, static_cast<std::int32_t>(decoded.operand & 0xFF), 2, context, hints.mayName);
+            n += putPlace(out + n, static_cast<std::int32_t>(operand & 0xFF), 2, context, hints.mayName);
             out[n++] = ',';
             [[fallthrough]];
         case OperandForm::branch:
-            n += putPlace(out + n, shownBranchTarget(decoded, layout.shortBranch, context, hints),
-                          decoded.is65816 ? 6 : 4, context, hints.mayName);
+            n += putPlace(out + n, shownBranchTarget(target, layout.shortBranch, context, hints), is65816 ? 6 : 4,
+                          context, hints.mayName);
             break;
     }
     std::memcpy(out + n, layout.tail.data(), layout.tail.size());
