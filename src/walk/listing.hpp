@@ -19,6 +19,7 @@
 #include "document/run_context.hpp"
 #include "document/symbol_table.hpp"
 #include "isa/instruction.hpp"
+#include "isa/instruction_printer.hpp"
 #include "isa/operand_format.hpp"
 #include "isa/width_state.hpp"
 
@@ -164,6 +165,13 @@ private:
                                WidthState& widths);
     ItemResult dataItem(ListingSink& sink, const SymbolRecord& record, const DataConstantType& data,
                         std::int64_t start, std::int32_t shown, WidthState widths);
+    // readBytes where the bytes lie in the image's cached block; false leaves the rest to it.
+    bool readCachedBytes(std::int64_t address, std::span<std::uint8_t> out) const {
+        const std::int64_t relative = address - origin_;
+        return relative <= std::numeric_limits<std::int32_t>::max() &&
+               relative >= std::numeric_limits<std::int32_t>::min() &&
+               document_.image.cachedImageBytes(static_cast<std::int32_t>(relative), 0, out);
+    }
     void readBytes(std::int64_t address, std::span<std::uint8_t> out) {
         // Relative to the origin so that no address past the 32-bit range is ever formed.
         const std::int64_t relative = address - origin_;
@@ -287,12 +295,18 @@ ItemResult ListingWalk::step(Sink& sink, WalkCursor& cursor) {
 template <class Sink>
 ItemResult ListingWalk::instructionItem(Sink& sink, const SymbolRecord* record, std::int64_t start,
                                         std::int32_t shown, WidthState& widths) {
-    // The longest instruction is four bytes; reading them at once costs nothing extra.
-    std::array<std::uint8_t, 4>& bytes = instructionBytes_;
-    readBytes(start, bytes);
+    // The longest instruction is four bytes; reading them at once costs nothing extra. Read
+    // into a local, which stays in a register: the next item's address waits on the opcode,
+    // and a round trip through the line's copy would add to every item.
+    std::array<std::uint8_t, 4> bytes;
+    if (!readCachedBytes(start, bytes)) [[unlikely]] {
+        readBytes(start, instructionBytes_);  // its address is taken: not the local's
+        bytes = instructionBytes_;
+    }
     if (document_.image.readFailed()) {
         return {0, start};  // nothing is shown for bytes that could not be read
     }
+    instructionBytes_ = bytes;
     // The bank is the upper 8 bits of the 24-bit shown address.
     const InstructionPlace place{static_cast<std::int32_t>(start),
                                  static_cast<std::uint8_t>(static_cast<std::uint32_t>(shown) >> 16)};
@@ -301,22 +315,28 @@ ItemResult ListingWalk::instructionItem(Sink& sink, const SymbolRecord* record, 
     char* text = instructionText_.data();
     // Decoded here, in the walk's registers; the printer's call then passes four arguments.
     decodeInstructionInto(decoded, bytes, document_.cpu, widths, place);
+    // Taken before the text is printed, whose stores could alias them: the next item waits
+    // on these, and a reload would add to every item.
+    const std::uint8_t length = decoded.length;
+    const WidthState widthsAfter = decoded.widthsAfter;
     if (sink.needsInstructionText()) {
         char* const room = sink.instructionTextRoom();
         text = room != nullptr ? room : text;
-        textLength = printInstruction(std::span<char, longestInstructionText>(text, longestInstructionText), decoded,
-                                      operands_, hints_);
+        const std::span<char, longestInstructionText> out(text, longestInstructionText);
+        // Plain hex, the usual case of a file without symbols, is printed here, in the walk's registers.
+        textLength = hints_.plainHex() ? printPlainInstruction(out, decoded, operands_)
+                                       : printInstruction(out, decoded, operands_, hints_);
     }
-    const std::int64_t next = start + decoded.length;
+    const std::int64_t next = start + length;
     ListingLine& line = instructionLine_;  // the fields no instruction line changes are set once
     line.shownAddress = shown;
-    line.bytes = std::span<const std::uint8_t>(bytes.data(), decoded.length);
+    line.bytes = std::span<const std::uint8_t>(instructionBytes_.data(), length);
     line.record = record;
     line.text = std::string_view(text, textLength);
     line.absoluteAddress = start;
-    line.length = decoded.length;
+    line.length = length;
     line.widths = widths;
-    widths = decoded.widthsAfter;
+    widths = widthsAfter;
     if (extras_) [[unlikely]] {
         addInstructionExtras(line, record, shown);
     }
