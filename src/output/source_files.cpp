@@ -44,10 +44,23 @@ public:
 
     [[gnu::always_inline]] void line(const ListingLine& line) override {
         if (line.text.size() <= longestFastText && !line.needsScreenForm() && !line.hasExtras()) {
-            fastLine(line);
+            fastLine({line.shownAddress, line.bytes, line.text}, line.record, line.textRoom);
         } else {
             otherLine(line);
         }
+        countLine();
+    }
+    // A usual run's line is always a fast one.
+    [[gnu::always_inline]] void usualLine(const UsualLine& line) {
+        fastLine(line, nullptr, longestInstructionText);
+        countLine();
+    }
+
+    // After the walk, before anything else is printed or the file is committed.
+    void finish() { giveBackRoom(); }
+
+private:
+    [[gnu::always_inline]] void countLine() {
         // Counting per line breaks a data constant across pages at the same line as
         // counting per item and re-checking inside constants would.
         if (layout == FileLayout::list && ++pageCounter_ > pageLines) {
@@ -57,10 +70,6 @@ public:
         }
     }
 
-    // After the walk, before anything else is printed or the file is committed.
-    void finish() { giveBackRoom(); }
-
-private:
     static constexpr std::size_t longestFastText = 96;
     static constexpr std::size_t prefixWidth = (layout == FileLayout::list ? screenHeadWidth : 0) + 11;
     static constexpr std::size_t lineRoom = screenHeadWidth + 11 + longestFastText + 2;
@@ -121,7 +130,7 @@ private:
     // screen's with the other lines of the room when it is given back. By then their bytes
     // have long reached the cache: copied at once, or even a line later, the copy would wait
     // for the line's many narrow stores on every line.
-    [[gnu::always_inline]] void fastLine(const ListingLine& line) {
+    [[gnu::always_inline]] void fastLine(const UsualLine& line, const SymbolRecord* record, std::size_t textRoom) {
         // Printed in place, the line has room in the file and on the screen.
         const bool inPlace = fastEnd_ != nullptr && line.text.data() == file_.at + prefixWidth;
         if (!inPlace) {
@@ -130,15 +139,15 @@ private:
         std::array<char, lineRoom> spare;  // the file has failed
         char* const out = inPlace || file_.at != nullptr ? file_.at : spare.data();
         if (layout == FileLayout::list) {
-            fillScreenHead(std::span<char, screenHeadWidth>(out, screenHeadWidth), line);
+            fillScreenHead(std::span<char, screenHeadWidth>(out, screenHeadWidth), line.shownAddress, line.bytes);
         }
-        const std::string_view name = line.record != nullptr ? line.record->nameText() : blankName;
+        const std::string_view name = record != nullptr ? record->nameText() : blankName;
         char* const nameField = out + prefixWidth - 11;
         std::memcpy(nameField, name.data(), blankName.size());
         nameField[blankName.size()] = ' ';
         if (inPlace) {
             // printed there by the walk
-        } else if (line.textRoom >= textBlock && line.text.size() <= textBlock) {
+        } else if (textRoom >= textBlock && line.text.size() <= textBlock) {
             copyBlock<textBlock>(out + prefixWidth, line.text.data());
         } else {
             std::memcpy(out + prefixWidth, line.text.data(), line.text.size());
