@@ -25,14 +25,20 @@ public:
     // Bytes at an address under the given origin; outside the file they read as 0. Const:
     // the block cache is a view of the file, not a change to the document.
     void readImageBytes(std::int32_t address, std::int32_t origin, std::span<std::uint8_t> out) const {
-        // Inline for the common case, a few bytes inside the cached block: once per listing item.
+        if (!cachedImageBytes(address, origin, out)) {
+            readThroughCache(address, origin, out);
+        }
+    }
+    // The common case of readImageBytes, inline: a few bytes inside the cached block, once per
+    // listing item. False when they are not all there; `out` is then as it was.
+    bool cachedImageBytes(std::int32_t address, std::int32_t origin, std::span<std::uint8_t> out) const {
         const std::int64_t inBlock = static_cast<std::int64_t>(headerLength) + address - origin - cacheStart_;
         if (cacheValid_ && inBlock >= 0 && inBlock + static_cast<std::int64_t>(out.size()) <= blockSize &&
             !out.empty()) {
             std::memcpy(out.data(), cache_.data() + inBlock, out.size());
-            return;
+            return true;
         }
-        readThroughCache(address, origin, out);
+        return false;
     }
     // Bytes at an image offset (0 = first byte after the header), for search and export.
     // Reads straight through, without the block cache: these move whole pieces.

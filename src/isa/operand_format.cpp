@@ -1,28 +1,14 @@
 #include "isa/operand_format.hpp"
 
+#include "isa/instruction_printer.hpp"
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace kova {
 namespace {
-
-// What the printer writes for an opcode's operand.
-enum class OperandForm : std::uint8_t { none, value, address, branch, blockMove, bitBranch };
-
-// An opcode's fixed text, laid out once so that printing copies it whole: the mnemonic, its
-// blank and the mode's opening before the operand, the mode's closing after it; and how
-// its operand prints. 32 bytes: one shift finds a layout, and it never straddles a cache line.
-struct alignas(32) PrintLayout {
-    std::array<char, 8> head{};
-    std::array<char, 8> tail{};
-    std::uint8_t headLength = 0;
-    std::uint8_t tailLength = 0;
-    OperandForm form = OperandForm::none;
-    std::uint8_t addressDigits = 2;  // of an address; a 65816 JSR/JMP adds its bank
-    bool bankedJump = false;
-    bool shortBranch = false;        // rel8 and BBR/BBS, whose negative targets may be corrected
-};
 
 OperandForm operandFormOf(const OpcodeDescriptor& d) {
     const AddressModeRow& mode = addressModeRow(d.mode);
@@ -56,54 +42,26 @@ std::array<PrintLayout, 256> makePrintLayouts(const OpcodeDescriptors& descripto
     return layouts;
 }
 
+}  // namespace
+
 // Built at start-up from the descriptors (constant-initialized, so ready before this): the
 // 65816's table, which the 6502 and 65C02 narrow, and the W65C02's.
 const std::array<PrintLayout, 256> printLayouts = makePrintLayouts(opcodeDescriptorTable);
 const std::array<PrintLayout, 256> w65c02PrintLayouts = makePrintLayouts(w65c02DescriptorTable);
 
-const std::array<PrintLayout, 256>& printLayoutsOf(CpuType cpu) {
-    return cpu == CpuType::w65c02 ? w65c02PrintLayouts : printLayouts;
-}
+namespace printing {
 
-// A head of at most five characters before a name (or BBR/BBS's two names with "," between),
-// and the whole-word copy of the tail.
-static_assert(longestInstructionText >= 5 + nameLengthLimit + 1 + nameLengthLimit + 8);
-
-// A name, else the value in hex.
-[[gnu::always_inline]] inline std::size_t putNameOrHex(char* out, std::string_view name, std::int32_t value, int digits) {
-    if (!name.empty()) {
-        const std::size_t length = std::min(name.size(), nameLengthLimit);
-        std::memcpy(out, name.data(), length);
-        return length;
-    }
-    out[0] = '$';
-    return 1 + putHexPairs(out + 1, static_cast<std::uint32_t>(value), digits);
-}
-
-// A place: the name of its label or data constant, else its address in hex.
-[[gnu::always_inline]] inline std::size_t putPlace(char* out, std::int32_t value, int digits,
-                                                   const OperandContext& context, bool mayName = true) {
-    return putNameOrHex(out, mayName ? context.nameAt(value) : std::string_view(), value, digits);
-}
-
-// A place named where the registers put it; the text in hex stays the operand's. Out of
-// line: only a walk that knows the registers comes here.
-[[gnu::noinline]] std::size_t putNamedPlace(char* out, const DecodedInstruction& decoded, std::int32_t value,
-                                            int digits, const OperandContext& context, bool mayName) {
+std::size_t putNamedPlace(char* out, const DecodedInstruction& decoded, std::int32_t value, int digits,
+                          const OperandContext& context, bool mayName) {
     return putNameOrHex(out, mayName ? context.nameAt(namedPlaceOf(decoded, value, context)) : std::string_view(),
                         value, digits);
 }
 
-// A branch target as shown; the rule for negative ones is the 8-bit branches': BRA and the
-// rest, BBR and BBS.
-[[gnu::always_inline]] inline std::int32_t shownBranchTarget(const DecodedInstruction& decoded, bool shortBranch,
-                                                            const OperandContext& context, OperandHints hints) {
-    std::int32_t shown = hints.showsInternal ? decoded.target : context.shownAddress(decoded.target);
-    if (shortBranch && shown < 0 && context.correctsNegativeBranch()) {
-        shown += 65536;
-    }
-    return shown;
-}
+}  // namespace printing
+
+namespace {
+
+using printing::shownBranchTarget;
 
 // Inline in the printer, which runs once per listing line.
 [[gnu::always_inline]] inline ShownOperand shownOperandOf(const DecodedInstruction& decoded,
@@ -118,60 +76,18 @@ static_assert(longestInstructionText >= 5 + nameLengthLimit + 1 + nameLengthLimi
         case DigitRule::immediate: shown.digits = decoded.length >= 3 ? 4 : 2; break;
         case DigitRule::relative:
             shown.digits = decoded.is65816 ? 6 : 4;
-            shown.value = shownBranchTarget(decoded, decoded.mode != AddressMode::relativeLong, context, {});
+            shown.value = shownBranchTarget(decoded.target, decoded.mode != AddressMode::relativeLong, context, {});
             break;
     }
     return shown;
 }
 
-// The printer over a decoded instruction. The hints only skip calls whose answer they know.
-// The instruction is copied first: the text's stores could alias it as far as the compiler
-// knows.
-// With `plainHex` the hints are known to ask for no name and no address mapping: that
-// printer calls nothing, and so keeps its values in registers it need not save. Each its
-// own function, which printInstruction jumps to: a shared one would save them for both.
+// Each printer its own function, which printInstruction jumps to: a shared one would save
+// the plain one's registers for both.
 template <bool plainHex>
 [[gnu::noinline]] std::size_t print(char* const out, const DecodedInstruction& instruction,
-                                                const OperandContext& context, OperandHints hints) {
-    if constexpr (plainHex) {
-        hints = {false, true};
-    }
-    const DecodedInstruction decoded = instruction;
-    if (!decoded.valid) [[unlikely]] {
-        std::memcpy(out, "???", 3);
-        return 3;
-    }
-    const PrintLayout& layout = printLayoutsOf(decoded.cpu)[decoded.opcode];
-    std::memcpy(out, layout.head.data(), layout.head.size());
-    std::size_t n = layout.headLength;
-    switch (layout.form) {
-        case OperandForm::none: break;
-        case OperandForm::value: n += putHexPairs(out + n, decoded.operand, decoded.length >= 3 ? 4 : 2); break;
-        case OperandForm::blockMove:
-            putHexPairs(out + n, decoded.operand, 2);
-            out[n + 2] = ',';
-            putHexPairs(out + n + 3, decoded.secondBank, 2);
-            n += 5;
-            break;
-        case OperandForm::address: {
-            const int digits = layout.bankedJump && decoded.is65816 ? 6 : layout.addressDigits;
-            // The instruction as given, not the copy, which would then have to live in memory.
-            n += hints.resolves ? putNamedPlace(out + n, instruction, decoded.target, digits, context, hints.mayName)
-                                : putPlace(out + n, decoded.target, digits, context, hints.mayName);
-            break;
-        }
-        case OperandForm::bitBranch:
-            // The direct page byte first, then the branch target.
-            n += putPlace(out + n, static_cast<std::int32_t>(decoded.operand & 0xFF), 2, context, hints.mayName);
-            out[n++] = ',';
-            [[fallthrough]];
-        case OperandForm::branch:
-            n += putPlace(out + n, shownBranchTarget(decoded, layout.shortBranch, context, hints),
-                          decoded.is65816 ? 6 : 4, context, hints.mayName);
-            break;
-    }
-    std::memcpy(out + n, layout.tail.data(), layout.tail.size());
-    return n + layout.tailLength;
+                                    const OperandContext& context, OperandHints hints) {
+    return printing::printText<plainHex>(out, instruction, context, hints);
 }
 
 }  // namespace
@@ -225,7 +141,7 @@ OperandPlaces operandPlaces(const DecodedInstruction& decoded, const OperandCont
 
 std::size_t printInstruction(std::span<char, longestInstructionText> text, const DecodedInstruction& decoded,
                              const OperandContext& context, OperandHints hints) {
-    return !hints.mayName && hints.showsInternal ? print<true>(text.data(), decoded, context, hints)
+    return hints.plainHex() ? print<true>(text.data(), decoded, context, hints)
                                                  : print<false>(text.data(), decoded, context, hints);
 }
 

@@ -112,6 +112,8 @@ struct OperandHints {
     bool mayName = true;
     bool showsInternal = false;
     bool resolves = true;  // names are looked up through namedPlace
+    // No name and every address as it is: the printer calls nothing of the context.
+    bool plainHex() const { return !mayName && showsInternal; }
     static OperandHints of(const OperandContext& context) {
         return {context.mayNameAddresses(), context.showsInternalAddresses(), context.resolvesPlaces()};
     }

@@ -38,17 +38,29 @@ public:
     // name fields: nothing to copy when the line comes.
     [[gnu::always_inline]] char* instructionTextRoom() override {
         takeRoom();
-        echoPending();
         // Only where the line's echo has room too: a line printed in place then needs no check.
         return fastEnd_ != nullptr ? file_.at + prefixWidth : nullptr;
     }
 
     [[gnu::always_inline]] void line(const ListingLine& line) override {
         if (line.text.size() <= longestFastText && !line.needsScreenForm() && !line.hasExtras()) {
-            fastLine(line);
+            fastLine({line.shownAddress, line.bytes, line.text}, line.record, line.textRoom);
         } else {
             otherLine(line);
         }
+        countLine();
+    }
+    // A usual run's line is always a fast one.
+    [[gnu::always_inline]] void usualLine(const UsualLine& line) {
+        fastLine(line, nullptr, longestInstructionText);
+        countLine();
+    }
+
+    // After the walk, before anything else is printed or the file is committed.
+    void finish() { giveBackRoom(); }
+
+private:
+    [[gnu::always_inline]] void countLine() {
         // Counting per line breaks a data constant across pages at the same line as
         // counting per item and re-checking inside constants would.
         if (layout == FileLayout::list && ++pageCounter_ > pageLines) {
@@ -58,10 +70,6 @@ public:
         }
     }
 
-    // After the walk, before anything else is printed or the file is committed.
-    void finish() { giveBackRoom(); }
-
-private:
     static constexpr std::size_t longestFastText = 96;
     static constexpr std::size_t prefixWidth = (layout == FileLayout::list ? screenHeadWidth : 0) + 11;
     static constexpr std::size_t lineRoom = screenHeadWidth + 11 + longestFastText + 2;
@@ -69,6 +77,7 @@ private:
     // Instruction text comes in a buffer of this size, copied whole.
     static constexpr std::size_t textBlock = longestInstructionText;
     static_assert(prefixWidth + textBlock <= lineRoom);
+    static_assert(prefixWidth + longestFastText < 256);  // a line's length in a byte
 
     // Room at the end of the file's buffer or the screen's, taken for many lines at once and
     // given back with what was laid out when it runs short or something else is written: no
@@ -118,27 +127,27 @@ private:
 
     // The usual line, whose screen form equals its file form: laid out in place in the
     // file's room, where an instruction's text already is, and copied from there to the
-    // screen's as the next line begins. By then its bytes have long reached the cache:
-    // copied at once, the copy would wait for them on every line.
-    [[gnu::always_inline]] void fastLine(const ListingLine& line) {
+    // screen's with the other lines of the room when it is given back. By then their bytes
+    // have long reached the cache: copied at once, or even a line later, the copy would wait
+    // for the line's many narrow stores on every line.
+    [[gnu::always_inline]] void fastLine(const UsualLine& line, const SymbolRecord* record, std::size_t textRoom) {
         // Printed in place, the line has room in the file and on the screen.
         const bool inPlace = fastEnd_ != nullptr && line.text.data() == file_.at + prefixWidth;
         if (!inPlace) {
             takeRoom();
-            echoPending();
         }
         std::array<char, lineRoom> spare;  // the file has failed
         char* const out = inPlace || file_.at != nullptr ? file_.at : spare.data();
         if (layout == FileLayout::list) {
-            fillScreenHead(std::span<char, screenHeadWidth>(out, screenHeadWidth), line);
+            fillScreenHead(std::span<char, screenHeadWidth>(out, screenHeadWidth), line.shownAddress, line.bytes);
         }
-        const std::string_view name = line.record != nullptr ? line.record->nameText() : blankName;
+        const std::string_view name = record != nullptr ? record->nameText() : blankName;
         char* const nameField = out + prefixWidth - 11;
         std::memcpy(nameField, name.data(), blankName.size());
         nameField[blankName.size()] = ' ';
         if (inPlace) {
             // printed there by the walk
-        } else if (line.textRoom >= textBlock && line.text.size() <= textBlock) {
+        } else if (textRoom >= textBlock && line.text.size() <= textBlock) {
             copyBlock<textBlock>(out + prefixWidth, line.text.data());
         } else {
             std::memcpy(out + prefixWidth, line.text.data(), line.text.size());
@@ -147,8 +156,7 @@ private:
         out[n] = '\r';
         out[n + 1] = '\n';
         if (inPlace || (file_.at != nullptr && screen_.at != nullptr)) {
-            pending_ = out;
-            pendingLength_ = n;
+            pendingLengths_[pendingCount_++] = static_cast<std::uint8_t>(n);
         } else {
             out[n] = '\n';
             console_.printPlain(std::string_view(out, n + 1));  // printable text: nothing to check
@@ -195,24 +203,29 @@ private:
         }
     }
 
-    // The last fast line to the screen, from the file's room, which has room for a copy of
-    // plainBlock bytes there, as the screen's room has.
+    // The fast lines of the room to the screen, from the file's room, where they lie one after
+    // the other from its start; each has room for a copy of plainBlock bytes there, as the
+    // screen's room has.
     void echoPending() {
-        if (pendingLength_ == 0) {
-            return;
+        const char* from = file_.start;
+        char* to = screen_.at;
+        for (std::size_t i = 0; i < pendingCount_; ++i) {
+            const std::size_t length = pendingLengths_[i];
+            // A copy of fixed size costs less than one of the line's length; most source file
+            // lines fit the smallest, most list file lines the next.
+            if (length < Console::plainBlock / 4) {
+                copyBlock<Console::plainBlock / 4>(to, from);
+            } else if (length < Console::plainBlock / 2) {
+                copyBlock<Console::plainBlock / 2>(to, from);
+            } else {
+                copyBlock<Console::plainBlock>(to, from);
+            }
+            to[length] = '\n';
+            to += length + 1;
+            from += length + 2;
         }
-        // A copy of fixed size costs less than one of the line's length; most source file
-        // lines fit the smallest, most list file lines the next.
-        if (pendingLength_ < Console::plainBlock / 4) {
-            copyBlock<Console::plainBlock / 4>(screen_.at, pending_);
-        } else if (pendingLength_ < Console::plainBlock / 2) {
-            copyBlock<Console::plainBlock / 2>(screen_.at, pending_);
-        } else {
-            copyBlock<Console::plainBlock>(screen_.at, pending_);
-        }
-        screen_.at[pendingLength_] = '\n';
-        screen_.at += pendingLength_ + 1;
-        pendingLength_ = 0;
+        screen_.at = to;
+        pendingCount_ = 0;
     }
 
     // A copy of fixed size in words of 16 bytes: a copy of the whole at once may be made a
@@ -242,10 +255,10 @@ private:
     Room screen_;
     // Where the file's room ends for takeRoom's one comparison; null while either room is not held.
     const char* fastEnd_ = nullptr;
-    // The last fast line, in the file's room, until its echo; its length without the line
-    // end, 0 when none waits.
-    const char* pending_ = nullptr;
-    std::size_t pendingLength_ = 0;
+    // The lengths without the line end of the fast lines laid out in the file's room since it
+    // was taken, until their echo; a line takes at least its fields and its line end.
+    std::array<std::uint8_t, BufferedWriter::reserveLimit / (prefixWidth + 2) + 1> pendingLengths_;
+    std::size_t pendingCount_ = 0;
     Console& console_;
     int pageCounter_ = 0;
     std::string buffer_;

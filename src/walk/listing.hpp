@@ -19,6 +19,7 @@
 #include "document/run_context.hpp"
 #include "document/symbol_table.hpp"
 #include "isa/instruction.hpp"
+#include "isa/instruction_printer.hpp"
 #include "isa/operand_format.hpp"
 #include "isa/width_state.hpp"
 
@@ -70,6 +71,16 @@ struct ListingLine {
 
 private:
     bool textNeedsScreenForm() const;
+};
+
+// The instruction line of a usual run (ListingWalk::usualRun): no name, nothing added, the
+// text plain hex printed at the sink's instructionTextRoom or in a buffer with at least
+// longestInstructionText bytes of room. A sink type with usualLine(const UsualLine&) gets
+// these in place of a whole ListingLine, which the walk then neither fills nor decodes into.
+struct UsualLine {
+    std::int32_t shownAddress = 0;
+    std::span<const std::uint8_t> bytes;
+    std::string_view text;
 };
 
 class ListingSink {
@@ -127,12 +138,20 @@ public:
     // last address at the top of the range is passed, not wrapped around) and goOn() allows
     // it; returns where the next item starts. The cursor is a local meanwhile, which the
     // compiler keeps in registers: a long range costs less per item than item() does.
+    // A run whose every item is the usual plain-hex instruction (usualRun) is decided once, and
+    // its loop has none of the per-item checks.
     template <class Sink, class GoOn>
     std::int64_t walkThrough(Sink& sink, std::int64_t last, GoOn goOn) {
         WalkCursor cursor = cursor_;
         std::int64_t next = cursor.address;
-        while (next <= last && goOn()) {
-            next = step(sink, cursor).next;
+        if (usualRun() && sink.needsInstructionText()) {
+            while (next <= last && goOn()) {
+                next = step<Sink, true>(sink, cursor).next;
+            }
+        } else {
+            while (next <= last && goOn()) {
+                next = step(sink, cursor).next;
+            }
         }
         cursor_ = cursor;
         return next;
@@ -153,17 +172,25 @@ private:
         const DataConstantType* data = nullptr;  // set when the item is that record's data constant
         WidthState widths;                       // as a mode switch or an origin record there sets them
     };
-    // The item at the cursor; moves the cursor past it.
-    template <class Sink>
+    // The item at the cursor; moves the cursor past it. `usual`: known to be the usual item,
+    // its text plain hex, no extras.
+    template <class Sink, bool usual = false>
     ItemResult step(Sink& sink, WalkCursor& cursor);
     // What the mode switch and the label or constant found at an item's address (either slot
     // -1 when none) make of it, the walk's widths there being `widths`.
     ItemSymbols symbolsAt(int switchSlot, int slot, WidthState widths) const;
-    template <class Sink>
+    template <class Sink, bool usual = false>
     ItemResult instructionItem(Sink& sink, const SymbolRecord* record, std::int64_t start, std::int32_t shown,
                                WidthState& widths);
     ItemResult dataItem(ListingSink& sink, const SymbolRecord& record, const DataConstantType& data,
                         std::int64_t start, std::int32_t shown, WidthState widths);
+    // readBytes where the bytes lie in the image's cached block; false leaves the rest to it.
+    bool readCachedBytes(std::int64_t address, std::span<std::uint8_t> out) const {
+        const std::int64_t relative = address - origin_;
+        return relative <= std::numeric_limits<std::int32_t>::max() &&
+               relative >= std::numeric_limits<std::int32_t>::min() &&
+               document_.image.cachedImageBytes(static_cast<std::int32_t>(relative), 0, out);
+    }
     void readBytes(std::int64_t address, std::span<std::uint8_t> out) {
         // Relative to the origin so that no address past the 32-bit range is ever formed.
         const std::int64_t relative = address - origin_;
@@ -209,6 +236,8 @@ private:
     // item in place of four.
     bool usualItems_ = false;
     void noteUsualItems() { usualItems_ = hints_.showsInternal && !readsInPlace_ && !namesAddresses_ && !bounded_; }
+    // Every item of the walk is the usual one, printed in plain hex, with nothing added.
+    bool usualRun() const { return usualItems_ && hints_.plainHex() && !extras_; }
     // The document has long names, comments or notes: lines look them up.
     bool extras_ = false;
     // A long name may pass the printer's cut: operand names are put back whole.
@@ -234,7 +263,7 @@ private:
     std::int64_t regionEnd_ = 0;
 };
 
-template <class Sink>
+template <class Sink, bool usual>
 ItemResult ListingWalk::step(Sink& sink, WalkCursor& cursor) {
     static_assert(std::is_base_of_v<ListingSink, Sink>);
     WidthState widths = eightBitOnly_ ? WidthState::allEightBit() : cursor.widths;
@@ -243,7 +272,7 @@ ItemResult ListingWalk::step(Sink& sink, WalkCursor& cursor) {
     ItemSymbols symbols{nullptr, nullptr, widths};
     // The usual item (addresses shown as they are, no place to enter, no name, switch or
     // bound) is the instruction at the cursor, after one test.
-    if (!usualItems_) [[unlikely]] {
+    if (!usual && !usualItems_) [[unlikely]] {
         shown = hints_.showsInternal ? cursor.address : operands_.shownAddress(cursor.address);
         if (readsInPlace_) {
             operands_.enterPlace(shown, start);
@@ -277,7 +306,7 @@ ItemResult ListingWalk::step(Sink& sink, WalkCursor& cursor) {
     }
     const ItemResult result = symbols.data != nullptr
                                   ? dataItem(sink, *symbols.record, *symbols.data, start, shown, widths)
-                                  : instructionItem(sink, symbols.record, start, shown, widths);
+                                  : instructionItem<Sink, usual>(sink, symbols.record, start, shown, widths);
     cursor.address = static_cast<std::int32_t>(
         std::min<std::int64_t>(result.next, std::numeric_limits<std::int32_t>::max()));
     cursor.widths = widths;
@@ -285,39 +314,67 @@ ItemResult ListingWalk::step(Sink& sink, WalkCursor& cursor) {
 }
 
 template <class Sink>
+concept TakesUsualLines = requires(Sink& sink, const UsualLine& line) { sink.usualLine(line); };
+
+template <class Sink, bool usual>
 ItemResult ListingWalk::instructionItem(Sink& sink, const SymbolRecord* record, std::int64_t start,
                                         std::int32_t shown, WidthState& widths) {
-    // The longest instruction is four bytes; reading them at once costs nothing extra.
-    std::array<std::uint8_t, 4>& bytes = instructionBytes_;
-    readBytes(start, bytes);
+    // The longest instruction is four bytes; reading them at once costs nothing extra. Read
+    // into a local, which stays in a register: the next item's address waits on the opcode,
+    // and a round trip through the line's copy would add to every item.
+    std::array<std::uint8_t, 4> bytes;
+    if (!readCachedBytes(start, bytes)) [[unlikely]] {
+        readBytes(start, instructionBytes_);  // its address is taken: not the local's
+        bytes = instructionBytes_;
+    }
     if (document_.image.readFailed()) {
         return {0, start};  // nothing is shown for bytes that could not be read
     }
+    instructionBytes_ = bytes;
     // The bank is the upper 8 bits of the 24-bit shown address.
     const InstructionPlace place{static_cast<std::int32_t>(start),
                                  static_cast<std::uint8_t>(static_cast<std::uint32_t>(shown) >> 16)};
+    if constexpr (usual && TakesUsualLines<Sink>) {
+        // Decoded into a local, which nothing reads after the text: it stays in registers.
+        DecodedInstruction decoded;
+        decodeInstructionInto(decoded, bytes, document_.cpu, widths, place);
+        char* const room = sink.instructionTextRoom();
+        char* const text = room != nullptr ? room : instructionText_.data();
+        const std::size_t textLength =
+            printPlainInstruction(std::span<char, longestInstructionText>(text, longestInstructionText), decoded, operands_);
+        sink.usualLine({shown, std::span<const std::uint8_t>(instructionBytes_.data(), decoded.length),
+                        std::string_view(text, textLength)});
+        widths = decoded.widthsAfter;
+        return {1, start + decoded.length};
+    }
     DecodedInstruction& decoded = decoded_;
     std::size_t textLength = 0;
     char* text = instructionText_.data();
     // Decoded here, in the walk's registers; the printer's call then passes four arguments.
     decodeInstructionInto(decoded, bytes, document_.cpu, widths, place);
-    if (sink.needsInstructionText()) {
+    // Taken before the text is printed, whose stores could alias them: the next item waits
+    // on these, and a reload would add to every item.
+    const std::uint8_t length = decoded.length;
+    const WidthState widthsAfter = decoded.widthsAfter;
+    if (usual || sink.needsInstructionText()) {
         char* const room = sink.instructionTextRoom();
         text = room != nullptr ? room : text;
-        textLength = printInstruction(std::span<char, longestInstructionText>(text, longestInstructionText), decoded,
-                                      operands_, hints_);
+        const std::span<char, longestInstructionText> out(text, longestInstructionText);
+        // Plain hex, the usual case of a file without symbols, is printed here, in the walk's registers.
+        textLength = usual || hints_.plainHex() ? printPlainInstruction(out, decoded, operands_)
+                                       : printInstruction(out, decoded, operands_, hints_);
     }
-    const std::int64_t next = start + decoded.length;
+    const std::int64_t next = start + length;
     ListingLine& line = instructionLine_;  // the fields no instruction line changes are set once
     line.shownAddress = shown;
-    line.bytes = std::span<const std::uint8_t>(bytes.data(), decoded.length);
+    line.bytes = std::span<const std::uint8_t>(instructionBytes_.data(), length);
     line.record = record;
     line.text = std::string_view(text, textLength);
     line.absoluteAddress = start;
-    line.length = decoded.length;
+    line.length = length;
     line.widths = widths;
-    widths = decoded.widthsAfter;
-    if (extras_) [[unlikely]] {
+    widths = widthsAfter;
+    if (!usual && extras_) [[unlikely]] {
         addInstructionExtras(line, record, shown);
     }
     sink.line(line);
@@ -327,9 +384,10 @@ ItemResult ListingWalk::instructionItem(Sink& sink, const SymbolRecord* record, 
 // Columns 1-19 of a screen or list file line: address, blank, instruction bytes. Inline,
 // from the byte-to-digits table: this runs for every line of a list file or page.
 inline constexpr std::size_t screenHeadWidth = 19;
-inline void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line) {
+inline void fillScreenHead(std::span<char, screenHeadWidth> head, std::int32_t shownAddress,
+                           std::span<const std::uint8_t> bytes) {
     std::fill(head.begin(), head.end(), ' ');
-    const auto address = static_cast<std::uint32_t>(line.shownAddress);
+    const auto address = static_cast<std::uint32_t>(shownAddress);
     for (std::size_t i = 0; i < 3; ++i) {
         const auto pair = static_cast<std::size_t>((address >> (16 - 8 * i)) & 0xFF) * 2;
         std::memcpy(head.data() + 2 * i, hexDigitPairs.data() + pair, 2);
@@ -337,17 +395,20 @@ inline void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingL
     // Four bytes fill columns 8-19 ("hh " each); the field has room for no more. Every pair
     // is written, blanks past the line's bytes: a loop over the line's length would be
     // mispredicted on most lines.
-    const std::size_t shown = std::min<std::size_t>(line.bytes.size(), 4);
+    const std::size_t shown = std::min<std::size_t>(bytes.size(), 4);
     if (shown == 0) {
         return;
     }
     for (std::size_t i = 0; i < 4; ++i) {
         std::uint16_t pair;
-        std::memcpy(&pair, hexDigitPairs.data() + 2u * line.bytes[std::min(i, shown - 1)], 2);
+        std::memcpy(&pair, hexDigitPairs.data() + 2u * bytes[std::min(i, shown - 1)], 2);
         constexpr std::uint16_t blanks = 0x2020;
         pair = i < shown ? pair : blanks;
         std::memcpy(head.data() + 7 + 3 * i, &pair, 2);
     }
+}
+inline void fillScreenHead(std::span<char, screenHeadWidth> head, const ListingLine& line) {
+    fillScreenHead(head, line.shownAddress, line.bytes);
 }
 
 // Line layouts. `forScreen` turns DC C bytes and outside names into glyphs; files get the

@@ -146,8 +146,9 @@ TEST_F(SourceFileTest, WriterLinesEqualTheGeneralLayouts) {
     }
 }
 
-// The same without any symbol, the walk's shortest way, and at the edges: before the file's
-// start, past its end, at a block of the image cache, at the top of the address range.
+// The same without any symbol, the walk's shortest way (the usual run), on each processor,
+// and at the edges: before the file's start, past its end, at a block of the image cache, at
+// the top of the address range.
 TEST_F(SourceFileTest, WriterLinesEqualTheGeneralLayoutsAtTheEdges) {
     std::mt19937 random(7);
     std::vector<std::uint8_t> image(20000);
@@ -159,10 +160,15 @@ TEST_F(SourceFileTest, WriterLinesEqualTheGeneralLayoutsAtTheEdges) {
     struct Range {
         std::int32_t origin, start, end;
     };
-    for (const Range range : {Range{0, 0, 19999}, Range{0, 16380, 16400}, Range{0, 19990, 20100},
-                              Range{0x8000, 0x7F00, 0x8100}, Range{0, top - 40, top}, Range{-5, -5, 64}}) {
-        document().symbols.setOrigin(range.origin);
-        checkAll(range.start, range.end, "range " + std::to_string(range.start) + "-" + std::to_string(range.end));
+    for (const CpuType cpu : {CpuType::wdc65816, CpuType::mos6502, CpuType::w65c02}) {
+        document().cpu = cpu;
+        for (const Range range : {Range{0, 0, 19999}, Range{0, 16380, 16400}, Range{0, 19990, 20100},
+                                  Range{0x8000, 0x7F00, 0x8100}, Range{0, top - 40, top}, Range{-5, -5, 64}}) {
+            document().symbols.setOrigin(range.origin);
+            checkAll(range.start, range.end,
+                     "cpu " + std::to_string(static_cast<int>(cpu)) + " range " + std::to_string(range.start) + "-" +
+                         std::to_string(range.end));
+        }
     }
 }
 
