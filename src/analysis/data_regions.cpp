@@ -472,7 +472,7 @@ private:
     // A data region never runs across a place where the shown addresses jump (a window of
     // the memory map ends): each of its lines then stands at consecutive addresses.
     void windowBreaks() {
-        if (document_.memoryMap == &identityMap) {
+        if (document_.showsInternalAddresses()) {
             return;
         }
         std::int32_t before = document_.toShown(static_cast<std::int32_t>(origin_));

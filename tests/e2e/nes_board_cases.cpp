@@ -1,6 +1,6 @@
 // NES boards in the real kova, against programs ca65 and ld65 build for UxROM, MMC1 and MMC3:
 // after TRACE every instruction of ca65's listing is listed at its bank and address with its
-// bytes, calls into switched banks carry the callee's name or, where no path shows the bank,
+// bytes (the routines no path reaches as data), calls into switched banks carry the callee's name or, where no path shows the bank,
 // none and a line of the report; the whole-file ASM rebuilds the .nes byte for byte with both
 // assemblers; FCEUX's per-bank name lists and Mesen's PRG offsets import to the right banks.
 #include <gtest/gtest.h>
@@ -65,6 +65,22 @@ std::map<long, ListFileLine> listFileLines(const std::string& list) {
     return out;
 }
 
+// The data constant lines of a list file by shown address: the text from column 31.
+std::map<long, std::string> listFileData(const std::string& list) {
+    std::map<long, std::string> out;
+    std::istringstream lines(list);
+    const std::regex head(R"(^[0-9A-F]{6} {24}DC  )");
+    for (std::string text; std::getline(lines, text);) {
+        if (!text.empty() && text.back() == '\r') {
+            text.pop_back();
+        }
+        if (std::regex_search(text, head)) {
+            out.emplace(std::stol(text.substr(0, 6), nullptr, 16), text.substr(30));
+        }
+    }
+    return out;
+}
+
 bool isBranchOrCall(const std::string& mnemonic) {
     static const std::vector<std::string> names = {"JSR", "JMP", "BNE", "BEQ", "BPL", "BMI",
                                                    "BCC", "BCS", "BVC", "BVS"};
@@ -95,8 +111,30 @@ TEST_P(NesBoard, TraceListsEveryInstructionAtItsBank) {
     const NesProgram& program = GetParam();
     const RunResult run = runKova("TRACE\nA\nFOUT ALL\n");
     const std::map<long, ListFileLine> listed = listFileLines(workspace.read("ALL.TXT"));
+    // Code no path reaches is data to the analysis: one hex line of its bytes, the fill after apart.
+    std::map<std::string, std::pair<long, std::string>> unreached;
+    for (const ListedInstruction& item : listing.instructions) {
+        if (std::find(program.unreached.begin(), program.unreached.end(), item.segment) == program.unreached.end()) {
+            continue;
+        }
+        auto& [first, bytes] = unreached.try_emplace(item.segment, shownAddress(item.bank, item.cpu), "").first->second;
+        for (const std::string& byte : item.bytes) {
+            bytes += (bytes.empty() ? "" : " ") + byte;
+        }
+    }
+    EXPECT_EQ(unreached.size(), program.unreached.size());
+    const std::map<long, std::string> data = listFileData(workspace.read("ALL.TXT"));
+    for (const auto& [segment, place] : unreached) {
+        const auto it = data.find(place.first);
+        ASSERT_NE(it, data.end()) << segment;
+        EXPECT_EQ(it->second, "DC  H,'" + place.second + "'") << segment;
+    }
     for (const ListedInstruction& item : listing.instructions) {
         const long shown = shownAddress(item.bank, item.cpu);
+        if (unreached.contains(item.segment)) {
+            EXPECT_EQ(listed.count(shown), 0u) << hex6(shown);
+            continue;
+        }
         const auto it = listed.find(shown);
         ASSERT_NE(it, listed.end()) << hex6(shown) << " " << item.mnemonic << " " << item.operand;
         ASSERT_EQ(it->second.bytes.size(), item.bytes.size()) << hex6(shown);
