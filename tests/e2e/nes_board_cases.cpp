@@ -109,7 +109,7 @@ protected:
 
 TEST_P(NesBoard, TraceListsEveryInstructionAtItsBank) {
     const NesProgram& program = GetParam();
-    const RunResult run = runKova("TRACE\nA\nFOUT ALL\n");
+    const RunResult run = runKova("TRACE\nFOUT ALL\n");
     const std::map<long, ListFileLine> listed = listFileLines(workspace.read("ALL.TXT"));
     // Code no path reaches is data to the analysis: one hex line of its bytes, the fill after apart.
     std::map<std::string, std::pair<long, std::string>> unreached;
@@ -168,14 +168,15 @@ TEST_P(NesBoard, TraceListsEveryInstructionAtItsBank) {
     ASSERT_NE(summary, std::string::npos) << run.output.substr(0, 2000);
     const std::size_t reportStart = run.output.rfind('*', summary) + 1;
     EXPECT_EQ(run.output.substr(reportStart, report.size()), report);
-    EXPECT_NE(run.output.find(", " + std::to_string(program.unresolved.size()) + " unresolved\n" + addQuestion),
-              std::string::npos);
+    // Its names are the analysis's: nothing is offered for the table.
+    EXPECT_NE(run.output.find(", " + std::to_string(program.unresolved.size()) + " unresolved\n*"), std::string::npos);
+    EXPECT_EQ(run.output.find(addQuestion), std::string::npos);
 }
 
 TEST_P(NesBoard, WholeFileSourceRebuildsTheNesFile) {
     const bool chr = GetParam().name != "Mmc1";
     // Before TRACE and after it: the plain walk and the traced one both give back the file.
-    const RunResult run = runKova("SYNTAX 64TASS\nASM RAW\nTRACE\nA\nASM TA\nSYNTAX CA65\nASM CA\n");
+    const RunResult run = runKova("SYNTAX 64TASS\nASM RAW\nTRACE\nASM TA\nSYNTAX CA65\nASM CA\n");
     const std::string files = chr ? ".S, CA.CFG and CA.CHR" : ".S and CA.CFG";
     EXPECT_NE(run.output.find("Wrote CA" + files + "; rebuild with: ca65 CA.S -o CA.O && ld65 -C CA.CFG -o CA.NES CA.O\n"),
               std::string::npos)
@@ -350,7 +351,7 @@ TEST(NesRandomImages, WholeFileSourceRebuildsWithBothAssemblers) {
         }
         workspace.write("GAME.NES", nes);
         const RunResult run = workspace.run(Program::kova, {"GAME.NES"},
-                                            "A\nTRACE\nA\nASM CA\nSYNTAX 64TASS\nASM TA\n");
+                                            "A\nTRACE\nASM CA\nSYNTAX 64TASS\nASM TA\n");
         const std::string build = "cd '" + workspace.path().string() +
                                   "' && (ca65 CA.S -o CA.O && ld65 -C CA.CFG -o CA.NES CA.O && "
                                   "64tass -q -Wno-wrap-pc -b -X -o TA.NES TA.S) >BUILD.LOG 2>&1";
