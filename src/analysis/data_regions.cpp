@@ -51,6 +51,7 @@ public:
         AnalysisState state;
         state.key = document_.traceKey();
         state.marksVersion = document_.marks.version();
+        state.nes = document_.nes;
         const LoggedFacts* log = document_.currentLog();
         state.loggedVersion = log != nullptr ? log->version : 0;
         if (trace_ == nullptr && document_.marks.empty() && log == nullptr) {
@@ -520,7 +521,7 @@ void refreshAnalysis(Document& document, const RunContext& run, bool force) {
         return;
     }
     if (!force && !document.analysis.empty() && document.analysis.key == document.traceKey() &&
-        document.analysis.marksVersion == document.marks.version() &&
+        document.analysis.marksVersion == document.marks.version() && document.analysis.nes == document.nes &&
         document.analysis.loggedVersion == (log != nullptr ? log->version : 0)) {
         // DBANK and DPAGE change what RAM the code reaches, not what the bytes are.
         if (!(document.analysis.userRegisters == document.userRegisters)) {

@@ -213,6 +213,17 @@ TEST_P(NesBoard, WholeFileSourceRebuildsTheNesFile) {
     }
 }
 
+// The project keeps what TRACE found, the banks of its calls into switched windows too: opened
+// in a new session, the listing is the same file.
+TEST_P(NesBoard, TraceComesBackWithTheProject) {
+    const RunResult traced = runKova("TRACE\nFOUT BEFORE\nSAVE\nQ\n");
+    ASSERT_NE(traced.output.find("Project saved to GAME.kproj"), std::string::npos) << traced.output;
+    const RunResult opened = runKova("OPEN GAME.kproj\nFOUT AFTER\n");
+    const std::string before = workspace.read("BEFORE.TXT");
+    EXPECT_NE(before.find("JSR S"), std::string::npos);
+    EXPECT_TRUE(workspace.read("AFTER.TXT") == before) << opened.output.substr(0, 600);
+}
+
 // The program's labels of one 16 KiB piece of the PRG ROM, as FCEUX lists them.
 struct LabelPlace {
     std::string name;
