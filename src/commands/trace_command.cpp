@@ -178,16 +178,16 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
         entries = std::move(*given);
     }
 
-    // On an NES board the banks the code writes decide where its calls go.
-    BankFlowResult banks;
-    const bool banked = state.document.nes.active();
-    if (banked) {
-        banks = traceBankFlow(state.document, state.run, traceImageSize(state.document), entries);
-    }
     // The code an emulator logged is traced on from, with the widths it ran with.
     std::vector<TraceEntryPoint> flowEntries = entries;
     const std::vector<TraceEntryPoint> logged = loggedEntryPoints(state.document);
     flowEntries.insert(flowEntries.end(), logged.begin(), logged.end());
+    // On an NES board the banks the code writes decide where its calls go.
+    BankFlowResult banks;
+    const bool banked = state.document.nes.active();
+    if (banked) {
+        banks = traceBankFlow(state.document, state.run, traceImageSize(state.document), flowEntries);
+    }
     FlowResult flow = banked ? std::move(banks.flow) : traceFromEntryPoints(state.document, state.run, flowEntries);
     if (flow.interrupted || flow.readFailed) {
         state.run.console.printLine(flow.readFailed ? messages::cannotReadTarget : messages::interrupted);

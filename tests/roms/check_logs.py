@@ -548,13 +548,15 @@ def check_banked_nes(kova, work, board, failures, figures):
     for bank in board["code"]:
         starts[bank * size] = (starts[bank * size][0], "call")
     cpu_of = lambda offset: window_of(board, offset // size) + offset % size
-    for name, log_name, log in nes_logs(starts, data, prg, chr_rom, cpu_of):
-        name = board["name"] + name[3:]
+    logs = nes_logs(starts, data, prg, chr_rom, cpu_of)
+    # Each log alone, and Mesen 2's with TRACE after it: the trace goes on from the logged code.
+    for name, log_name, log, trace in [row + ("",) for row in logs] + [logs[0] + ("TRACE\n",)]:
+        name = board["name"] + name[3:] + ("+Trace" if trace else "")
         open(os.path.join(folder, log_name), "wb").write(log)
         for stale in ("OUT.S", "OUT.LST", "OUT.NES", "OUT.CDL", "OUT2.CDL"):
             if os.path.exists(os.path.join(folder, stale)):
                 os.remove(os.path.join(folder, stale))
-        script = f"A\n{board['setup']}IMPORT {log_name}\nA\nASM OUT\nEXPORT OUT.CDL\nQ\nQ\n"
+        script = f"A\n{board['setup']}IMPORT {log_name}\nA\n{trace}ASM OUT\nEXPORT OUT.CDL\nQ\nQ\n"
         output = run([kova, "G.NES"], folder, script.encode()).stdout.decode(errors="replace")
         if f"{log_name} (" not in output or not read_file(folder, "OUT.S"):
             failures.append(f"{name}: no import report or no source: {output[-600:]}")
@@ -583,6 +585,10 @@ def check_banked_nes(kova, work, board, failures, figures):
             failures.append(f"{name}: {as_code} bytes logged as data written as code")
         if written.get(hidden) != 2:
             failures.append(f"{name}: the routine called through the RAM vector is not code")
+        # TRACE follows every call from the fixed bank to the bank written before it: each has a name.
+        unnamed = len(re.findall(r"jsr a:\$[89AB][0-9A-F]{3}\b", read_file(folder, "OUT.S").decode("latin-1")))
+        if trace and unnamed:
+            failures.append(f"{name}: {unnamed} calls into switched windows without the callee's name")
         # Mesen 2's file written back, imported again, is written back the same.
         again = run([kova, "G.NES"], folder, f"A\n{board['setup']}IMPORT OUT.CDL\nA\nEXPORT OUT2.CDL\nQ\nQ\n".encode())
         if not read_file(folder, "OUT.CDL") or read_file(folder, "OUT.CDL") != read_file(folder, "OUT2.CDL"):
