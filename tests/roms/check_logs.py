@@ -6,7 +6,7 @@ log (no REG, no TRACE) and writes the source with ASM; ca65's listing of that so
 bytes it writes as which instructions. Checks, for each format:
   - every logged instruction is written as one instruction of the same length,
   - no byte logged as data is written inside an instruction,
-  - the source rebuilds the ROM byte for byte,
+  - the source rebuilds the ROM byte for byte (a board's whole .nes file with 64tass too),
   - a routine reached only through a RAM vector (JML [$0010]) is code,
   - EXPORT's .cdl, imported again, exports the same file.
 The NES logs (Mesen 2, Mesen, FCEUX) are checked the same way with kova on an NROM program,
@@ -553,10 +553,12 @@ def check_banked_nes(kova, work, board, failures, figures):
     for name, log_name, log, trace in [row + ("",) for row in logs] + [logs[0] + ("TRACE\n",)]:
         name = board["name"] + name[3:] + ("+Trace" if trace else "")
         open(os.path.join(folder, log_name), "wb").write(log)
-        for stale in ("OUT.S", "OUT.LST", "OUT.NES", "OUT.CDL", "OUT2.CDL"):
+        for stale in ("OUT.S", "OUT.LST", "OUT.NES", "OUT.CDL", "OUT2.CDL", "TOUT.S", "TOUT.NES"):
             if os.path.exists(os.path.join(folder, stale)):
                 os.remove(os.path.join(folder, stale))
-        script = f"A\n{board['setup']}IMPORT {log_name}\nA\n{trace}ASM OUT\nEXPORT OUT.CDL\nQ\nQ\n"
+        tass = run("command -v 64tass", folder).returncode == 0
+        also = "SYNTAX 64TASS\nASM TOUT\nSYNTAX CA65\n" if tass else ""
+        script = f"A\n{board['setup']}IMPORT {log_name}\nA\n{trace}ASM OUT\n{also}EXPORT OUT.CDL\nQ\nQ\n"
         output = run([kova, "G.NES"], folder, script.encode()).stdout.decode(errors="replace")
         if f"{log_name} (" not in output or not read_file(folder, "OUT.S"):
             failures.append(f"{name}: no import report or no source: {output[-600:]}")
@@ -565,6 +567,9 @@ def check_banked_nes(kova, work, board, failures, figures):
         if result.returncode != 0 or read_file(folder, "OUT.NES") != whole:
             failures.append(f"{name}: the rebuild is not the .nes file ({len(read_file(folder, 'OUT.NES'))} bytes "
                             f"for {len(whole)})")
+        if tass and (run("64tass -q -Wno-wrap-pc -b -X -o TOUT.NES TOUT.S", folder).returncode != 0 or
+                     read_file(folder, "TOUT.NES") != whole):
+            failures.append(f"{name}: 64tass's rebuild is not the .nes file")
 
         def out_offset(segment, address):
             bank = re.fullmatch(r"BANK([0-9A-F]{2})", segment or "")
