@@ -51,6 +51,7 @@ public:
         AnalysisState state;
         state.key = document_.traceKey();
         state.marksVersion = document_.marks.version();
+        state.nes = document_.nes;
         const LoggedFacts* log = document_.currentLog();
         state.loggedVersion = log != nullptr ? log->version : 0;
         if (trace_ == nullptr && document_.marks.empty() && log == nullptr) {
@@ -393,13 +394,13 @@ private:
             if (decoded.valid && d.operandIsAddress && d.flow == Flow::next) {
                 target = decoded.target;
                 if (decoded.length <= 3 && d.mode != AddressMode::absoluteLong && d.mode != AddressMode::absoluteLongX) {
-                    target = (shown & 0xFF0000) | (target & 0xFFFF);
+                    target = document_.codeOperandPlace(static_cast<std::uint16_t>(target), shown, absolute);
                 }
                 if (decoded.length == 2) {
                     target = -1;  // a direct page byte names RAM
                 }
             } else if (decoded.valid && d.mode == AddressMode::immediate && decoded.length == 3) {
-                target = (shown & 0xFF0000) | static_cast<std::int32_t>(decoded.operand & 0xFFFF);
+                target = document_.codeOperandPlace(static_cast<std::uint16_t>(decoded.operand), shown, absolute);
             }
             if (target < 0) {
                 continue;
@@ -419,12 +420,9 @@ private:
             }
             classes_[static_cast<std::size_t>(offset)] |= regionStart | referenced;
         }
-        // On an NES board TRACE's labels are records of the table (or the user said no to them);
-        // elsewhere its names live here, with the vectors' roles.
-        const bool tracedHaveRecords = document_.nes.active();
+        // TRACE's names live here, with the vectors' roles.
         const std::vector<TraceEntryPoint> vectors =
-            trace_ != nullptr && !tracedHaveRecords ? vectorEntryPoints(document_).entries : std::vector<TraceEntryPoint>{};
-        const bool tracedFlags = trace_ != nullptr && tracedHaveRecords;
+            trace_ != nullptr ? vectorEntryPoints(document_).entries : std::vector<TraceEntryPoint>{};
         std::size_t nextStart = 0;
         for (std::int64_t i = 0; i < size_; ++i) {
             // Data that code reads, and the routines and targets that have no name yet.
@@ -435,10 +433,8 @@ private:
                 (flags & (trace_flag::called | trace_flag::jumped)) == 0) {
                 continue;  // neither read by code nor a target: most bytes
             }
-            const std::uint8_t traced = tracedFlags ? trace_->at(origin_ + i) : std::uint8_t{0};
             const bool target = (flags & trace_flag::code) == trace_flag::start &&
-                                (flags & (trace_flag::called | trace_flag::jumped)) != 0 &&
-                                (traced & (trace_flag::called | trace_flag::jumped)) == 0;
+                                (flags & (trace_flag::called | trace_flag::jumped)) != 0;
             if ((classes_[static_cast<std::size_t>(i)] & referenced) == 0 && !target) {
                 continue;
             }
@@ -472,7 +468,7 @@ private:
     // A data region never runs across a place where the shown addresses jump (a window of
     // the memory map ends): each of its lines then stands at consecutive addresses.
     void windowBreaks() {
-        if (document_.memoryMap == &identityMap) {
+        if (document_.showsInternalAddresses()) {
             return;
         }
         std::int32_t before = document_.toShown(static_cast<std::int32_t>(origin_));
@@ -525,7 +521,7 @@ void refreshAnalysis(Document& document, const RunContext& run, bool force) {
         return;
     }
     if (!force && !document.analysis.empty() && document.analysis.key == document.traceKey() &&
-        document.analysis.marksVersion == document.marks.version() &&
+        document.analysis.marksVersion == document.marks.version() && document.analysis.nes == document.nes &&
         document.analysis.loggedVersion == (log != nullptr ? log->version : 0)) {
         // DBANK and DPAGE change what RAM the code reaches, not what the bytes are.
         if (!(document.analysis.userRegisters == document.userRegisters)) {

@@ -88,8 +88,10 @@ public:
                 return;
             }
             const std::int32_t shown = document_.toShown(static_cast<std::int32_t>(origin_ + i));
-            const std::int32_t place = decoded.length == 4 ? static_cast<std::int32_t>(decoded.operand & 0xFFFFFF)
-                                                           : (shown & 0xFF0000) | static_cast<std::int32_t>(decoded.operand & 0xFFFF);
+            const std::int32_t place =
+                decoded.length == 4 ? static_cast<std::int32_t>(decoded.operand & 0xFFFFFF)
+                                    : document_.codeOperandPlace(static_cast<std::uint16_t>(decoded.operand), shown,
+                                                                 origin_ + i);
             const std::int64_t offset = offsetOf(place);
             if (offset >= 0) {
                 referenced_[static_cast<std::size_t>(offset)] = true;

@@ -149,6 +149,9 @@ void runSave(ProgramState& state, const CommandArgs& args) {
     if (trace != nullptr) {
         project.traceRegisters = trace->registers;  // the flags go straight from the trace
     }
+    if (const BankTrace* banks = state.document.currentBankTrace()) {
+        project.traceBanks = banks->references;
+    }
     AtomicFileWriter file;
     bool written = file.open(path);
     if (written) {

@@ -12,9 +12,7 @@
 #include "commands/arguments.hpp"
 #include "commands/commands.hpp"
 #include "commands/log_import_commands.hpp"
-#include "document/data_constant_types.hpp"
 #include "document/messages.hpp"
-#include "document/replace_question.hpp"
 #include "platform/screen_text.hpp"
 #include "walk/listing.hpp"
 
@@ -180,34 +178,24 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
         entries = std::move(*given);
     }
 
-    // On an NES board the banks the code writes decide where its calls go.
-    BankFlowResult banks;
-    const bool banked = state.document.nes.active();
-    if (banked) {
-        banks = traceBankFlow(state.document, state.run, traceImageSize(state.document), entries);
-    }
     // The code an emulator logged is traced on from, with the widths it ran with.
     std::vector<TraceEntryPoint> flowEntries = entries;
     const std::vector<TraceEntryPoint> logged = loggedEntryPoints(state.document);
     flowEntries.insert(flowEntries.end(), logged.begin(), logged.end());
+    // On an NES board the banks the code writes decide where its calls go.
+    BankFlowResult banks;
+    const bool banked = state.document.nes.active();
+    if (banked) {
+        banks = traceBankFlow(state.document, state.run, traceImageSize(state.document), flowEntries);
+    }
     FlowResult flow = banked ? std::move(banks.flow) : traceFromEntryPoints(state.document, state.run, flowEntries);
     if (flow.interrupted || flow.readFailed) {
         state.run.console.printLine(flow.readFailed ? messages::cannotReadTarget : messages::interrupted);
         return;
     }
     TraceMap trace{state.document.traceKey(), std::move(flow.flags), std::move(flow.registers)};
-    // On an NES board the listing walk does not follow the analysis yet: there TRACE's labels,
-    // switches and constants become records. Elsewhere every output takes them from the analysis.
-    TracePlan plan;
-    if (banked) {
-        plan = planTraceRecords(state.document, state.run, trace, entries);
-        if (plan.interrupted || plan.readFailed) {
-            state.run.console.printLine(plan.readFailed ? messages::cannotReadTarget : messages::interrupted);
-            return;
-        }
-    }
     const int routines = countRoutines(trace);
-    const int labels = banked ? plan.labels : countUnnamedTargets(state.document, trace);
+    const int labels = countUnnamedTargets(state.document, trace);
     if (banked) {
         state.document.bankTrace = {trace.key, std::move(banks.references)};
     }
@@ -219,38 +207,19 @@ void runTrace(ProgramState& state, const CommandArgs& args) {
     if (banked) {
         printUnresolvedCalls(state, banks);
     }
-    const std::string tail = std::to_string(flow.uncertainPaths) + " uncertain paths, " +
-                             std::to_string(vectorsSkipped) + " vectors and " + std::to_string(flow.targetsOutside) +
-                             " targets outside the image skipped";
-    if (!banked) {
-        state.run.console.printLine(std::to_string(flow.instructions) + " instructions in " + std::to_string(routines) +
-                                    " routines, " + std::to_string(labels) + " labels; " + tail);
-        if (flow.fastRomTargets > 0) {
-            state.run.console.printLine("The code runs in banks 80-FF, followed there through banks 00-7F: "
-                                        "MAP LOROM80 shows it there.");
-        }
-        return;
-    }
     state.run.console.printLine(std::to_string(flow.instructions) + " instructions in " + std::to_string(routines) +
-                            " routines: " + std::to_string(plan.labels) + " labels, " +
-                            std::to_string(plan.modeSwitches.size()) + " mode switches, " +
-                            std::to_string(plan.dataConstants) + " data constants to add; " + tail);
-    state.run.console.printLine(std::to_string(banks.callsFollowed) +
-                                " calls into switched banks followed to the bank written before them, " +
-                                std::to_string(banks.unresolvedCount) + " unresolved");
-    if (plan.empty() || !confirmAdd(state.run.console)) {
-        return;
+                                " routines, " + std::to_string(labels) + " labels; " +
+                                std::to_string(flow.uncertainPaths) + " uncertain paths, " +
+                                std::to_string(vectorsSkipped) + " vectors and " + std::to_string(flow.targetsOutside) +
+                                " targets outside the image skipped");
+    if (banked) {
+        state.run.console.printLine(std::to_string(banks.callsFollowed) +
+                                    " calls into switched banks followed to the bank written before them, " +
+                                    std::to_string(banks.unresolvedCount) + " unresolved");
     }
-    const TraceAdded added = addTraceRecords(state.document, plan);
-    // Its labels are guesses, kept apart from the user's names.
-    for (const SymbolRecord& record : plan.records) {
-        if (dataConstantTypeOf(record.trimmedType()) == nullptr) {
-            state.document.generated.byAddress[record.address] = std::string(record.trimmedName());
-        }
-    }
-    state.document.generated.prune(state.document.symbols);
-    if (added.notAdded > 0) {
-        state.run.console.printLine(std::to_string(added.notAdded) + " not added: the symbol table is full.");
+    if (flow.fastRomTargets > 0) {
+        state.run.console.printLine("The code runs in banks 80-FF, followed there through banks 00-7F: "
+                                    "MAP LOROM80 shows it there.");
     }
 }
 

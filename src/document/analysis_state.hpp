@@ -11,6 +11,7 @@
 #include "document/code_registers.hpp"
 #include "document/symbol_table.hpp"
 #include "document/trace_map.hpp"
+#include "formats/nes_mappers.hpp"
 #include "isa/width_state.hpp"
 
 namespace kova {
@@ -49,6 +50,8 @@ struct AnalysisState {
     // address, kept apart from the symbol table; in address order.
     std::vector<SymbolRecord> generated;
     std::uint64_t marksVersion = 0;  // of the marks it was worked out with
+    // The NES board's banks it was worked out with: its names and places are shown addresses.
+    NesLayout nes;
     // The data bank and direct page TRACE found, at the instructions where they change.
     CodeRegisterRuns registers;
     // The emulator log it was worked out with, and where the flow disagreed with that log

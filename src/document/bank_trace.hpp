@@ -14,6 +14,7 @@ namespace kova {
 struct BankReference {
     std::int32_t absolute = 0;  // the instruction
     std::uint8_t bank = 0;      // the PRG bank its operand's window held
+    friend bool operator==(const BankReference&, const BankReference&) = default;
 };
 
 struct BankTrace {

@@ -74,6 +74,11 @@ struct Document {
     // The same for an operand of the item shown at `placeShown`: on an NES board a 16-bit
     // address is read as the CPU sees it from the bank the item lies in.
     std::int32_t operandSymbolAddress(std::int32_t value, std::int32_t placeShown, std::int64_t placeAbsolute) const;
+    // The shown address a 16-bit operand of the code at `placeShown` names: in the code's own
+    // bank, or on an NES board in the bank its window holds there.
+    std::int32_t codeOperandPlace(std::uint16_t value, std::int32_t placeShown, std::int64_t placeAbsolute) const {
+        return nes.active() ? operandSymbolAddress(value, placeShown, placeAbsolute) : (placeShown & 0xFF0000) | value;
+    }
     // True when every shown address is the internal one.
     bool showsInternalAddresses() const { return !nes.active() && memoryMap == &identityMap; }
     // Internal addresses and PRG ROM offsets under an NES board.

@@ -308,6 +308,15 @@ void writeProjectText(const Project& project, std::span<const std::uint8_t> trac
         // "trace-bank 018000 7E", "trace-page 018000 0300", "-" where it is not known.
         appendRegisterLines(out, "trace-bank", project.traceRegisters.dataBank, 6, 2, flushIfFull);
         appendRegisterLines(out, "trace-page", project.traceRegisters.directPage, 6, 4, flushIfFull);
+        // "trace-nes-bank 07C005 01": the bank of the operand of the instruction there.
+        for (const BankReference& reference : project.traceBanks) {
+            out.append("trace-nes-bank ");
+            appendHex(out, static_cast<std::uint32_t>(reference.absolute), 6);
+            out.push_back(' ');
+            appendHex(out, reference.bank, 2);
+            out.push_back('\n');
+            flushIfFull();
+        }
     }
     if (project.logLength > 0) {
         out.append("log-length ");
@@ -414,6 +423,16 @@ std::variant<Project, ProjectReadError> readProjectText(std::string_view text) {
                 return fail("a bad " + std::string(word));
             }
             line.runs.set(static_cast<std::int32_t>(*at), static_cast<std::int32_t>(*value));
+            return true;
+        }
+        if (word == "trace-nes-bank") {
+            const std::optional<std::int64_t> at = hexNumberOf(nextWord(rest), 6);
+            const std::optional<std::int64_t> bank = hexNumberOf(nextWord(rest), 2);
+            if (!sawTraceLength || !at || !bank || !rest.empty() ||
+                (!project.traceBanks.empty() && project.traceBanks.back().absolute >= *at)) {
+                return fail("a bad trace-nes-bank");
+            }
+            project.traceBanks.push_back({static_cast<std::int32_t>(*at), static_cast<std::uint8_t>(*bank)});
             return true;
         }
         if (word == "origin") {

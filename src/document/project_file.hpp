@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/annotations.hpp"
+#include "document/bank_trace.hpp"
 #include "document/code_registers.hpp"
 
 namespace kova {
@@ -48,6 +49,8 @@ struct Project {
     std::map<std::int64_t, std::string> traceBlocks;  // offset: bytes
     // The data bank and direct page TRACE found, where they change (internal addresses).
     CodeRegisterRuns traceRegisters;
+    // On an NES board, the bank TRACE found for each operand in another bank's window.
+    std::vector<BankReference> traceBanks;
     // An emulator log's facts the same way, and its data bank and direct page from an offset
     // on (-1: not known there).
     std::int64_t logLength = 0;

@@ -89,6 +89,9 @@ Project projectOf(const Document& document, bool withTrace) {
     if (const TraceMap* trace = withTrace ? document.currentTrace() : nullptr) {
         project.traceLength = static_cast<std::int64_t>(trace->flags.size());
         project.traceRegisters = trace->registers;
+        if (const BankTrace* banks = document.currentBankTrace()) {
+            project.traceBanks = banks->references;
+        }
         const std::uint8_t* flags = trace->flags.data();
         for (std::size_t offset = 0; offset < trace->flags.size(); offset += traceBlockBytes) {
             const std::size_t length = std::min(traceBlockBytes, trace->flags.size() - offset);
@@ -203,13 +206,14 @@ std::optional<std::string> applyProject(Document& document, const Project& proje
     document.generated = std::move(generated);
     document.trace = TraceMap{};
     // The analysis of another length belongs to another image.
-    if (withTrace && project.traceLength > 0 && project.traceLength == document.image.imageLength()) {
+    if (withTrace && project.traceLength > 0 && project.traceLength == document.codeEnd() - document.symbols.origin()) {
         document.trace.key = document.traceKey();
         document.trace.flags.assign(static_cast<std::size_t>(project.traceLength), 0);
         for (const auto& [offset, bytes] : project.traceBlocks) {
             std::copy(bytes.begin(), bytes.end(), document.trace.flags.begin() + offset);
         }
         document.trace.registers = project.traceRegisters;
+        document.bankTrace = {document.trace.key, project.traceBanks};
     }
     const std::uint64_t logVersion = document.logged.version;
     document.logged = LoggedFacts{};

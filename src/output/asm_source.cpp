@@ -102,7 +102,7 @@ public:
         }
         const int slot = symbols_.findSlotByAddress(at);
         if (slot < 0) {
-            const SymbolRecord* generated = analysis_ != nullptr ? analysis_->generatedAt(shownAddress, symbols_) : nullptr;
+            const SymbolRecord* generated = analysis_ != nullptr ? analysis_->generatedAt(at, symbols_) : nullptr;
             if (generated == nullptr) {
                 return {};
             }

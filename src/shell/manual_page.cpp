@@ -176,7 +176,6 @@ constexpr std::string_view nesExample[] = {
     "...",
     "*TRACE",
     "...",
-    "Press 'A' to add, any other key to cancel: A",
     "*PLATFORM NES",
     "...",
     "Press 'A' to add, any other key to cancel: A",

@@ -224,8 +224,7 @@ ListingWalk::ListingWalk(const Document& document, const OperandContext& operand
     }
     eightBitOnly_ = document_.cpu != CpuType::wdc65816;
     namesAddresses_ = symbols.indexedCount() > 0 || symbols.record(firstModeSwitchSlot).address != -1;
-    // Under an NES board the banks decide what is code; the analysis does not know them yet.
-    if (view == WalkView::analysed && document_.currentAnalysis() != nullptr && !document_.nes.active()) {
+    if (view == WalkView::analysed && document_.currentAnalysis() != nullptr) {
         analysis_ = document_.currentAnalysis();
         bounded_ = true;
         collectBoundaries();

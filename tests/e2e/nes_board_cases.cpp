@@ -1,6 +1,6 @@
 // NES boards in the real kova, against programs ca65 and ld65 build for UxROM, MMC1 and MMC3:
 // after TRACE every instruction of ca65's listing is listed at its bank and address with its
-// bytes, calls into switched banks carry the callee's name or, where no path shows the bank,
+// bytes (the routines no path reaches as data), calls into switched banks carry the callee's name or, where no path shows the bank,
 // none and a line of the report; the whole-file ASM rebuilds the .nes byte for byte with both
 // assemblers; FCEUX's per-bank name lists and Mesen's PRG offsets import to the right banks.
 #include <gtest/gtest.h>
@@ -65,6 +65,22 @@ std::map<long, ListFileLine> listFileLines(const std::string& list) {
     return out;
 }
 
+// The data constant lines of a list file by shown address: the text from column 31.
+std::map<long, std::string> listFileData(const std::string& list) {
+    std::map<long, std::string> out;
+    std::istringstream lines(list);
+    const std::regex head(R"(^[0-9A-F]{6} {24}DC  )");
+    for (std::string text; std::getline(lines, text);) {
+        if (!text.empty() && text.back() == '\r') {
+            text.pop_back();
+        }
+        if (std::regex_search(text, head)) {
+            out.emplace(std::stol(text.substr(0, 6), nullptr, 16), text.substr(30));
+        }
+    }
+    return out;
+}
+
 bool isBranchOrCall(const std::string& mnemonic) {
     static const std::vector<std::string> names = {"JSR", "JMP", "BNE", "BEQ", "BPL", "BMI",
                                                    "BCC", "BCS", "BVC", "BVS"};
@@ -93,10 +109,32 @@ protected:
 
 TEST_P(NesBoard, TraceListsEveryInstructionAtItsBank) {
     const NesProgram& program = GetParam();
-    const RunResult run = runKova("TRACE\nA\nFOUT ALL\n");
+    const RunResult run = runKova("TRACE\nFOUT ALL\n");
     const std::map<long, ListFileLine> listed = listFileLines(workspace.read("ALL.TXT"));
+    // Code no path reaches is data to the analysis: one hex line of its bytes, the fill after apart.
+    std::map<std::string, std::pair<long, std::string>> unreached;
+    for (const ListedInstruction& item : listing.instructions) {
+        if (std::find(program.unreached.begin(), program.unreached.end(), item.segment) == program.unreached.end()) {
+            continue;
+        }
+        auto& [first, bytes] = unreached.try_emplace(item.segment, shownAddress(item.bank, item.cpu), "").first->second;
+        for (const std::string& byte : item.bytes) {
+            bytes += (bytes.empty() ? "" : " ") + byte;
+        }
+    }
+    EXPECT_EQ(unreached.size(), program.unreached.size());
+    const std::map<long, std::string> data = listFileData(workspace.read("ALL.TXT"));
+    for (const auto& [segment, place] : unreached) {
+        const auto it = data.find(place.first);
+        ASSERT_NE(it, data.end()) << segment;
+        EXPECT_EQ(it->second, "DC  H,'" + place.second + "'") << segment;
+    }
     for (const ListedInstruction& item : listing.instructions) {
         const long shown = shownAddress(item.bank, item.cpu);
+        if (unreached.contains(item.segment)) {
+            EXPECT_EQ(listed.count(shown), 0u) << hex6(shown);
+            continue;
+        }
         const auto it = listed.find(shown);
         ASSERT_NE(it, listed.end()) << hex6(shown) << " " << item.mnemonic << " " << item.operand;
         ASSERT_EQ(it->second.bytes.size(), item.bytes.size()) << hex6(shown);
@@ -130,14 +168,15 @@ TEST_P(NesBoard, TraceListsEveryInstructionAtItsBank) {
     ASSERT_NE(summary, std::string::npos) << run.output.substr(0, 2000);
     const std::size_t reportStart = run.output.rfind('*', summary) + 1;
     EXPECT_EQ(run.output.substr(reportStart, report.size()), report);
-    EXPECT_NE(run.output.find(", " + std::to_string(program.unresolved.size()) + " unresolved\n" + addQuestion),
-              std::string::npos);
+    // Its names are the analysis's: nothing is offered for the table.
+    EXPECT_NE(run.output.find(", " + std::to_string(program.unresolved.size()) + " unresolved\n*"), std::string::npos);
+    EXPECT_EQ(run.output.find(addQuestion), std::string::npos);
 }
 
 TEST_P(NesBoard, WholeFileSourceRebuildsTheNesFile) {
     const bool chr = GetParam().name != "Mmc1";
     // Before TRACE and after it: the plain walk and the traced one both give back the file.
-    const RunResult run = runKova("SYNTAX 64TASS\nASM RAW\nTRACE\nA\nASM TA\nSYNTAX CA65\nASM CA\n");
+    const RunResult run = runKova("SYNTAX 64TASS\nASM RAW\nTRACE\nASM TA\nSYNTAX CA65\nASM CA\n");
     const std::string files = chr ? ".S, CA.CFG and CA.CHR" : ".S and CA.CFG";
     EXPECT_NE(run.output.find("Wrote CA" + files + "; rebuild with: ca65 CA.S -o CA.O && ld65 -C CA.CFG -o CA.NES CA.O\n"),
               std::string::npos)
@@ -172,6 +211,17 @@ TEST_P(NesBoard, WholeFileSourceRebuildsTheNesFile) {
                   std::string::npos)
             << bankText;
     }
+}
+
+// The project keeps what TRACE found, the banks of its calls into switched windows too: opened
+// in a new session, the listing is the same file.
+TEST_P(NesBoard, TraceComesBackWithTheProject) {
+    const RunResult traced = runKova("TRACE\nFOUT BEFORE\nSAVE\nQ\n");
+    ASSERT_NE(traced.output.find("Project saved to GAME.kproj"), std::string::npos) << traced.output;
+    const RunResult opened = runKova("OPEN GAME.kproj\nFOUT AFTER\n");
+    const std::string before = workspace.read("BEFORE.TXT");
+    EXPECT_NE(before.find("JSR S"), std::string::npos);
+    EXPECT_TRUE(workspace.read("AFTER.TXT") == before) << opened.output.substr(0, 600);
 }
 
 // The program's labels of one 16 KiB piece of the PRG ROM, as FCEUX lists them.
@@ -312,7 +362,7 @@ TEST(NesRandomImages, WholeFileSourceRebuildsWithBothAssemblers) {
         }
         workspace.write("GAME.NES", nes);
         const RunResult run = workspace.run(Program::kova, {"GAME.NES"},
-                                            "A\nTRACE\nA\nASM CA\nSYNTAX 64TASS\nASM TA\n");
+                                            "A\nTRACE\nASM CA\nSYNTAX 64TASS\nASM TA\n");
         const std::string build = "cd '" + workspace.path().string() +
                                   "' && (ca65 CA.S -o CA.O && ld65 -C CA.CFG -o CA.NES CA.O && "
                                   "64tass -q -Wno-wrap-pc -b -X -o TA.NES TA.S) >BUILD.LOG 2>&1";

@@ -55,10 +55,8 @@ const std::string uxromBoard = lines({"Board:          UxROM (mapper 2), 4 PRG b
                                       "  Banks 00-02:  8000-BFFF, switched", "  Bank 03:      C000-FFFF, fixed"});
 
 std::string summary(int instructions, int routines, int labels) {
-    return std::to_string(instructions) + " instructions in " + std::to_string(routines) + " routines: " +
-           std::to_string(labels) +
-           " labels, 0 mode switches, 0 data constants to add; 0 uncertain paths, 0 vectors and 0 targets outside "
-           "the image skipped\n";
+    return std::to_string(instructions) + " instructions in " + std::to_string(routines) + " routines, " +
+           std::to_string(labels) + " labels; 0 uncertain paths, 0 vectors and 0 targets outside the image skipped\n";
 }
 
 class NesCommandCase : public ::testing::TestWithParam<Case> {};
@@ -100,23 +98,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Applied at LOAD: the call from the fixed bank goes to bank 01, and XREF tells the
         // banks' 8000 apart.
         Case{.name = "AppliedAtLoadTraceAndXrefPerBank", .arguments = {"G.NES"}, .files = {{"G.NES", uxrom}},
-             .input = "A\nTRACE\nA\nXREF 018000\nXREF 8000\nXREF C010\n",
+             .input = "A\nTRACE\nXREF 018000\nXREF 8000\nXREF C010\n",
              .expectedOutput =
                  kova + "UxROM board: HEDR 10, CPU 6502 and NES UXROM set up its 4 PRG banks\n" + applyQuestion +
                  "A\n**" + summary(7, 3, 4) +
-                 "1 calls into switched banks followed to the bank written before them, 0 unresolved\n" + addQuestion +
-                 "A\n**" + listingLine(0x03C005, "20 00 80", "JSR S018000") + "\n1 references.\n*0 references.\n*" +
+                 "1 calls into switched banks followed to the bank written before them, 0 unresolved\n*" + listingLine(0x03C005, "20 00 80", "JSR S018000") + "\n1 references.\n*0 references.\n*" +
                  listingLine(0x018000, "20 10 C0", "JSR NMI", "S018000") + "\n1 references.\n*"},
         // MMC3: bank 01 is called in R7's window while it is shown at 8000; NES moves it.
         Case{.name = "Mmc3BankCalledAtAnotherWindow", .arguments = {"G.NES"}, .files = {{"G.NES", mmc3}},
-             .input = "A\nTRACE\nN\nNES 01 A000\nTRACE\nN\nNES\n",
+             .input = "A\nTRACE\nNES 01 A000\nTRACE\nNES\n",
              .expectedOutput =
                  kova + "MMC3 board: HEDR 10, CPU 6502 and NES MMC3 set up its 8 PRG banks\n" + applyQuestion + "A\n**" +
                  "Bank not known for the call to A000 at 07E00A: bank 01 runs there (NES 01 A000).\n" +
                  summary(7, 2, 3) + "0 calls into switched banks followed to the bank written before them, 1 unresolved\n" +
-                 addQuestion + "N\n***" + summary(8, 3, 4) +
-                 "1 calls into switched banks followed to the bank written before them, 0 unresolved\n" + addQuestion +
-                 "N\n**" +
+                 "**" + summary(8, 3, 4) +
+                 "1 calls into switched banks followed to the bank written before them, 0 unresolved\n*" +
                  lines({"Board:          MMC3 (mapper 4), 8 PRG banks of 8 KiB", "  Bank 00:      8000-9FFF, switched",
                         "  Bank 01:      A000-BFFF, switched", "  Banks 02-05:  8000-9FFF, switched",
                         "  Bank 06:      C000-DFFF, fixed", "  Bank 07:      E000-FFFF, fixed", "  CHR ROM:      none"}) +

@@ -343,11 +343,12 @@ const std::string mmc3ConfigText = mmc3Config();
 
 const std::vector<NesProgram>& nesPrograms() {
     static const std::vector<NesProgram> programs = {
-        {"UxRom", uxromSource, uxromConfig, "", sixteenKibBanks(), 0x4000, {{"join_call", -1}, {"ram_call", -1}}},
-        {"Mmc1", mmc1Source, mmc1Config, "", sixteenKibBanks(), 0x4000, {{"unk_call", -1}}},
+        {"UxRom", uxromSource, uxromConfig, "", sixteenKibBanks(), 0x4000, {{"join_call", -1}, {"ram_call", -1}},
+         {"BANK05"}},
+        {"Mmc1", mmc1Source, mmc1Config, "", sixteenKibBanks(), 0x4000, {{"unk_call", -1}}, {"BANK04", "BANK05"}},
         {"Mmc3", mmc3Source, mmc3ConfigText, "NES 05 A000\n",
          {{"BANK02", 2}, {"BANK05", 5}, {"BANK06", 6}, {"BANK08", 8}, {"FIXEDC", 14}, {"FIXEDE", 15}},
-         0x2000, {{"mode1_call", -1}}},
+         0x2000, {{"mode1_call", -1}}, {}},
     };
     return programs;
 }
@@ -388,7 +389,7 @@ NesListing parseNesListing(const NesProgram& program, const std::string& listing
         if (!std::regex_search(source, match, instruction)) {
             continue;
         }
-        ListedInstruction item{bank->second, cpu, {}, {}, match[2]};
+        ListedInstruction item{bank->second, cpu, {}, {}, match[2], segment};
         for (char c : std::string(match[1])) {
             item.mnemonic.push_back(static_cast<char>(c - 'a' + 'A'));
         }

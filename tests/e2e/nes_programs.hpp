@@ -23,6 +23,8 @@ struct NesProgram {
     // Labels of the calls TRACE cannot follow, each with the bank its register held where
     // that bank is shown at another window (-1: not known).
     std::vector<std::pair<std::string_view, int>> unresolved;
+    // Segments whose code no traced path reaches: the analysis lists their bytes as data.
+    std::vector<std::string_view> unreached;
 };
 
 const std::vector<NesProgram>& nesPrograms();
@@ -35,6 +37,7 @@ struct ListedInstruction {
     std::vector<std::string> bytes;  // "rr" where the linker fills in
     std::string mnemonic;            // upper case
     std::string operand;             // as written
+    std::string segment;
 };
 struct NesListing {
     std::vector<ListedInstruction> instructions;

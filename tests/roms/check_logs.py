@@ -6,10 +6,11 @@ log (no REG, no TRACE) and writes the source with ASM; ca65's listing of that so
 bytes it writes as which instructions. Checks, for each format:
   - every logged instruction is written as one instruction of the same length,
   - no byte logged as data is written inside an instruction,
-  - the source rebuilds the ROM byte for byte,
+  - the source rebuilds the ROM byte for byte (a board's whole .nes file with 64tass too),
   - a routine reached only through a RAM vector (JML [$0010]) is code,
   - EXPORT's .cdl, imported again, exports the same file.
-The NES logs (Mesen 2, Mesen, FCEUX) are checked the same way with kova on an NROM program.
+The NES logs (Mesen 2, Mesen, FCEUX) are checked the same way with kova on an NROM program,
+and on UxROM, MMC1 and MMC3 programs of several banks under their boards.
 Usage: check_logs.py TELVO WORKDIR [KOVA]"""
 import os
 import random
@@ -299,18 +300,19 @@ def check_format(telvo, folder, name, log_name, log, starts, data, image, vector
     figures.append((name, len(starts), len(wrong), sum(data), data_as_code))
 
 
-def nes_logs(starts, data, prg, chr_rom):
-    """Mesen 2, Mesen and FCEUX files of one run: PRG bytes, then CHR bytes."""
+def nes_logs(starts, data, prg, chr_rom, cpu_of=lambda offset: 0x8000 + offset % 0x8000):
+    """Mesen 2, Mesen and FCEUX files of one run: PRG bytes, then CHR bytes. `cpu_of` gives
+    the CPU address a PRG byte ran or was read at, for FCEUX's window bits."""
     mesen2 = bytearray(len(prg) + len(chr_rom))
     mesen1 = bytearray(len(prg) + len(chr_rom))
     fceux = bytearray(len(prg) + len(chr_rom))
     for offset in range(len(prg)):
-        window = ((offset % 0x8000) >> 13) << 2  # the 8 KiB window FCEUX saw the byte in
+        window = ((cpu_of(offset) - 0x8000) >> 13) << 2  # the 8 KiB window FCEUX saw the byte in
         if data[offset]:
             mesen2[offset] = mesen1[offset] = 0x02
             fceux[offset] = 0x02 | window
     for offset, (length, target) in starts.items():
-        window = ((offset % 0x8000) >> 13) << 2
+        window = ((cpu_of(offset) - 0x8000) >> 13) << 2
         for b in range(length):
             mesen2[offset + b] = mesen1[offset + b] = 0x01
             fceux[offset + b] = 0x01 | window
@@ -385,6 +387,221 @@ def check_nes(kova, work, failures, figures):
         figures.append((name, len(starts), len(wrong), sum(data), as_code))
 
 
+# Banked NES programs: several switched banks of code, each with tables and text between its
+# routines, a fixed bank that switches to each and calls in, and a routine of a switched bank
+# reached only through JMP ($0010). One row per board: mapper, bank size and count, the
+# switched banks with code and the window each runs at, the setup kova needs after the one it
+# offers, the code that selects bank {bank} through register {register}, the fixed routines.
+BANKED_BOARDS = [
+    {"name": "UxRom", "mapper": 2, "bank": 0x4000, "banks": 8, "chr": 1,
+     "code": {0: 0x8000, 1: 0x8000, 2: 0x8000, 4: 0x8000}, "hidden": 2, "setup": "",
+     "init": "", "select": "lda #{bank}\n            jsr bankswitch",
+     "routines": "bankswitch: tax\n            sta banktable,x\n            rts\n"
+                 "banktable:  .byte 0, 1, 2, 3, 4, 5, 6, 7\n"},
+    {"name": "Mmc1", "mapper": 1, "bank": 0x4000, "banks": 8, "chr": 0,
+     "code": {0: 0x8000, 3: 0x8000, 5: 0x8000, 6: 0x8000}, "hidden": 5, "setup": "",
+     "init": "lda #$80\n            sta $8000\n            lda #$0E\n            jsr set_ctrl",
+     "select": "lda #{bank}\n            jsr set_prg",
+     "routines": "".join(name + ":\n" + ("            sta $" + address + "\n            lsr a\n") * 4 +
+                         "            sta $" + address + "\n            rts\n"
+                         for name, address in (("set_ctrl", "8000"), ("set_prg", "E000")))},
+    {"name": "Mmc3", "mapper": 4, "bank": 0x2000, "banks": 16, "chr": 2,
+     "code": {1: 0x8000, 3: 0x8000, 5: 0xA000, 8: 0x8000}, "hidden": 3, "setup": "NES 05 A000\n",
+     "init": "", "select": "ldx #{bank}\n            lda #{register}\n            jsr select_bank",
+     "routines": "select_bank:\n            sta $8000\n            stx $8001\n            rts\n"},
+]
+
+
+def window_of(board, bank):
+    """The CPU address a bank is shown and runs at."""
+    last = board["banks"] - 1
+    if board["bank"] == 0x4000:
+        return 0xC000 if bank == last else 0x8000
+    return {last - 1: 0xC000, last: 0xE000}.get(bank, board["code"].get(bank, 0x8000))
+
+
+def fixed_segment(board):
+    return "FIXED" if board["bank"] == 0x4000 else "FIXEDE"
+
+
+BANK_CODE = """.segment "BANK{bank:02X}"
+b{bank}_entry:  ldx #0
+@loop:      lda b{bank}_table,x
+            sta $0300,x
+            inx
+            cpx #4
+            bne @loop
+            jsr b{bank}_local
+            jsr fixed_util
+            rts
+b{bank}_table:  .byte $10, $20, $4C, $60
+b{bank}_local:  ldy #{bank}
+            lda b{bank}_text,y
+            beq @done
+            sta $0400
+@done:      rts
+b{bank}_text:   .byte "BANK {bank:02X} TEXT", 0
+b{bank}_words:  .word $1234, $5678
+b{bank}_last:   lda b{bank}_words
+            rts
+"""
+HIDDEN_CODE = """hidden:     ldx #5
+@wait:      dex
+            bne @wait
+            lda hidden_table,x
+            sta $0500
+            rts
+hidden_table: .byte 1, 2, 3, 4
+"""
+FIXED_CODE = """.segment "{segment}"
+reset:      sei
+            cld
+            ldx #$FF
+            txs
+{init}{calls}            lda #<hidden
+            sta $10
+            lda #>hidden
+            sta $11
+            {select}
+            jsr call_vector
+forever:    jmp forever
+call_vector: jmp ($0010)
+fixed_util: lda fixed_table
+            sta $2006
+            rts
+fixed_table: .byte $3F, $00, $12, $34
+nmi:        rti
+{routines}.segment "VECTORS"
+            .word nmi, reset, nmi
+.segment "CHR"
+            .res {chr}, $A5
+"""
+
+
+def banked_source(board):
+    register = lambda bank: 7 if board["code"][bank] == 0xA000 else 6
+    out = ['.segment "HEADER"\n            .byte "NES", $1A, %d, %d, $%02X, $00\n            .res 8, 0\n'
+           % (board["banks"] * board["bank"] // 0x4000, board["chr"], (board["mapper"] & 0x0F) << 4)]
+    calls = ""
+    for bank in sorted(board["code"]):
+        out.append(BANK_CODE.format(bank=bank))
+        if bank == board["hidden"]:
+            out.append(HIDDEN_CODE)
+        calls += ("            " + board["select"].format(bank=bank, register=register(bank)) +
+                  f"\n            jsr b{bank}_entry\n            jsr b{bank}_last\n")
+    out.append(FIXED_CODE.format(segment=fixed_segment(board), calls=calls,
+                                 init="            " + board["init"] + "\n" if board["init"] else "",
+                                 select=board["select"].format(bank=board["hidden"], register=register(board["hidden"])),
+                                 routines=board["routines"], chr=board["chr"] * 0x2000))
+    return "".join(out)
+
+
+def banked_config(board):
+    lines = ["MEMORY {", "    HDR: start = $0000, size = $0010, file = %O, fill = yes;"]
+    for bank in range(board["banks"]):
+        lines.append("    P%02X: start = $%04X, size = $%04X, file = %%O, fill = yes, fillval = $FF;"
+                     % (bank, window_of(board, bank), board["bank"]))
+    lines += ["    CHR: start = $0000, size = $%04X, file = %%O, fill = yes;" % (board["chr"] * 0x2000), "}",
+              "SEGMENTS {", "    HEADER: load = HDR, type = ro;"]
+    for bank in sorted(board["code"]):
+        lines.append("    BANK%02X: load = P%02X, type = ro;" % (bank, bank))
+    last = board["banks"] - 1
+    lines += ["    %s: load = P%02X, type = ro;" % (fixed_segment(board), last),
+              "    VECTORS: load = P%02X, type = ro, start = $FFFA;" % last,
+              "    CHR: load = CHR, type = ro, optional = yes;", "}", ""]
+    return "\n".join(lines)
+
+
+def read_file(folder, name):
+    path = os.path.join(folder, name)
+    return open(path, "rb").read() if os.path.exists(path) else b""
+
+
+def check_banked_nes(kova, work, board, failures, figures):
+    """Logs of a banked program: every instruction that ran and the tables it read; kova imports
+    each under the board (no TRACE) and writes the whole file; ca65's listing of that source
+    says which bytes it writes as instructions, by bank."""
+    folder = os.path.join(work, "NES" + board["name"].upper())
+    os.makedirs(folder, exist_ok=True)
+    open(os.path.join(folder, "G.s"), "w").write(banked_source(board))
+    open(os.path.join(folder, "G.cfg"), "w").write(banked_config(board))
+    for step in ("ca65 -l G.LST G.s -o G.o", "ld65 -C G.cfg -o G.NES G.o"):
+        result = run(step, folder)
+        if result.returncode != 0:
+            failures.append(f"the {board['name']} program does not build: " + result.stdout.decode(errors="replace")[:400])
+            return
+    size, last = board["bank"], board["banks"] - 1
+    whole = read_file(folder, "G.NES")
+    prg, chr_rom = whole[16:16 + board["banks"] * size], whole[16 + board["banks"] * size:]
+    bases = {"BANK%02X" % bank: bank * size for bank in board["code"]}
+    bases.update({fixed_segment(board): last * size, "VECTORS": last * size + size - 6})
+    statements = listing_statements(os.path.join(folder, "G.LST"),
+                                    lambda seg, a: bases[seg] + a if seg in bases else None)
+    starts, data = {}, bytearray(len(prg))
+    for offset, length, is_code, _, _ in statements:
+        if is_code:
+            starts[offset] = (length, None)
+        elif offset % size < size - 6:  # the CPU reads the vectors, not the program
+            data[offset:offset + length] = b"\1" * length
+    hidden = prg.find(b"\xA2\x05\xCA", board["hidden"] * size)
+    starts[hidden] = (2, "jump")
+    for bank in board["code"]:
+        starts[bank * size] = (starts[bank * size][0], "call")
+    cpu_of = lambda offset: window_of(board, offset // size) + offset % size
+    logs = nes_logs(starts, data, prg, chr_rom, cpu_of)
+    # Each log alone, and Mesen 2's with TRACE after it: the trace goes on from the logged code.
+    for name, log_name, log, trace in [row + ("",) for row in logs] + [logs[0] + ("TRACE\n",)]:
+        name = board["name"] + name[3:] + ("+Trace" if trace else "")
+        open(os.path.join(folder, log_name), "wb").write(log)
+        for stale in ("OUT.S", "OUT.LST", "OUT.NES", "OUT.CDL", "OUT2.CDL", "TOUT.S", "TOUT.NES"):
+            if os.path.exists(os.path.join(folder, stale)):
+                os.remove(os.path.join(folder, stale))
+        tass = run("command -v 64tass", folder).returncode == 0
+        also = "SYNTAX 64TASS\nASM TOUT\nSYNTAX CA65\n" if tass else ""
+        script = f"A\n{board['setup']}IMPORT {log_name}\nA\n{trace}ASM OUT\n{also}EXPORT OUT.CDL\nQ\nQ\n"
+        output = run([kova, "G.NES"], folder, script.encode()).stdout.decode(errors="replace")
+        if f"{log_name} (" not in output or not read_file(folder, "OUT.S"):
+            failures.append(f"{name}: no import report or no source: {output[-600:]}")
+            continue
+        result = run("ca65 -l OUT.LST OUT.S -o OUT.O && ld65 -C OUT.CFG -o OUT.NES OUT.O", folder)
+        if result.returncode != 0 or read_file(folder, "OUT.NES") != whole:
+            failures.append(f"{name}: the rebuild is not the .nes file ({len(read_file(folder, 'OUT.NES'))} bytes "
+                            f"for {len(whole)})")
+        if tass and (run("64tass -q -Wno-wrap-pc -b -X -o TOUT.NES TOUT.S", folder).returncode != 0 or
+                     read_file(folder, "TOUT.NES") != whole):
+            failures.append(f"{name}: 64tass's rebuild is not the .nes file")
+
+        def out_offset(segment, address):
+            bank = re.fullmatch(r"BANK([0-9A-F]{2})", segment or "")
+            return int(bank.group(1), 16) * size + address % size if bank else None
+        written = {}
+        for offset, length, is_code, _, _ in listing_statements(os.path.join(folder, "OUT.LST"), out_offset):
+            if is_code:
+                written[offset] = length
+        wrong = [o for o, (length, _) in starts.items() if written.get(o) != length]
+        covered = bytearray(len(prg) + 4)
+        for offset, length in written.items():
+            covered[offset:offset + length] = b"\1" * length
+        as_code = sum(1 for i in range(len(prg)) if data[i] and covered[i])
+        if wrong:
+            failures.append(f"{name}: {len(wrong)} of {len(starts)} logged instructions not written as such, "
+                            "first at %02X%04X" % (wrong[0] // size, cpu_of(wrong[0])))
+        if as_code:
+            failures.append(f"{name}: {as_code} bytes logged as data written as code")
+        if written.get(hidden) != 2:
+            failures.append(f"{name}: the routine called through the RAM vector is not code")
+        # TRACE follows every call from the fixed bank to the bank written before it: each has a name.
+        unnamed = len(re.findall(r"jsr a:\$[89AB][0-9A-F]{3}\b", read_file(folder, "OUT.S").decode("latin-1")))
+        if trace and unnamed:
+            failures.append(f"{name}: {unnamed} calls into switched windows without the callee's name")
+        # Mesen 2's file written back, imported again, is written back the same.
+        again = run([kova, "G.NES"], folder, f"A\n{board['setup']}IMPORT OUT.CDL\nA\nEXPORT OUT2.CDL\nQ\nQ\n".encode())
+        if not read_file(folder, "OUT.CDL") or read_file(folder, "OUT.CDL") != read_file(folder, "OUT2.CDL"):
+            failures.append(f"{name}: the exported .cdl does not read back the same "
+                            f"({again.stdout.decode(errors='replace')[-300:]})")
+        figures.append((name, len(starts), len(wrong), sum(data), as_code))
+
+
 def main():
     telvo, work = sys.argv[1], sys.argv[2]
     for tool in ("ca65", "ld65"):
@@ -418,6 +635,8 @@ def main():
                  bytearray(len(image)), image, hidden, failures, figures)
     if len(sys.argv) > 3:
         check_nes(sys.argv[3], work, failures, figures)
+        for board in BANKED_BOARDS:
+            check_banked_nes(sys.argv[3], work, board, failures, figures)
     print(f"{'format':<18} {'logged':>7} {'wrong':>6} {'data':>7} {'as code':>8}")
     for name, logged, wrong, data_bytes, as_code in figures:
         print(f"{name:<18} {logged:>7} {wrong:>6} {data_bytes:>7} {as_code:>8}")

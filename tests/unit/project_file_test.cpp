@@ -74,6 +74,12 @@ Project randomProject(std::mt19937& random) {
             std::string bytes = randomText(random, traceBlockBytes, false);
             project.traceBlocks[offset] = std::move(bytes);
         }
+        // The banks of operands in switched windows, by address.
+        std::int32_t at = 0;
+        for (int reference = few(random); reference > 0; --reference) {
+            at += std::uniform_int_distribution<std::int32_t>(1, 0x4000)(random);
+            project.traceBanks.push_back({at, static_cast<std::uint8_t>(random() & 0xFF)});
+        }
     }
     if (few(random) > 3) {
         project.logLength = 0x8000;
@@ -97,7 +103,7 @@ Project randomProject(std::mt19937& random) {
     return project;
 }
 
-TEST(ProjectFile, LoggedFactsThatDoNotFitAreRefusedWithTheirLine) {
+TEST(ProjectFile, LoggedFactsAndTraceBanksThatDoNotFitAreRefusedWithTheirLine) {
     const std::string start = std::string(projectFileHeader) + "\n";
     struct Case {
         std::string_view lines;
@@ -111,6 +117,10 @@ TEST(ProjectFile, LoggedFactsThatDoNotFitAreRefusedWithTheirLine) {
         {"log-length 10\nlog-page 00000004 1234 5\n", "a bad log-page"},
         {"log-length 10\nlog-bank 00000004 7E\nlog-bank 00000004 7F\n", "a bad log-bank"},
         {"log-length 10\nlog 00000000 01\nlog 00000000 02\n", "a second log line for one offset"},
+        {"trace-nes-bank 00C005 01\n", "a bad trace-nes-bank"},  // before the trace's length
+        {"trace-length 10\ntrace-nes-bank 00C005 1 2\n", "a bad trace-nes-bank"},
+        {"trace-length 10\ntrace-nes-bank 00C005 123\n", "a bad trace-nes-bank"},
+        {"trace-length 10\ntrace-nes-bank 00C005 01\ntrace-nes-bank 00C005 02\n", "a bad trace-nes-bank"},
     };
     for (const Case& c : cases) {
         const auto read = readProjectText(start + std::string(c.lines));
