@@ -11,6 +11,7 @@
 #include "analysis/jump_tables.hpp"
 #include "analysis/path_facts.hpp"
 #include "analysis/routine_effects.hpp"
+#include "analysis/trace_analysis.hpp"
 #include "document/data_constant_types.hpp"
 #include "document/symbol_table.hpp"
 #include "document/target_image.hpp"
@@ -291,13 +292,8 @@ private:
         return std::nullopt;
     }
     std::optional<std::int64_t> imageOffsetOf(std::int32_t shown) const {
-        const std::int32_t byteShown = document_.toSymbolAddress(shown);
-        const std::int32_t absolute = document_.toAbsolute(byteShown);
-        const std::int64_t offset = std::int64_t{absolute} - origin_;
-        if (offset < 0 || offset >= size_ || document_.toShown(absolute) != byteShown) {
-            return std::nullopt;
-        }
-        return offset;
+        const std::optional<std::int32_t> absolute = imageAddressOf(document_, shown, size_);
+        return absolute ? std::optional<std::int64_t>(*absolute - origin_) : std::nullopt;
     }
 
     void pushShown(std::int32_t shown, const PathFacts& facts, std::uint8_t kind, std::int64_t from) {

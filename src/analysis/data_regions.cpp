@@ -45,7 +45,8 @@ std::uint8_t classOf(ByteKind kind) { return static_cast<std::uint8_t>(kind); }
 class Classifier {
 public:
     Classifier(const Document& document, const RunContext& run, const TraceMap* trace)
-        : document_(document), run_(run), names_(document.symbols), trace_(trace), origin_(document.symbols.origin()) {}
+        : document_(document), run_(run), names_(document.symbols), trace_(trace), origin_(document.symbols.origin()),
+          internal_(document.showsInternalAddresses()) {}
 
     AnalysisState run() {
         AnalysisState state;
@@ -73,17 +74,23 @@ public:
         if (log != nullptr) {
             overlayLog(*log, state);
         }
-        noteTargets();
         classes_.assign(static_cast<std::size_t>(size_), 0);
-        for (std::int64_t i = 0; i < size_; ++i) {
+        for (std::int64_t i = 0; i < size_;) {
+            // Most of an image is no code: zero flags skipped by words.
+            if (i + 8 <= size_ && wordAt(flags_, i) == 0) {
+                i += 8;
+                continue;
+            }
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
             if ((flags & trace_flag::code) == trace_flag::start) {
                 const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
                 classes_[static_cast<std::size_t>(i)] = classOf(startKind(widths));
                 starts_.push_back({static_cast<std::int32_t>(i), flags});
+                noteTarget(i, flags);
             } else if ((flags & trace_flag::code) != 0) {
                 classes_[static_cast<std::size_t>(i)] = classOf(ByteKind::code);
             }
+            ++i;
         }
         // From here on only the instruction starts' flags are read: the byte per image byte
         // goes before the image's copy comes, so that the two are never held together.
@@ -286,19 +293,29 @@ private:
 
     // The shown address of every traced routine and target start joins the names' filter:
     // a value that passes neither is no place worth an address, ruled out with one fold.
-    void noteTargets() {
-        for (std::int64_t i = 0; i < size_; ++i) {
-            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
-            if ((flags & trace_flag::code) == trace_flag::start && (flags & (trace_flag::called | trace_flag::jumped)) != 0) {
-                candidates_.add(document_.toShown(static_cast<std::int32_t>(origin_ + i)));
-            }
+    void noteTarget(std::int64_t i, std::uint8_t flags) {
+        if ((flags & (trace_flag::called | trace_flag::jumped)) != 0) {
+            candidates_.add(shownOf(i));
         }
     }
+
+    static std::uint64_t wordAt(const std::vector<std::uint8_t>& bytes, std::int64_t at) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        return word;
+    }
+
+    // The map's hooks, skipped where every address is its own.
+    std::int32_t shownOf(std::int64_t offset) const {
+        const auto absolute = static_cast<std::int32_t>(origin_ + offset);
+        return internal_ ? absolute : document_.toShown(absolute);
+    }
+    std::int32_t symbolAddressOf(std::int32_t shown) const { return internal_ ? shown : document_.toSymbolAddress(shown); }
 
     // Whether a table entry's value names a place worth an address: the start of a traced
     // routine or target, or a label.
     bool pointsAtCode(std::int32_t shown) const {
-        if (!candidates_.mayHold(document_.toSymbolAddress(shown))) {
+        if (!candidates_.mayHold(symbolAddressOf(shown))) {
             return false;
         }
         const std::int64_t offset = offsetOfShown(shown);
@@ -309,13 +326,13 @@ private:
             }
         }
         // Most values are ruled out without a lookup.
-        const std::int32_t place = document_.toSymbolAddress(shown);
+        const std::int32_t place = symbolAddressOf(shown);
         return names_.mayHold(place) && document_.symbols.findSlotByAddress(place) >= 0;
     }
 
     std::int64_t tableLength(std::int64_t at, std::int64_t end, int size) const {
         // Far addresses carry their own bank.
-        const std::int32_t bank = size == 3 ? 0 : document_.toShown(static_cast<std::int32_t>(origin_ + at)) & 0xFF0000;
+        const std::int32_t bank = size == 3 ? 0 : shownOf(at) & 0xFF0000;
         std::int64_t i = at;
         int entries = 0;
         while (i + size <= end) {
@@ -330,6 +347,25 @@ private:
         return entries >= shortestTable ? i - at : 0;
     }
 
+    // A byte that is not printable, not the first of a run of one value, and whose word (and
+    // far address) the filter rules out starts no region: most bytes of data, decided with
+    // what the tries below would read first.
+    bool startsNothing(std::int64_t at, std::int64_t end) const {
+        const std::uint8_t first = byte(at);
+        if (printable(first) || at + 1 >= end) {
+            return false;
+        }
+        const std::uint8_t second = byte(at + 1);
+        if (second == first) {
+            return false;
+        }
+        const std::int32_t word = first | (second << 8);
+        if (at + 2 <= end && candidates_.mayHold(symbolAddressOf(word | (shownOf(at) & 0xFF0000)))) {
+            return false;
+        }
+        return !document_.is65816() || at + 3 > end || !candidates_.mayHold(symbolAddressOf(word | (byte(at + 2) << 16)));
+    }
+
     void classifyRun(std::int64_t from, std::int64_t end) {
         std::int64_t hexFrom = -1;
         const auto closeHex = [&](std::int64_t at) {
@@ -339,6 +375,13 @@ private:
             }
         };
         for (std::int64_t at = from; at < end;) {
+            if (startsNothing(at, end)) {
+                if (hexFrom < 0) {
+                    hexFrom = at;
+                }
+                ++at;
+                continue;
+            }
             std::int64_t length = fillLength(at, end);
             ByteKind kind = ByteKind::fill;
             if (length < shortestFill) {
@@ -426,7 +469,16 @@ private:
             trace_ != nullptr && !tracedHaveRecords ? vectorEntryPoints(document_).entries : std::vector<TraceEntryPoint>{};
         const bool tracedFlags = trace_ != nullptr && tracedHaveRecords;
         std::size_t nextStart = 0;
+        constexpr std::uint64_t referencedBits = 0x0101010101010101ULL * referenced;
         for (std::int64_t i = 0; i < size_; ++i) {
+            // Eight bytes that no code reads and where no instruction starts, at once.
+            while (i + 8 <= size_ && (nextStart >= starts_.size() || starts_[nextStart].offset >= i + 8) &&
+                   (wordAt(classes_, i) & referencedBits) == 0) {
+                i += 8;
+            }
+            if (i >= size_) {
+                break;
+            }
             // Data that code reads, and the routines and targets that have no name yet.
             const bool isStart = nextStart < starts_.size() && starts_[nextStart].offset == i;
             const std::uint8_t flags = isStart ? starts_[nextStart].flags : std::uint8_t{0};
@@ -504,6 +556,7 @@ private:
         return at != starts_.end() && at->offset == offset ? at->flags : std::uint8_t{0};
     }
     std::int64_t origin_;
+    bool internal_;  // every address is its own: no hook to call
     std::int64_t size_ = 0;
     std::vector<std::uint8_t> bytes_;
     std::vector<std::uint8_t> classes_;
