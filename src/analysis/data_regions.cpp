@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -347,23 +348,33 @@ private:
         return entries >= shortestTable ? i - at : 0;
     }
 
-    // A byte that is not printable, not the first of a run of one value, and whose word (and
-    // far address) the filter rules out starts no region: most bytes of data, decided with
-    // what the tries below would read first.
-    bool startsNothing(std::int64_t at, std::int64_t end) const {
-        const std::uint8_t first = byte(at);
-        if (printable(first) || at + 1 >= end) {
-            return false;
+    // Bit i: the byte at + i may start a region, by the same reads the tries below begin
+    // with; a byte without the bit is hex, one byte on. Not printable or in a printable run
+    // of fewer than shortestText bytes, no second byte alike, and a first word (and far
+    // address) that the filter rules out: most bytes of data, decided without a branch each.
+    // The last bytes before the end always take the tries.
+    std::uint64_t mayStartFrom(std::int64_t at, std::int64_t end) const {
+        static_assert(shortestText == 4 && shortestTable == 2);
+        const bool far = document_.is65816();
+        const std::int64_t count = std::min<std::int64_t>(64, end - at);
+        std::uint64_t mask = 0;
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::int64_t p = at + i;
+            if (p + 4 > end) {
+                mask |= ~std::uint64_t{0} << i;
+                break;
+            }
+            const std::uint8_t b0 = byte(p);
+            const std::uint8_t b1 = byte(p + 1);
+            const std::uint8_t b2 = byte(p + 2);
+            const std::uint8_t b3 = byte(p + 3);
+            const std::int32_t word = b0 | (b1 << 8);
+            const bool text = printable(b0) & printable(b1) & printable(b2) & printable(b3);
+            const bool table = candidates_.mayHold(symbolAddressOf(word | (shownOf(p) & 0xFF0000)));
+            const bool farTable = far & candidates_.mayHold(symbolAddressOf(word | (b2 << 16)));
+            mask |= static_cast<std::uint64_t>((b0 == b1) | text | table | farTable) << i;
         }
-        const std::uint8_t second = byte(at + 1);
-        if (second == first) {
-            return false;
-        }
-        const std::int32_t word = first | (second << 8);
-        if (at + 2 <= end && candidates_.mayHold(symbolAddressOf(word | (shownOf(at) & 0xFF0000)))) {
-            return false;
-        }
-        return !document_.is65816() || at + 3 > end || !candidates_.mayHold(symbolAddressOf(word | (byte(at + 2) << 16)));
+        return mask;
     }
 
     void classifyRun(std::int64_t from, std::int64_t end) {
@@ -374,27 +385,36 @@ private:
                 hexFrom = -1;
             }
         };
+        const bool far = document_.is65816();
+        std::int64_t maskFrom = from;
+        std::uint64_t mask = mayStartFrom(from, end);
         for (std::int64_t at = from; at < end;) {
-            if (startsNothing(at, end)) {
+            if (at >= maskFrom + 64) {
+                maskFrom = at;
+                mask = mayStartFrom(at, end);
+            }
+            const std::uint64_t ahead = mask >> (at - maskFrom);
+            if ((ahead & 1) == 0) {
                 if (hexFrom < 0) {
                     hexFrom = at;
                 }
-                ++at;
+                at = ahead == 0 ? maskFrom + 64 : at + std::countr_zero(ahead);
                 continue;
             }
+            const std::uint8_t first = byte(at);
             std::int64_t length = fillLength(at, end);
             ByteKind kind = ByteKind::fill;
             if (length < shortestFill) {
                 kind = ByteKind::addresses;
                 length = tableLength(at, end, 2);
-            }
-            if (length == 0 && document_.is65816()) {
-                kind = ByteKind::farAddresses;
-                length = tableLength(at, end, 3);
-            }
-            if (length == 0) {
-                kind = ByteKind::text;
-                length = textLength(at, end);
+                if (length == 0 && far) {
+                    kind = ByteKind::farAddresses;
+                    length = tableLength(at, end, 3);
+                }
+                if (length == 0 && printable(first)) {
+                    kind = ByteKind::text;
+                    length = textLength(at, end);
+                }
             }
             if (length == 0) {
                 // A long printable run without its end byte is hex as a whole: it is not
