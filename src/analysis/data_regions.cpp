@@ -46,7 +46,7 @@ std::uint8_t classOf(ByteKind kind) { return static_cast<std::uint8_t>(kind); }
 class Classifier {
 public:
     Classifier(const Document& document, const RunContext& run, const TraceMap* trace)
-        : document_(document), run_(run), names_(document.symbols), trace_(trace), origin_(document.symbols.origin()),
+        : document_(document), run_(run), names_(document.symbols), candidates_(document.symbols), trace_(trace), origin_(document.symbols.origin()),
           internal_(document.showsInternalAddresses()) {}
 
     AnalysisState run() {
@@ -111,6 +111,9 @@ public:
                 continue;
             }
             std::int64_t end = i;
+            while (end + 8 <= size_ && wordAt(classes_, end) == 0) {
+                end += 8;
+            }
             while (end < size_ && classes_[static_cast<std::size_t>(end)] == 0) {
                 ++end;
             }
@@ -297,6 +300,7 @@ private:
     void noteTarget(std::int64_t i, std::uint8_t flags) {
         if ((flags & (trace_flag::called | trace_flag::jumped)) != 0) {
             candidates_.add(shownOf(i));
+            targets_.push_back(static_cast<std::int32_t>(i));
         }
     }
 
@@ -320,11 +324,8 @@ private:
             return false;
         }
         const std::int64_t offset = offsetOfShown(shown);
-        if (offset >= 0) {
-            const std::uint8_t flags = startFlags(offset);
-            if ((flags & trace_flag::code) == trace_flag::start && (flags & (trace_flag::called | trace_flag::jumped)) != 0) {
-                return true;
-            }
+        if (offset >= 0 && std::binary_search(targets_.begin(), targets_.end(), static_cast<std::int32_t>(offset))) {
+            return true;
         }
         // Most values are ruled out without a lookup.
         const std::int32_t place = symbolAddressOf(shown);
@@ -560,7 +561,7 @@ private:
     const Document& document_;
     const RunContext& run_;
     AddressFilter names_;
-    AddressFilter candidates_ = names_;  // names_ and the traced targets' shown addresses
+    WideAddressFilter candidates_;  // the names and the traced targets' shown addresses
     const TraceMap* trace_;
     std::vector<std::uint8_t> flags_;  // the extended flow's, until the instruction starts are taken from it
     struct Start {
@@ -568,13 +569,8 @@ private:
         std::uint8_t flags;
     };
     std::vector<Start> starts_;  // in image order
+    std::vector<std::int32_t> targets_;  // the offsets of the starts called or jumped to, in order
 
-    // An instruction start's flags; 0 for any other byte.
-    std::uint8_t startFlags(std::int64_t offset) const {
-        const auto at = std::lower_bound(starts_.begin(), starts_.end(), offset,
-                                         [](const Start& s, std::int64_t o) { return s.offset < o; });
-        return at != starts_.end() && at->offset == offset ? at->flags : std::uint8_t{0};
-    }
     std::int64_t origin_;
     bool internal_;  // every address is its own: no hook to call
     std::int64_t size_ = 0;
