@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "analysis/flow_marks.hpp"
 #include "analysis/image_reader.hpp"
@@ -52,11 +53,13 @@ struct Work {
 
 class FlowTracer final : public FlowCode {
 public:
-    FlowTracer(const Document& document, const RunContext& run, std::int64_t size, bool withRegisters)
+    FlowTracer(const Document& document, const RunContext& run, std::int64_t size, bool withRegisters,
+               std::vector<std::uint8_t> reuse)
         : document_(document), run_(run), image_(document.image, size), size_(size),
           origin_(document.symbols.origin()), is65816_(document.is65816()),
           contexts816_(is65816_ && withRegisters), tables_(document.symbols), effects_(effectsOf(document.cpu)),
           routines_(*this, size) {
+        result_.flags = std::move(reuse);
         result_.flags.assign(static_cast<std::size_t>(size), 0);
         if (contexts816_) {
             contexts_.assign(static_cast<std::size_t>(size), 0);
@@ -579,7 +582,12 @@ private:
 
 FlowResult traceCodeFlow(const Document& document, const RunContext& run, std::int64_t imageSize,
                          std::span<const TraceEntryPoint> entries, bool withRegisters) {
-    return FlowTracer(document, run, imageSize, withRegisters).run(entries);
+    return FlowTracer(document, run, imageSize, withRegisters, {}).run(entries);
+}
+
+FlowResult traceCodeFlow(const Document& document, const RunContext& run, std::int64_t imageSize,
+                         std::span<const TraceEntryPoint> entries, bool withRegisters, std::vector<std::uint8_t> reuse) {
+    return FlowTracer(document, run, imageSize, withRegisters, std::move(reuse)).run(entries);
 }
 
 }  // namespace kova

@@ -93,9 +93,9 @@ public:
             }
             ++i;
         }
-        // From here on only the instruction starts' flags are read: the byte per image byte
-        // goes before the image's copy comes, so that the two are never held together.
-        std::vector<std::uint8_t>().swap(flags_);
+        // From here on only the instruction starts' flags are read: the image's copy takes
+        // the memory of the byte per image byte, so that the two are never held together.
+        bytes_ = std::move(flags_);
         readImage();
         applyMarks();
         headers();

@@ -27,9 +27,10 @@ constexpr int fillProbe = 8;
 
 class Extender {
 public:
-    Extender(const Document& document, const TraceMap* trace, std::int64_t imageSize)
+    // `reuse`: a last attempt's flags, whose memory holds this one's.
+    Extender(const Document& document, const TraceMap* trace, std::int64_t imageSize, std::vector<std::uint8_t> reuse)
         : document_(document), image_(document.image, imageSize), origin_(document.symbols.origin()),
-          size_(imageSize) {
+          size_(imageSize), flags_(std::move(reuse)) {
         flags_.assign(static_cast<std::size_t>(size_), 0);
         referenced_.assign(static_cast<std::size_t>(size_), false);
         if (trace != nullptr) {
@@ -342,10 +343,14 @@ ExtendedFlow extendCodeFlow(const Document& document, const RunContext& run, con
                             std::int64_t imageSize) {
     ExtendedFlow out;
     std::map<std::int64_t, int> caps;
+    // Each flow's flags are laid out where the last one's were, and each attempt's where the
+    // last attempt's were: a 4 MiB image's rounds fault in no new pages.
+    std::vector<std::uint8_t> spareFlow;
+    std::vector<std::uint8_t> spareAttempt;
     // A table read too far sends the flow into data: once a later round shows where it ends,
     // the whole extension runs again with that table cut there.
     for (int attempt = 0; attempt < largestAttempts; ++attempt) {
-        Extender extender(document, trace, imageSize);
+        Extender extender(document, trace, imageSize, std::move(spareAttempt));
         extender.caps() = caps;
         std::size_t before = 0;
         for (int round = 0; round < largestRounds; ++round) {
@@ -356,12 +361,13 @@ ExtendedFlow extendCodeFlow(const Document& document, const RunContext& run, con
                 break;
             }
             before = entries.size();
-            FlowResult flow = traceFromEntryPoints(document, run, entries, false);
+            FlowResult flow = traceCodeFlow(document, run, traceImageSize(document), entries, false, std::move(spareFlow));
             if (flow.interrupted || flow.readFailed) {
                 out.interrupted = flow.interrupted;
                 break;
             }
             extender.merge(flow.flags);
+            spareFlow = std::move(flow.flags);
         }
         const bool again = !out.interrupted && extender.capTables();
         caps = extender.caps();
@@ -371,6 +377,7 @@ ExtendedFlow extendCodeFlow(const Document& document, const RunContext& run, con
             out.tables = std::move(extender.tables());
             break;
         }
+        spareAttempt = std::move(extender.flags());
     }
     return out;
 }
