@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -542,6 +543,15 @@ private:
     // The runs of the data bank and direct page over the traced instructions, in address order.
     void collectRegisters() {
         for (std::int64_t offset = 0; offset < size_; ++offset) {
+            // Most of an image is no code: zero flags skipped by words.
+            std::uint64_t word = 1;
+            if (offset + 8 <= size_) {
+                std::memcpy(&word, result_.flags.data() + offset, sizeof word);
+            }
+            if (word == 0) {
+                offset += 7;
+                continue;
+            }
             if ((result_.flags[static_cast<std::size_t>(offset)] & code) != start) {
                 continue;
             }
