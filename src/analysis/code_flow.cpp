@@ -196,8 +196,10 @@ private:
         bank = static_cast<int>((static_cast<std::uint32_t>(shown) >> 16) & 0xFF);
         std::array<std::uint8_t, 4> bytes{};
         image_.read(offset, bytes);
-        return decodeInstruction(bytes, document_.cpu, widths,
-                                 {static_cast<std::int32_t>(absolute), static_cast<std::uint8_t>(bank)});
+        DecodedInstruction decoded;
+        decodeInstructionInto(decoded, bytes, document_.cpu, widths,
+                              {static_cast<std::int32_t>(absolute), static_cast<std::uint8_t>(bank)});
+        return decoded;
     }
 
     void note(FlowNoteKind kind, std::int64_t offset, std::uint8_t widths = 0, std::uint8_t otherWidths = 0) {

@@ -451,7 +451,8 @@ private:
             const auto absolute = static_cast<std::int32_t>(origin_ + i);
             const std::int32_t shown = document_.toShown(absolute);
             const InstructionPlace place{absolute, static_cast<std::uint8_t>((shown >> 16) & 0xFF)};
-            const DecodedInstruction decoded = decodeInstruction(code, document_.cpu, widths, place);
+            DecodedInstruction decoded;
+            decodeInstructionInto(decoded, code, document_.cpu, widths, place);
             const OpcodeDescriptor& d = decoded.descriptor();
             std::int32_t target = -1;
             if (decoded.valid && d.operandIsAddress && d.flow == Flow::next) {

@@ -310,14 +310,14 @@ private:
 
     DecodedInstruction decodeAt(std::int64_t offset, std::uint8_t flags) const {
         std::array<std::uint8_t, 4> bytes{};
-        for (std::size_t b = 0; b < 4 && offset + static_cast<std::int64_t>(b) < size_; ++b) {
-            bytes[b] = byte(offset + static_cast<std::int64_t>(b));
-        }
+        image_.read(offset, bytes);  // zeros past the end
         const auto absolute = static_cast<std::int32_t>(origin_ + offset);
         const std::int32_t shown = document_.toShown(absolute);
         const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
-        return decodeInstruction(bytes, document_.cpu, widths,
-                                 {absolute, static_cast<std::uint8_t>((shown >> 16) & 0xFF)});
+        DecodedInstruction decoded;
+        decodeInstructionInto(decoded, bytes, document_.cpu, widths,
+                              {absolute, static_cast<std::uint8_t>((shown >> 16) & 0xFF)});
+        return decoded;
     }
 
     const Document& document_;
