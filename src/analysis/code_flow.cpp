@@ -544,17 +544,10 @@ private:
 
     // The runs of the data bank and direct page over the traced instructions, in address order.
     void collectRegisters() {
-        for (std::int64_t offset = 0; offset < size_; ++offset) {
-            // Most of an image is no code: zero flags skipped by words.
-            std::uint64_t word = 1;
-            if (offset + 8 <= size_) {
-                std::memcpy(&word, result_.flags.data() + offset, sizeof word);
-            }
-            if (word == 0) {
-                offset += 7;
-                continue;
-            }
-            if ((result_.flags[static_cast<std::size_t>(offset)] & code) != start) {
+        const std::vector<std::uint8_t>& flags = result_.flags;
+        for (auto offset = static_cast<std::int64_t>(nextNonZero(flags, 0)); offset < size_;
+             offset = static_cast<std::int64_t>(nextNonZero(flags, static_cast<std::size_t>(offset) + 1))) {
+            if ((flags[static_cast<std::size_t>(offset)] & code) != start) {
                 continue;
             }
             const PathContext& context = storedContext(offset);

@@ -76,12 +76,9 @@ public:
             overlayLog(*log, state);
         }
         classes_.assign(static_cast<std::size_t>(size_), 0);
-        for (std::int64_t i = 0; i < size_;) {
-            // Most of an image is no code: zero flags skipped by words.
-            if (i + 8 <= size_ && wordAt(flags_, i) == 0) {
-                i += 8;
-                continue;
-            }
+        // Most of an image is no code: zero flags skipped.
+        for (auto i = static_cast<std::int64_t>(nextNonZero(flags_, 0)); i < size_;
+             i = static_cast<std::int64_t>(nextNonZero(flags_, static_cast<std::size_t>(i) + 1))) {
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
             if ((flags & trace_flag::code) == trace_flag::start) {
                 const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
@@ -91,7 +88,6 @@ public:
             } else if ((flags & trace_flag::code) != 0) {
                 classes_[static_cast<std::size_t>(i)] = classOf(ByteKind::code);
             }
-            ++i;
         }
         // From here on only the instruction starts' flags are read: the image's copy takes
         // the memory of the byte per image byte, so that the two are never held together.
@@ -110,13 +106,7 @@ public:
                 ++i;
                 continue;
             }
-            std::int64_t end = i;
-            while (end + 8 <= size_ && wordAt(classes_, end) == 0) {
-                end += 8;
-            }
-            while (end < size_ && classes_[static_cast<std::size_t>(end)] == 0) {
-                ++end;
-            }
+            const auto end = static_cast<std::int64_t>(nextNonZero(classes_, static_cast<std::size_t>(i)));
             classifyRun(i, end);
             i = end;
         }

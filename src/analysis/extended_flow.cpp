@@ -44,20 +44,10 @@ public:
             }
         }
         fresh_.assign((static_cast<std::size_t>(size_) + 63) / 64, 0);
-        for (std::size_t i = 0; i < flags_.size();) {
-            // Most of an image is no code: zero flags skipped by words.
-            std::uint64_t word = 1;
-            if (i + sizeof word <= flags_.size()) {
-                std::memcpy(&word, flags_.data() + i, sizeof word);
-            }
-            if (word == 0) {
-                i += sizeof word;
-                continue;
-            }
+        for (std::size_t i = nextNonZero(flags_, 0); i < flags_.size(); i = nextNonZero(flags_, i + 1)) {
             if ((flags_[i] & code) == start) {
                 markFresh(i);
             }
-            ++i;
         }
         for (const auto& [first, mark] : document.marks.byFirst()) {
             const std::int64_t from = std::int64_t{document.toAbsolute(mark.first)} - origin_;
@@ -181,16 +171,8 @@ public:
     // A new instruction start is fresh until the next round has looked at it.
     void merge(const std::vector<std::uint8_t>& more) {
         const std::size_t count = std::min(flags_.size(), more.size());
-        for (std::size_t i = 0; i < count;) {
-            // A byte the new flow did not reach changes nothing: most of the image, skipped by words.
-            std::uint64_t word = 1;
-            if (i + sizeof word <= count) {
-                std::memcpy(&word, more.data() + i, sizeof word);
-            }
-            if (word == 0) {
-                i += sizeof word;
-                continue;
-            }
+        // A byte the new flow did not reach changes nothing: most of the image, skipped.
+        for (std::size_t i = nextNonZero(more, 0); i < count; i = nextNonZero(more, i + 1)) {
             if ((flags_[i] & code) == 0 && (more[i] & code) != 0) {
                 flags_[i] = more[i];
                 if ((more[i] & code) == start) {
@@ -199,7 +181,6 @@ public:
             } else if ((flags_[i] & code) == start && (more[i] & code) == start) {
                 flags_[i] |= more[i] & (called | jumped);
             }
-            ++i;
         }
     }
 
