@@ -339,6 +339,9 @@ private:
         return entries >= shortestTable ? i - at : 0;
     }
 
+    // Bytes a mask covers: the text test reads three bytes beyond the last, all in one word.
+    static constexpr std::int64_t maskSpan = 60;
+
     // Bit i: the byte at + i may start a region, by the same reads the tries below begin
     // with; a byte without the bit is hex, one byte on. Not printable or in a printable run
     // of fewer than shortestText bytes, no second byte alike, and a first word (and far
@@ -347,25 +350,29 @@ private:
     std::uint64_t mayStartFrom(std::int64_t at, std::int64_t end) const {
         static_assert(shortestText == 4 && shortestTable == 2);
         const bool far = document_.is65816();
-        const std::int64_t count = std::min<std::int64_t>(64, end - at);
-        std::uint64_t mask = 0;
-        for (std::int64_t i = 0; i < count; ++i) {
-            const std::int64_t p = at + i;
-            if (p + 4 > end) {
-                mask |= ~std::uint64_t{0} << i;
-                break;
-            }
-            const std::uint8_t b0 = byte(p);
-            const std::uint8_t b1 = byte(p + 1);
-            const std::uint8_t b2 = byte(p + 2);
-            const std::uint8_t b3 = byte(p + 3);
-            const std::int32_t word = b0 | (b1 << 8);
-            const bool text = printable(b0) & printable(b1) & printable(b2) & printable(b3);
-            const bool table = candidates_.mayHold(symbolAddressOf(word | (shownOf(p) & 0xFF0000)));
-            const bool farTable = far & candidates_.mayHold(symbolAddressOf(word | (b2 << 16)));
-            mask |= static_cast<std::uint64_t>((b0 == b1) | text | table | farTable) << i;
+        const std::int64_t bytesRead = std::min<std::int64_t>(64, end - at);
+        std::uint64_t printables = 0;
+        std::uint64_t repeats = 0;  // bit i: the byte after is the same
+        for (std::int64_t i = 0; i < bytesRead; ++i) {
+            printables |= std::uint64_t{printable(byte(at + i))} << i;
         }
-        return mask;
+        for (std::int64_t i = 0; i + 1 < bytesRead; ++i) {
+            repeats |= std::uint64_t{byte(at + i) == byte(at + i + 1)} << i;
+        }
+        std::uint64_t mask = repeats | (printables & (printables >> 1) & (printables >> 2) & (printables >> 3));
+        const std::int64_t count = std::min(maskSpan, end - at);
+        const std::int64_t checked = std::clamp<std::int64_t>(end - at - 3, 0, count);
+        for (std::int64_t i = 0; i < checked; ++i) {
+            const std::int64_t p = at + i;
+            const std::int32_t word = byte(p) | (byte(p + 1) << 8);
+            const bool table = candidates_.mayHold(symbolAddressOf(word | (shownOf(p) & 0xFF0000)));
+            const bool farTable = far & candidates_.mayHold(symbolAddressOf(word | (byte(p + 2) << 16)));
+            mask |= static_cast<std::uint64_t>(table | farTable) << i;
+        }
+        if (checked < count) {
+            mask |= ~std::uint64_t{0} << checked;
+        }
+        return mask & ((std::uint64_t{1} << count) - 1);
     }
 
     void classifyRun(std::int64_t from, std::int64_t end) {
@@ -380,7 +387,7 @@ private:
         std::int64_t maskFrom = from;
         std::uint64_t mask = mayStartFrom(from, end);
         for (std::int64_t at = from; at < end;) {
-            if (at >= maskFrom + 64) {
+            if (at >= maskFrom + maskSpan) {
                 maskFrom = at;
                 mask = mayStartFrom(at, end);
             }
@@ -389,7 +396,7 @@ private:
                 if (hexFrom < 0) {
                     hexFrom = at;
                 }
-                at = ahead == 0 ? maskFrom + 64 : at + std::countr_zero(ahead);
+                at = ahead == 0 ? maskFrom + maskSpan : at + std::countr_zero(ahead);
                 continue;
             }
             const std::uint8_t first = byte(at);
