@@ -67,10 +67,16 @@ public:
 
     // Bytes that a traced instruction's operand names: another table or data starts there.
     // Only instructions not looked at before: the set only grows, and each round adds little.
-    void noteReferences() {
+    // `indirect`, where given, gets the fresh indirect calls and indexed indirect jumps in
+    // image order: the one pass over the fresh instructions reads each of them once.
+    void noteReferences(std::vector<std::int64_t>* indirect = nullptr) {
         forEachFresh([&](std::int64_t i) {
             // The opcode's row rules out most instructions without a decode.
-            if (!describeOpcode(byte(i), document_.cpu).operandIsAddress) {
+            const OpcodeDescriptor& row = describeOpcode(byte(i), document_.cpu);
+            if (indirect != nullptr && (row.flow == Flow::callIndirect || row.mode == AddressMode::absoluteIndexedIndirect)) {
+                indirect->push_back(i);
+            }
+            if (!row.operandIsAddress) {
                 return;
             }
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
@@ -89,7 +95,8 @@ public:
     }
 
     std::vector<TraceEntryPoint> entries(bool first) {
-        noteReferences();
+        std::vector<std::int64_t> indirect;
+        noteReferences(&indirect);
         std::vector<TraceEntryPoint> out;
         std::set<std::int64_t> seen;
         const auto add = [&](std::int64_t offset, WidthState widths, bool emulation) {
@@ -107,18 +114,14 @@ public:
                 add(entry.absolute - origin_, entry.widths, entry.emulation);
             }
         }
-        // Each instruction once: what it gave was added in the round that first saw it.
-        forEachFresh([&](std::int64_t i) {
-            // Only indirect calls and indexed indirect jumps give entries.
-            const OpcodeDescriptor& row = describeOpcode(byte(i), document_.cpu);
-            if (row.flow != Flow::callIndirect && row.mode != AddressMode::absoluteIndexedIndirect) {
-                return;
-            }
+        // Each instruction once: what it gave was added in the round that first saw it. Only
+        // indirect calls and indexed indirect jumps give entries.
+        for (const std::int64_t i : indirect) {
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
             const DecodedInstruction decoded = decodeAt(i, flags);
             const OpcodeDescriptor& d = decoded.descriptor();
             if (!decoded.valid) {
-                return;
+                continue;
             }
             const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
             const bool emulation = (flags & trace_flag::emulation) != 0;
@@ -130,7 +133,7 @@ public:
                 const std::int32_t bank = shown & 0xFF0000;
                 const std::int64_t table = offsetOf(bank | static_cast<std::int32_t>(decoded.operand & 0xFFFF));
                 if (table < 0 || read_.contains(table)) {
-                    return;
+                    continue;
                 }
                 const auto cap = caps_.find(table);
                 const int most = std::min(cap != caps_.end() ? cap->second : largestTable, indexBound(i));
@@ -146,7 +149,7 @@ public:
                     read_[table] = {bank, entries};
                 }
             }
-        });
+        }
         std::fill(fresh_.begin(), fresh_.end(), std::uint64_t{0});
         return out;
     }
