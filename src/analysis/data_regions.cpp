@@ -14,6 +14,10 @@
 #include "isa/instruction.hpp"
 #include "platform/hex_text.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kova {
 namespace {
 
@@ -42,6 +46,32 @@ ByteKind kindOfMark(MarkKind mark) {
 }
 
 std::uint8_t classOf(ByteKind kind) { return static_cast<std::uint8_t>(kind); }
+
+bool printable(std::uint8_t b) { return b >= 0x20 && b < 0x7F; }
+
+// Bit i: byte i of the 64 is printable; and bit i: byte i + 1 is byte i. Reads 65 bytes.
+void printableAndRepeatedBits(const std::uint8_t* bytes, std::uint64_t& printables, std::uint64_t& repeats) {
+    printables = 0;
+    repeats = 0;
+#if defined(__SSE2__)
+    // 16 bytes a compare: as signed bytes 20..7E are above 1F and below 7F, and 80..FF below both.
+    const __m128i low = _mm_set1_epi8(0x1F);
+    const __m128i high = _mm_set1_epi8(0x7F);
+    for (int piece = 0; piece < 4; ++piece) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * piece));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * piece + 1));
+        const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi8(here, low), _mm_cmplt_epi8(here, high));
+        printables |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(inRange))} << (16 * piece);
+        repeats |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)))}
+                   << (16 * piece);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        printables |= std::uint64_t{printable(bytes[i])} << i;
+        repeats |= std::uint64_t{bytes[i] == bytes[i + 1]} << i;
+    }
+#endif
+}
 
 class Classifier {
 public:
@@ -272,7 +302,6 @@ private:
         return i - at;
     }
 
-    static bool printable(std::uint8_t b) { return b >= 0x20 && b < 0x7F; }
 
     std::int64_t textLength(std::int64_t at, std::int64_t end) const {
         std::int64_t i = at;
@@ -350,14 +379,20 @@ private:
     std::uint64_t mayStartFrom(std::int64_t at, std::int64_t end) const {
         static_assert(shortestText == 4 && shortestTable == 2);
         const bool far = document_.is65816();
-        const std::int64_t bytesRead = std::min<std::int64_t>(64, end - at);
         std::uint64_t printables = 0;
         std::uint64_t repeats = 0;  // bit i: the byte after is the same
-        for (std::int64_t i = 0; i < bytesRead; ++i) {
-            printables |= std::uint64_t{printable(byte(at + i))} << i;
-        }
-        for (std::int64_t i = 0; i + 1 < bytesRead; ++i) {
-            repeats |= std::uint64_t{byte(at + i) == byte(at + i + 1)} << i;
+        if (at + 65 <= size_) {
+            // Bits past the run's end come from the bytes after it: they fall on the last
+            // bytes, which take the tries anyway.
+            printableAndRepeatedBits(bytes_.data() + at, printables, repeats);
+        } else {
+            const std::int64_t bytesRead = std::min<std::int64_t>(64, end - at);
+            for (std::int64_t i = 0; i < bytesRead; ++i) {
+                printables |= std::uint64_t{printable(byte(at + i))} << i;
+            }
+            for (std::int64_t i = 0; i + 1 < bytesRead; ++i) {
+                repeats |= std::uint64_t{byte(at + i) == byte(at + i + 1)} << i;
+            }
         }
         std::uint64_t mask = repeats | (printables & (printables >> 1) & (printables >> 2) & (printables >> 3));
         const std::int64_t count = std::min(maskSpan, end - at);
