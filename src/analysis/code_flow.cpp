@@ -591,7 +591,8 @@ FlowResult traceCodeFlow(const Document& document, const RunContext& run, std::i
 }
 
 FlowResult traceCodeFlow(const Document& document, const RunContext& run, std::int64_t imageSize,
-                         std::span<const TraceEntryPoint> entries, bool withRegisters, std::vector<std::uint8_t> reuse) {
+                         std::span<const TraceEntryPoint> entries, bool withRegisters,
+                         std::vector<std::uint8_t> reuse) {
     return FlowTracer(document, run, imageSize, withRegisters, std::move(reuse)).run(entries);
 }
 

@@ -64,6 +64,7 @@ FlowResult traceCodeFlow(const Document& document, const RunContext& run, std::i
 // The same with the flags laid out in the memory of `reuse` (a flow's flags no longer needed):
 // a flow after flow then touches no fresh pages.
 FlowResult traceCodeFlow(const Document& document, const RunContext& run, std::int64_t imageSize,
-                         std::span<const TraceEntryPoint> entries, bool withRegisters, std::vector<std::uint8_t> reuse);
+                         std::span<const TraceEntryPoint> entries, bool withRegisters,
+                         std::vector<std::uint8_t> reuse);
 
 }  // namespace kova

@@ -76,8 +76,8 @@ void printableAndRepeatedBits(const std::uint8_t* bytes, std::uint64_t& printabl
 class Classifier {
 public:
     Classifier(const Document& document, const RunContext& run, const TraceMap* trace)
-        : document_(document), run_(run), names_(document.symbols), candidates_(document.symbols), trace_(trace), origin_(document.symbols.origin()),
-          internal_(document.showsInternalAddresses()) {}
+        : document_(document), run_(run), names_(document.symbols), candidates_(document.symbols), trace_(trace),
+          origin_(document.symbols.origin()), internal_(document.showsInternalAddresses()) {}
 
     AnalysisState run() {
         AnalysisState state;
@@ -302,7 +302,6 @@ private:
         return i - at;
     }
 
-
     std::int64_t textLength(std::int64_t at, std::int64_t end) const {
         std::int64_t i = at;
         while (i < end && printable(byte(i))) {
@@ -334,7 +333,9 @@ private:
         const auto absolute = static_cast<std::int32_t>(origin_ + offset);
         return internal_ ? absolute : document_.toShown(absolute);
     }
-    std::int32_t symbolAddressOf(std::int32_t shown) const { return internal_ ? shown : document_.toSymbolAddress(shown); }
+    std::int32_t symbolAddressOf(std::int32_t shown) const {
+        return internal_ ? shown : document_.toSymbolAddress(shown);
+    }
 
     // Whether a table entry's value names a place worth an address: the start of a traced
     // routine or target, or a label.

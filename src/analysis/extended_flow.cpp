@@ -73,7 +73,8 @@ public:
         forEachFresh([&](std::int64_t i) {
             // The opcode's row rules out most instructions without a decode.
             const OpcodeDescriptor& row = describeOpcode(byte(i), document_.cpu);
-            if (indirect != nullptr && (row.flow == Flow::callIndirect || row.mode == AddressMode::absoluteIndexedIndirect)) {
+            const bool givesEntries = row.flow == Flow::callIndirect || row.mode == AddressMode::absoluteIndexedIndirect;
+            if (indirect != nullptr && givesEntries) {
                 indirect->push_back(i);
             }
             if (!row.operandIsAddress) {
@@ -345,7 +346,8 @@ ExtendedFlow extendCodeFlow(const Document& document, const RunContext& run, con
                 break;
             }
             before = entries.size();
-            FlowResult flow = traceCodeFlow(document, run, traceImageSize(document), entries, false, std::move(spareFlow));
+            FlowResult flow =
+                traceCodeFlow(document, run, traceImageSize(document), entries, false, std::move(spareFlow));
             if (flow.interrupted || flow.readFailed) {
                 out.interrupted = flow.interrupted;
                 break;

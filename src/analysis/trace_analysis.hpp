@@ -30,7 +30,8 @@ std::optional<std::int32_t> imageAddressOf(const Document& document, std::int32_
 std::optional<std::int32_t> mappedImageAddressOf(const Document& document, std::int32_t shown, std::int64_t imageSize);
 // The same with the traced image's size read once, for loops over many addresses. Where every
 // address is its own (kova's map) no hook is called: the analysis asks this for most operands.
-inline std::optional<std::int32_t> imageAddressOf(const Document& document, std::int32_t shown, std::int64_t imageSize) {
+inline std::optional<std::int32_t> imageAddressOf(const Document& document, std::int32_t shown,
+                                                  std::int64_t imageSize) {
     if (!document.showsInternalAddresses()) {
         return mappedImageAddressOf(document, shown, imageSize);
     }

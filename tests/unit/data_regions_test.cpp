@@ -97,8 +97,10 @@ TEST_F(ClassifierReference, RandomImagesUnderEveryMapAgreeWithTheSlowReference) 
             std::vector<std::int32_t> places;
             std::vector<TraceEntryPoint> entries;
             for (int e = 0; e < 24; ++e) {
-                const auto absolute = static_cast<std::int32_t>(c.origin + static_cast<std::int64_t>(random() % c.size));
-                entries.push_back({absolute, WidthState::fromBits(static_cast<int>(random() % 4)), random() % 2 == 0, {}});
+                const auto absolute =
+                    static_cast<std::int32_t>(c.origin + static_cast<std::int64_t>(random() % c.size));
+                const WidthState widths = WidthState::fromBits(static_cast<int>(random() % 4));
+                entries.push_back({absolute, widths, random() % 2 == 0, {}});
                 places.push_back(map.absoluteToSfx(absolute));
             }
             std::vector<std::int32_t> labels;
@@ -119,7 +121,8 @@ TEST_F(ClassifierReference, RandomImagesUnderEveryMapAgreeWithTheSlowReference) 
             std::string label = c.name;
             label.append(" seed ").append(std::to_string(seed));
             // Marks alone first, then the trace with them.
-            const std::int32_t marked = traced.toShown(static_cast<std::int32_t>(c.origin + static_cast<std::int64_t>(c.size / 2)));
+            const std::int32_t marked =
+                traced.toShown(static_cast<std::int32_t>(c.origin + static_cast<std::int64_t>(c.size / 2)));
             traced.marks.mark(marked, marked + 40, MarkKind::text);
             expectSameAnalysis(label + ", marks");
             FlowResult flow = traceFromEntryPoints(traced, run(), entries);
