@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "analysis/flow_marks.hpp"
 #include "analysis/image_reader.hpp"
 #include "analysis/jump_tables.hpp"
 #include "analysis/path_facts.hpp"
 #include "analysis/routine_effects.hpp"
+#include "analysis/trace_analysis.hpp"
 #include "document/data_constant_types.hpp"
 #include "document/symbol_table.hpp"
 #include "document/target_image.hpp"
@@ -51,11 +54,13 @@ struct Work {
 
 class FlowTracer final : public FlowCode {
 public:
-    FlowTracer(const Document& document, const RunContext& run, std::int64_t size, bool withRegisters)
+    FlowTracer(const Document& document, const RunContext& run, std::int64_t size, bool withRegisters,
+               std::vector<std::uint8_t> reuse)
         : document_(document), run_(run), image_(document.image, size), size_(size),
           origin_(document.symbols.origin()), is65816_(document.is65816()),
           contexts816_(is65816_ && withRegisters), tables_(document.symbols), effects_(effectsOf(document.cpu)),
           routines_(*this, size) {
+        result_.flags = std::move(reuse);
         result_.flags.assign(static_cast<std::size_t>(size), 0);
         if (contexts816_) {
             contexts_.assign(static_cast<std::size_t>(size), 0);
@@ -191,8 +196,10 @@ private:
         bank = static_cast<int>((static_cast<std::uint32_t>(shown) >> 16) & 0xFF);
         std::array<std::uint8_t, 4> bytes{};
         image_.read(offset, bytes);
-        return decodeInstruction(bytes, document_.cpu, widths,
-                                 {static_cast<std::int32_t>(absolute), static_cast<std::uint8_t>(bank)});
+        DecodedInstruction decoded;
+        decodeInstructionInto(decoded, bytes, document_.cpu, widths,
+                              {static_cast<std::int32_t>(absolute), static_cast<std::uint8_t>(bank)});
+        return decoded;
     }
 
     void note(FlowNoteKind kind, std::int64_t offset, std::uint8_t widths = 0, std::uint8_t otherWidths = 0) {
@@ -291,13 +298,8 @@ private:
         return std::nullopt;
     }
     std::optional<std::int64_t> imageOffsetOf(std::int32_t shown) const {
-        const std::int32_t byteShown = document_.toSymbolAddress(shown);
-        const std::int32_t absolute = document_.toAbsolute(byteShown);
-        const std::int64_t offset = std::int64_t{absolute} - origin_;
-        if (offset < 0 || offset >= size_ || document_.toShown(absolute) != byteShown) {
-            return std::nullopt;
-        }
-        return offset;
+        const std::optional<std::int32_t> absolute = imageAddressOf(document_, shown, size_);
+        return absolute ? std::optional<std::int64_t>(*absolute - origin_) : std::nullopt;
     }
 
     void pushShown(std::int32_t shown, const PathFacts& facts, std::uint8_t kind, std::int64_t from) {
@@ -542,8 +544,10 @@ private:
 
     // The runs of the data bank and direct page over the traced instructions, in address order.
     void collectRegisters() {
-        for (std::int64_t offset = 0; offset < size_; ++offset) {
-            if ((result_.flags[static_cast<std::size_t>(offset)] & code) != start) {
+        const std::vector<std::uint8_t>& flags = result_.flags;
+        for (auto offset = static_cast<std::int64_t>(nextNonZero(flags, 0)); offset < size_;
+             offset = static_cast<std::int64_t>(nextNonZero(flags, static_cast<std::size_t>(offset) + 1))) {
+            if ((flags[static_cast<std::size_t>(offset)] & code) != start) {
                 continue;
             }
             const PathContext& context = storedContext(offset);
@@ -583,7 +587,13 @@ private:
 
 FlowResult traceCodeFlow(const Document& document, const RunContext& run, std::int64_t imageSize,
                          std::span<const TraceEntryPoint> entries, bool withRegisters) {
-    return FlowTracer(document, run, imageSize, withRegisters).run(entries);
+    return FlowTracer(document, run, imageSize, withRegisters, {}).run(entries);
+}
+
+FlowResult traceCodeFlow(const Document& document, const RunContext& run, std::int64_t imageSize,
+                         std::span<const TraceEntryPoint> entries, bool withRegisters,
+                         std::vector<std::uint8_t> reuse) {
+    return FlowTracer(document, run, imageSize, withRegisters, std::move(reuse)).run(entries);
 }
 
 }  // namespace kova

@@ -61,5 +61,10 @@ inline constexpr std::size_t maxFlowNotes = 20;
 // own rounds, which add code where TRACE found none and keep only the flags.
 FlowResult traceCodeFlow(const Document& document, const RunContext& run, std::int64_t imageSize,
                          std::span<const TraceEntryPoint> entries, bool withRegisters = true);
+// The same with the flags laid out in the memory of `reuse` (a flow's flags no longer needed):
+// a flow after flow then touches no fresh pages.
+FlowResult traceCodeFlow(const Document& document, const RunContext& run, std::int64_t imageSize,
+                         std::span<const TraceEntryPoint> entries, bool withRegisters,
+                         std::vector<std::uint8_t> reuse);
 
 }  // namespace kova

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,10 @@
 #include "formats/rom_header.hpp"
 #include "isa/instruction.hpp"
 #include "platform/hex_text.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kova {
 namespace {
@@ -42,10 +47,37 @@ ByteKind kindOfMark(MarkKind mark) {
 
 std::uint8_t classOf(ByteKind kind) { return static_cast<std::uint8_t>(kind); }
 
+bool printable(std::uint8_t b) { return b >= 0x20 && b < 0x7F; }
+
+// Bit i: byte i of the 64 is printable; and bit i: byte i + 1 is byte i. Reads 65 bytes.
+void printableAndRepeatedBits(const std::uint8_t* bytes, std::uint64_t& printables, std::uint64_t& repeats) {
+    printables = 0;
+    repeats = 0;
+#if defined(__SSE2__)
+    // 16 bytes a compare: as signed bytes 20..7E are above 1F and below 7F, and 80..FF below both.
+    const __m128i low = _mm_set1_epi8(0x1F);
+    const __m128i high = _mm_set1_epi8(0x7F);
+    for (int piece = 0; piece < 4; ++piece) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * piece));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * piece + 1));
+        const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi8(here, low), _mm_cmplt_epi8(here, high));
+        printables |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(inRange))} << (16 * piece);
+        repeats |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)))}
+                   << (16 * piece);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        printables |= std::uint64_t{printable(bytes[i])} << i;
+        repeats |= std::uint64_t{bytes[i] == bytes[i + 1]} << i;
+    }
+#endif
+}
+
 class Classifier {
 public:
     Classifier(const Document& document, const RunContext& run, const TraceMap* trace)
-        : document_(document), run_(run), names_(document.symbols), trace_(trace), origin_(document.symbols.origin()) {}
+        : document_(document), run_(run), names_(document.symbols), candidates_(document.symbols), trace_(trace),
+          origin_(document.symbols.origin()), internal_(document.showsInternalAddresses()) {}
 
     AnalysisState run() {
         AnalysisState state;
@@ -74,21 +106,23 @@ public:
         if (log != nullptr) {
             overlayLog(*log, state);
         }
-        noteTargets();
         classes_.assign(static_cast<std::size_t>(size_), 0);
-        for (std::int64_t i = 0; i < size_; ++i) {
+        // Most of an image is no code: zero flags skipped.
+        for (auto i = static_cast<std::int64_t>(nextNonZero(flags_, 0)); i < size_;
+             i = static_cast<std::int64_t>(nextNonZero(flags_, static_cast<std::size_t>(i) + 1))) {
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
             if ((flags & trace_flag::code) == trace_flag::start) {
                 const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
                 classes_[static_cast<std::size_t>(i)] = classOf(startKind(widths));
                 starts_.push_back({static_cast<std::int32_t>(i), flags});
+                noteTarget(i, flags);
             } else if ((flags & trace_flag::code) != 0) {
                 classes_[static_cast<std::size_t>(i)] = classOf(ByteKind::code);
             }
         }
-        // From here on only the instruction starts' flags are read: the byte per image byte
-        // goes before the image's copy comes, so that the two are never held together.
-        std::vector<std::uint8_t>().swap(flags_);
+        // From here on only the instruction starts' flags are read: the image's copy takes
+        // the memory of the byte per image byte, so that the two are never held together.
+        bytes_ = std::move(flags_);
         readImage();
         applyMarks();
         headers();
@@ -103,10 +137,7 @@ public:
                 ++i;
                 continue;
             }
-            std::int64_t end = i;
-            while (end < size_ && classes_[static_cast<std::size_t>(end)] == 0) {
-                ++end;
-            }
+            const auto end = static_cast<std::int64_t>(nextNonZero(classes_, static_cast<std::size_t>(i)));
             classifyRun(i, end);
             i = end;
         }
@@ -272,8 +303,6 @@ private:
         return i - at;
     }
 
-    static bool printable(std::uint8_t b) { return b >= 0x20 && b < 0x7F; }
-
     std::int64_t textLength(std::int64_t at, std::int64_t end) const {
         std::int64_t i = at;
         while (i < end && printable(byte(i))) {
@@ -287,36 +316,46 @@ private:
 
     // The shown address of every traced routine and target start joins the names' filter:
     // a value that passes neither is no place worth an address, ruled out with one fold.
-    void noteTargets() {
-        for (std::int64_t i = 0; i < size_; ++i) {
-            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
-            if ((flags & trace_flag::code) == trace_flag::start && (flags & (trace_flag::called | trace_flag::jumped)) != 0) {
-                candidates_.add(document_.toShown(static_cast<std::int32_t>(origin_ + i)));
-            }
+    void noteTarget(std::int64_t i, std::uint8_t flags) {
+        if ((flags & (trace_flag::called | trace_flag::jumped)) != 0) {
+            candidates_.add(shownOf(i));
+            targets_.push_back(static_cast<std::int32_t>(i));
         }
+    }
+
+    static std::uint64_t wordAt(const std::vector<std::uint8_t>& bytes, std::int64_t at) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        return word;
+    }
+
+    // The map's hooks, skipped where every address is its own.
+    std::int32_t shownOf(std::int64_t offset) const {
+        const auto absolute = static_cast<std::int32_t>(origin_ + offset);
+        return internal_ ? absolute : document_.toShown(absolute);
+    }
+    std::int32_t symbolAddressOf(std::int32_t shown) const {
+        return internal_ ? shown : document_.toSymbolAddress(shown);
     }
 
     // Whether a table entry's value names a place worth an address: the start of a traced
     // routine or target, or a label.
     bool pointsAtCode(std::int32_t shown) const {
-        if (!candidates_.mayHold(document_.toSymbolAddress(shown))) {
+        if (!candidates_.mayHold(symbolAddressOf(shown))) {
             return false;
         }
         const std::int64_t offset = offsetOfShown(shown);
-        if (offset >= 0) {
-            const std::uint8_t flags = startFlags(offset);
-            if ((flags & trace_flag::code) == trace_flag::start && (flags & (trace_flag::called | trace_flag::jumped)) != 0) {
-                return true;
-            }
+        if (offset >= 0 && std::binary_search(targets_.begin(), targets_.end(), static_cast<std::int32_t>(offset))) {
+            return true;
         }
         // Most values are ruled out without a lookup.
-        const std::int32_t place = document_.toSymbolAddress(shown);
+        const std::int32_t place = symbolAddressOf(shown);
         return names_.mayHold(place) && document_.symbols.findSlotByAddress(place) >= 0;
     }
 
     std::int64_t tableLength(std::int64_t at, std::int64_t end, int size) const {
         // Far addresses carry their own bank.
-        const std::int32_t bank = size == 3 ? 0 : document_.toShown(static_cast<std::int32_t>(origin_ + at)) & 0xFF0000;
+        const std::int32_t bank = size == 3 ? 0 : shownOf(at) & 0xFF0000;
         std::int64_t i = at;
         int entries = 0;
         while (i + size <= end) {
@@ -331,6 +370,48 @@ private:
         return entries >= shortestTable ? i - at : 0;
     }
 
+    // Bytes a mask covers: the text test reads three bytes beyond the last, all in one word.
+    static constexpr std::int64_t maskSpan = 60;
+
+    // Bit i: the byte at + i may start a region, by the same reads the tries below begin
+    // with; a byte without the bit is hex, one byte on. Not printable or in a printable run
+    // of fewer than shortestText bytes, no second byte alike, and a first word (and far
+    // address) that the filter rules out: most bytes of data, decided without a branch each.
+    // The last bytes before the end always take the tries.
+    std::uint64_t mayStartFrom(std::int64_t at, std::int64_t end) const {
+        static_assert(shortestText == 4 && shortestTable == 2);
+        const bool far = document_.is65816();
+        std::uint64_t printables = 0;
+        std::uint64_t repeats = 0;  // bit i: the byte after is the same
+        if (at + 65 <= size_) {
+            // Bits past the run's end come from the bytes after it: they fall on the last
+            // bytes, which take the tries anyway.
+            printableAndRepeatedBits(bytes_.data() + at, printables, repeats);
+        } else {
+            const std::int64_t bytesRead = std::min<std::int64_t>(64, end - at);
+            for (std::int64_t i = 0; i < bytesRead; ++i) {
+                printables |= std::uint64_t{printable(byte(at + i))} << i;
+            }
+            for (std::int64_t i = 0; i + 1 < bytesRead; ++i) {
+                repeats |= std::uint64_t{byte(at + i) == byte(at + i + 1)} << i;
+            }
+        }
+        std::uint64_t mask = repeats | (printables & (printables >> 1) & (printables >> 2) & (printables >> 3));
+        const std::int64_t count = std::min(maskSpan, end - at);
+        const std::int64_t checked = std::clamp<std::int64_t>(end - at - 3, 0, count);
+        for (std::int64_t i = 0; i < checked; ++i) {
+            const std::int64_t p = at + i;
+            const std::int32_t word = byte(p) | (byte(p + 1) << 8);
+            const bool table = candidates_.mayHold(symbolAddressOf(word | (shownOf(p) & 0xFF0000)));
+            const bool farTable = far & candidates_.mayHold(symbolAddressOf(word | (byte(p + 2) << 16)));
+            mask |= static_cast<std::uint64_t>(table | farTable) << i;
+        }
+        if (checked < count) {
+            mask |= ~std::uint64_t{0} << checked;
+        }
+        return mask & ((std::uint64_t{1} << count) - 1);
+    }
+
     void classifyRun(std::int64_t from, std::int64_t end) {
         std::int64_t hexFrom = -1;
         const auto closeHex = [&](std::int64_t at) {
@@ -339,20 +420,36 @@ private:
                 hexFrom = -1;
             }
         };
+        const bool far = document_.is65816();
+        std::int64_t maskFrom = from;
+        std::uint64_t mask = mayStartFrom(from, end);
         for (std::int64_t at = from; at < end;) {
+            if (at >= maskFrom + maskSpan) {
+                maskFrom = at;
+                mask = mayStartFrom(at, end);
+            }
+            const std::uint64_t ahead = mask >> (at - maskFrom);
+            if ((ahead & 1) == 0) {
+                if (hexFrom < 0) {
+                    hexFrom = at;
+                }
+                at = ahead == 0 ? maskFrom + maskSpan : at + std::countr_zero(ahead);
+                continue;
+            }
+            const std::uint8_t first = byte(at);
             std::int64_t length = fillLength(at, end);
             ByteKind kind = ByteKind::fill;
             if (length < shortestFill) {
                 kind = ByteKind::addresses;
                 length = tableLength(at, end, 2);
-            }
-            if (length == 0 && document_.is65816()) {
-                kind = ByteKind::farAddresses;
-                length = tableLength(at, end, 3);
-            }
-            if (length == 0) {
-                kind = ByteKind::text;
-                length = textLength(at, end);
+                if (length == 0 && far) {
+                    kind = ByteKind::farAddresses;
+                    length = tableLength(at, end, 3);
+                }
+                if (length == 0 && printable(first)) {
+                    kind = ByteKind::text;
+                    length = textLength(at, end);
+                }
             }
             if (length == 0) {
                 // A long printable run without its end byte is hex as a whole: it is not
@@ -388,7 +485,8 @@ private:
             const auto absolute = static_cast<std::int32_t>(origin_ + i);
             const std::int32_t shown = document_.toShown(absolute);
             const InstructionPlace place{absolute, static_cast<std::uint8_t>((shown >> 16) & 0xFF)};
-            const DecodedInstruction decoded = decodeInstruction(code, document_.cpu, widths, place);
+            DecodedInstruction decoded;
+            decodeInstructionInto(decoded, code, document_.cpu, widths, place);
             const OpcodeDescriptor& d = decoded.descriptor();
             std::int32_t target = -1;
             if (decoded.valid && d.operandIsAddress && d.flow == Flow::next) {
@@ -424,7 +522,16 @@ private:
         const std::vector<TraceEntryPoint> vectors =
             trace_ != nullptr ? vectorEntryPoints(document_).entries : std::vector<TraceEntryPoint>{};
         std::size_t nextStart = 0;
+        constexpr std::uint64_t referencedBits = 0x0101010101010101ULL * referenced;
         for (std::int64_t i = 0; i < size_; ++i) {
+            // Eight bytes that no code reads and where no instruction starts, at once.
+            while (i + 8 <= size_ && (nextStart >= starts_.size() || starts_[nextStart].offset >= i + 8) &&
+                   (wordAt(classes_, i) & referencedBits) == 0) {
+                i += 8;
+            }
+            if (i >= size_) {
+                break;
+            }
             // Data that code reads, and the routines and targets that have no name yet.
             const bool isStart = nextStart < starts_.size() && starts_[nextStart].offset == i;
             const std::uint8_t flags = isStart ? starts_[nextStart].flags : std::uint8_t{0};
@@ -484,7 +591,7 @@ private:
     const Document& document_;
     const RunContext& run_;
     AddressFilter names_;
-    AddressFilter candidates_ = names_;  // names_ and the traced targets' shown addresses
+    WideAddressFilter candidates_;  // the names and the traced targets' shown addresses
     const TraceMap* trace_;
     std::vector<std::uint8_t> flags_;  // the extended flow's, until the instruction starts are taken from it
     struct Start {
@@ -492,14 +599,10 @@ private:
         std::uint8_t flags;
     };
     std::vector<Start> starts_;  // in image order
+    std::vector<std::int32_t> targets_;  // the offsets of the starts called or jumped to, in order
 
-    // An instruction start's flags; 0 for any other byte.
-    std::uint8_t startFlags(std::int64_t offset) const {
-        const auto at = std::lower_bound(starts_.begin(), starts_.end(), offset,
-                                         [](const Start& s, std::int64_t o) { return s.offset < o; });
-        return at != starts_.end() && at->offset == offset ? at->flags : std::uint8_t{0};
-    }
     std::int64_t origin_;
+    bool internal_;  // every address is its own: no hook to call
     std::int64_t size_ = 0;
     std::vector<std::uint8_t> bytes_;
     std::vector<std::uint8_t> classes_;

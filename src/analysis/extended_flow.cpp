@@ -27,9 +27,10 @@ constexpr int fillProbe = 8;
 
 class Extender {
 public:
-    Extender(const Document& document, const TraceMap* trace, std::int64_t imageSize)
+    // `reuse`: a last attempt's flags, whose memory holds this one's.
+    Extender(const Document& document, const TraceMap* trace, std::int64_t imageSize, std::vector<std::uint8_t> reuse)
         : document_(document), image_(document.image, imageSize), origin_(document.symbols.origin()),
-          size_(imageSize) {
+          size_(imageSize), flags_(std::move(reuse)) {
         flags_.assign(static_cast<std::size_t>(size_), 0);
         referenced_.assign(static_cast<std::size_t>(size_), false);
         if (trace != nullptr) {
@@ -43,20 +44,10 @@ public:
             }
         }
         fresh_.assign((static_cast<std::size_t>(size_) + 63) / 64, 0);
-        for (std::size_t i = 0; i < flags_.size();) {
-            // Most of an image is no code: zero flags skipped by words.
-            std::uint64_t word = 1;
-            if (i + sizeof word <= flags_.size()) {
-                std::memcpy(&word, flags_.data() + i, sizeof word);
-            }
-            if (word == 0) {
-                i += sizeof word;
-                continue;
-            }
+        for (std::size_t i = nextNonZero(flags_, 0); i < flags_.size(); i = nextNonZero(flags_, i + 1)) {
             if ((flags_[i] & code) == start) {
                 markFresh(i);
             }
-            ++i;
         }
         for (const auto& [first, mark] : document.marks.byFirst()) {
             const std::int64_t from = std::int64_t{document.toAbsolute(mark.first)} - origin_;
@@ -76,10 +67,17 @@ public:
 
     // Bytes that a traced instruction's operand names: another table or data starts there.
     // Only instructions not looked at before: the set only grows, and each round adds little.
-    void noteReferences() {
+    // `indirect`, where given, gets the fresh indirect calls and indexed indirect jumps in
+    // image order: the one pass over the fresh instructions reads each of them once.
+    void noteReferences(std::vector<std::int64_t>* indirect = nullptr) {
         forEachFresh([&](std::int64_t i) {
             // The opcode's row rules out most instructions without a decode.
-            if (!describeOpcode(byte(i), document_.cpu).operandIsAddress) {
+            const OpcodeDescriptor& row = describeOpcode(byte(i), document_.cpu);
+            const bool givesEntries = row.flow == Flow::callIndirect || row.mode == AddressMode::absoluteIndexedIndirect;
+            if (indirect != nullptr && givesEntries) {
+                indirect->push_back(i);
+            }
+            if (!row.operandIsAddress) {
                 return;
             }
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
@@ -100,7 +98,8 @@ public:
     }
 
     std::vector<TraceEntryPoint> entries(bool first) {
-        noteReferences();
+        std::vector<std::int64_t> indirect;
+        noteReferences(&indirect);
         std::vector<TraceEntryPoint> out;
         std::set<std::int64_t> seen;
         const auto add = [&](std::int64_t offset, WidthState widths, bool emulation) {
@@ -118,18 +117,14 @@ public:
                 add(entry.absolute - origin_, entry.widths, entry.emulation);
             }
         }
-        // Each instruction once: what it gave was added in the round that first saw it.
-        forEachFresh([&](std::int64_t i) {
-            // Only indirect calls and indexed indirect jumps give entries.
-            const OpcodeDescriptor& row = describeOpcode(byte(i), document_.cpu);
-            if (row.flow != Flow::callIndirect && row.mode != AddressMode::absoluteIndexedIndirect) {
-                return;
-            }
+        // Each instruction once: what it gave was added in the round that first saw it. Only
+        // indirect calls and indexed indirect jumps give entries.
+        for (const std::int64_t i : indirect) {
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
             const DecodedInstruction decoded = decodeAt(i, flags);
             const OpcodeDescriptor& d = decoded.descriptor();
             if (!decoded.valid) {
-                return;
+                continue;
             }
             const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
             const bool emulation = (flags & trace_flag::emulation) != 0;
@@ -141,7 +136,7 @@ public:
                 const std::int32_t bank = shown & 0xFF0000;
                 const std::int64_t table = offsetOf(bank | static_cast<std::int32_t>(decoded.operand & 0xFFFF));
                 if (table < 0 || read_.contains(table)) {
-                    return;
+                    continue;
                 }
                 const auto cap = caps_.find(table);
                 const int most = std::min(cap != caps_.end() ? cap->second : largestTable, indexBound(i));
@@ -157,7 +152,7 @@ public:
                     read_[table] = {bank, entries};
                 }
             }
-        });
+        }
         std::fill(fresh_.begin(), fresh_.end(), std::uint64_t{0});
         return out;
     }
@@ -182,16 +177,8 @@ public:
     // A new instruction start is fresh until the next round has looked at it.
     void merge(const std::vector<std::uint8_t>& more) {
         const std::size_t count = std::min(flags_.size(), more.size());
-        for (std::size_t i = 0; i < count;) {
-            // A byte the new flow did not reach changes nothing: most of the image, skipped by words.
-            std::uint64_t word = 1;
-            if (i + sizeof word <= count) {
-                std::memcpy(&word, more.data() + i, sizeof word);
-            }
-            if (word == 0) {
-                i += sizeof word;
-                continue;
-            }
+        // A byte the new flow did not reach changes nothing: most of the image, skipped.
+        for (std::size_t i = nextNonZero(more, 0); i < count; i = nextNonZero(more, i + 1)) {
             if ((flags_[i] & code) == 0 && (more[i] & code) != 0) {
                 flags_[i] = more[i];
                 if ((more[i] & code) == start) {
@@ -200,7 +187,6 @@ public:
             } else if ((flags_[i] & code) == start && (more[i] & code) == start) {
                 flags_[i] |= more[i] & (called | jumped);
             }
-            ++i;
         }
     }
 
@@ -311,14 +297,14 @@ private:
 
     DecodedInstruction decodeAt(std::int64_t offset, std::uint8_t flags) const {
         std::array<std::uint8_t, 4> bytes{};
-        for (std::size_t b = 0; b < 4 && offset + static_cast<std::int64_t>(b) < size_; ++b) {
-            bytes[b] = byte(offset + static_cast<std::int64_t>(b));
-        }
+        image_.read(offset, bytes);  // zeros past the end
         const auto absolute = static_cast<std::int32_t>(origin_ + offset);
         const std::int32_t shown = document_.toShown(absolute);
         const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
-        return decodeInstruction(bytes, document_.cpu, widths,
-                                 {absolute, static_cast<std::uint8_t>((shown >> 16) & 0xFF)});
+        DecodedInstruction decoded;
+        decodeInstructionInto(decoded, bytes, document_.cpu, widths,
+                              {absolute, static_cast<std::uint8_t>((shown >> 16) & 0xFF)});
+        return decoded;
     }
 
     const Document& document_;
@@ -344,10 +330,14 @@ ExtendedFlow extendCodeFlow(const Document& document, const RunContext& run, con
                             std::int64_t imageSize) {
     ExtendedFlow out;
     std::map<std::int64_t, int> caps;
+    // Each flow's flags are laid out where the last one's were, and each attempt's where the
+    // last attempt's were: a 4 MiB image's rounds fault in no new pages.
+    std::vector<std::uint8_t> spareFlow;
+    std::vector<std::uint8_t> spareAttempt;
     // A table read too far sends the flow into data: once a later round shows where it ends,
     // the whole extension runs again with that table cut there.
     for (int attempt = 0; attempt < largestAttempts; ++attempt) {
-        Extender extender(document, trace, imageSize);
+        Extender extender(document, trace, imageSize, std::move(spareAttempt));
         extender.caps() = caps;
         std::size_t before = 0;
         for (int round = 0; round < largestRounds; ++round) {
@@ -358,12 +348,14 @@ ExtendedFlow extendCodeFlow(const Document& document, const RunContext& run, con
                 break;
             }
             before = entries.size();
-            FlowResult flow = traceFromEntryPoints(document, run, entries, false);
+            FlowResult flow =
+                traceCodeFlow(document, run, traceImageSize(document), entries, false, std::move(spareFlow));
             if (flow.interrupted || flow.readFailed) {
                 out.interrupted = flow.interrupted;
                 break;
             }
             extender.merge(flow.flags);
+            spareFlow = std::move(flow.flags);
         }
         const bool again = !out.interrupted && extender.capTables();
         caps = extender.caps();
@@ -373,6 +365,7 @@ ExtendedFlow extendCodeFlow(const Document& document, const RunContext& run, con
             out.tables = std::move(extender.tables());
             break;
         }
+        spareAttempt = std::move(extender.flags());
     }
     return out;
 }

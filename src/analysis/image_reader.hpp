@@ -2,6 +2,7 @@
 // The image through a few cached blocks, for the flow analyses: a trace holds a byte or two of
 // state per image byte and no copy of the image; a read from the file only where a path
 // enters a new block.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -22,6 +23,13 @@ public:
 
     // Bytes past the end of the image read as 0.
     void read(std::int64_t offset, std::span<std::uint8_t> out) {
+        const auto count = static_cast<std::int64_t>(out.size());
+        if (offset >= 0 && offset + count <= size_ && (offset >> blockBits) == ((offset + count - 1) >> blockBits)) {
+            // An instruction's bytes nearly always lie in one block: one look at its tag.
+            const std::uint8_t* const data = block(offset >> blockBits);
+            std::copy_n(data + (offset & (blockSize - 1)), out.size(), out.begin());
+            return;
+        }
         for (std::size_t i = 0; i < out.size(); ++i) {
             const std::int64_t at = offset + static_cast<std::int64_t>(i);
             out[i] = at >= 0 && at < size_ ? byteAt(at) : 0;
@@ -33,18 +41,19 @@ private:
     static constexpr std::int64_t blockSize = std::int64_t{1} << blockBits;
     static constexpr std::size_t blockCount = 64;
 
-    std::uint8_t byteAt(std::int64_t at) {
-        const std::int64_t block = at >> blockBits;
-        const auto slot = static_cast<std::size_t>(block) % blockCount;
+    std::uint8_t byteAt(std::int64_t at) { return block(at >> blockBits)[at & (blockSize - 1)]; }
+
+    const std::uint8_t* block(std::int64_t number) {
+        const auto slot = static_cast<std::size_t>(number) % blockCount;
         std::uint8_t* const data = data_.data() + slot * blockSize;
-        if (tags_[slot] != block) {
+        if (tags_[slot] != number) {
             // A failed read leaves zeros, which decode as BRK: the path stops, and so does the trace.
-            if (!image_.readAtImageOffset(block << blockBits, std::span<std::uint8_t>(data, blockSize))) {
+            if (!image_.readAtImageOffset(number << blockBits, std::span<std::uint8_t>(data, blockSize))) {
                 failed_ = true;
             }
-            tags_[slot] = block;
+            tags_[slot] = number;
         }
-        return data[at & (blockSize - 1)];
+        return data;
     }
 
     const TargetImage& image_;

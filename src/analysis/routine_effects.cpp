@@ -1,7 +1,7 @@
 #include "analysis/routine_effects.hpp"
 
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace kova {
 namespace {
@@ -15,6 +15,50 @@ std::uint64_t keyOf(std::int64_t offset, WidthState widths, bool emulation) {
     return (static_cast<std::uint64_t>(offset) << 3) | static_cast<std::uint64_t>(widths.bits()) |
            (emulation ? 4u : 0u);
 }
+
+// The keys one walk has been at: open addressing in one array, so that a step allocates
+// nothing (a node per instruction was a good part of a walk's time).
+class SeenKeys {
+public:
+    // False when the key was there already.
+    bool insert(std::uint64_t key) {
+        if (2 * (count_ + 1) > slots_.size()) {
+            grow();
+        }
+        const std::uint64_t stored = key + 1;  // 0 marks a free slot; keys are far below the top
+        for (std::size_t at = slotOf(key);; at = (at + 1) & (slots_.size() - 1)) {
+            if (slots_[at] == stored) {
+                return false;
+            }
+            if (slots_[at] == 0) {
+                slots_[at] = stored;
+                ++count_;
+                return true;
+            }
+        }
+    }
+
+private:
+    std::size_t slotOf(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 40) & (slots_.size() - 1);
+    }
+    void grow() {
+        std::vector<std::uint64_t> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+        for (const std::uint64_t stored : old) {
+            if (stored != 0) {
+                std::size_t at = slotOf(stored - 1);
+                while (slots_[at] != 0) {
+                    at = (at + 1) & (slots_.size() - 1);
+                }
+                slots_[at] = stored;
+            }
+        }
+    }
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t count_ = 0;
+};
 
 // A return's facts joined into the effect: what the returns disagree on is unknown, and the
 // guess for a width they disagree on is the one the routine was entered with.
@@ -112,7 +156,7 @@ RoutineEffect RoutineEffects::walk(std::int64_t entry, WidthState widths, bool e
     start.dataBank = enteredValue;
     start.directPage = enteredValue;
     std::vector<std::pair<std::int64_t, PathFacts>> paths{{entry, start}};
-    std::unordered_set<std::uint64_t> seen;
+    SeenKeys seen;
     RoutineEffect effect;
     bool anyReturn = false;
     std::int64_t steps = 0;
@@ -121,7 +165,7 @@ RoutineEffect RoutineEffects::walk(std::int64_t entry, WidthState widths, bool e
         auto [offset, facts] = paths.back();
         paths.pop_back();
         while (true) {
-            if (!seen.insert(keyOf(offset, facts.widths, facts.emulation)).second) {
+            if (!seen.insert(keyOf(offset, facts.widths, facts.emulation))) {
                 break;
             }
             if (++steps > routineBudget || --budget_ < 0 || code_.stopped()) {

@@ -94,7 +94,7 @@ std::optional<std::int32_t> imageAddressOf(const Document& document, std::int32_
     return imageAddressOf(document, shown, traceImageSize(document));
 }
 
-std::optional<std::int32_t> imageAddressOf(const Document& document, std::int32_t shown, std::int64_t imageSize) {
+std::optional<std::int32_t> mappedImageAddressOf(const Document& document, std::int32_t shown, std::int64_t imageSize) {
     // A mirror stands for the byte it mirrors, shown at its symbol address.
     const std::int32_t byteShown = document.toSymbolAddress(shown);
     const std::int32_t absolute = document.toAbsolute(byteShown);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/code_flow.hpp"
+#include "document/document.hpp"
 #include "document/symbol_table.hpp"
 #include "document/trace_map.hpp"
 
@@ -25,8 +26,18 @@ WidthState listingWidthsAt(const Document& document, std::int32_t shown);
 
 // The internal address of a shown address when the image holds a byte there.
 std::optional<std::int32_t> imageAddressOf(const Document& document, std::int32_t shown);
-// The same with the traced image's size read once, for loops over many addresses.
-std::optional<std::int32_t> imageAddressOf(const Document& document, std::int32_t shown, std::int64_t imageSize);
+// Through the map's hooks: a mirror stands for the byte it mirrors.
+std::optional<std::int32_t> mappedImageAddressOf(const Document& document, std::int32_t shown, std::int64_t imageSize);
+// The same with the traced image's size read once, for loops over many addresses. Where every
+// address is its own (kova's map) no hook is called: the analysis asks this for most operands.
+inline std::optional<std::int32_t> imageAddressOf(const Document& document, std::int32_t shown,
+                                                  std::int64_t imageSize) {
+    if (!document.showsInternalAddresses()) {
+        return mappedImageAddressOf(document, shown, imageSize);
+    }
+    const std::int64_t offset = std::int64_t{shown} - document.symbols.origin();
+    return offset >= 0 && offset < imageSize ? std::optional<std::int32_t>(shown) : std::nullopt;
+}
 
 // Bytes of the image that a trace covers, from the origin on: at most 16 MiB, what 24-bit
 // addresses can reach.

@@ -113,15 +113,18 @@ std::optional<std::vector<TraceEntryPoint>> givenEntryPoints(ProgramState& state
 }
 
 int countRoutines(const TraceMap& trace) {
-    return static_cast<int>(std::count_if(trace.flags.begin(), trace.flags.end(), [](std::uint8_t flags) {
-        return (flags & trace_flag::code) == trace_flag::start && (flags & trace_flag::called) != 0;
-    }));
+    int count = 0;
+    for (std::size_t i = nextNonZero(trace.flags, 0); i < trace.flags.size(); i = nextNonZero(trace.flags, i + 1)) {
+        const std::uint8_t flags = trace.flags[i];
+        count += (flags & trace_flag::code) == trace_flag::start && (flags & trace_flag::called) != 0 ? 1 : 0;
+    }
+    return count;
 }
 
 // Routines and targets that no record names: the analysis names them.
 int countUnnamedTargets(const Document& document, const TraceMap& trace) {
     int count = 0;
-    for (std::size_t i = 0; i < trace.flags.size(); ++i) {
+    for (std::size_t i = nextNonZero(trace.flags, 0); i < trace.flags.size(); i = nextNonZero(trace.flags, i + 1)) {
         const std::uint8_t flags = trace.flags[i];
         if ((flags & trace_flag::code) == trace_flag::start && (flags & (trace_flag::called | trace_flag::jumped)) != 0 &&
             document.symbols.findSlotByAddress(

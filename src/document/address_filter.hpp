@@ -10,9 +10,10 @@
 
 namespace kova {
 
-class AddressFilter {
+template <int hashBits>
+class BasicAddressFilter {
 public:
-    explicit AddressFilter(const SymbolTable& symbols) {
+    explicit BasicAddressFilter(const SymbolTable& symbols) {
         for (int position = 0; position < indexSize; ++position) {
             const int slot = symbols.addressIndexEntry(position);
             if (slot >= 0) {
@@ -31,8 +32,16 @@ public:
     }
 
 private:
-    static std::uint32_t bit(std::int32_t address) { return (static_cast<std::uint32_t>(address) * 0x9E3779B1U) >> 16; }
-    std::array<std::uint64_t, 1024> bits_{};  // 8 KiB
+    static std::uint32_t bit(std::int32_t address) {
+        return (static_cast<std::uint32_t>(address) * 0x9E3779B1U) >> (32 - hashBits);
+    }
+    std::array<std::uint64_t, (std::size_t{1} << hashBits) / 64> bits_{};
 };
+
+// 8 KiB, for a walk that asks about every operand.
+using AddressFilter = BasicAddressFilter<16>;
+// 128 KiB, for the classifier, which asks about the words at every byte of data: one in a
+// few hundred passes where the small one lets one in twenty through.
+using WideAddressFilter = BasicAddressFilter<20>;
 
 }  // namespace kova

@@ -2,6 +2,7 @@
 // What TRACE found: one byte of flags per image byte, kept in the program state for XREF
 // and PAGE, and the key of the image it was worked out on.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "document/code_registers.hpp"
@@ -38,6 +39,24 @@ inline std::uint8_t byteAtAbsolute(const std::vector<std::uint8_t>& bytes, std::
     const std::int64_t offset = absolute - origin;
     return offset >= 0 && offset < static_cast<std::int64_t>(bytes.size()) ? bytes[static_cast<std::size_t>(offset)]
                                                                            : std::uint8_t{0};
+}
+
+// The first offset from `from` on whose byte is not zero, else the size: most of a map by
+// offset is zero, read 32 bytes a step.
+inline std::size_t nextNonZero(const std::vector<std::uint8_t>& bytes, std::size_t from) {
+    const std::size_t size = bytes.size();
+    while (from + 32 <= size) {
+        std::uint64_t words[4];
+        std::memcpy(words, bytes.data() + from, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) != 0) {
+            break;
+        }
+        from += 32;
+    }
+    while (from < size && bytes[from] == 0) {
+        ++from;
+    }
+    return from;
 }
 
 struct TraceMap {

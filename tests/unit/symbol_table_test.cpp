@@ -412,8 +412,9 @@ TEST(SymbolStore, DeletionMatchesTheStepByStepRule) {
 
 // The address filter against the table's own lookup: never false where the table holds a
 // record (clustered, anywhere, or at an edge of the address space), after inserts and
-// deletions, and it rules out most other addresses.
-TEST(AddressFilter, NeverMissesAnAddressTheTableHolds) {
+// deletions, and it rules out most other addresses: the wide one nearly all.
+template <typename Filter>
+void expectFilterNeverMisses(int mostPassedIn) {
     std::mt19937 random(20);
     SymbolTable table;
     for (int i = 0; i < 3000; ++i) {
@@ -433,7 +434,7 @@ TEST(AddressFilter, NeverMissesAnAddressTheTableHolds) {
         table.deleteSymbol(firstLabelSlot + static_cast<int>(random() % static_cast<unsigned>(table.nextFreeSlot() -
                                                                                                firstLabelSlot)));
     }
-    const AddressFilter filter(table);
+    const Filter filter(table);
     int passed = 0;
     for (int i = 0; i < 200000; ++i) {
         const auto address = static_cast<std::int32_t>(i < 100000 ? ((random() % 4) << 16) | (random() & 0xFFFF)
@@ -452,10 +453,15 @@ TEST(AddressFilter, NeverMissesAnAddressTheTableHolds) {
     for (int slot = firstLabelSlot; slot < table.nextFreeSlot(); ++slot) {
         ASSERT_TRUE(filter.mayHold(table.record(slot).address)) << slot;
     }
-    EXPECT_LT(passed, 200000 / 8);
+    EXPECT_LT(passed, 200000 / mostPassedIn);
     // An empty table rules out everything.
-    const AddressFilter empty{SymbolTable()};
+    const Filter empty{SymbolTable()};
     EXPECT_FALSE(empty.mayHold(0));
+}
+
+TEST(AddressFilter, NeverMissesAnAddressTheTableHolds) {
+    expectFilterNeverMisses<AddressFilter>(8);
+    expectFilterNeverMisses<WideAddressFilter>(100);
 }
 
 }  // namespace

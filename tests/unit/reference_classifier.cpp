@@ -1,0 +1,522 @@
+// The classifier as it was before its fast paths: every try at every byte of a free run,
+// every address through the map's hooks, the 8 KiB filter. The seeded tests hold
+// classifyImage to it.
+#include "reference_classifier.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "analysis/data_regions.hpp"
+#include "analysis/extended_flow.hpp"
+#include "analysis/trace_analysis.hpp"
+#include "document/address_filter.hpp"
+#include "formats/rom_header.hpp"
+#include "isa/instruction.hpp"
+#include "platform/hex_text.hpp"
+
+namespace kova::reference {
+namespace {
+
+using namespace byte_class;
+
+constexpr std::int64_t readPiece = 1 << 16;
+
+// Which DATA kind a mark's bytes get.
+struct MarkClass {
+    MarkKind mark;
+    ByteKind kind;
+};
+constexpr MarkClass markClasses[] = {
+    {MarkKind::code, ByteKind::code},   {MarkKind::hex, ByteKind::hex},
+    {MarkKind::text, ByteKind::text},   {MarkKind::words, ByteKind::words},
+    {MarkKind::addresses, ByteKind::addresses}, {MarkKind::fill, ByteKind::fill},
+};
+
+ByteKind kindOfMark(MarkKind mark) {
+    for (const MarkClass& row : markClasses) {
+        if (row.mark == mark) {
+            return row.kind;
+        }
+    }
+    return ByteKind::hex;
+}
+
+std::uint8_t classOf(ByteKind kind) { return static_cast<std::uint8_t>(kind); }
+
+class Classifier {
+public:
+    Classifier(const Document& document, const RunContext& run, const TraceMap* trace)
+        : document_(document), run_(run), names_(document.symbols), trace_(trace), origin_(document.symbols.origin()) {}
+
+    AnalysisState run() {
+        AnalysisState state;
+        state.key = document_.traceKey();
+        state.marksVersion = document_.marks.version();
+        const LoggedFacts* log = document_.currentLog();
+        state.loggedVersion = log != nullptr ? log->version : 0;
+        if (trace_ == nullptr && document_.marks.empty() && log == nullptr) {
+            return state;
+        }
+        size_ = traceImageSize(document_);
+        if (size_ <= 0) {
+            return state;
+        }
+        // Without a trace or a CODE mark there is no code to go on from.
+        const bool codeMarks = std::any_of(document_.marks.byFirst().begin(), document_.marks.byFirst().end(),
+                                           [](const auto& entry) { return entry.second.kind == MarkKind::code; });
+        ExtendedFlow flow;
+        if (trace_ != nullptr || codeMarks || log != nullptr) {
+            flow = extendCodeFlow(document_, run_, trace_, size_);
+        } else {
+            flow.flags.assign(static_cast<std::size_t>(size_), 0);
+        }
+        flags_ = std::move(flow.flags);
+        if (log != nullptr) {
+            overlayLog(*log, state);
+        }
+        noteTargets();
+        classes_.assign(static_cast<std::size_t>(size_), 0);
+        for (std::int64_t i = 0; i < size_; ++i) {
+            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
+            if ((flags & trace_flag::code) == trace_flag::start) {
+                const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
+                classes_[static_cast<std::size_t>(i)] = classOf(startKind(widths));
+                starts_.push_back({static_cast<std::int32_t>(i), flags});
+            } else if ((flags & trace_flag::code) != 0) {
+                classes_[static_cast<std::size_t>(i)] = classOf(ByteKind::code);
+            }
+        }
+        // From here on only the instruction starts' flags are read: the byte per image byte
+        // goes before the image's copy comes, so that the two are never held together.
+        std::vector<std::uint8_t>().swap(flags_);
+        readImage();
+        applyMarks();
+        headers();
+        for (std::int64_t table : flow.tables) {
+            const std::int64_t length = tableLength(table, size_, 2);
+            if (length > 0 && allFree(table, length)) {
+                setRegion(table, table + length, ByteKind::addresses);
+            }
+        }
+        for (std::int64_t i = 0; i < size_;) {
+            if (classes_[static_cast<std::size_t>(i)] != 0) {
+                ++i;
+                continue;
+            }
+            std::int64_t end = i;
+            while (end < size_ && classes_[static_cast<std::size_t>(end)] == 0) {
+                ++end;
+            }
+            classifyRun(i, end);
+            i = end;
+        }
+        references(state);
+        windowBreaks();
+        state.classes = std::move(classes_);
+        if (trace_ != nullptr) {
+            state.registers = trace_->registers;
+        }
+        return state;
+    }
+
+private:
+    void readImage() {
+        bytes_.assign(static_cast<std::size_t>(size_), 0);
+        for (std::int64_t at = 0; at < size_; at += readPiece) {
+            const std::int64_t count = std::min(readPiece, size_ - at);
+            document_.image.readAtImageOffset(at, std::span(bytes_.data() + at, static_cast<std::size_t>(count)));
+        }
+    }
+
+    // What the emulator logged wins over the flow's guesses: an instruction of the flow that
+    // disagrees with the log (other widths or alignment, or code where the log saw data) goes,
+    // listed as a conflict, and the logged code takes its place.
+    void overlayLog(const LoggedFacts& log, AnalysisState& state) {
+        const std::int64_t logged = std::min<std::int64_t>(size_, static_cast<std::int64_t>(log.facts.size()));
+        for (std::int64_t i = 0; i < logged; ++i) {
+            const std::uint8_t fact = log.facts[static_cast<std::size_t>(i)];
+            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
+            if (fact == 0 || (flags & trace_flag::code) == 0) {
+                continue;
+            }
+            const bool agrees = (fact & logged_fact::start) != 0
+                                    ? (flags & trace_flag::code) == trace_flag::start &&
+                                          loggedWidths(fact) == tracedWidths(flags)
+                                    : (fact & logged_fact::operand) != 0 && (flags & trace_flag::code) == trace_flag::operand;
+            if (agrees) {
+                continue;
+            }
+            std::int64_t first = i;
+            while (first > 0 && (flags_[static_cast<std::size_t>(first)] & trace_flag::code) == trace_flag::operand) {
+                --first;
+            }
+            if (state.logConflicts.size() < maxFlowNotes) {
+                state.logConflicts.push_back(document_.toShown(static_cast<std::int32_t>(origin_ + i)));
+            }
+            ++state.logConflictCount;
+            std::int64_t end = first + 1;
+            while (end < size_ && (flags_[static_cast<std::size_t>(end)] & trace_flag::code) == trace_flag::operand) {
+                ++end;
+            }
+            std::fill(flags_.begin() + first, flags_.begin() + end, std::uint8_t{0});
+        }
+        constexpr std::uint8_t targets = trace_flag::called | trace_flag::jumped;
+        for (std::int64_t i = 0; i < logged; ++i) {
+            const std::uint8_t fact = log.facts[static_cast<std::size_t>(i)];
+            std::uint8_t& flags = flags_[static_cast<std::size_t>(i)];
+            if ((fact & logged_fact::start) != 0) {
+                // The flow entered a logged run's first instruction as a call of its own: only
+                // the log and TRACE say what reaches it.
+                const bool head = i == 0 || (log.facts[static_cast<std::size_t>(i - 1)] & logged_fact::code) == 0;
+                const std::uint8_t traced = trace_ != nullptr ? trace_->at(origin_ + i) : std::uint8_t{0};
+                flags = static_cast<std::uint8_t>(
+                    trace_flag::start |
+                    traceWidthBits(loggedWidths(fact), (fact & logged_fact::emulation) != 0) |
+                    ((head ? traced : flags) & targets) |
+                    ((fact & logged_fact::subroutine) != 0 ? trace_flag::called : 0) |
+                    ((fact & logged_fact::jumpTarget) != 0 ? trace_flag::jumped : 0));
+            } else if ((fact & logged_fact::operand) != 0) {
+                flags = trace_flag::operand;
+            }
+        }
+    }
+
+    std::uint8_t byte(std::int64_t offset) const { return bytes_[static_cast<std::size_t>(offset)]; }
+    bool free(std::int64_t offset) const {
+        // Marked bytes have their kind already.
+        return offset >= 0 && offset < size_ && classes_[static_cast<std::size_t>(offset)] == 0;
+    }
+
+    // The image offset of a shown address that a byte of the image has, or -1.
+    std::int64_t offsetOfShown(std::int32_t shown) const {
+        const std::optional<std::int32_t> absolute = mappedImageAddressOf(document_, shown, size_);
+        return absolute ? *absolute - origin_ : -1;
+    }
+
+    void setRegion(std::int64_t from, std::int64_t to, ByteKind kind) {
+        for (std::int64_t i = from; i < to; ++i) {
+            classes_[static_cast<std::size_t>(i)] = classOf(kind);
+        }
+        if (from < to) {
+            classes_[static_cast<std::size_t>(from)] |= regionStart;
+        }
+    }
+
+    void applyMarks() {
+        for (const auto& [first, mark] : document_.marks.byFirst()) {
+            const std::int64_t from = std::max<std::int64_t>(0, document_.toAbsolute(mark.first) - origin_);
+            const std::int64_t to = std::min<std::int64_t>(size_, std::int64_t{document_.toAbsolute(mark.last)} - origin_ + 1);
+            if (from >= to) {
+                continue;
+            }
+            const ByteKind kind = kindOfMark(mark.kind);
+            if (kind == ByteKind::code) {
+                // Traced bytes keep their reading; the rest is code the walk decodes in a row.
+                for (std::int64_t i = from; i < to; ++i) {
+                    if (static_cast<ByteKind>(classes_[static_cast<std::size_t>(i)] & kindMask) == ByteKind::unknown ||
+                        isDataKind(static_cast<ByteKind>(classes_[static_cast<std::size_t>(i)] & kindMask))) {
+                        classes_[static_cast<std::size_t>(i)] = classOf(ByteKind::code);
+                    }
+                }
+                continue;
+            }
+            setRegion(from, to, kind);
+        }
+    }
+
+    bool allFree(std::int64_t from, std::int64_t count) const {
+        for (std::int64_t i = from; i < from + count; ++i) {
+            if (!free(i)) {
+                return false;
+            }
+        }
+        return from >= 0 && from + count <= size_;
+    }
+
+    // Shown addresses from here to there each hold the next image byte.
+    bool contiguous(std::int32_t shown, std::int64_t offset, int count) const {
+        for (int i = 0; i < count; ++i) {
+            if (offsetOfShown(shown + i) != offset + i) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The SNES header and the vectors under a console's map; the vectors alone under kova's;
+    // an iNES header at the image's first byte.
+    void headers() {
+        const bool snes = document_.memoryMap != &identityMap;
+        const std::int32_t vectorsFrom = document_.is65816() ? 0xFFE0 : 0xFFFA;
+        const std::int64_t vectors = offsetOfShown(vectorsFrom);
+        const int vectorBytes = 0x10000 - vectorsFrom;
+        if (vectors >= 0 && contiguous(vectorsFrom, vectors, vectorBytes) && allFree(vectors, vectorBytes)) {
+            setRegion(vectors, vectors + vectorBytes, ByteKind::vectors);
+        }
+        const std::int64_t header = offsetOfShown(snesHeaderAddress);
+        if (snes && document_.is65816() && header >= 0 && contiguous(snesHeaderAddress, header, 32) &&
+            allFree(header, 32)) {
+            setRegion(header, header + 32, ByteKind::snesHeader);
+        }
+        if (size_ >= static_cast<std::int64_t>(inesHeaderLength) && allFree(0, inesHeaderLength) &&
+            std::memcmp(bytes_.data(), "NES\x1A", 4) == 0) {
+            setRegion(0, inesHeaderLength, ByteKind::inesHeader);
+        }
+    }
+
+    std::int64_t fillLength(std::int64_t at, std::int64_t end) const {
+        std::int64_t i = at + 1;
+        while (i < end && byte(i) == byte(at)) {
+            ++i;
+        }
+        return i - at;
+    }
+
+    static bool printable(std::uint8_t b) { return b >= 0x20 && b < 0x7F; }
+
+    std::int64_t textLength(std::int64_t at, std::int64_t end) const {
+        std::int64_t i = at;
+        while (i < end && printable(byte(i))) {
+            ++i;
+        }
+        if (i - at < shortestText || i >= end || (byte(i) != 0x00 && byte(i) != 0xFF)) {
+            return 0;
+        }
+        return i + 1 - at;
+    }
+
+    // The shown address of every traced routine and target start joins the names' filter:
+    // a value that passes neither is no place worth an address, ruled out with one fold.
+    void noteTargets() {
+        for (std::int64_t i = 0; i < size_; ++i) {
+            const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
+            if ((flags & trace_flag::code) == trace_flag::start && (flags & (trace_flag::called | trace_flag::jumped)) != 0) {
+                candidates_.add(document_.toShown(static_cast<std::int32_t>(origin_ + i)));
+            }
+        }
+    }
+
+    // Whether a table entry's value names a place worth an address: the start of a traced
+    // routine or target, or a label.
+    bool pointsAtCode(std::int32_t shown) const {
+        if (!candidates_.mayHold(document_.toSymbolAddress(shown))) {
+            return false;
+        }
+        const std::int64_t offset = offsetOfShown(shown);
+        if (offset >= 0) {
+            const std::uint8_t flags = startFlags(offset);
+            if ((flags & trace_flag::code) == trace_flag::start && (flags & (trace_flag::called | trace_flag::jumped)) != 0) {
+                return true;
+            }
+        }
+        // Most values are ruled out without a lookup.
+        const std::int32_t place = document_.toSymbolAddress(shown);
+        return names_.mayHold(place) && document_.symbols.findSlotByAddress(place) >= 0;
+    }
+
+    std::int64_t tableLength(std::int64_t at, std::int64_t end, int size) const {
+        // Far addresses carry their own bank.
+        const std::int32_t bank = size == 3 ? 0 : document_.toShown(static_cast<std::int32_t>(origin_ + at)) & 0xFF0000;
+        std::int64_t i = at;
+        int entries = 0;
+        while (i + size <= end) {
+            std::int32_t value = byte(i) | (byte(i + 1) << 8);
+            value = size == 3 ? value | (byte(i + 2) << 16) : value | bank;
+            if (!pointsAtCode(value)) {
+                break;
+            }
+            ++entries;
+            i += size;
+        }
+        return entries >= shortestTable ? i - at : 0;
+    }
+
+    void classifyRun(std::int64_t from, std::int64_t end) {
+        std::int64_t hexFrom = -1;
+        const auto closeHex = [&](std::int64_t at) {
+            if (hexFrom >= 0) {
+                setRegion(hexFrom, at, ByteKind::hex);
+                hexFrom = -1;
+            }
+        };
+        for (std::int64_t at = from; at < end;) {
+            std::int64_t length = fillLength(at, end);
+            ByteKind kind = ByteKind::fill;
+            if (length < shortestFill) {
+                kind = ByteKind::addresses;
+                length = tableLength(at, end, 2);
+            }
+            if (length == 0 && document_.is65816()) {
+                kind = ByteKind::farAddresses;
+                length = tableLength(at, end, 3);
+            }
+            if (length == 0) {
+                kind = ByteKind::text;
+                length = textLength(at, end);
+            }
+            if (length == 0) {
+                // A long printable run without its end byte is hex as a whole: it is not
+                // looked at again from each of its bytes.
+                std::int64_t run = at;
+                while (run < end && printable(byte(run)) && fillLength(run, end) < shortestFill) {
+                    ++run;
+                }
+                if (hexFrom < 0) {
+                    hexFrom = at;
+                }
+                at = run - at >= shortestText ? run : at + 1;
+                continue;
+            }
+            closeHex(at);
+            setRegion(at, at + length, kind);
+            at += length;
+        }
+        closeHex(end);
+    }
+
+    // Data that traced code reads, by an address operand or a 16-bit immediate: a region
+    // starts there and gets a name when it has none.
+    void references(AnalysisState& state) {
+        for (const Start& start : starts_) {
+            const std::int64_t i = start.offset;
+            const std::uint8_t flags = start.flags;
+            std::array<std::uint8_t, 4> code{};
+            for (std::size_t b = 0; b < 4 && i + static_cast<std::int64_t>(b) < size_; ++b) {
+                code[b] = byte(i + static_cast<std::int64_t>(b));
+            }
+            const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
+            const auto absolute = static_cast<std::int32_t>(origin_ + i);
+            const std::int32_t shown = document_.toShown(absolute);
+            const InstructionPlace place{absolute, static_cast<std::uint8_t>((shown >> 16) & 0xFF)};
+            const DecodedInstruction decoded = decodeInstruction(code, document_.cpu, widths, place);
+            const OpcodeDescriptor& d = decoded.descriptor();
+            std::int32_t target = -1;
+            if (decoded.valid && d.operandIsAddress && d.flow == Flow::next) {
+                target = decoded.target;
+                if (decoded.length <= 3 && d.mode != AddressMode::absoluteLong && d.mode != AddressMode::absoluteLongX) {
+                    target = (shown & 0xFF0000) | (target & 0xFFFF);
+                }
+                if (decoded.length == 2) {
+                    target = -1;  // a direct page byte names RAM
+                }
+            } else if (decoded.valid && d.mode == AddressMode::immediate && decoded.length == 3) {
+                target = (shown & 0xFF0000) | static_cast<std::int32_t>(decoded.operand & 0xFFFF);
+            }
+            if (target < 0) {
+                continue;
+            }
+            const std::int64_t offset = offsetOfShown(target);
+            if (offset < 0) {
+                continue;
+            }
+            const std::uint8_t here = classes_[static_cast<std::size_t>(offset)];
+            const auto kind = static_cast<ByteKind>(here & kindMask);
+            // A 16-bit immediate may be any number: it names data only at a region's start or
+            // inside data that is not a fill.
+            const bool immediate = d.mode == AddressMode::immediate;
+            if (!isDataKind(kind) || kind == ByteKind::snesHeader || kind == ByteKind::vectors ||
+                (immediate && kind == ByteKind::fill && (here & regionStart) == 0)) {
+                continue;
+            }
+            classes_[static_cast<std::size_t>(offset)] |= regionStart | referenced;
+        }
+        // On an NES board TRACE's labels are records of the table (or the user said no to them);
+        // elsewhere its names live here, with the vectors' roles.
+        const bool tracedHaveRecords = document_.nes.active();
+        const std::vector<TraceEntryPoint> vectors =
+            trace_ != nullptr && !tracedHaveRecords ? vectorEntryPoints(document_).entries : std::vector<TraceEntryPoint>{};
+        const bool tracedFlags = trace_ != nullptr && tracedHaveRecords;
+        std::size_t nextStart = 0;
+        for (std::int64_t i = 0; i < size_; ++i) {
+            // Data that code reads, and the routines and targets that have no name yet.
+            const bool isStart = nextStart < starts_.size() && starts_[nextStart].offset == i;
+            const std::uint8_t flags = isStart ? starts_[nextStart].flags : std::uint8_t{0};
+            nextStart += isStart ? 1 : 0;
+            if ((classes_[static_cast<std::size_t>(i)] & referenced) == 0 &&
+                (flags & (trace_flag::called | trace_flag::jumped)) == 0) {
+                continue;  // neither read by code nor a target: most bytes
+            }
+            const std::uint8_t traced = tracedFlags ? trace_->at(origin_ + i) : std::uint8_t{0};
+            const bool target = (flags & trace_flag::code) == trace_flag::start &&
+                                (flags & (trace_flag::called | trace_flag::jumped)) != 0 &&
+                                (traced & (trace_flag::called | trace_flag::jumped)) == 0;
+            if ((classes_[static_cast<std::size_t>(i)] & referenced) == 0 && !target) {
+                continue;
+            }
+            const std::int32_t shown = document_.toShown(static_cast<std::int32_t>(origin_ + i));
+            if (document_.symbols.findSlotByAddress(shown) >= 0) {
+                continue;
+            }
+            const auto vector = std::find_if(vectors.begin(), vectors.end(), [&](const TraceEntryPoint& entry) {
+                return target && entry.absolute == origin_ + i && document_.symbols.findSlotByName(entry.role) < 0;
+            });
+            std::string name;
+            if (vector != vectors.end()) {
+                name = vector->role;
+            } else {
+                name.assign(1, !target ? 'D' : (flags & trace_flag::called) != 0 ? 'S' : 'L');
+                appendHex(name, static_cast<std::uint32_t>(shown), shown <= 0xFFFF ? 4 : 6);
+            }
+            if (document_.symbols.findSlotByName(name) >= 0) {
+                continue;
+            }
+            SymbolRecord record;
+            record.address = shown;
+            record.setName(name);
+            record.setType("L");
+            state.generated.push_back(record);
+        }
+        std::sort(state.generated.begin(), state.generated.end(),
+                  [](const SymbolRecord& a, const SymbolRecord& b) { return a.address < b.address; });
+    }
+
+    // A data region never runs across a place where the shown addresses jump (a window of
+    // the memory map ends): each of its lines then stands at consecutive addresses.
+    void windowBreaks() {
+        if (document_.memoryMap == &identityMap) {
+            return;
+        }
+        std::int32_t before = document_.toShown(static_cast<std::int32_t>(origin_));
+        for (std::int64_t i = 1; i < size_; ++i) {
+            const std::int32_t shown = document_.toShown(static_cast<std::int32_t>(origin_ + i));
+            if (shown != before + 1 && isDataKind(static_cast<ByteKind>(classes_[static_cast<std::size_t>(i)] & kindMask))) {
+                classes_[static_cast<std::size_t>(i)] |= regionStart;
+            }
+            before = shown;
+        }
+    }
+
+    const Document& document_;
+    const RunContext& run_;
+    AddressFilter names_;
+    AddressFilter candidates_ = names_;  // names_ and the traced targets' shown addresses
+    const TraceMap* trace_;
+    std::vector<std::uint8_t> flags_;  // the extended flow's, until the instruction starts are taken from it
+    struct Start {
+        std::int32_t offset;
+        std::uint8_t flags;
+    };
+    std::vector<Start> starts_;  // in image order
+
+    // An instruction start's flags; 0 for any other byte.
+    std::uint8_t startFlags(std::int64_t offset) const {
+        const auto at = std::lower_bound(starts_.begin(), starts_.end(), offset,
+                                         [](const Start& s, std::int64_t o) { return s.offset < o; });
+        return at != starts_.end() && at->offset == offset ? at->flags : std::uint8_t{0};
+    }
+    std::int64_t origin_;
+    std::int64_t size_ = 0;
+    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t> classes_;
+};
+
+}  // namespace
+
+AnalysisState classifyImage(const Document& document, const RunContext& run, const TraceMap* trace) {
+    return Classifier(document, run, trace).run();
+}
+
+}  // namespace kova::reference
+
