@@ -112,12 +112,14 @@ SymbolTable::SymbolTable()
 SymbolTable::SymbolTable(const SymbolTable& other)
     : slots_(other.slots_), addressIndex_(other.addressIndex_), nameIndex_(other.nameIndex_),
       nextFreeSlot_(other.nextFreeSlot_), indexedCount_(other.indexedCount_),
-      namesNeedingGlyphs_(other.namesNeedingGlyphs_), touchedMark_(symbolSlotCount), generation_(++lastGeneration) {}
+      namesNeedingGlyphs_(other.namesNeedingGlyphs_), touchedMark_(symbolSlotCount), writtenEnd_(other.writtenEnd_),
+      generation_(++lastGeneration) {}
 
 SymbolTable::SymbolTable(SymbolTable&& other) noexcept
     : slots_(std::move(other.slots_)), addressIndex_(std::move(other.addressIndex_)),
       nameIndex_(std::move(other.nameIndex_)), nextFreeSlot_(other.nextFreeSlot_), indexedCount_(other.indexedCount_),
-      namesNeedingGlyphs_(other.namesNeedingGlyphs_), touchedMark_(symbolSlotCount), generation_(++lastGeneration) {}
+      namesNeedingGlyphs_(other.namesNeedingGlyphs_), touchedMark_(symbolSlotCount), writtenEnd_(other.writtenEnd_),
+      generation_(++lastGeneration) {}
 
 SymbolTable& SymbolTable::operator=(const SymbolTable& other) {
     if (this != &other) {
@@ -127,6 +129,7 @@ SymbolTable& SymbolTable::operator=(const SymbolTable& other) {
         nextFreeSlot_ = other.nextFreeSlot_;
         indexedCount_ = other.indexedCount_;
         namesNeedingGlyphs_ = other.namesNeedingGlyphs_;
+        writtenEnd_ = other.writtenEnd_;
         generation_ = ++lastGeneration;
     }
     return *this;
@@ -140,6 +143,7 @@ SymbolTable& SymbolTable::operator=(SymbolTable&& other) noexcept {
         nextFreeSlot_ = other.nextFreeSlot_;
         indexedCount_ = other.indexedCount_;
         namesNeedingGlyphs_ = other.namesNeedingGlyphs_;
+        writtenEnd_ = other.writtenEnd_;
         generation_ = ++lastGeneration;
     }
     return *this;
@@ -190,7 +194,8 @@ int SymbolTable::nameHash(std::string_view name) {
 }
 
 void SymbolTable::clearSymbols() {
-    for (int slot = firstModeSwitchSlot; slot <= lastSymbolSlot; ++slot) {
+    // Past writtenEnd the slots are empty already.
+    for (int slot = firstModeSwitchSlot; slot < writtenEnd_; ++slot) {
         record(slot) = SymbolRecord{};
     }
     std::fill(addressIndex_.begin(), addressIndex_.end(), std::int16_t{-1});
