@@ -72,8 +72,10 @@ struct Document {
         return nes.active() ? nes.symbolAddress(address) : memoryMap->symbolAddress(address);
     }
     // The same for an operand of the item shown at `placeShown`: on an NES board a 16-bit
-    // address is read as the CPU sees it from the bank the item lies in.
-    std::int32_t operandSymbolAddress(std::int32_t value, std::int32_t placeShown, std::int64_t placeAbsolute) const;
+    // address is read as the CPU sees it from the bank the item lies in, switched as `banks`
+    // (the current bank trace, taken once by a walk: currentBankTrace looks at the file) says.
+    std::int32_t operandSymbolAddress(std::int32_t value, std::int32_t placeShown, std::int64_t placeAbsolute,
+                                      const BankTrace* banks) const;
     // True when every shown address is the internal one.
     bool showsInternalAddresses() const { return !nes.active() && memoryMap == &identityMap; }
     // Internal addresses and PRG ROM offsets under an NES board.
