@@ -181,14 +181,14 @@ public:
         std::vector<Written> kept;
         for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
             const std::string name = entry.path().filename().string();
+            Written* before = writtenAs(name);
             bool keep = false;
             for (const auto& [wanted, content] : files) {
-                const Written* before = writtenAs(name);
                 keep = keep || (wanted == name && before != nullptr && before->content == content &&
                                 before->stamp == stampOf(entry.path()));
             }
             if (keep) {
-                kept.push_back(*writtenAs(name));
+                kept.push_back(std::move(*before));
             } else {
                 std::filesystem::remove_all(entry.path(), ignored);
             }
@@ -239,8 +239,8 @@ private:
         }
         return {status.st_ino, status.st_size, status.st_ctim};
     }
-    const Written* writtenAs(const std::string& name) const {
-        for (const Written& file : written_) {
+    Written* writtenAs(const std::string& name) {
+        for (Written& file : written_) {
             if (file.name == name) {
                 return &file;
             }
