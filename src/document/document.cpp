@@ -16,6 +16,11 @@ std::int32_t Document::nesAbsolute(std::int32_t shown) const {
 }
 
 std::int32_t Document::operandSymbolAddress(std::int32_t value, std::int32_t placeShown,
+                                            std::int64_t placeAbsolute) const {
+    return operandSymbolAddress(value, placeShown, placeAbsolute, currentBankTrace());
+}
+
+std::int32_t Document::operandSymbolAddress(std::int32_t value, std::int32_t placeShown,
                                             std::int64_t placeAbsolute, const BankTrace* banks) const {
     if (!nes.active()) {
         return toSymbolAddress(value);

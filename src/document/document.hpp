@@ -72,10 +72,8 @@ struct Document {
         return nes.active() ? nes.symbolAddress(address) : memoryMap->symbolAddress(address);
     }
     // The same for an operand of the item shown at `placeShown`: on an NES board a 16-bit
-    // address is read as the CPU sees it from the bank the item lies in, switched as `banks`
-    // (the current bank trace, taken once by a walk: currentBankTrace looks at the file) says.
-    std::int32_t operandSymbolAddress(std::int32_t value, std::int32_t placeShown, std::int64_t placeAbsolute,
-                                      const BankTrace* banks) const;
+    // address is read as the CPU sees it from the bank the item lies in.
+    std::int32_t operandSymbolAddress(std::int32_t value, std::int32_t placeShown, std::int64_t placeAbsolute) const;
     // True when every shown address is the internal one.
     bool showsInternalAddresses() const { return !nes.active() && memoryMap == &identityMap; }
     // Internal addresses and PRG ROM offsets under an NES board.
@@ -106,6 +104,10 @@ struct Document {
     const BankTrace* currentBankTrace() const {
         return nes.active() && currentTrace() != nullptr && bankTrace.key == trace.key ? &bankTrace : nullptr;
     }
+    // operandSymbolAddress with the bank trace already at hand: a walk asks for every operand,
+    // and currentBankTrace looks at the file.
+    std::int32_t operandSymbolAddress(std::int32_t value, std::int32_t placeShown, std::int64_t placeAbsolute,
+                                      const BankTrace* banks) const;
 
     // The data bank and direct page of the code at an internal address, from the strongest
     // source that knows each; unknown where none does.
