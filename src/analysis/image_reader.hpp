@@ -14,8 +14,12 @@ namespace kova {
 
 class ImageReader {
 public:
+    // Room for the image's blocks only, up to the cache's: a small image's trace does not
+    // clear 256 KiB first. Each block read then has a slot of its own or shares one by the modulo.
     ImageReader(const TargetImage& image, std::int64_t size)
-        : image_(image), size_(size), data_(blockCount * blockSize) {
+        : image_(image), size_(size),
+          data_(static_cast<std::size_t>(std::clamp<std::int64_t>((size + blockSize - 1) / blockSize, 0, blockCount)) *
+                blockSize) {
         tags_.fill(-1);
     }
 

@@ -17,13 +17,17 @@ std::int32_t Document::nesAbsolute(std::int32_t shown) const {
 
 std::int32_t Document::operandSymbolAddress(std::int32_t value, std::int32_t placeShown,
                                             std::int64_t placeAbsolute) const {
+    return operandSymbolAddress(value, placeShown, placeAbsolute, currentBankTrace());
+}
+
+std::int32_t Document::operandSymbolAddress(std::int32_t value, std::int32_t placeShown,
+                                            std::int64_t placeAbsolute, const BankTrace* banks) const {
     if (!nes.active()) {
         return toSymbolAddress(value);
     }
     if (value < 0 || value > 0xFFFF || placeShown < 0) {
         return nes.symbolAddress(value);
     }
-    const BankTrace* banks = currentBankTrace();
     const std::optional<int> switched = banks != nullptr ? banks->bankAt(placeAbsolute) : std::nullopt;
     return nes.seenFrom(static_cast<std::uint16_t>(value), static_cast<int>(placeShown >> 16), switched);
 }

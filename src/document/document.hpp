@@ -109,6 +109,10 @@ struct Document {
     const BankTrace* currentBankTrace() const {
         return nes.active() && currentTrace() != nullptr && bankTrace.key == trace.key ? &bankTrace : nullptr;
     }
+    // operandSymbolAddress with the bank trace already at hand: a walk asks for every operand,
+    // and currentBankTrace looks at the file.
+    std::int32_t operandSymbolAddress(std::int32_t value, std::int32_t placeShown, std::int64_t placeAbsolute,
+                                      const BankTrace* banks) const;
 
     // The data bank and direct page of the code at an internal address, from the strongest
     // source that knows each; unknown where none does.

@@ -99,25 +99,41 @@ namespace {
 
 std::atomic<std::uint64_t> lastGeneration{0};
 
+// The slots and an index of an empty table, made once: a new table copies them as blocks
+// rather than filling 6,145 records and 16,384 index entries one by one.
+struct EmptyStore {
+    std::vector<SymbolRecord> slots;
+    std::vector<std::int16_t> index;
+};
+
+const EmptyStore& emptyStore() {
+    static const EmptyStore store = [] {
+        EmptyStore made{std::vector<SymbolRecord>(symbolSlotCount), std::vector<std::int16_t>(indexSize, -1)};
+        made.slots[originSlot].address = 0;
+        made.slots[originSlot].setName("START");
+        made.slots[originSlot].setType("O");
+        return made;
+    }();
+    return store;
+}
+
 }  // namespace
 
 SymbolTable::SymbolTable()
-    : slots_(symbolSlotCount), addressIndex_(indexSize, -1), nameIndex_(indexSize, -1),
-      touchedMark_(symbolSlotCount), generation_(++lastGeneration) {
-    slots_[originSlot].address = 0;
-    slots_[originSlot].setName("START");
-    slots_[originSlot].setType("O");
-}
+    : slots_(emptyStore().slots), addressIndex_(emptyStore().index), nameIndex_(emptyStore().index),
+      touchedMark_(symbolSlotCount), generation_(++lastGeneration) {}
 
 SymbolTable::SymbolTable(const SymbolTable& other)
     : slots_(other.slots_), addressIndex_(other.addressIndex_), nameIndex_(other.nameIndex_),
       nextFreeSlot_(other.nextFreeSlot_), indexedCount_(other.indexedCount_),
-      namesNeedingGlyphs_(other.namesNeedingGlyphs_), touchedMark_(symbolSlotCount), generation_(++lastGeneration) {}
+      namesNeedingGlyphs_(other.namesNeedingGlyphs_), touchedMark_(symbolSlotCount), writtenEnd_(other.writtenEnd_),
+      generation_(++lastGeneration) {}
 
 SymbolTable::SymbolTable(SymbolTable&& other) noexcept
     : slots_(std::move(other.slots_)), addressIndex_(std::move(other.addressIndex_)),
       nameIndex_(std::move(other.nameIndex_)), nextFreeSlot_(other.nextFreeSlot_), indexedCount_(other.indexedCount_),
-      namesNeedingGlyphs_(other.namesNeedingGlyphs_), touchedMark_(symbolSlotCount), generation_(++lastGeneration) {}
+      namesNeedingGlyphs_(other.namesNeedingGlyphs_), touchedMark_(symbolSlotCount), writtenEnd_(other.writtenEnd_),
+      generation_(++lastGeneration) {}
 
 SymbolTable& SymbolTable::operator=(const SymbolTable& other) {
     if (this != &other) {
@@ -127,6 +143,7 @@ SymbolTable& SymbolTable::operator=(const SymbolTable& other) {
         nextFreeSlot_ = other.nextFreeSlot_;
         indexedCount_ = other.indexedCount_;
         namesNeedingGlyphs_ = other.namesNeedingGlyphs_;
+        writtenEnd_ = other.writtenEnd_;
         generation_ = ++lastGeneration;
     }
     return *this;
@@ -140,6 +157,7 @@ SymbolTable& SymbolTable::operator=(SymbolTable&& other) noexcept {
         nextFreeSlot_ = other.nextFreeSlot_;
         indexedCount_ = other.indexedCount_;
         namesNeedingGlyphs_ = other.namesNeedingGlyphs_;
+        writtenEnd_ = other.writtenEnd_;
         generation_ = ++lastGeneration;
     }
     return *this;
@@ -190,7 +208,8 @@ int SymbolTable::nameHash(std::string_view name) {
 }
 
 void SymbolTable::clearSymbols() {
-    for (int slot = firstModeSwitchSlot; slot <= lastSymbolSlot; ++slot) {
+    // Past writtenEnd the slots are empty already.
+    for (int slot = firstModeSwitchSlot; slot < writtenEnd_; ++slot) {
         record(slot) = SymbolRecord{};
     }
     std::fill(addressIndex_.begin(), addressIndex_.end(), std::int16_t{-1});

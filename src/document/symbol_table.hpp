@@ -109,6 +109,9 @@ public:
     std::uint64_t generation() const { return generation_; }
     const std::vector<int>& touchedSlots() const { return touched_; }
     void clearTouched();
+    // Every slot from here on is as a new table has it, empty: no slot there was ever handed
+    // out for writing (in this table or in the one it was copied from).
+    int writtenEnd() const { return writtenEnd_; }
     // Puts records back (UNDO): the slots as given, the next free slot, both indexes rebuilt.
     void restoreSlots(const std::vector<std::pair<int, SymbolRecord>>& slots, int nextFreeSlot);
 
@@ -118,6 +121,7 @@ private:
         if (!touchedMark_[at]) {
             touchedMark_[at] = true;
             touched_.push_back(slot);
+            writtenEnd_ = std::max(writtenEnd_, slot + 1);
         }
     }
     void rebuildIndexes();
@@ -135,6 +139,7 @@ private:
     int namesNeedingGlyphs_ = 0;  // of the indexed records
     std::vector<bool> touchedMark_;
     std::vector<int> touched_;
+    int writtenEnd_ = originSlot + 1;
     std::uint64_t generation_;
 };
 

@@ -1,11 +1,14 @@
 #include "document/undo_log.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "document/document.hpp"
 
 namespace kova {
 namespace {
+
+const SymbolRecord emptyRecord{};
 
 // A smaller fact changed since the last look: the step keeps the old one, the look the new.
 template <class Fact>
@@ -23,19 +26,24 @@ void UndoLog::settle(Document& document, std::optional<std::string> line) {
     const SymbolTable& table = symbols;
     Step step;
     const auto look = [&](int slot) {
-        SymbolRecord& seen = records_[static_cast<std::size_t>(slot)];
+        const auto at = static_cast<std::size_t>(slot);
         const SymbolRecord& now = table.record(slot);
+        const SymbolRecord& seen = at < records_.size() ? records_[at] : emptyRecord;
         if (!(seen == now)) {
             // The origin is the image's setting, not a fact UNDO takes back.
             if (slot != originSlot) {
                 step.slots.emplace_back(slot, seen);
             }
-            seen = now;
+            if (at >= records_.size()) {
+                records_.resize(at + 1);
+            }
+            records_[at] = now;
         }
     };
     if (!looked_ || symbols.generation() != generation_) {
-        records_.resize(symbolSlotCount);
-        for (int slot = 0; slot < symbolSlotCount; ++slot) {
+        // Past both ends every slot is empty in the look and in the table alike.
+        const int end = std::max(static_cast<int>(records_.size()), table.writtenEnd());
+        for (int slot = 0; slot < end; ++slot) {
             look(slot);
         }
     } else {

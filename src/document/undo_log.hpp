@@ -50,7 +50,7 @@ private:
     static Step swapIn(Document& document, Step step);
     std::optional<std::string> move(Document& document, std::deque<Step>& from, std::deque<Step>& to);
 
-    // The facts as the last look saw them.
+    // The facts as the last look saw them; slots past the end of records_ were empty.
     bool looked_ = false;
     std::uint64_t generation_ = 0;
     std::vector<SymbolRecord> records_;

@@ -20,6 +20,7 @@ public:
           document_(document),
           analysis_(document.currentAnalysis()),
           log_(document.currentLog()),
+          banks_(document.currentBankTrace()),
           resolves_(!document.nes.active() && document.is65816() &&
                     (!document.userRegisters.empty() || analysis_ != nullptr)),
           snesBus_(document.memoryMap != &identityMap) {}
@@ -31,7 +32,7 @@ public:
     }
     bool showsInternalAddresses() const override { return document_.showsInternalAddresses(); }
     std::int32_t symbolAddress(std::int32_t shownAddress) const override {
-        return placeShown_ >= 0 ? document_.operandSymbolAddress(shownAddress, placeShown_, placeAbsolute_)
+        return placeShown_ >= 0 ? document_.operandSymbolAddress(shownAddress, placeShown_, placeAbsolute_, banks_)
                                 : document_.toSymbolAddress(shownAddress);
     }
     bool readsOperandsInPlace() const override { return document_.nes.active() || resolves_; }
@@ -53,6 +54,7 @@ private:
     mutable std::int64_t placeAbsolute_ = 0;
     const AnalysisState* analysis_;  // the names it gave, for places the table has none for
     const LoggedFacts* log_;         // its data bank and direct page, between the user's and TRACE's
+    const BankTrace* banks_;         // the banks TRACE found switched in, on an NES board
     bool resolves_;                  // registers may be known: operands are named on the bus
     bool snesBus_;                   // the SNES's mirrors fold
     mutable CodeRegisters registers_;  // of the item the walk is at, once looked up

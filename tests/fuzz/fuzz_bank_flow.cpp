@@ -1,5 +1,5 @@
 // Hostile PRG ROMs for TRACE on an NES board: the first byte picks the board, the second the
-// PRG size, the rest are the PRG bytes (repeated to fill it). The trace must end, stay inside
+// PRG size (8 to 32 KiB), the rest are the PRG bytes (repeated to fill it). The trace must end, stay inside
 // the PRG ROM with consistent flags, name for each operand a bank whose window holds it, and
 // leave the symbol table sound; TRACE, XREF and the whole-file ASM then run on it.
 #include <cstddef>
@@ -28,14 +28,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const int mapper = mappers[data[0] % std::size(mappers)];
-    const int prgUnits = 1 + data[1] % 4;
+    // 8 to 32 KiB of PRG ROM in steps of MMC3's bank: one to four of its banks, one or two of
+    // the 16 KiB boards' (or a part of one), AxROM's bank or a part of it. The whole-image
+    // commands' work grows with the size; the sizes a 16 KiB unit cannot give take NES 2.0's
+    // exponent form.
+    const int units8k = 1 + data[1] % 4;
+    const std::size_t prgBytes = static_cast<std::size_t>(units8k) * 0x2000;
     std::string file("NES\x1A", 4);
-    file.push_back(static_cast<char>(prgUnits));
+    const bool nes20 = units8k % 2 != 0;
+    // 2^13 times 1 or 3 bytes, or 16 KiB units
+    file.push_back(static_cast<char>(nes20 ? (13 << 2) | (units8k / 2) : units8k / 2));
     file.push_back(static_cast<char>(data[0] >> 7));  // a CHR bank or none
     file.push_back(static_cast<char>((mapper & 0x0F) << 4));
-    file.push_back(static_cast<char>(mapper & 0xF0));
+    file.push_back(static_cast<char>((mapper & 0xF0) | (nes20 ? 0x08 : 0)));
     file.resize(16, '\0');
-    const std::size_t prgBytes = static_cast<std::size_t>(prgUnits) * 0x4000;
+    if (nes20) {
+        file[9] = '\x0F';
+    }
     for (std::size_t i = 0; i < prgBytes; ++i) {
         file.push_back(static_cast<char>(data[2 + i % (size - 2)]));
     }

@@ -4,6 +4,7 @@
 // scratch directory that the commands may write into.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -172,15 +173,37 @@ public:
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
-    // Empties the directory, writes the given files and makes it the working directory.
+    // Leaves the directory holding just the given files and makes it the working directory.
+    // A file written for an earlier input that no command has replaced, grown or touched since
+    // is kept rather than written again: the fixtures are far larger than most inputs.
     void enter(const std::vector<std::pair<std::string, std::string>>& files) {
         std::error_code ignored;
+        std::vector<Written> kept;
         for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
-            std::filesystem::remove_all(entry.path(), ignored);
+            const std::string name = entry.path().filename().string();
+            Written* before = writtenAs(name);
+            bool keep = false;
+            for (const auto& [wanted, content] : files) {
+                keep = keep || (wanted == name && before != nullptr && before->content == content &&
+                                before->stamp == stampOf(entry.path()));
+            }
+            if (keep) {
+                kept.push_back(std::move(*before));
+            } else {
+                std::filesystem::remove_all(entry.path(), ignored);
+            }
         }
+        written_ = std::move(kept);
         for (const auto& [name, content] : files) {
-            std::ofstream out(path_ / name, std::ios::binary);
-            out.write(content.data(), static_cast<std::streamsize>(content.size()));
+            if (writtenAs(name) != nullptr) {
+                continue;
+            }
+            const std::filesystem::path file = path_ / name;
+            {
+                std::ofstream out(file, std::ios::binary);
+                out.write(content.data(), static_cast<std::streamsize>(content.size()));
+            }
+            written_.push_back({name, content, stampOf(file)});
         }
         if (::chdir(path_.c_str()) != 0) {
             fail("chdir into the scratch directory");
@@ -193,8 +216,41 @@ public:
     }
 
 private:
+    // What tells a file from one a command wrote in its place or changed: a replaced file is
+    // another inode, one written in place has another change time.
+    struct Stamp {
+        ino_t inode = 0;
+        off_t size = -1;
+        timespec changed{};
+        bool operator==(const Stamp& other) const {
+            return inode == other.inode && size == other.size && changed.tv_sec == other.changed.tv_sec &&
+                   changed.tv_nsec == other.changed.tv_nsec;
+        }
+    };
+    struct Written {
+        std::string name;
+        std::string content;
+        Stamp stamp;
+    };
+    static Stamp stampOf(const std::filesystem::path& file) {
+        struct stat status {};
+        if (::lstat(file.c_str(), &status) != 0) {
+            return {};
+        }
+        return {status.st_ino, status.st_size, status.st_ctim};
+    }
+    Written* writtenAs(const std::string& name) {
+        for (Written& file : written_) {
+            if (file.name == name) {
+                return &file;
+            }
+        }
+        return nullptr;
+    }
+
     std::filesystem::path path_;
     int home_ = -1;
+    std::vector<Written> written_;
 };
 
 }  // namespace kova::fuzz
