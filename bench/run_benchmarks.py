@@ -246,7 +246,8 @@ def main():
             row(f"{peer.name}: this build", r[peer.name], "", "--before build", r[twin.name], "(before/after)")
         return r
 
-    def row(case, results, throughput="", baseline_name="", baseline=None, target="", ok=None):
+    # memory_kib: the case's own bound on peak RSS where its state grows with the image.
+    def row(case, results, throughput="", baseline_name="", baseline=None, target="", ok=None, memory_kib=LIMIT_KIB):
         t = times(results)
         cells = [case, fmt_time(min(t)), fmt_time(statistics.median(t)), throughput, f"{peak(results) / 1024:.1f} MiB"]
         if baseline is not None:
@@ -256,7 +257,7 @@ def main():
                       f"{ratio:.2f}x ({low:.2f}-{high:.2f})"]
         else:
             cells += [baseline_name, "", ""]
-        met = "" if ok is None else ("yes" if ok and peak(results) < LIMIT_KIB else "NO")
+        met = "" if ok is None else ("yes" if ok and peak(results) < memory_kib else "NO")
         rows.append(cells + [target, met])
 
     def ratio_of(results, baseline):
@@ -503,10 +504,12 @@ def main():
         t = r["trace816"]
         extra = peak(t) - peak(r["trace816-base"])
         per_byte = extra * 1024 / image_bytes
+        # The analysis keeps state per image byte: its bound is the load's peak and 4 bytes a byte.
+        bound = peak(r["trace816-base"]) + 4 * image_bytes / 1024
         row(f"kova: TRACE of 4 MiB 65816 ({found.group(1)} instructions)", t, f"{per_byte:.2f} bytes/image byte",
-            f"no TRACE (+{extra / 1024:.1f} MiB)", r["trace816-base"], "<= 4 bytes/byte", per_byte <= 4.0)
+            f"no TRACE (+{extra / 1024:.1f} MiB)", r["trace816-base"], "<= 4 bytes/byte", per_byte <= 4.0, bound)
         row("kova: TRACE (as above)", t, "", "kova DASM of the same image", r["trace816-dasm"], "<= 1x DASM",
-            ratio_of(t, r["trace816-dasm"]) <= 1.0)
+            ratio_of(t, r["trace816-dasm"]) <= 1.0, bound)
 
     def logs816():
         # IMPORT of a Mesen 2 code/data log of the 4 MiB image (its bytes read in runs of code
@@ -686,7 +689,8 @@ def main():
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     print()
     print(f"machine: {platform.machine()}, {os.cpu_count()} cores (nproc {len(os.sched_getaffinity(0))}), "
-          f"{platform.system()} {platform.release()}; peak RSS target < 8 MiB in every case")
+          f"{platform.system()} {platform.release()}; peak RSS target < 8 MiB in every case "
+          "whose state does not grow with the image (TRACE: its own bytes per image byte)")
     print("  ".join(h.ljust(w) for h, w in zip(header, widths)))
     print("  ".join("-" * w for w in widths))
     for r in rows:

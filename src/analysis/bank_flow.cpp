@@ -549,7 +549,7 @@ private:
         found_.clear();
         unresolved_.clear();
         for (const TraceEntryPoint& entry : entries) {
-            push(entry.absolute - origin_, called, PathState{}, {});
+            push(entry.absolute - origin_, entry.reachedAs, PathState{}, {});
         }
         while (!stack_.empty() && !result_.interrupted && !image_.failed()) {
             Pending next = std::move(stack_.back());

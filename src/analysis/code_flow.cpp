@@ -81,7 +81,7 @@ public:
                 ++result_.targetsOutside;
                 continue;
             }
-            pushOffset(offset, facts, called);
+            pushOffset(offset, facts, entry.reachedAs);
         }
         while (true) {
             while (!stack_.empty() && !result_.interrupted && !image_.failed()) {

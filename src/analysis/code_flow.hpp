@@ -23,6 +23,8 @@ struct TraceEntryPoint {
     bool widthsKnown = true; // false: a native interrupt handler, whose first REP or SEP decides
     std::int32_t dataBank = unknownRegister;
     std::int32_t directPage = unknownRegister;
+    // How the entry is marked where it is: a routine's entry, or as a log says it was reached.
+    std::uint8_t reachedAs = trace_flag::called;
 };
 
 // Something the user should look at, with the internal address it happened at.

@@ -196,14 +196,13 @@ private:
             const std::uint8_t fact = log.facts[static_cast<std::size_t>(i)];
             std::uint8_t& flags = flags_[static_cast<std::size_t>(i)];
             if ((fact & logged_fact::start) != 0) {
-                // The flow entered a logged run's first instruction as a call of its own: only
-                // the log and TRACE say what reaches it.
-                const bool head = i == 0 || (log.facts[static_cast<std::size_t>(i - 1)] & logged_fact::code) == 0;
+                // The flow enters logged code as the log says it was reached; a call or jump the
+                // flow decoded, here or in TRACE's map, adds its own mark.
                 const std::uint8_t traced = trace_ != nullptr ? trace_->at(origin_ + i) : std::uint8_t{0};
                 flags = static_cast<std::uint8_t>(
                     trace_flag::start |
                     traceWidthBits(loggedWidths(fact), (fact & logged_fact::emulation) != 0) |
-                    ((head ? traced : flags) & targets) |
+                    ((flags | traced) & targets) |
                     ((fact & logged_fact::subroutine) != 0 ? trace_flag::called : 0) |
                     ((fact & logged_fact::jumpTarget) != 0 ? trace_flag::jumped : 0));
             } else if ((fact & logged_fact::operand) != 0) {

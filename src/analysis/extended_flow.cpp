@@ -102,11 +102,14 @@ public:
         noteReferences(&indirect);
         std::vector<TraceEntryPoint> out;
         std::set<std::int64_t> seen;
-        const auto add = [&](std::int64_t offset, WidthState widths, bool emulation) {
+        const auto add = [&](std::int64_t offset, WidthState widths, bool emulation,
+                             std::uint8_t reachedAs = trace_flag::called) {
             if (offset < 0 || offset >= size_ || isCode(offset) || !seen.insert(offset).second) {
                 return;
             }
-            out.push_back({static_cast<std::int32_t>(origin_ + offset), widths, emulation, {}});
+            TraceEntryPoint entry{static_cast<std::int32_t>(origin_ + offset), widths, emulation, {}};
+            entry.reachedAs = reachedAs;
+            out.push_back(entry);
         };
         if (first) {
             for (std::int64_t offset : markEntries_) {
@@ -114,7 +117,7 @@ public:
                 add(offset, listingWidthsAt(document_, document_.toShown(absolute)), false);
             }
             for (const TraceEntryPoint& entry : logEntries_) {
-                add(entry.absolute - origin_, entry.widths, entry.emulation);
+                add(entry.absolute - origin_, entry.widths, entry.emulation, entry.reachedAs);
             }
         }
         // Each instruction once: what it gave was added in the round that first saw it. Only

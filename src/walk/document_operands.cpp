@@ -66,9 +66,13 @@ std::optional<std::int32_t> DocumentOperands::busPlace(std::int32_t value, Opera
 }
 
 std::int32_t DocumentOperands::namedPlace(std::int32_t value, OperandSpace space) const {
-    const std::optional<std::int32_t> folded = busPlace(value, space);
+    std::optional<std::int32_t> folded = busPlace(value, space);
     if (!folded) {
         return value;
+    }
+    // A ROM mirror is named at the byte it mirrors, as the map shows that byte.
+    if (snesBus_) {
+        folded = document_.toSymbolAddress(*folded);
     }
     // A record of the user's at the unfolded address stays its name.
     const std::int32_t bus = *busAddressOf(value, space, registersHere(), placeShown_ >= 0 ? placeShown_ >> 16 : -1, snesBus_);

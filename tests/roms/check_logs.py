@@ -261,6 +261,11 @@ def written_instructions(folder, size):
     return starts
 
 
+def unnamed_targets(source, pattern):
+    # Calls and jumps written with a number where the callee should have a name.
+    return re.findall(pattern, source)
+
+
 def check_format(telvo, folder, name, log_name, log, starts, data, image, vector, failures, figures, setup=""):
     open(os.path.join(folder, log_name), "wb").write(log)
     for stale in ("OUT.S", "OUT.LST", "OUT.BIN", "OUT.o"):
@@ -290,6 +295,10 @@ def check_format(telvo, folder, name, log_name, log, starts, data, image, vector
         failures.append(f"{name}: {data_as_code} bytes logged as data written as code")
     if vector not in written:
         failures.append(f"{name}: the routine called through the RAM vector is not code")
+    # What the logged code calls or jumps to is named, whether or not the log says how it was reached.
+    unnamed = unnamed_targets(source, r"\b(?:jsr|jmp) a:\$[0-9A-F]{4}\b|\b(?:jsl|jml) f:\$[0-9A-F]{6}\b")
+    if unnamed:
+        failures.append(f"{name}: {len(unnamed)} calls or jumps without the target's name, first {unnamed[0]}")
     # The exported log read back gives the same log.
     again = run([telvo, "ORIG.SFC"], folder, b"IMPORT OUT.CDL\nA\nEXPORT OUT2.CDL\nQ\n")
     first = open(os.path.join(folder, "OUT.CDL"), "rb").read() if os.path.exists(os.path.join(folder, "OUT.CDL")) else b""
@@ -591,7 +600,8 @@ def check_banked_nes(kova, work, board, failures, figures):
         if written.get(hidden) != 2:
             failures.append(f"{name}: the routine called through the RAM vector is not code")
         # TRACE follows every call from the fixed bank to the bank written before it: each has a name.
-        unnamed = len(re.findall(r"jsr a:\$[89AB][0-9A-F]{3}\b", read_file(folder, "OUT.S").decode("latin-1")))
+        source = read_file(folder, "OUT.S").decode("latin-1")
+        unnamed = len(unnamed_targets(source, r"jsr a:\$[89AB][0-9A-F]{3}\b"))
         if trace and unnamed:
             failures.append(f"{name}: {unnamed} calls into switched windows without the callee's name")
         # Mesen 2's file written back, imported again, is written back the same.

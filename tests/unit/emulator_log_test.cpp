@@ -340,6 +340,47 @@ TEST_F(LogCommands, ImportedCodeHasTheLoggedWidthsAndTheVectorRoutineIsCode) {
     EXPECT_EQ(read("OUT2.CDL"), exported);
 }
 
+// A log that says only what ran (no call or jump bits, as FCEUX's and bsnes's): what the logged
+// code calls or branches to still gets its name, in a routine that follows an RTS as well.
+TEST_F(LogCommands, WhatLoggedCodeCallsOrBranchesToIsNamedWithoutTheLogsCallBits) {
+    Bytes image = vectorImage();
+    const Bytes code = {0x20, 0x10, 0x80,  // 8000 JSR $8010
+                        0x60,              // 8003 RTS
+                        0xA9, 0x01,        // 8004 LDA #$01: right after the RTS, not a run's head
+                        0xF0, 0x01,        // 8006 BEQ $8009
+                        0xEA,              // 8008 NOP
+                        0x60};             // 8009 RTS
+    std::fill(image.begin(), image.begin() + 0x20, std::uint8_t{0xFF});
+    std::copy(code.begin(), code.end(), image.begin());
+    const Bytes callee = {0xA2, 0x05, 0x60};  // 8010 LDX #$05, RTS
+    std::copy(callee.begin(), callee.end(), image.begin() + 0x10);
+    write("GAME.SFC", image);
+    run("LOAD GAME.SFC");
+    Bytes file;
+    append(file, "CDLv2");
+    const std::uint32_t crc = crc32Update(0, image);
+    for (int shift = 0; shift < 32; shift += 8) {
+        file.push_back(static_cast<std::uint8_t>(crc >> shift));
+    }
+    Bytes bits(image.size(), 0);
+    for (const std::size_t ran : {0x0, 0x1, 0x2, 0x3, 0x4, 0x5, 0x6, 0x7, 0x8, 0x9, 0x10, 0x11, 0x12}) {
+        bits[ran] = 0x31;  // ran as code with 8-bit widths
+    }
+    append(file, bits);
+    write("GAME.cdl", file);
+    run("IMPORT GAME.cdl", "A");
+    const AnalysisState* analysis = state_.document.currentAnalysis();
+    ASSERT_NE(analysis, nullptr);
+    struct Named { std::int32_t address; std::string_view name; };
+    for (const Named n : {Named{0x008010, "S8010"}, Named{0x008009, "L8009"}}) {
+        const SymbolRecord* record = analysis->generatedAt(n.address, state_.document.symbols);
+        ASSERT_NE(record, nullptr) << std::hex << n.address;
+        EXPECT_EQ(record->trimmedName(), n.name);
+    }
+    // An entry the flow starts from is no call: the routine after the RTS gets no name of its own.
+    EXPECT_EQ(analysis->generatedAt(0x008004, state_.document.symbols), nullptr);
+}
+
 TEST_F(LogCommands, ALogOfAnotherRomIsRefusedOrAskedFor) {
     Bytes file;
     append(file, "CDLv2\x78\x56\x34\x12");
