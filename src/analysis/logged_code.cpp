@@ -38,7 +38,8 @@ std::vector<TraceEntryPoint> loggedEntryPoints(const Document& document) {
                 entries.push_back(entry);
             }
             std::array<std::uint8_t, 1> opcode{};
-            document.image.readAtImageOffset(static_cast<std::int64_t>(i), opcode);
+            document.image.readImageBytes(static_cast<std::int32_t>(origin + static_cast<std::int64_t>(i)),
+                                          static_cast<std::int32_t>(origin), opcode);
             pathEnded = endsItsPath(describeOpcode(opcode[0], document.cpu).flow);
         }
         codeBefore = (fact & logged_fact::code) != 0;
