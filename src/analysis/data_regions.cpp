@@ -23,6 +23,16 @@ namespace {
 
 using namespace byte_class;
 
+// A start's call and jump marks, kept in its class byte's free bits while the classifier runs.
+constexpr std::uint8_t targetMarks = trace_flag::called | trace_flag::jumped;
+static_assert((targetMarks & (kindMask | regionStart | referenced)) == 0);
+
+struct Start {
+    std::int32_t offset;
+    WidthState widths;
+    std::uint8_t marks;  // called, jumped
+};
+
 constexpr std::int64_t readPiece = 1 << 16;
 
 // Which DATA kind a mark's bytes get.
@@ -113,8 +123,11 @@ public:
             const std::uint8_t flags = flags_[static_cast<std::size_t>(i)];
             if ((flags & trace_flag::code) == trace_flag::start) {
                 const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
-                classes_[static_cast<std::size_t>(i)] = classOf(startKind(widths));
-                starts_.push_back({static_cast<std::int32_t>(i), flags});
+                // A start keeps its call and jump marks in its class byte until the names are
+                // given: a list of the starts would take more memory than the image where code
+                // is dense.
+                classes_[static_cast<std::size_t>(i)] =
+                    static_cast<std::uint8_t>(classOf(startKind(widths)) | (flags & targetMarks));
                 noteTarget(i, flags);
             } else if ((flags & trace_flag::code) != 0) {
                 classes_[static_cast<std::size_t>(i)] = classOf(ByteKind::code);
@@ -142,6 +155,9 @@ public:
             i = end;
         }
         references(state);
+        for (std::uint8_t& byteClass : classes_) {
+            byteClass &= static_cast<std::uint8_t>(~targetMarks);
+        }
         windowBreaks();
         state.classes = std::move(classes_);
         if (trace_ != nullptr) {
@@ -250,7 +266,63 @@ private:
                 }
                 continue;
             }
+            // The instructions traced where the user marked data are still read for their
+            // references and names, as they were before the mark took their bytes.
+            for (std::int64_t i = from; i < to; ++i) {
+                if (const std::optional<Start> start = startAt(i)) {
+                    markedStarts_.push_back(*start);
+                }
+            }
             setRegion(from, to, kind);
+        }
+        std::sort(markedStarts_.begin(), markedStarts_.end(),
+                  [](const Start& a, const Start& b) { return a.offset < b.offset; });
+    }
+
+    // Whether one of eight class bytes is an instruction's start (kinds 2 to 5: 0x02 or 0x04
+    // with the low bit masked off), without a branch per byte.
+    static bool mayHoldStart(std::uint64_t word) {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t highs = ones * 0x80;
+        static_assert(static_cast<int>(ByteKind::start8x8) == 2 && static_cast<int>(ByteKind::start16x16) == 5);
+        const std::uint64_t kinds = word & (ones * 0x0E);
+        const auto hasZeroByte = [&](std::uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+        return hasZeroByte(kinds ^ (ones * 0x02)) || hasZeroByte(kinds ^ (ones * 0x04));
+    }
+
+    std::optional<Start> startAt(std::int64_t i) const {
+        const std::uint8_t here = classes_[static_cast<std::size_t>(i)];
+        const auto kind = static_cast<ByteKind>(here & kindMask);
+        if (kind < ByteKind::start8x8 || kind > ByteKind::start16x16) {
+            return std::nullopt;
+        }
+        return Start{static_cast<std::int32_t>(i),
+                     WidthState::fromBits(3 - (static_cast<int>(kind) - static_cast<int>(ByteKind::start8x8))),
+                     static_cast<std::uint8_t>(here & targetMarks)};
+    }
+
+    // Every instruction start in image order: the class bytes' and the marked ones'.
+    template <typename Visit>
+    void forEachStart(Visit visit) const {
+        std::size_t marked = 0;
+        for (std::int64_t i = 0; i < size_; ++i) {
+            // Eight class bytes where no instruction starts, at once: most of a data image.
+            while (i + 8 <= size_ && !mayHoldStart(wordAt(classes_, i)) &&
+                   (marked >= markedStarts_.size() || markedStarts_[marked].offset >= i + 8)) {
+                i += 8;
+            }
+            if (i >= size_) {
+                break;
+            }
+            while (marked < markedStarts_.size() && markedStarts_[marked].offset <= i) {
+                visit(markedStarts_[marked++]);
+            }
+            if (const std::optional<Start> start = startAt(i)) {
+                visit(*start);
+            }
+        }
+        for (; marked < markedStarts_.size(); ++marked) {
+            visit(markedStarts_[marked]);
         }
     }
 
@@ -473,14 +545,13 @@ private:
     // Data that traced code reads, by an address operand or a 16-bit immediate: a region
     // starts there and gets a name when it has none.
     void references(AnalysisState& state) {
-        for (const Start& start : starts_) {
+        forEachStart([&](const Start& start) {
             const std::int64_t i = start.offset;
-            const std::uint8_t flags = start.flags;
             std::array<std::uint8_t, 4> code{};
             for (std::size_t b = 0; b < 4 && i + static_cast<std::int64_t>(b) < size_; ++b) {
                 code[b] = byte(i + static_cast<std::int64_t>(b));
             }
-            const WidthState widths = document_.is65816() ? tracedWidths(flags) : WidthState::allEightBit();
+            const WidthState widths = start.widths;
             const auto absolute = static_cast<std::int32_t>(origin_ + i);
             const std::int32_t shown = document_.toShown(absolute);
             const InstructionPlace place{absolute, static_cast<std::uint8_t>((shown >> 16) & 0xFF)};
@@ -500,11 +571,11 @@ private:
                 target = document_.codeOperandPlace(static_cast<std::uint16_t>(decoded.operand), shown, absolute);
             }
             if (target < 0) {
-                continue;
+                return;
             }
             const std::int64_t offset = offsetOfShown(target);
             if (offset < 0) {
-                continue;
+                return;
             }
             const std::uint8_t here = classes_[static_cast<std::size_t>(offset)];
             const auto kind = static_cast<ByteKind>(here & kindMask);
@@ -513,28 +584,41 @@ private:
             const bool immediate = d.mode == AddressMode::immediate;
             if (!isDataKind(kind) || kind == ByteKind::snesHeader || kind == ByteKind::vectors ||
                 (immediate && kind == ByteKind::fill && (here & regionStart) == 0)) {
-                continue;
+                return;
             }
             classes_[static_cast<std::size_t>(offset)] |= regionStart | referenced;
-        }
+        });
         // TRACE's names live here, with the vectors' roles.
         const std::vector<TraceEntryPoint> vectors =
             trace_ != nullptr ? vectorEntryPoints(document_).entries : std::vector<TraceEntryPoint>{};
-        std::size_t nextStart = 0;
-        constexpr std::uint64_t referencedBits = 0x0101010101010101ULL * referenced;
+        // Room for every name at once: grown step by step, the old and new blocks together
+        // would be the analysis's largest part where code is dense.
+        std::size_t mostNames = targets_.size() + markedStarts_.size();
+        for (std::int64_t i = 0; i + 8 <= size_; i += 8) {
+            mostNames += static_cast<std::size_t>(std::popcount(wordAt(classes_, i) & (0x0101010101010101ULL * referenced)));
+        }
+        for (std::int64_t i = size_ & ~std::int64_t{7}; i < size_; ++i) {
+            mostNames += (classes_[static_cast<std::size_t>(i)] & referenced) != 0 ? 1 : 0;
+        }
+        state.generated.reserve(mostNames);
+        std::size_t nextMarked = 0;
+        constexpr std::uint64_t wantedBits = 0x0101010101010101ULL * (referenced | targetMarks);
         for (std::int64_t i = 0; i < size_; ++i) {
-            // Eight bytes that no code reads and where no instruction starts, at once.
-            while (i + 8 <= size_ && (nextStart >= starts_.size() || starts_[nextStart].offset >= i + 8) &&
-                   (wordAt(classes_, i) & referencedBits) == 0) {
+            // Eight bytes that no code reads and where no target starts, at once.
+            while (i + 8 <= size_ &&
+                   (nextMarked >= markedStarts_.size() || markedStarts_[nextMarked].offset >= i + 8) &&
+                   (wordAt(classes_, i) & wantedBits) == 0) {
                 i += 8;
             }
             if (i >= size_) {
                 break;
             }
             // Data that code reads, and the routines and targets that have no name yet.
-            const bool isStart = nextStart < starts_.size() && starts_[nextStart].offset == i;
-            const std::uint8_t flags = isStart ? starts_[nextStart].flags : std::uint8_t{0};
-            nextStart += isStart ? 1 : 0;
+            const bool isMarked = nextMarked < markedStarts_.size() && markedStarts_[nextMarked].offset == i;
+            const std::uint8_t marks =
+                isMarked ? markedStarts_[nextMarked].marks : static_cast<std::uint8_t>(classes_[static_cast<std::size_t>(i)] & targetMarks);
+            nextMarked += isMarked ? 1 : 0;
+            const std::uint8_t flags = static_cast<std::uint8_t>(marks != 0 ? trace_flag::start | marks : 0);
             if ((classes_[static_cast<std::size_t>(i)] & referenced) == 0 &&
                 (flags & (trace_flag::called | trace_flag::jumped)) == 0) {
                 continue;  // neither read by code nor a target: most bytes
@@ -593,11 +677,7 @@ private:
     WideAddressFilter candidates_;  // the names and the traced targets' shown addresses
     const TraceMap* trace_;
     std::vector<std::uint8_t> flags_;  // the extended flow's, until the instruction starts are taken from it
-    struct Start {
-        std::int32_t offset;
-        std::uint8_t flags;
-    };
-    std::vector<Start> starts_;  // in image order
+    std::vector<Start> markedStarts_;  // the starts under the user's DATA marks, in image order
     std::vector<std::int32_t> targets_;  // the offsets of the starts called or jumped to, in order
 
     std::int64_t origin_;
