@@ -79,13 +79,18 @@ std::optional<NesLayout> NesLayout::make(const NesBoard& board, const InesHeader
         error = NesLayoutError::noPrg;
         return std::nullopt;
     }
+    // Every bank needs a bank number of its own in 24-bit addresses; an NES 2.0 header's
+    // exponent form can claim sizes far past that (and past what a bank count can hold).
+    if (prgBytes > std::int64_t{0x100} * board.bankSize) {
+        error = NesLayoutError::tooManyBanks;
+        return std::nullopt;
+    }
     NesLayout layout;
     layout.board_ = &board;
     layout.prgBanks_ = static_cast<int>((prgBytes + board.bankSize - 1) / board.bankSize);
     layout.prgBytes_ = prgBytes;
     layout.chrBanks_ = static_cast<int>(std::min<std::int64_t>(header.chrBytes / 8192, 0x100));
     layout.prgFileOffset_ = header.prgFileOffset();
-    // Every bank needs a bank number of its own in 24-bit addresses.
     if (layout.prgBanks_ + layout.chrBanks_ > 0x100) {
         error = NesLayoutError::tooManyBanks;
         return std::nullopt;

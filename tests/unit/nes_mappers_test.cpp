@@ -3,6 +3,8 @@
 // writes of each board, and FCEUX's per-bank list names.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -191,6 +193,13 @@ TEST(NesLayout, RefusesWhatItCannotNumber) {
     EXPECT_EQ(error, NesLayoutError::noPrg);
     // 255 PRG units of 8 KiB banks need 510 bank numbers.
     EXPECT_FALSE(NesLayout::make(*nesBoardForMapper(4, 255 * 16384), header(255, 0, 4), error));
+    EXPECT_EQ(error, NesLayoutError::tooManyBanks);
+    // An NES 2.0 header's exponent form can claim more PRG ROM than any count of banks.
+    const std::array<std::uint8_t, inesHeaderLength> claimsTooMuch = {'N', 'E', 'S', 0x1A, 0xFF, 0x00, 0x20, 0x08,
+                                                                      0x00, 0x0F, 0, 0, 0, 0, 0, 0};
+    const std::optional<InesHeader> huge = parseInesHeader(claimsTooMuch);
+    ASSERT_TRUE(huge);
+    EXPECT_FALSE(NesLayout::make(*nesBoardForMapper(2, 32768), *huge, error));
     EXPECT_EQ(error, NesLayoutError::tooManyBanks);
     EXPECT_EQ(nesBoardForMapper(65, 16384), nullptr);
     EXPECT_EQ(nesBoardNamed("SXROM", 16384), nullptr);
