@@ -591,6 +591,8 @@ private:
         // TRACE's names live here, with the vectors' roles.
         const std::vector<TraceEntryPoint> vectors =
             trace_ != nullptr ? vectorEntryPoints(document_).entries : std::vector<TraceEntryPoint>{};
+        // The names need no image bytes: their memory goes before the names' comes.
+        std::vector<std::uint8_t>().swap(bytes_);
         // Room for every name at once: grown step by step, the old and new blocks together
         // would be the analysis's largest part where code is dense.
         std::size_t mostNames = targets_.size() + markedStarts_.size();
