@@ -87,6 +87,9 @@ void checkTableTargets(const kova::ProgramState& state, const std::vector<std::u
         int elementBytes;
     };
     std::vector<Table> addressTables;
+    // A table's entries read the same for every pointer into it: each table is checked once
+    // for a bank and a kind of flow.
+    std::set<std::tuple<std::size_t, int, std::uint8_t>> tablesChecked;  // table, bank, kind
     for (int slot = kova::firstLabelSlot; slot < state.document.symbols.nextFreeSlot(); ++slot) {
         const kova::SymbolRecord& record = state.document.symbols.record(slot);
         const kova::DataConstantType* type = kova::dataConstantTypeOf(record.trimmedType());
@@ -118,10 +121,12 @@ void checkTableTargets(const kova::ProgramState& state, const std::vector<std::u
         if (!checked.emplace(pointer, bank, kind).second) {
             continue;
         }
-        for (const Table& table : addressTables) {
+        for (std::size_t t = 0; t < addressTables.size(); ++t) {
+            const Table& table = addressTables[t];
             const int elementBytes = table.elementBytes;
             const std::int64_t first = table.first;
-            if (pointer < first || pointer >= first + std::int64_t{table.count} * elementBytes) {
+            if (pointer < first || pointer >= first + std::int64_t{table.count} * elementBytes ||
+                !tablesChecked.emplace(t, bank, kind).second) {
                 continue;
             }
             for (int e = 0; e < table.count && budget > 0; ++e, --budget) {
