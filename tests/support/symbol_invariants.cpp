@@ -1,5 +1,6 @@
 #include "support/symbol_invariants.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -11,6 +12,14 @@ namespace {
 
 std::string slotText(int slot) { return "slot " + std::to_string(slot); }
 
+// The last index of each kind found sound, with its next free slot: the check is a function of
+// the two alone, and most commands leave the indexes as they were.
+struct SoundIndex {
+    std::vector<std::int16_t> entries;
+    int next = -1;
+};
+thread_local SoundIndex lastSound[2];
+
 // Each live slot exactly once, nothing else; `what` names the index in the message. The
 // index is read as a whole, since this runs after every fuzzed command.
 std::string checkIndex(const SymbolTable& table, bool byAddress) {
@@ -20,6 +29,10 @@ std::string checkIndex(const SymbolTable& table, bool byAddress) {
         return std::string(what) + " has " + std::to_string(index.size()) + " positions";
     }
     const int next = table.nextFreeSlot();
+    SoundIndex& sound = lastSound[byAddress ? 0 : 1];
+    if (sound.next == next && std::equal(index.begin(), index.end(), sound.entries.begin(), sound.entries.end())) {
+        return {};
+    }
     std::vector<std::uint8_t> seen(static_cast<std::size_t>(symbolSlotCount), 0);
     for (std::size_t position = 0; position < index.size(); ++position) {
         const int entry = index[position];
@@ -38,6 +51,8 @@ std::string checkIndex(const SymbolTable& table, bool byAddress) {
             return std::string(what) + " lacks " + slotText(slot);
         }
     }
+    sound.entries.assign(index.begin(), index.end());
+    sound.next = next;
     return {};
 }
 
