@@ -50,9 +50,7 @@ constexpr EffectRow effectRows[] = {
 
 constexpr std::string_view accumulatorForms[] = {"INC", "DEC", "ASL", "LSR", "ROL", "ROR"};
 
-}  // namespace
-
-std::array<EffectRow, 256> effectsOf(CpuType cpu) {
+std::array<EffectRow, 256> workOutEffects(CpuType cpu) {
     std::array<EffectRow, 256> table{};
     for (std::size_t opcode = 0; opcode < table.size(); ++opcode) {
         const OpcodeDescriptor& d = describeOpcode(static_cast<std::uint8_t>(opcode), cpu);
@@ -69,6 +67,16 @@ std::array<EffectRow, 256> effectsOf(CpuType cpu) {
         }
     }
     return table;
+}
+
+}  // namespace
+
+const std::array<EffectRow, 256>& effectsOf(CpuType cpu) {
+    // Every trace asks, and working a table out matches each opcode's name against every row.
+    static const std::array<std::array<EffectRow, 256>, 4> tables = {
+        workOutEffects(CpuType::mos6502), workOutEffects(CpuType::wdc65c02), workOutEffects(CpuType::wdc65816),
+        workOutEffects(CpuType::w65c02)};
+    return tables[static_cast<std::size_t>(static_cast<int>(cpu) - static_cast<int>(CpuType::mos6502))];
 }
 
 }  // namespace kova

@@ -45,7 +45,8 @@ struct EffectRow {
     StackEffect stack = StackEffect::none;
 };
 
-std::array<EffectRow, 256> effectsOf(CpuType cpu);
+// Worked out once per processor.
+const std::array<EffectRow, 256>& effectsOf(CpuType cpu);
 
 inline bool isAbsoluteMode(AddressMode mode) {
     return mode == AddressMode::absolute || mode == AddressMode::absoluteX || mode == AddressMode::absoluteY;

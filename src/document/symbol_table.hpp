@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -98,6 +99,9 @@ public:
 
     std::int16_t addressIndexEntry(int position) const { return addressIndex_[static_cast<std::size_t>(position)]; }
     std::int16_t nameIndexEntry(int position) const { return nameIndex_[static_cast<std::size_t>(position)]; }
+    // Each index whole, for a check that reads every position.
+    std::span<const std::int16_t> addressIndexEntries() const { return addressIndex_; }
+    std::span<const std::int16_t> nameIndexEntries() const { return nameIndex_; }
     // The same records in the same slots (the indexes follow from them).
     bool operator==(const SymbolTable& other) const {
         return nextFreeSlot_ == other.nextFreeSlot_ && slots_ == other.slots_;

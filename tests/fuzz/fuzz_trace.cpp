@@ -80,6 +80,23 @@ void checkTableTargets(const kova::ProgramState& state, const std::vector<std::u
     const auto size = static_cast<std::int64_t>(image.size());
     std::set<std::tuple<std::int32_t, int, std::uint8_t>> checked;  // pointer, bank, kind
     std::int64_t budget = mostEntriesChecked;
+    // The tables of addresses, found once: the records do not change while this looks.
+    struct Table {
+        std::int64_t first;
+        int count;
+        int elementBytes;
+    };
+    std::vector<Table> addressTables;
+    // A table's entries read the same for every pointer into it: each table is checked once
+    // for a bank and a kind of flow.
+    std::set<std::tuple<std::size_t, int, std::uint8_t>> tablesChecked;  // table, bank, kind
+    for (int slot = kova::firstLabelSlot; slot < state.document.symbols.nextFreeSlot(); ++slot) {
+        const kova::SymbolRecord& record = state.document.symbols.record(slot);
+        const kova::DataConstantType* type = kova::dataConstantTypeOf(record.trimmedType());
+        if (type != nullptr && (type->letter == 'A' || type->letter == 'B') && record.count >= 1) {
+            addressTables.push_back({record.address, record.count, type->elementBytes});
+        }
+    }
     for (std::int64_t i = 0; i < size && budget > 0; ++i) {
         const std::uint8_t flags = trace.flags[static_cast<std::size_t>(i)];
         if ((flags & start) == 0) {
@@ -104,18 +121,15 @@ void checkTableTargets(const kova::ProgramState& state, const std::vector<std::u
         if (!checked.emplace(pointer, bank, kind).second) {
             continue;
         }
-        for (int slot = kova::firstLabelSlot; slot < state.document.symbols.nextFreeSlot(); ++slot) {
-            const kova::SymbolRecord& record = state.document.symbols.record(slot);
-            const kova::DataConstantType* type = kova::dataConstantTypeOf(record.trimmedType());
-            if (type == nullptr || (type->letter != 'A' && type->letter != 'B') || record.count < 1) {
+        for (std::size_t t = 0; t < addressTables.size(); ++t) {
+            const Table& table = addressTables[t];
+            const int elementBytes = table.elementBytes;
+            const std::int64_t first = table.first;
+            if (pointer < first || pointer >= first + std::int64_t{table.count} * elementBytes ||
+                !tablesChecked.emplace(t, bank, kind).second) {
                 continue;
             }
-            const int elementBytes = type->elementBytes;
-            const std::int64_t first = record.address;
-            if (pointer < first || pointer >= first + std::int64_t{record.count} * elementBytes) {
-                continue;
-            }
-            for (int e = 0; e < record.count && budget > 0; ++e, --budget) {
+            for (int e = 0; e < table.count && budget > 0; ++e, --budget) {
                 const std::int64_t at = offsetOfShown(state, first + std::int64_t{e} * elementBytes, size, elementBytes);
                 if (at < 0) {
                     continue;

@@ -1,5 +1,8 @@
 #include "support/symbol_invariants.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/screen_text.hpp"
@@ -9,27 +12,47 @@ namespace {
 
 std::string slotText(int slot) { return "slot " + std::to_string(slot); }
 
-// Each live slot exactly once, nothing else; `what` names the index in the message.
+// The last index of each kind found sound, with its next free slot: the check is a function of
+// the two alone, and most commands leave the indexes as they were.
+struct SoundIndex {
+    std::vector<std::int16_t> entries;
+    int next = -1;
+};
+thread_local SoundIndex lastSound[2];
+
+// Each live slot exactly once, nothing else; `what` names the index in the message. The
+// index is read as a whole, since this runs after every fuzzed command.
 std::string checkIndex(const SymbolTable& table, bool byAddress) {
     const char* what = byAddress ? "address index" : "name index";
-    std::vector<int> seen(symbolSlotCount, 0);
-    for (int position = 0; position < indexSize; ++position) {
-        const int entry = byAddress ? table.addressIndexEntry(position) : table.nameIndexEntry(position);
+    const std::span<const std::int16_t> index = byAddress ? table.addressIndexEntries() : table.nameIndexEntries();
+    if (index.size() != static_cast<std::size_t>(indexSize)) {
+        return std::string(what) + " has " + std::to_string(index.size()) + " positions";
+    }
+    const int next = table.nextFreeSlot();
+    SoundIndex& sound = lastSound[byAddress ? 0 : 1];
+    if (sound.next == next && std::equal(index.begin(), index.end(), sound.entries.begin(), sound.entries.end())) {
+        return {};
+    }
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(symbolSlotCount), 0);
+    for (std::size_t position = 0; position < index.size(); ++position) {
+        const int entry = index[position];
         if (entry == -1) {
             continue;
         }
-        if (entry < firstLabelSlot || entry >= table.nextFreeSlot()) {
+        if (entry < firstLabelSlot || entry >= next) {
             return std::string(what) + " position " + std::to_string(position) + " holds dead " + slotText(entry);
         }
-        if (++seen[static_cast<std::size_t>(entry)] > 1) {
+        if (seen[static_cast<std::size_t>(entry)]++ != 0) {
             return std::string(what) + " holds " + slotText(entry) + " twice";
         }
     }
-    for (int slot = firstLabelSlot; slot < table.nextFreeSlot(); ++slot) {
+    for (int slot = firstLabelSlot; slot < next; ++slot) {
         if (seen[static_cast<std::size_t>(slot)] != 1) {
             return std::string(what) + " lacks " + slotText(slot);
         }
     }
+    sound.entries.assign(index.begin(), index.end());
+    sound.next = next;
     return {};
 }
 

@@ -31,6 +31,23 @@ TEST(SymbolInvariants, SoundAfterCollidingInsertsAndDeletes) {
     }
 }
 
+// The indexes found sound are remembered: damage done after a clean check, to the same table
+// with the same indexes, is still named.
+TEST(SymbolInvariants, DamageAfterASoundCheckIsNamed) {
+    SymbolTable table;
+    ASSERT_TRUE(addSymbol(table, 0x8000, "RESET"));
+    ASSERT_EQ(symbolInvariantFault(table), "");
+    table.record(table.nextFreeSlot()).address = 0x10;
+    table.record(table.nextFreeSlot()).setName("LOST");
+    table.commitNextFreeSlot();
+    EXPECT_EQ(symbolInvariantFault(table), "address index lacks slot 130");
+    SymbolTable other;
+    ASSERT_TRUE(addSymbol(other, 0x8000, "RESET"));
+    ASSERT_EQ(symbolInvariantFault(other), "");
+    ASSERT_TRUE(addSymbol(other, 0x8100, "NMI"));
+    EXPECT_EQ(symbolInvariantFault(other), "");
+}
+
 TEST(SymbolInvariants, NamesEachKindOfDamage) {
     struct Damage {
         std::function<void(SymbolTable&)> apply;
