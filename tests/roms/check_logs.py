@@ -309,6 +309,17 @@ def check_format(telvo, folder, name, log_name, log, starts, data, image, vector
     figures.append((name, len(starts), len(wrong), sum(data), data_as_code))
 
 
+def written_against_log(listing, base_of, starts, data, size):
+    # The instructions ca65's listing of the rebuilt source shows, the logged ones it does not
+    # show as such, and the bytes logged as data it shows as code.
+    written = {offset: length for offset, length, is_code, _, _ in listing_statements(listing, base_of) if is_code}
+    wrong = [o for o, start in starts.items() if written.get(o) != start[0]]
+    covered = bytearray(size + 0x10000)
+    for offset, length in written.items():
+        covered[offset:offset + length] = b"\1" * length
+    return written, wrong, sum(1 for i in range(size) if data[i] and covered[i])
+
+
 def nes_logs(starts, data, prg, chr_rom, cpu_of=lambda offset: 0x8000 + offset % 0x8000):
     """Mesen 2, Mesen and FCEUX files of one run: PRG bytes, then CHR bytes. `cpu_of` gives
     the CPU address a PRG byte ran or was read at, for FCEUX's window bits."""
@@ -378,16 +389,9 @@ def check_nes(kova, work, failures, figures):
         rebuilt = open(os.path.join(folder, "OUT.BIN"), "rb").read() if result.returncode == 0 else b""
         if rebuilt != prg + chr_rom:
             failures.append(f"{name}: the rebuild is not the PRG and CHR ROM ({len(rebuilt)} bytes)")
-        written = {}
-        for offset, length, is_code, _, _ in listing_statements(os.path.join(folder, "OUT.LST"),
-                                                               lambda seg, a: a - 0x8000 if a >= 0x8000 else None):
-            if is_code:
-                written[offset] = length
-        wrong = [o for o, (length, _) in starts.items() if written.get(o) != length]
-        covered = bytearray(len(prg) + 0x10000)
-        for offset, length in written.items():
-            covered[offset:offset + length] = b"\1" * length
-        as_code = sum(1 for i in range(len(prg)) if data[i] and covered[i])
+        written, wrong, as_code = written_against_log(os.path.join(folder, "OUT.LST"),
+                                                      lambda seg, a: a - 0x8000 if a >= 0x8000 else None,
+                                                      starts, data, len(prg))
         if wrong:
             failures.append(f"{name}: {len(wrong)} of {len(starts)} logged instructions not written as such, "
                             f"first at {0x8000 + wrong[0]:04X}")
@@ -583,15 +587,8 @@ def check_banked_nes(kova, work, board, failures, figures):
         def out_offset(segment, address):
             bank = re.fullmatch(r"BANK([0-9A-F]{2})", segment or "")
             return int(bank.group(1), 16) * size + address % size if bank else None
-        written = {}
-        for offset, length, is_code, _, _ in listing_statements(os.path.join(folder, "OUT.LST"), out_offset):
-            if is_code:
-                written[offset] = length
-        wrong = [o for o, (length, _) in starts.items() if written.get(o) != length]
-        covered = bytearray(len(prg) + 4)
-        for offset, length in written.items():
-            covered[offset:offset + length] = b"\1" * length
-        as_code = sum(1 for i in range(len(prg)) if data[i] and covered[i])
+        written, wrong, as_code = written_against_log(os.path.join(folder, "OUT.LST"), out_offset, starts, data,
+                                                      len(prg))
         if wrong:
             failures.append(f"{name}: {len(wrong)} of {len(starts)} logged instructions not written as such, "
                             "first at %02X%04X" % (wrong[0] // size, cpu_of(wrong[0])))
