@@ -548,11 +548,13 @@ def main():
         if (workdir / "PS816.kproj").read_bytes() != (workdir / "P816.kproj").read_bytes():
             notes.append("the project saved after OPEN differs from the one opened")
         o = r["project-open"]
+        # The opened project holds TRACE's state: the same bound as TRACE's, over the DASM's peak.
+        bound = peak(r["project-dasm"]) + 4 * (workdir / "IMG816.BIN").stat().st_size / 1024
         row(f"kova: OPEN of a traced 4 MiB project ({lines} lines)", o, "", "DASM of the image", r["project-dasm"],
-            "<= 1x DASM", ratio_of(o, r["project-dasm"]) <= 1)
+            "<= 1x DASM", ratio_of(o, r["project-dasm"]) <= 1, bound)
         s = r["project-open-save"]
         row("kova: OPEN, then SAVE of it", s, "", "OPEN, then DASM", r["project-open-dasm"], "<= 1x (SAVE <= DASM)",
-            ratio_of(s, r["project-open-dasm"]) <= 1)
+            ratio_of(s, r["project-open-dasm"]) <= 1, bound)
 
     def nes512():
         # A 512 KiB UxROM .nes: TRACE per bank against the same run without it (the
@@ -690,7 +692,7 @@ def main():
     print()
     print(f"machine: {platform.machine()}, {os.cpu_count()} cores (nproc {len(os.sched_getaffinity(0))}), "
           f"{platform.system()} {platform.release()}; peak RSS target < 8 MiB in every case "
-          "whose state does not grow with the image (TRACE: its own bytes per image byte)")
+          "whose state does not grow with the image (TRACE and OPEN: 4 bytes per image byte)")
     print("  ".join(h.ljust(w) for h, w in zip(header, widths)))
     print("  ".join("-" * w for w in widths))
     for r in rows:
