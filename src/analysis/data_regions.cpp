@@ -133,8 +133,8 @@ public:
                 classes_[static_cast<std::size_t>(i)] = classOf(ByteKind::code);
             }
         }
-        // From here on only the instruction starts' flags are read: the image's copy takes
-        // the memory of the byte per image byte, so that the two are never held together.
+        // From here on the starts' widths and marks are read from the class bytes: the image's
+        // copy takes the memory of the byte per image byte, so that the two are never held together.
         bytes_ = std::move(flags_);
         readImage();
         applyMarks();
