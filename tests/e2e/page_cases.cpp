@@ -166,6 +166,8 @@ TEST(Page, RandomCodeUnderHostileNamesReadsAsDasm) {
             static const std::regex tracedLink(R"(<a href="#x[0-9A-F]{6}" title="\$[0-9A-F]{6}">[DLS][0-9A-F]{4,6}</a>)");
             if (!traced.empty() && line.find("<a href") != std::string::npos) {
                 EXPECT_TRUE(std::regex_search(line, tracedLink)) << line;
+                // The random bytes it did not reach are data: nothing there links.
+                EXPECT_EQ(pageText(line).substr(19).find("DC "), std::string::npos) << line;
             }
             ASSERT_TRUE(std::getline(dasmLines, dasmLine)) << line;
             dasmLine.pop_back();  // CR
