@@ -276,18 +276,11 @@ def check_format(telvo, folder, name, log_name, log, starts, data, image, vector
     if "instructions" not in output:
         failures.append(f"{name}: no import report: {output[-600:]}")
         return
-    source = open(os.path.join(folder, "OUT.S"), encoding="latin-1").read()
-    rebuild = next((l[len("; Rebuild: "):] for l in source.splitlines() if l.startswith("; Rebuild: ")), "")
-    result = run(rebuild.replace("ca65 ", "ca65 -l OUT.LST ", 1), folder)
-    rebuilt = open(os.path.join(folder, "OUT.BIN"), "rb").read() if result.returncode == 0 else b""
+    source, rebuilt = rebuilt_with_listing(folder)
     if rebuilt != image:
         failures.append(f"{name}: the rebuild is not the ROM ({len(rebuilt)} bytes for {len(image)})")
     written = written_instructions(folder, len(image))
-    wrong = [o for o, (length, _, _) in starts.items() if written.get(o) != length]
-    covered = bytearray(len(image))
-    for offset, length in written.items():
-        covered[offset:offset + length] = b"\1" * length
-    data_as_code = sum(1 for i in range(len(image)) if data[i] and covered[i])
+    wrong, data_as_code = against_log(written, starts, data, len(image))
     if wrong:
         failures.append(f"{name}: {len(wrong)} of {len(starts)} logged instructions not written as such, first at "
                         f"{shown_of(wrong[0]):06X}")
@@ -309,15 +302,26 @@ def check_format(telvo, folder, name, log_name, log, starts, data, image, vector
     figures.append((name, len(starts), len(wrong), sum(data), data_as_code))
 
 
-def written_against_log(listing, base_of, starts, data, size):
-    # The instructions ca65's listing of the rebuilt source shows, the logged ones it does not
-    # show as such, and the bytes logged as data it shows as code.
-    written = {offset: length for offset, length, is_code, _, _ in listing_statements(listing, base_of) if is_code}
+def written_in(listing, base_of):
+    # The instructions ca65's listing of the rebuilt source shows, by offset.
+    return {offset: length for offset, length, is_code, _, _ in listing_statements(listing, base_of) if is_code}
+
+
+def against_log(written, starts, data, size):
+    # The logged instructions not written as such, and the bytes logged as data written as code.
     wrong = [o for o, start in starts.items() if written.get(o) != start[0]]
     covered = bytearray(size + 0x10000)
     for offset, length in written.items():
         covered[offset:offset + length] = b"\1" * length
-    return written, wrong, sum(1 for i in range(size) if data[i] and covered[i])
+    return wrong, sum(1 for i in range(size) if data[i] and covered[i])
+
+
+def rebuilt_with_listing(folder):
+    # OUT.S rebuilt by the command its own Rebuild line gives, with ca65's listing in OUT.LST.
+    source = open(os.path.join(folder, "OUT.S"), encoding="latin-1").read()
+    rebuild = next((l[len("; Rebuild: "):] for l in source.splitlines() if l.startswith("; Rebuild: ")), "")
+    result = run(rebuild.replace("ca65 ", "ca65 -l OUT.LST ", 1), folder)
+    return source, open(os.path.join(folder, "OUT.BIN"), "rb").read() if result.returncode == 0 else b""
 
 
 def nes_logs(starts, data, prg, chr_rom, cpu_of=lambda offset: 0x8000 + offset % 0x8000):
@@ -383,15 +387,11 @@ def check_nes(kova, work, failures, figures):
         if f"{log_name} (" not in output:
             failures.append(f"{name}: no import report: {output[-400:]}")
             continue
-        text = open(os.path.join(folder, "OUT.S"), encoding="latin-1").read()
-        rebuild = next((l[len("; Rebuild: "):] for l in text.splitlines() if l.startswith("; Rebuild: ")), "")
-        result = run(rebuild.replace("ca65 ", "ca65 -l OUT.LST ", 1), folder)
-        rebuilt = open(os.path.join(folder, "OUT.BIN"), "rb").read() if result.returncode == 0 else b""
+        _, rebuilt = rebuilt_with_listing(folder)
         if rebuilt != prg + chr_rom:
             failures.append(f"{name}: the rebuild is not the PRG and CHR ROM ({len(rebuilt)} bytes)")
-        written, wrong, as_code = written_against_log(os.path.join(folder, "OUT.LST"),
-                                                      lambda seg, a: a - 0x8000 if a >= 0x8000 else None,
-                                                      starts, data, len(prg))
+        written = written_in(os.path.join(folder, "OUT.LST"), lambda seg, a: a - 0x8000 if a >= 0x8000 else None)
+        wrong, as_code = against_log(written, starts, data, len(prg))
         if wrong:
             failures.append(f"{name}: {len(wrong)} of {len(starts)} logged instructions not written as such, "
                             f"first at {0x8000 + wrong[0]:04X}")
@@ -587,8 +587,8 @@ def check_banked_nes(kova, work, board, failures, figures):
         def out_offset(segment, address):
             bank = re.fullmatch(r"BANK([0-9A-F]{2})", segment or "")
             return int(bank.group(1), 16) * size + address % size if bank else None
-        written, wrong, as_code = written_against_log(os.path.join(folder, "OUT.LST"), out_offset, starts, data,
-                                                      len(prg))
+        written = written_in(os.path.join(folder, "OUT.LST"), out_offset)
+        wrong, as_code = against_log(written, starts, data, len(prg))
         if wrong:
             failures.append(f"{name}: {len(wrong)} of {len(starts)} logged instructions not written as such, "
                             "first at %02X%04X" % (wrong[0] // size, cpu_of(wrong[0])))
