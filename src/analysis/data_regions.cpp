@@ -293,12 +293,10 @@ private:
     std::optional<Start> startAt(std::int64_t i) const {
         const std::uint8_t here = classes_[static_cast<std::size_t>(i)];
         const auto kind = static_cast<ByteKind>(here & kindMask);
-        if (kind < ByteKind::start8x8 || kind > ByteKind::start16x16) {
+        if (!isStartKind(kind)) {
             return std::nullopt;
         }
-        return Start{static_cast<std::int32_t>(i),
-                     WidthState::fromBits(3 - (static_cast<int>(kind) - static_cast<int>(ByteKind::start8x8))),
-                     static_cast<std::uint8_t>(here & targetMarks)};
+        return Start{static_cast<std::int32_t>(i), widthsOfStart(kind), static_cast<std::uint8_t>(here & targetMarks)};
     }
 
     // Every instruction start in image order: the class bytes' and the marked ones'.

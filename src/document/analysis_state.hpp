@@ -43,6 +43,12 @@ inline constexpr std::uint8_t regionStart = 0x10;  // a data region begins here
 inline constexpr std::uint8_t referenced = 0x20;   // traced code reads the data here
 }  // namespace byte_class
 
+inline bool isStartKind(ByteKind kind) { return kind >= ByteKind::start8x8 && kind <= ByteKind::start16x16; }
+// The widths an instruction's first byte of this kind runs with.
+inline WidthState widthsOfStart(ByteKind kind) {
+    return WidthState::fromBits(3 - (static_cast<int>(kind) - static_cast<int>(ByteKind::start8x8)));
+}
+
 struct AnalysisState {
     TraceKey key;
     std::vector<std::uint8_t> classes;  // by offset from the origin; empty: no analysis
@@ -79,14 +85,9 @@ struct AnalysisState {
         }
         return at;
     }
-    bool isInstructionStart(std::int64_t absolute) const {
-        const ByteKind kind = kindAt(absolute);
-        return kind >= ByteKind::start8x8 && kind <= ByteKind::start16x16;
-    }
+    bool isInstructionStart(std::int64_t absolute) const { return isStartKind(kindAt(absolute)); }
     // The widths of the instruction that starts there.
-    WidthState startWidths(std::int64_t absolute) const {
-        return WidthState::fromBits(3 - (static_cast<int>(kindAt(absolute)) - static_cast<int>(ByteKind::start8x8)));
-    }
+    WidthState startWidths(std::int64_t absolute) const { return widthsOfStart(kindAt(absolute)); }
     // The generated name of that name (upper case), or null.
     const SymbolRecord* generatedNamed(std::string_view name) const {
         const auto found = std::find_if(generated.begin(), generated.end(),
